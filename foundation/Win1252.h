@@ -1,0 +1,29 @@
+// Case folding and comparison of Windows-1252 text. This one table is used everywhere a
+// string is compared or upper-cased without regard to case; the C locale is never consulted,
+// so sorted lists come out in the same order on every machine.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace win1252 {
+
+// Upper-case of one byte (a-z, the accented lower-case letters, and the three letters
+// whose capitals lie elsewhere in the code page: s caron, oe, z caron, y diaeresis).
+unsigned char ToUpper(unsigned char c);
+unsigned char ToLower(unsigned char c);
+
+// The upper-case table itself, for hot loops that fold whole texts.
+const unsigned char* UpperTable();
+
+}  // namespace win1252
+
+std::string AnsiUpperCase(std::string_view s);
+std::string AnsiLowerCase(std::string_view s);
+// Negative, zero or positive as a is before, equal to or after b, comparing byte values
+// after upper-casing both.
+int AnsiCompareText(std::string_view a, std::string_view b);
+bool AnsiSameText(std::string_view a, std::string_view b);
+// Plain byte-value comparison.
+int AnsiCompareStr(std::string_view a, std::string_view b);

@@ -1,0 +1,185 @@
+#include "foundation/XStreams.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+QB_IMPLEMENT_CLASS(TStream, TObject)
+QB_IMPLEMENT_CLASS(TMemoryStream, TStream)
+QB_IMPLEMENT_CLASS(TFileStream, TStream)
+
+int64_t TStream::Size()
+{
+    const int64_t pos = Seek(0, TSeekOrigin::soCurrent);
+    const int64_t size = Seek(0, TSeekOrigin::soEnd);
+    Seek(pos, TSeekOrigin::soBeginning);
+    return size;
+}
+
+void TStream::ReadBuffer(void* buffer, int64_t count)
+{
+    if (count > 0 && Read(buffer, count) != count) throw EReadError("Stream read error");
+}
+
+void TStream::WriteBuffer(const void* buffer, int64_t count)
+{
+    if (count > 0 && Write(buffer, count) != count) throw EWriteError("Stream write error");
+}
+
+int64_t TStream::CopyFrom(TStream& source, int64_t count)
+{
+    if (count == 0) {
+        source.SetPosition(0);
+        count = source.Size();
+    }
+    const int64_t total = count;
+    std::vector<char> buf(static_cast<size_t>(std::min<int64_t>(count, 1 << 16)) + 1);
+    while (count > 0) {
+        const int64_t n = std::min<int64_t>(count, static_cast<int64_t>(buf.size()));
+        source.ReadBuffer(buf.data(), n);
+        WriteBuffer(buf.data(), n);
+        count -= n;
+    }
+    return total;
+}
+
+TMemoryStream::TMemoryStream(std::string bytes) : data_(std::move(bytes)) {}
+
+int64_t TMemoryStream::Read(void* buffer, int64_t count)
+{
+    if (count <= 0 || pos_ >= Size()) return 0;
+    const int64_t n = std::min(count, Size() - pos_);
+    std::memcpy(buffer, data_.data() + pos_, static_cast<size_t>(n));
+    pos_ += n;
+    return n;
+}
+
+int64_t TMemoryStream::Write(const void* buffer, int64_t count)
+{
+    if (count <= 0) return 0;
+    const int64_t end = pos_ + count;
+    if (end > Size()) data_.resize(static_cast<size_t>(end));
+    std::memcpy(data_.data() + pos_, buffer, static_cast<size_t>(count));
+    pos_ = end;
+    return count;
+}
+
+int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin)
+{
+    int64_t base = 0;
+    if (origin == TSeekOrigin::soCurrent) base = pos_;
+    if (origin == TSeekOrigin::soEnd) base = Size();
+    const int64_t p = base + offset;
+    pos_ = p < 0 ? 0 : p;
+    return pos_;
+}
+
+void TMemoryStream::SetSize(int64_t size)
+{
+    data_.resize(static_cast<size_t>(std::max<int64_t>(size, 0)));
+    if (pos_ > Size()) pos_ = Size();
+}
+
+void TMemoryStream::Clear()
+{
+    data_.clear();
+    pos_ = 0;
+}
+
+void TMemoryStream::LoadFromStream(TStream& source)
+{
+    source.SetPosition(0);
+    const int64_t n = source.Size();
+    data_.assign(static_cast<size_t>(n), '\0');
+    source.ReadBuffer(data_.data(), n);
+    pos_ = 0;
+}
+
+void TMemoryStream::SaveToStream(TStream& dest) const
+{
+    dest.WriteBuffer(data_.data(), static_cast<int64_t>(data_.size()));
+}
+
+void TMemoryStream::LoadFromFile(const std::string& fileName)
+{
+    TFileStream f(fileName, fmOpenRead | fmShareDenyWrite);
+    LoadFromStream(f);
+}
+
+void TMemoryStream::SaveToFile(const std::string& fileName) const
+{
+    TFileStream f(fileName, fmCreate);
+    SaveToStream(f);
+}
+
+TFileStream::TFileStream(const std::string& fileName, uint32_t mode, unsigned permissions) : fileName_(fileName)
+{
+    if ((mode & 0xFF00) == fmCreate) {
+        fd_ = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, permissions);
+        if (fd_ < 0) throw EFCreateError("Cannot create file \"" + fileName + "\": " + std::strerror(errno));
+        return;
+    }
+    int flags = O_RDONLY;
+    if ((mode & 3) == fmOpenWrite) flags = O_WRONLY;
+    if ((mode & 3) == fmOpenReadWrite) flags = O_RDWR;
+    fd_ = ::open(fileName.c_str(), flags | O_CLOEXEC);
+    if (fd_ < 0) throw EFOpenError("Cannot open file \"" + fileName + "\": " + std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        throw EFOpenError("Cannot open file \"" + fileName + "\": is a folder");
+    }
+}
+
+TFileStream::~TFileStream()
+{
+    if (fd_ >= 0) ::close(fd_);
+}
+
+int64_t TFileStream::Read(void* buffer, int64_t count)
+{
+    int64_t done = 0;
+    char* p = static_cast<char*>(buffer);
+    while (done < count) {
+        const ssize_t n = ::read(fd_, p + done, static_cast<size_t>(count - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
+}
+
+int64_t TFileStream::Write(const void* buffer, int64_t count)
+{
+    int64_t done = 0;
+    const char* p = static_cast<const char*>(buffer);
+    while (done < count) {
+        const ssize_t n = ::write(fd_, p + done, static_cast<size_t>(count - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
+}
+
+int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin)
+{
+    int whence = SEEK_SET;
+    if (origin == TSeekOrigin::soCurrent) whence = SEEK_CUR;
+    if (origin == TSeekOrigin::soEnd) whence = SEEK_END;
+    const off_t r = ::lseek(fd_, static_cast<off_t>(offset), whence);
+    return r < 0 ? -1 : static_cast<int64_t>(r);
+}
+
+void TFileStream::SetSize(int64_t size)
+{
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) throw EWriteError("Cannot set the size of " + fileName_);
+    if (Position() > size) SetPosition(size);
+}
+
+bool TFileStream::Flush() { return ::fsync(fd_) == 0; }

@@ -1,0 +1,1 @@
+// Platform layer: the one place that knows the system runs on Linux.
