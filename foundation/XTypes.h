@@ -13,3 +13,14 @@ using TDateTime = double;
 
 // An event handler that receives the object that fired it.
 using TNotifyEvent = std::function<void(TObject* sender)>;
+// An event handler that receives the sender and a text.
+using TXStringEvent = std::function<void(TObject* sender, const std::string& text)>;
+
+// A rectangle by its edges (right and bottom exclusive, as the screen's).
+struct TRect {
+    int32_t Left = 0;
+    int32_t Top = 0;
+    int32_t Right = 0;
+    int32_t Bottom = 0;
+    bool operator==(const TRect&) const = default;
+};
