@@ -5,7 +5,7 @@
 #include <limits>
 
 QB_IMPLEMENT_CLASS(TXProgressItem, TObject)
-QB_IMPLEMENT_CLASS(TXProgress, TPersistent)
+QB_IMPLEMENT_CLASS(TXProgress, TComponent)
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "foundation/XPersistent.h"
+#include "foundation/XComponent.h"
 #include "foundation/XTypes.h"
 
 class TXProgress;
@@ -80,11 +80,11 @@ private:
 };
 
 // The progress of the running operation as one position on 0..1000 and a caption.
-// (It derives from TPersistent until the component base class exists.)
-class TXProgress : public TPersistent {
+class TXProgress : public TComponent {
     QB_DECLARE_CLASS(TXProgress)
 public:
     TXProgress() = default;
+    explicit TXProgress(TComponent* owner) : TComponent(owner) {}
     ~TXProgress() override;
 
     const std::string& Caption() const { return caption_; }
