@@ -4,6 +4,7 @@
 
 #include "foundation/Win1252.h"
 #include "foundation/XErrors.h"
+#include "foundation/XZStreams.h"
 
 QB_IMPLEMENT_CLASS_PUBLISHED(TComponent, TPersistent)
 QB_IMPLEMENT_CLASS(TComponentList, TObject)
@@ -242,5 +243,20 @@ void TXStoredStream::DefineProperties(TDefinedProperties& props)
                      },
                      [this](TStream& to) { to.WriteString(bin_.DataString()); },
                      bin_.Size() > 0 && !Compressed});
-    // TODO(compression streams): the "CData" property, zlib-compressed, goes here.
+    // "CData": one zlib stream at the default level. A damaged or cut-off stream raises
+    // EDecompressionError to the reader of the stored form.
+    props.push_back({"CData",
+                     [this](TStream& from) {
+                         bin_.Clear();
+                         TXDecompressionStream z(from);
+                         z.ReadToStream(bin_, nullptr, 0);
+                         bin_.SetPosition(0);
+                     },
+                     [this](TStream& to) {
+                         TXCompressionStream z(2, to);
+                         z.CopyFrom(bin_, nullptr, 0);
+                         z.Finish();
+                         bin_.SetPosition(0);
+                     },
+                     bin_.Size() > 0 && Compressed});
 }

@@ -304,4 +304,43 @@ TEST(TXStoredStreamTest, DataPropertyRoundTripAndAssign)
     EXPECT_DOUBLE_EQ(copy.TimeStamp, 39433.5);
 }
 
+TEST(TXStoredStreamTest, CDataPropertyRoundTrip)
+{
+    std::string bytes;
+    for (int i = 0; i < 40000; ++i) bytes += static_cast<char>((i / 7) % 251);
+    TXStoredStream s;
+    s.Compressed = true;
+    s.BinStream().WriteString(bytes);
+    TDefinedProperties props;
+    s.DefineProperties(props);
+    ASSERT_EQ(props.size(), 2u);
+    EXPECT_EQ(props[1].Name, "CData");
+    EXPECT_FALSE(props[0].HasData);  // only one of the two is written
+    ASSERT_TRUE(props[1].HasData);
+    TMemoryStream stored;
+    props[1].Write(stored);
+    EXPECT_LT(stored.Size(), 40000);
+    EXPECT_EQ(static_cast<unsigned char>(stored.Memory()[0]), 0x78) << "a zlib stream with its header";
+
+    // Either property is read whatever Compressed says.
+    TXStoredStream back;
+    back.BinStream().WriteString("old bytes");
+    TDefinedProperties backProps;
+    back.DefineProperties(backProps);
+    stored.SetPosition(0);
+    backProps[1].Read(stored);
+    EXPECT_EQ(back.BinStream().DataString(), bytes);
+
+    // A cut-off property is an error, not a shorter stream.
+    TMemoryStream cut(stored.DataString().substr(0, static_cast<size_t>(stored.Size() - 3)));
+    EXPECT_THROW(backProps[1].Read(cut), EStreamError);
+
+    TXStoredStream empty;
+    empty.Compressed = true;
+    TDefinedProperties emptyProps;
+    empty.DefineProperties(emptyProps);
+    EXPECT_FALSE(emptyProps[0].HasData);
+    EXPECT_FALSE(emptyProps[1].HasData);
+}
+
 }  // namespace

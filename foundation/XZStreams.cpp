@@ -1,0 +1,209 @@
+#include "foundation/XZStreams.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "foundation/XProgress.h"
+#include "foundation/XStreams.h"
+
+QB_IMPLEMENT_CLASS(TXCompressionStream, TObject)
+QB_IMPLEMENT_CLASS(TXDecompressionStream, TObject)
+
+namespace {
+
+// zlib counts in 32-bit units; larger requests are fed in slices.
+constexpr int64_t kZSlice = int64_t{1} << 30;
+
+void ReportPercent(TXProgressItem* progress, int64_t done, int64_t expected)
+{
+    if (progress == nullptr || expected <= 0) return;
+    const double pct = std::nearbyint(static_cast<double>(done) * 100.0 / static_cast<double>(expected));
+    ProgressSetPercent(progress, static_cast<uint8_t>(std::clamp(pct, 0.0, 100.0)));
+}
+
+std::string ZMessage(const char* what, const z_stream& z, int rc)
+{
+    std::string m = what;
+    m += ": ";
+    m += z.msg ? z.msg : zError(rc);
+    return m;
+}
+
+}  // namespace
+
+int ZlibLevelOf(uint8_t level) noexcept
+{
+    switch (level) {
+    case 0: return Z_NO_COMPRESSION;
+    case 1: return Z_BEST_SPEED;
+    case 2: return Z_DEFAULT_COMPRESSION;
+    case 3: return Z_BEST_COMPRESSION;
+    default: return -2;
+    }
+}
+
+// ---- TXCompressionStream ----
+
+TXCompressionStream::TXCompressionStream(uint8_t level, TStream& destination) : dest_(destination)
+{
+    const int zl = ZlibLevelOf(level);
+    if (zl == -2) throw ECompressionError("Invalid compression level " + std::to_string(level));
+    const int rc = deflateInit(&z_, zl);
+    if (rc != Z_OK) throw ECompressionError(ZMessage("deflateInit", z_, rc));
+}
+
+TXCompressionStream::~TXCompressionStream()
+{
+    if (!finished_) {
+        try {
+            Finish();
+        } catch (const std::exception&) {
+            // A caller that needs to know calls Finish itself.
+        }
+    }
+    deflateEnd(&z_);
+}
+
+void TXCompressionStream::Deflate(const unsigned char* data, int64_t count, int flush)
+{
+    if (finished_) throw ECompressionError("Write after the end of a compression stream");
+    do {
+        const int64_t slice = std::min(count, kZSlice);
+        z_.next_in = const_cast<unsigned char*>(data);
+        z_.avail_in = static_cast<uInt>(slice);
+        const int f = slice == count ? flush : Z_NO_FLUSH;
+        int rc = Z_OK;
+        do {
+            z_.next_out = out_.data();
+            z_.avail_out = static_cast<uInt>(out_.size());
+            const uInt before = z_.avail_in;
+            rc = deflate(&z_, f);
+            if (rc == Z_STREAM_ERROR) throw ECompressionError(ZMessage("deflate", z_, rc));
+            const int64_t produced = static_cast<int64_t>(out_.size() - z_.avail_out);
+            dest_.WriteBuffer(out_.data(), produced);
+            totalOut_ += produced;
+            const int64_t taken = before - z_.avail_in;
+            totalIn_ += taken;
+            passed_ += taken;
+            if (taken > 0) Notify();
+        } while (z_.avail_out == 0 || (f == Z_FINISH && rc != Z_STREAM_END));
+        data += slice;
+        count -= slice;
+    } while (count > 0);
+}
+
+void TXCompressionStream::Notify() { ReportPercent(progress_, passed_, expected_); }
+
+void TXCompressionStream::Write(const void* buffer, int64_t count, TXProgressItem* progress)
+{
+    if (count < 0 || (count > 0 && buffer == nullptr)) throw ECompressionError("Invalid write request");
+    expected_ = count;
+    passed_ = 0;
+    progress_ = progress;
+    if (count > 0) Deflate(static_cast<const unsigned char*>(buffer), count, Z_NO_FLUSH);
+    progress_ = nullptr;
+    ProgressDone(progress);
+}
+
+int64_t TXCompressionStream::CopyFrom(TStream& source, TXProgressItem* progress, int64_t count)
+{
+    if (count == 0) {
+        source.SetPosition(0);
+        count = source.Size();
+    }
+    if (count < 0) throw ECompressionError("Invalid copy request");
+    expected_ = count;
+    passed_ = 0;
+    progress_ = progress;
+    std::vector<unsigned char> buf(static_cast<size_t>(std::min<int64_t>(count, 65536)));
+    int64_t left = count;
+    while (left > 0) {
+        const int64_t n = std::min(left, static_cast<int64_t>(buf.size()));
+        source.ReadBuffer(buf.data(), n);
+        Deflate(buf.data(), n, Z_NO_FLUSH);
+        left -= n;
+    }
+    progress_ = nullptr;
+    ProgressDone(progress);
+    return count;
+}
+
+void TXCompressionStream::Finish()
+{
+    if (finished_) return;
+    static const unsigned char none = 0;
+    Deflate(&none, 0, Z_FINISH);
+    finished_ = true;
+}
+
+// ---- TXDecompressionStream ----
+
+TXDecompressionStream::TXDecompressionStream(TStream& source) : source_(source)
+{
+    const int rc = inflateInit(&z_);
+    if (rc != Z_OK) throw EDecompressionError(ZMessage("inflateInit", z_, rc));
+}
+
+TXDecompressionStream::~TXDecompressionStream() { inflateEnd(&z_); }
+
+int64_t TXDecompressionStream::Inflate(unsigned char* out, int64_t count)
+{
+    int64_t done = 0;
+    while (done < count && !ended_) {
+        if (z_.avail_in == 0) {
+            const int64_t n = source_.Read(in_.data(), static_cast<int64_t>(in_.size()));
+            if (n <= 0) throw EDecompressionError("The compressed data ends before its end marker");
+            z_.next_in = in_.data();
+            z_.avail_in = static_cast<uInt>(n);
+        }
+        const int64_t want = std::min(count - done, kZSlice);
+        z_.next_out = out + done;
+        z_.avail_out = static_cast<uInt>(want);
+        const int rc = inflate(&z_, Z_NO_FLUSH);
+        const int64_t produced = want - z_.avail_out;
+        done += produced;
+        totalOut_ += produced;
+        passed_ += produced;
+        if (rc == Z_STREAM_END) {
+            ended_ = true;
+        } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
+            throw EDecompressionError(ZMessage("inflate", z_, rc));
+        }
+        if (produced > 0) Notify();
+    }
+    return done;
+}
+
+void TXDecompressionStream::Notify() { ReportPercent(progress_, passed_, expected_); }
+
+int64_t TXDecompressionStream::Read(void* buffer, int64_t count, TXProgressItem* progress)
+{
+    if (count < 0 || (count > 0 && buffer == nullptr)) throw EDecompressionError("Invalid read request");
+    expected_ = count;
+    passed_ = 0;
+    progress_ = progress;
+    const int64_t n = Inflate(static_cast<unsigned char*>(buffer), count);
+    progress_ = nullptr;
+    ProgressDone(progress);
+    return n;
+}
+
+int64_t TXDecompressionStream::ReadToStream(TStream& destination, TXProgressItem* progress, int64_t expectedTotal)
+{
+    expected_ = expectedTotal;
+    passed_ = 0;
+    progress_ = progress;
+    std::array<unsigned char, 16384> block;
+    int64_t total = 0;
+    for (;;) {
+        const int64_t n = Inflate(block.data(), static_cast<int64_t>(block.size()));
+        if (n == 0) break;
+        destination.WriteBuffer(block.data(), n);
+        total += n;
+    }
+    progress_ = nullptr;
+    ProgressDone(progress);
+    return total;
+}

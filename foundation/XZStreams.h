@@ -1,0 +1,99 @@
+// zlib streams over our TStream classes: TXCompressionStream deflates what is written to it
+// into a destination stream (zlib format with its header); TXDecompressionStream inflates a
+// zlib stream read from a source stream. Both report percent progress to a progress item
+// (not owned; may be nil) against the expected total of the current call.
+// Levels: 0 = zlib level 0 (stored), 1 = fastest, 2 = zlib's default, 3 = best (9).
+// Failures raise ECompressionError / EDecompressionError (zlib errors, a damaged or truncated
+// stream) or the stream errors of the destination or source. The streams are used by one
+// thread; neither owns the stream it works on, which must outlive it.
+#pragma once
+
+#include <zlib.h>
+
+#include <array>
+#include <cstdint>
+
+#include "foundation/XExceptions.h"
+#include "foundation/XRtti.h"
+
+class TStream;
+class TXProgressItem;
+
+class ECompressionError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};
+class EDecompressionError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};
+
+// The zlib level of a block level 0..3; -2 for a level outside that range.
+[[nodiscard]] int ZlibLevelOf(uint8_t level) noexcept;
+
+class TXCompressionStream : public TObject {
+    QB_DECLARE_CLASS(TXCompressionStream)
+public:
+    // Raises ECompressionError for a level above 3.
+    TXCompressionStream(uint8_t level, TStream& destination);
+    // Finishes the stream when Finish was not called; failures are dropped here, so callers
+    // that must know call Finish.
+    ~TXCompressionStream() override;
+
+    // Deflates count bytes; the expected total is count; ends with ProgressDone.
+    void Write(const void* buffer, int64_t count, TXProgressItem* progress);
+    // Deflates count bytes of source from its position; count 0: the whole source from its
+    // position 0. Returns the number of bytes taken. Raises EReadError on a short source.
+    int64_t CopyFrom(TStream& source, TXProgressItem* progress, int64_t count);
+    // Flushes and ends the zlib stream (writes the end marker). Further writes raise.
+    void Finish();
+
+    int64_t TotalIn() const noexcept { return totalIn_; }
+    int64_t TotalOut() const noexcept { return totalOut_; }
+
+private:
+    void Deflate(const unsigned char* data, int64_t count, int flush);
+    void Notify();
+
+    TStream& dest_;
+    z_stream z_{};
+    bool finished_ = false;
+    int64_t totalIn_ = 0;
+    int64_t totalOut_ = 0;
+    int64_t passed_ = 0;    // bytes taken in the current call
+    int64_t expected_ = 0;  // expected total of the current call
+    TXProgressItem* progress_ = nullptr;
+    std::array<unsigned char, 16384> out_{};
+};
+
+class TXDecompressionStream : public TObject {
+    QB_DECLARE_CLASS(TXDecompressionStream)
+public:
+    explicit TXDecompressionStream(TStream& source);
+    ~TXDecompressionStream() override;
+
+    // Inflates up to count bytes; fewer only when the zlib stream ended. Raises
+    // EDecompressionError on damaged data and when the source ends before the stream's end
+    // marker. Ends with ProgressDone of the item.
+    int64_t Read(void* buffer, int64_t count, TXProgressItem* progress);
+    // Inflates the rest of the stream into destination in blocks of 16384 bytes (until a read
+    // returns 0); returns the number of bytes written.
+    int64_t ReadToStream(TStream& destination, TXProgressItem* progress, int64_t expectedTotal);
+    // True once the end marker (and its checksum) has been read.
+    bool AtEnd() const noexcept { return ended_; }
+
+    int64_t TotalOut() const noexcept { return totalOut_; }
+
+private:
+    int64_t Inflate(unsigned char* out, int64_t count);
+    void Notify();
+
+    TStream& source_;
+    z_stream z_{};
+    bool ended_ = false;
+    int64_t totalOut_ = 0;
+    int64_t passed_ = 0;    // bytes given out in the current call
+    int64_t expected_ = 0;  // expected total of the current call
+    TXProgressItem* progress_ = nullptr;
+    std::array<unsigned char, 16384> in_{};
+};

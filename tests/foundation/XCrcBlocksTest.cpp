@@ -1,0 +1,334 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "foundation/XBlocks.h"
+#include "foundation/XCrc.h"
+#include "foundation/XErrors.h"
+#include "foundation/XStreams.h"
+#include "foundation/XZStreams.h"
+
+namespace {
+
+// Bytes that compress but not to nothing: text with some variation.
+std::string SampleBytes(size_t n)
+{
+    std::string s;
+    s.reserve(n);
+    uint32_t x = 12345;
+    while (s.size() < n) {
+        x = x * 1103515245u + 12345u;
+        s += "Subject: offer " + std::to_string((x >> 16) % 1000) + "\n";
+    }
+    s.resize(n);
+    return s;
+}
+
+std::string ZlibCompress(const std::string& plain)
+{
+    uLongf len = compressBound(static_cast<uLong>(plain.size()));
+    std::string out(len, '\0');
+    EXPECT_EQ(compress(reinterpret_cast<Bytef*>(out.data()), &len, reinterpret_cast<const Bytef*>(plain.data()),
+                       static_cast<uLong>(plain.size())),
+              Z_OK);
+    out.resize(len);
+    return out;
+}
+
+class CrcBlocksTest : public ::testing::Test {
+protected:
+    void SetUp() override { XError.Clear(); }
+    void TearDown() override { XError.Clear(); }
+};
+
+TEST_F(CrcBlocksTest, Crc32CheckValuesAndRanges)
+{
+    uint32_t crc = 1;
+    ASSERT_TRUE(CalcCRC32("123456789", 9, crc, DefaultRaise));
+    EXPECT_EQ(crc, 0xCBF43926u);
+    ASSERT_TRUE(CalcCRC32(nullptr, 0, crc, DefaultRaise));
+    EXPECT_EQ(crc, 0u);
+
+    // A range that ends before the end of the stream covers exactly that range; one that runs
+    // past the end stops there.
+    TMemoryStream s("xx123456789yy");
+    ASSERT_TRUE(StreamCRC32(s, crc, DefaultRaise, 2, 9));
+    EXPECT_EQ(crc, 0xCBF43926u);
+    ASSERT_TRUE(StreamCRC32(s, crc, DefaultRaise, 11, 100));
+    EXPECT_EQ(crc, Crc32Of("yy", 2));
+    ASSERT_TRUE(StreamCRC32All(s, crc, DefaultRaise));
+    EXPECT_EQ(crc, Crc32Of("xx123456789yy", 13));
+
+    // Larger than one read block of 8192 bytes.
+    const std::string big = SampleBytes(30000);
+    TMemoryStream b(big);
+    ASSERT_TRUE(StreamCRC32All(b, crc, DefaultRaise));
+    EXPECT_EQ(crc, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(big.data()), 30000)));
+}
+
+TEST_F(CrcBlocksTest, Crc32FailuresAndClearing)
+{
+    uint32_t crc = 0;
+    XError.SetError(xeWrite, 0, "", false);
+    EXPECT_TRUE(CalcCRC32("a", 1, crc, DefaultRaise));
+    EXPECT_EQ(XError.GetCode(), xeSuccess) << "success clears XError";
+
+    EXPECT_FALSE(CalcCRC32(nullptr, 5, crc, DefaultRaise));
+    EXPECT_EQ(XError.GetCode(), xeCrcRead);
+    TMemoryStream s("abc");
+    EXPECT_FALSE(StreamCRC32(s, crc, DefaultRaise, -1, 2));
+    EXPECT_EQ(XError.GetCode(), xeCrcRead);
+
+    EXPECT_FALSE(CheckCRC32("123456789", 9, 0xCBF43927u, DefaultRaise));
+    EXPECT_EQ(XError.GetCode(), xeCrcMismatch);
+    EXPECT_TRUE(CheckStreamCRC32(s, Crc32Of("abc", 3), DefaultRaise));
+    EXPECT_FALSE(CheckStreamCRC32(s, 0, DefaultRaise));
+    EXPECT_EQ(XError.GetCode(), xeCrcMismatch);
+    EXPECT_THROW(CheckCRC32("x", 1, 0, InnerRaise), EXError);
+}
+
+TEST_F(CrcBlocksTest, CompressionStreamsRoundTripAtEveryLevel)
+{
+    const std::string plain = SampleBytes(100000);
+    for (uint8_t level = 0; level <= 3; ++level) {
+        TMemoryStream packed;
+        {
+            TXCompressionStream z(level, packed);
+            z.Write(plain.data(), 60000, nullptr);
+            TMemoryStream rest(plain.substr(60000));
+            EXPECT_EQ(z.CopyFrom(rest, nullptr, 0), 40000);
+            z.Finish();
+        }
+        // What zlib itself makes of it.
+        std::string back(plain.size(), '\0');
+        uLongf len = static_cast<uLongf>(back.size());
+        ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(back.data()), &len,
+                             reinterpret_cast<const Bytef*>(packed.Memory()), static_cast<uLong>(packed.Size())),
+                  Z_OK)
+            << "level " << int(level);
+        EXPECT_EQ(back, plain);
+
+        packed.SetPosition(0);
+        TXDecompressionStream d(packed);
+        TMemoryStream out;
+        EXPECT_EQ(d.ReadToStream(out, nullptr, 0), 100000);
+        EXPECT_TRUE(d.AtEnd());
+        EXPECT_EQ(out.DataString(), plain);
+    }
+    TMemoryStream sink;
+    EXPECT_THROW(TXCompressionStream(4, sink), ECompressionError);
+}
+
+TEST_F(CrcBlocksTest, DecompressionRejectsTruncatedAndDamagedStreams)
+{
+    const std::string plain = SampleBytes(20000);
+    const std::string packed = ZlibCompress(plain);
+    // Cut anywhere, even just before the final checksum byte: not a complete stream.
+    for (size_t cut : {size_t{0}, size_t{2}, packed.size() / 2, packed.size() - 4, packed.size() - 1}) {
+        TMemoryStream src(packed.substr(0, cut));
+        TXDecompressionStream d(src);
+        TMemoryStream out;
+        EXPECT_THROW(d.ReadToStream(out, nullptr, 0), EDecompressionError) << "cut at " << cut;
+    }
+    std::string damaged = packed;
+    damaged[packed.size() / 2] ^= 0x55;
+    TMemoryStream src(damaged);
+    TXDecompressionStream d(src);
+    TMemoryStream out;
+    EXPECT_THROW(d.ReadToStream(out, nullptr, 0), EDecompressionError);
+}
+
+TEST_F(CrcBlocksTest, BlocksRoundTripAtEveryLevel)
+{
+    const std::string plain = SampleBytes(50000);
+    for (uint8_t level = 0; level <= 3; ++level) {
+        SCOPED_TRACE(int(level));
+        TMemoryStream s("HEAD");
+        s.Seek(0, TSeekOrigin::soEnd);
+        int64_t start = -1, stored = -1;
+        uint32_t crc = 0;
+        ASSERT_TRUE(WriteBlockCRC(s, start, stored, crc, DefaultRaise, nullptr, level, 50000, plain.data()));
+        EXPECT_EQ(start, 4);
+        EXPECT_EQ(stored, s.Size() - 4);
+        EXPECT_EQ(crc, Crc32Of(plain.data(), 50000));
+        if (level == 0) {
+            EXPECT_EQ(stored, 50000);
+        } else {
+            EXPECT_LT(stored, 50000);
+        }
+        const bool compressed = level > 0;
+
+        std::string buf(50000, '\0');
+        EXPECT_TRUE(ReadBlockCheck(s, buf.data(), compressed, DefaultRaise, nullptr, 50000, start, crc));
+        EXPECT_EQ(buf, plain);
+        std::string text;
+        EXPECT_TRUE(ReadBlockText(s, text, compressed, DefaultRaise, nullptr, stored, start));
+        EXPECT_EQ(text, plain);
+        TMemoryStream dest;
+        EXPECT_TRUE(ReadBlockStreamCheck(s, dest, compressed, DefaultRaise, nullptr, stored, start, crc));
+        EXPECT_EQ(dest.DataString(), plain);
+
+        // The same bytes copied from a stream range give the same CRC and content.
+        TMemoryStream src("..." + plain + "...");
+        TMemoryStream s2;
+        ASSERT_TRUE(CopyBlockCRC(s2, start, stored, crc, DefaultRaise, nullptr, level, 50000, 3, src));
+        EXPECT_EQ(crc, Crc32Of(plain.data(), 50000));
+        EXPECT_TRUE(ReadBlockStreamCheck(s2, dest, compressed, DefaultRaise, nullptr, stored, start, crc));
+        EXPECT_EQ(dest.DataString(), plain);
+    }
+}
+
+TEST_F(CrcBlocksTest, CompressedBlockIsAZlibStream)
+{
+    const std::string plain = SampleBytes(5000);
+    TMemoryStream s;
+    int64_t start = 0, stored = 0;
+    ASSERT_TRUE(WriteBlock(s, start, stored, DefaultRaise, nullptr, 2, 5000, plain.data()));
+    std::string back(5000, '\0');
+    uLongf len = 5000;
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(back.data()), &len, reinterpret_cast<const Bytef*>(s.Memory()),
+                         static_cast<uLong>(stored)),
+              Z_OK);
+    EXPECT_EQ(back, plain);
+}
+
+TEST_F(CrcBlocksTest, StoredSizeIsWhatWasWrittenNotTheGrowth)
+{
+    // Writing over bytes already in the stream (as the container does over its end marker):
+    // the stream does not grow, but the block is still its bytes.
+    const std::string plain = SampleBytes(3000);
+    for (uint8_t level : {uint8_t{0}, uint8_t{2}}) {
+        TMemoryStream s(std::string(10000, 'z'));
+        s.SetPosition(100);
+        int64_t start = 0, stored = 0;
+        ASSERT_TRUE(WriteBlock(s, start, stored, DefaultRaise, nullptr, level, 3000, plain.data()));
+        EXPECT_EQ(start, 100);
+        EXPECT_EQ(stored, s.Position() - 100);
+        EXPECT_GT(stored, 0);
+        std::string text;
+        EXPECT_TRUE(ReadBlockText(s, text, level > 0, DefaultRaise, nullptr, stored, start));
+        EXPECT_EQ(text, plain);
+    }
+}
+
+TEST_F(CrcBlocksTest, EmptyBlocksTakeNoBytes)
+{
+    TMemoryStream s("abc");
+    s.SetPosition(3);
+    int64_t start = 0, stored = -1;
+    uint32_t crc = 1;
+    for (uint8_t level = 0; level <= 3; ++level) {
+        ASSERT_TRUE(WriteBlockCRC(s, start, stored, crc, DefaultRaise, nullptr, level, 0, nullptr));
+        EXPECT_EQ(stored, 0);
+        EXPECT_EQ(crc, 0u);
+    }
+    // CopyBlock with count 0 writes nothing (it does not copy the whole source).
+    ASSERT_TRUE(CopyBlockCRC(s, start, stored, crc, DefaultRaise, nullptr, 2, 0, 0, s));
+    EXPECT_EQ(stored, 0);
+    EXPECT_EQ(s.Size(), 3);
+    std::string text = "old";
+    EXPECT_TRUE(ReadBlockText(s, text, true, DefaultRaise, nullptr, 0, 3));
+    EXPECT_EQ(text, "");
+    TMemoryStream empty;
+    ASSERT_TRUE(CopyBlockCRCAll(s, stored, crc, DefaultRaise, nullptr, 2, empty));
+    EXPECT_EQ(stored, 0);
+}
+
+TEST_F(CrcBlocksTest, ReadBlockStreamEmptiesTheDestination)
+{
+    TMemoryStream s("payload");
+    TMemoryStream dest(std::string(100, '#'));
+    dest.SetPosition(50);
+    EXPECT_TRUE(ReadBlockStreamCheck(s, dest, false, DefaultRaise, nullptr, 7, 0, Crc32Of("payload", 7)));
+    EXPECT_EQ(dest.DataString(), "payload");
+    EXPECT_TRUE(ReadBlockStream(s, dest, false, DefaultRaise, nullptr, 0, 0));
+    EXPECT_EQ(dest.Size(), 0);
+}
+
+TEST_F(CrcBlocksTest, DamagedBlocksFailWithTheirCode)
+{
+    const std::string plain = SampleBytes(4000);
+    const std::string packed = ZlibCompress(plain);
+    const uint32_t crc = Crc32Of(plain.data(), 4000);
+    TMemoryStream dest;
+    std::string text;
+
+    struct Case {
+        const char* what;
+        std::string stored;
+        bool compressed;
+        int32_t code;
+    };
+    std::string flippedRaw = plain;
+    flippedRaw[1234] ^= 1;
+    std::string damaged = packed;
+    damaged[packed.size() / 3] ^= 0x40;
+    const Case cases[] = {
+        {"raw byte flipped", flippedRaw, false, xeCrcMismatch},
+        {"compressed byte flipped", damaged, true, xeRead},
+        {"zlib stream cut before its end", packed.substr(0, packed.size() - 6), true, xeRead},
+        {"zlib stream without its checksum", packed.substr(0, packed.size() - 4), true, xeRead},
+        {"not zlib at all", plain, true, xeRead},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TMemoryStream s(c.stored);
+        const int64_t n = static_cast<int64_t>(c.stored.size());
+        XError.Clear();
+        EXPECT_FALSE(ReadBlockStreamCheck(s, dest, c.compressed, DefaultRaise, nullptr, n, 0, crc));
+        EXPECT_EQ(XError.GetCode(), c.code);
+        if (c.code == xeRead) {
+            EXPECT_FALSE(ReadBlockText(s, text, c.compressed, DefaultRaise, nullptr, n, 0));
+            EXPECT_EQ(XError.GetCode(), xeRead);
+            EXPECT_EQ(text, "");
+            EXPECT_FALSE(ReadStreamText(s, text, c.compressed, DefaultRaise));
+            EXPECT_EQ(XError.GetCode(), xeRead);
+            std::string buf(4000, '\0');
+            EXPECT_FALSE(ReadBlock(s, buf.data(), c.compressed, DefaultRaise, nullptr, 4000, 0));
+            EXPECT_EQ(XError.GetCode(), xeRead);
+        }
+    }
+    TMemoryStream s(damaged);
+    try {
+        ReadBlockText(s, text, true, InnerRaise, nullptr, s.Size(), 0);
+        FAIL() << "raise true must raise";
+    } catch (const EXError& e) {
+        EXPECT_EQ(e.Code(), xeRead);
+    }
+}
+
+TEST_F(CrcBlocksTest, SizesOutsideTheStreamFailBeforeAllocating)
+{
+    TMemoryStream s("short");
+    std::string text;
+    const int64_t huge = std::numeric_limits<int64_t>::max();
+    EXPECT_FALSE(ReadBlockText(s, text, false, DefaultRaise, nullptr, huge, 1));
+    EXPECT_EQ(XError.GetCode(), xeRead);
+    EXPECT_FALSE(ReadBlockText(s, text, true, DefaultRaise, nullptr, 10, 0));
+    EXPECT_EQ(XError.GetCode(), xeRead);
+    TMemoryStream dest;
+    EXPECT_FALSE(ReadBlockStream(s, dest, false, DefaultRaise, nullptr, 6, 0));
+    EXPECT_EQ(XError.GetCode(), xeRead);
+    EXPECT_FALSE(ReadBlockStream(s, dest, false, DefaultRaise, nullptr, 2, -1));
+    char buf[8];
+    EXPECT_FALSE(ReadBlock(s, buf, false, DefaultRaise, nullptr, 6, 0));
+    EXPECT_EQ(XError.GetCode(), xeRead);
+    // A compressed block that holds more than the size asked for is not that block.
+    const std::string packed = ZlibCompress("0123456789");
+    TMemoryStream p(packed);
+    EXPECT_FALSE(ReadBlock(p, buf, true, DefaultRaise, nullptr, 8, 0));
+    EXPECT_EQ(XError.GetCode(), xeRead);
+
+    int64_t start = 0, stored = 0;
+    TMemoryStream out;
+    EXPECT_FALSE(CopyBlock(out, start, stored, DefaultRaise, nullptr, 0, 10, 0, s));
+    EXPECT_EQ(XError.GetCode(), xeWrite);
+    EXPECT_EQ(out.Size(), 0) << "nothing written for a source range that is not there";
+    EXPECT_FALSE(WriteBlock(out, start, stored, DefaultRaise, nullptr, 4, 5, "bytes"));
+    EXPECT_EQ(XError.GetCode(), xeWrite);
+}
+
+}  // namespace
