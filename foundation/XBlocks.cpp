@@ -44,6 +44,7 @@ void InflateStored(TStream& source, int64_t storedSize, TStream& destination, TX
     packed.CopyFrom(source, storedSize);
     packed.SetPosition(0);
     TXDecompressionStream z(packed);
+    z.SetSourceSize(storedSize);
     z.ReadToStream(destination, progress, 0);
 }
 

@@ -13,8 +13,11 @@ QB_IMPLEMENT_CLASS(TXDecompressionStream, TObject)
 
 namespace {
 
-// zlib counts in 32-bit units; larger requests are fed in slices.
-constexpr int64_t kZSlice = int64_t{1} << 30;
+// Input is fed to deflate in slices (zlib counts in 32-bit units, and deflate may take a
+// whole buffer at once, which would leave nothing to report between 0 and 100 percent).
+constexpr int64_t kDeflateSlice = int64_t{1} << 16;
+// Output requested from inflate in one call (32-bit units).
+constexpr int64_t kInflateSlice = int64_t{1} << 30;
 
 void ReportPercent(TXProgressItem* progress, int64_t done, int64_t expected)
 {
@@ -70,7 +73,7 @@ void TXCompressionStream::Deflate(const unsigned char* data, int64_t count, int 
 {
     if (finished_) throw ECompressionError("Write after the end of a compression stream");
     do {
-        const int64_t slice = std::min(count, kZSlice);
+        const int64_t slice = std::min(count, kDeflateSlice);
         z_.next_in = const_cast<unsigned char*>(data);
         z_.avail_in = static_cast<uInt>(slice);
         const int f = slice == count ? flush : Z_NO_FLUSH;
@@ -158,10 +161,12 @@ int64_t TXDecompressionStream::Inflate(unsigned char* out, int64_t count)
             z_.next_in = in_.data();
             z_.avail_in = static_cast<uInt>(n);
         }
-        const int64_t want = std::min(count - done, kZSlice);
+        const int64_t want = std::min(count - done, kInflateSlice);
         z_.next_out = out + done;
         z_.avail_out = static_cast<uInt>(want);
+        const uInt before = z_.avail_in;
         const int rc = inflate(&z_, Z_NO_FLUSH);
+        taken_ += before - z_.avail_in;
         const int64_t produced = want - z_.avail_out;
         done += produced;
         totalOut_ += produced;
@@ -176,13 +181,21 @@ int64_t TXDecompressionStream::Inflate(unsigned char* out, int64_t count)
     return done;
 }
 
-void TXDecompressionStream::Notify() { ReportPercent(progress_, passed_, expected_); }
+void TXDecompressionStream::Notify()
+{
+    if (expected_ > 0) {
+        ReportPercent(progress_, passed_, expected_);
+    } else {
+        ReportPercent(progress_, taken_, sourceSize_);
+    }
+}
 
 int64_t TXDecompressionStream::Read(void* buffer, int64_t count, TXProgressItem* progress)
 {
     if (count < 0 || (count > 0 && buffer == nullptr)) throw EDecompressionError("Invalid read request");
     expected_ = count;
     passed_ = 0;
+    taken_ = 0;
     progress_ = progress;
     const int64_t n = Inflate(static_cast<unsigned char*>(buffer), count);
     progress_ = nullptr;
@@ -194,6 +207,7 @@ int64_t TXDecompressionStream::ReadToStream(TStream& destination, TXProgressItem
 {
     expected_ = expectedTotal;
     passed_ = 0;
+    taken_ = 0;
     progress_ = progress;
     std::array<unsigned char, 16384> block;
     int64_t total = 0;

@@ -79,6 +79,9 @@ public:
     // Inflates the rest of the stream into destination in blocks of 16384 bytes (until a read
     // returns 0); returns the number of bytes written.
     int64_t ReadToStream(TStream& destination, TXProgressItem* progress, int64_t expectedTotal);
+    // The number of compressed bytes the stream holds, when known: a call without an expected
+    // total then reports progress as the share of those bytes taken so far.
+    void SetSourceSize(int64_t size) noexcept { sourceSize_ = size; }
     // True once the end marker (and its checksum) has been read.
     bool AtEnd() const noexcept { return ended_; }
 
@@ -93,6 +96,8 @@ private:
     bool ended_ = false;
     int64_t totalOut_ = 0;
     int64_t passed_ = 0;    // bytes given out in the current call
+    int64_t taken_ = 0;     // compressed bytes taken in the current call
+    int64_t sourceSize_ = 0;
     int64_t expected_ = 0;  // expected total of the current call
     TXProgressItem* progress_ = nullptr;
     std::array<unsigned char, 16384> in_{};

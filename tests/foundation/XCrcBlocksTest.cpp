@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "foundation/XBlocks.h"
 #include "foundation/XCrc.h"
 #include "foundation/XErrors.h"
+#include "foundation/XProgress.h"
 #include "foundation/XStreams.h"
 #include "foundation/XZStreams.h"
 
@@ -329,6 +333,50 @@ TEST_F(CrcBlocksTest, SizesOutsideTheStreamFailBeforeAllocating)
     EXPECT_EQ(out.Size(), 0) << "nothing written for a source range that is not there";
     EXPECT_FALSE(WriteBlock(out, start, stored, DefaultRaise, nullptr, 4, 5, "bytes"));
     EXPECT_EQ(XError.GetCode(), xeWrite);
+}
+
+TEST_F(CrcBlocksTest, ProgressPercentsRise)
+{
+    const std::string plain = SampleBytes(400000);
+    TMemoryStream packed;
+    int64_t start = 0, stored = 0;
+    ASSERT_TRUE(WriteBlock(packed, start, stored, DefaultRaise, nullptr, 2, 400000, plain.data()));
+
+    struct Run {
+        const char* what;
+        std::function<bool(TXProgressItem*)> op;
+    };
+    const Run runs[] = {
+        {"WriteBlock",
+         [&](TXProgressItem* p) {
+             TMemoryStream out;
+             return WriteBlock(out, start, stored, DefaultRaise, p, 1, 400000, plain.data());
+         }},
+        {"ReadBlockStream",
+         [&](TXProgressItem* p) {
+             TMemoryStream out;
+             return ReadBlockStream(packed, out, true, DefaultRaise, p, packed.Size(), 0);
+         }},
+        {"ReadBlock",
+         [&](TXProgressItem* p) {
+             std::string buf(400000, '\0');
+             return ReadBlock(packed, buf.data(), true, DefaultRaise, p, 400000, 0);
+         }},
+    };
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.what);
+        TXProgress progress;
+        std::vector<int32_t> seen;
+        progress.OnPositionChanged = [&](TObject*, int32_t pos) { seen.push_back(pos); };
+        TXProgressItem* root = progress.Start("work");
+        TXProgressItem* child = ProgressBeginRange(root, 50);
+        seen.clear();
+        ASSERT_TRUE(r.op(child));
+        ASSERT_GE(seen.size(), 3u) << "several steps between 0 and the end";
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+        EXPECT_GT(seen.front(), 0);
+        EXPECT_EQ(seen.back(), 500) << "the item is done: the root stands at the end of its range";
+    }
 }
 
 }  // namespace
