@@ -1,1 +1,0 @@
-// Platform layer: the one place that knows the system runs on Linux.

@@ -1,0 +1,164 @@
+#include "platform/PlatformFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+// Closes a descriptor at the end of a scope.
+struct Fd {
+    int fd = -1;
+    ~Fd()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+bool WriteAll(int fd, const char* p, size_t n)
+{
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+}  // namespace
+
+std::string SystemErrorText(const std::string& path, int err)
+{
+    return path + ": " + std::strerror(err);
+}
+
+bool ReadFileBounded(const std::string& path, int64_t maxSize, std::string& data, std::string& error,
+                     bool* missing)
+{
+    data.clear();
+    if (missing) *missing = false;
+    Fd f;
+    f.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (f.fd < 0) {
+        if (missing) *missing = errno == ENOENT;
+        error = SystemErrorText(path, errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(f.fd, &st) != 0) {
+        error = SystemErrorText(path, errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = path + ": not a regular file";
+        return false;
+    }
+    if (st.st_size > maxSize) {
+        error = path + ": " + std::to_string(st.st_size) + " bytes exceed the limit of " + std::to_string(maxSize);
+        return false;
+    }
+    // The size may change while reading; read up to maxSize + 1 bytes to notice growth.
+    data.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    for (;;) {
+        if (done == data.size()) {
+            if (static_cast<int64_t>(data.size()) > maxSize) break;
+            data.resize(data.size() + 4096);
+        }
+        const ssize_t r = ::read(f.fd, data.data() + done, data.size() - done);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) {
+            error = SystemErrorText(path, errno);
+            data.clear();
+            return false;
+        }
+        if (r == 0) break;
+        done += static_cast<size_t>(r);
+    }
+    data.resize(done);
+    if (static_cast<int64_t>(done) > maxSize) {
+        error = path + ": grew beyond the limit of " + std::to_string(maxSize) + " bytes while read";
+        data.clear();
+        return false;
+    }
+    return true;
+}
+
+bool WriteFileAtomic(const std::string& path, const std::string& data, unsigned mode, std::string& error)
+{
+    const std::string tmp = path + ".tmp" + std::to_string(::getpid());
+    // A temporary file left by an earlier crash of this pid may carry other permission bits.
+    ::unlink(tmp.c_str());
+    Fd f;
+    f.fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (f.fd < 0) {
+        error = SystemErrorText(tmp, errno);
+        return false;
+    }
+    if (!WriteAll(f.fd, data.data(), data.size()) || ::fsync(f.fd) != 0) {
+        error = SystemErrorText(tmp, errno);
+        ::close(f.fd);
+        f.fd = -1;
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    ::close(f.fd);
+    f.fd = -1;
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        error = SystemErrorText(path, errno);
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    Fd dir;
+    dir.fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir.fd >= 0) ::fsync(dir.fd);
+    return true;
+}
+
+bool MakeFolders(const std::string& path, unsigned mode, std::string& error)
+{
+    if (path.empty()) {
+        error = "empty folder name";
+        return false;
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return true;
+        error = path + ": exists and is not a folder";
+        return false;
+    }
+    std::string part;
+    size_t pos = 0;
+    while (pos != std::string::npos) {
+        const size_t next = path.find('/', pos + 1);
+        part = path.substr(0, next);
+        pos = next;
+        if (part.empty() || part == "/") continue;
+        if (::mkdir(part.c_str(), mode) != 0 && errno != EEXIST) {
+            error = SystemErrorText(part, errno);
+            return false;
+        }
+    }
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        error = path + ": could not be created as a folder";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace platform

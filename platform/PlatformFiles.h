@@ -1,0 +1,31 @@
+// Small file primitives of the platform layer: a bounded whole-file read, an atomic
+// replace-by-rename write, and folder creation with a given mode.
+// Stateless; callable from any thread. Failures are reported by a false result and a text
+// in `error` (system message and path); nothing throws.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// Reads the whole file into `data`. Fails (false) when the file cannot be opened or read, or
+// when it is larger than maxSize bytes (nothing of it is returned then). `missing` is set
+// when the failure is that the file does not exist.
+[[nodiscard]] bool ReadFileBounded(const std::string& path, int64_t maxSize, std::string& data,
+                                   std::string& error, bool* missing = nullptr);
+
+// Replaces `path` by a file holding `data`: writes "<path>.tmp<pid>" in the same folder with
+// the given permission bits, flushes it to the disk, renames it over `path` and flushes the
+// folder. On failure the old file is untouched and the temporary file removed.
+[[nodiscard]] bool WriteFileAtomic(const std::string& path, const std::string& data, unsigned mode,
+                                   std::string& error);
+
+// Creates the folder and every missing parent, new ones with `mode` (before the umask).
+// True when the folder exists afterwards.
+[[nodiscard]] bool MakeFolders(const std::string& path, unsigned mode, std::string& error);
+
+// The text of a system error number, with the path it concerns: "<path>: <message>".
+std::string SystemErrorText(const std::string& path, int err);
+
+}  // namespace platform

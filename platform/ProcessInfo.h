@@ -1,0 +1,17 @@
+// Facts about the running process: the path of its program file and its command line.
+// Read from /proc on each call; callable from any thread. Failures give empty results.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The absolute path of the running program's file; empty when it cannot be read.
+std::string ProgramPath();
+
+// The command line: element 0 the program as started, then each parameter. At most 1 MiB
+// of command line is read (the system's own limit is lower).
+std::vector<std::string> CommandLineArgs();
+
+}  // namespace platform
