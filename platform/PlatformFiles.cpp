@@ -130,6 +130,56 @@ bool WriteFileAtomic(const std::string& path, const std::string& data, unsigned 
     return true;
 }
 
+bool CopyFileReplacing(const std::string& from, const std::string& to, int& err, std::string& error)
+{
+    err = 0;
+    auto fail = [&](const std::string& path, int e) {
+        err = e;
+        error = SystemErrorText(path, e);
+        return false;
+    };
+    Fd src;
+    src.fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (src.fd < 0) return fail(from, errno);
+    struct stat st {};
+    if (::fstat(src.fd, &st) != 0) return fail(from, errno);
+    if (!S_ISREG(st.st_mode)) return fail(from, EISDIR);
+    const std::string tmp = to + ".tmp" + std::to_string(::getpid());
+    ::unlink(tmp.c_str());
+    Fd dst;
+    dst.fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, st.st_mode & 07777);
+    if (dst.fd < 0) return fail(to, errno);
+    auto abandon = [&](int e) {
+        ::close(dst.fd);
+        dst.fd = -1;
+        ::unlink(tmp.c_str());
+        return fail(to, e);
+    };
+    std::string buf(1 << 16, '\0');
+    for (;;) {
+        const ssize_t n = ::read(src.fd, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return abandon(errno);
+        if (n == 0) break;
+        if (!WriteAll(dst.fd, buf.data(), static_cast<size_t>(n))) return abandon(errno ? errno : EIO);
+    }
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::futimens(dst.fd, times);
+    if (::fsync(dst.fd) != 0) return abandon(errno);
+    if (::close(dst.fd) != 0) {
+        dst.fd = -1;
+        ::unlink(tmp.c_str());
+        return fail(to, errno);
+    }
+    dst.fd = -1;
+    if (::rename(tmp.c_str(), to.c_str()) != 0) {
+        const int e = errno;
+        ::unlink(tmp.c_str());
+        return fail(to, e);
+    }
+    return true;
+}
+
 bool MakeFolders(const std::string& path, unsigned mode, std::string& error)
 {
     if (path.empty()) {

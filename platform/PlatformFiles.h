@@ -25,6 +25,11 @@ namespace platform {
 // True when the folder exists afterwards.
 [[nodiscard]] bool MakeFolders(const std::string& path, unsigned mode, std::string& error);
 
+// Copies the regular file `from` over `to` (replacing it) through a temporary file beside
+// `to` that is flushed and renamed, keeping the source's permission bits and modification
+// time. On failure `to` is untouched, err holds the system error number and error a text.
+[[nodiscard]] bool CopyFileReplacing(const std::string& from, const std::string& to, int& err, std::string& error);
+
 // The text of a system error number, with the path it concerns: "<path>: <message>".
 std::string SystemErrorText(const std::string& path, int err);
 

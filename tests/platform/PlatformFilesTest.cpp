@@ -1,6 +1,7 @@
 #include "platform/PlatformFiles.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -60,6 +61,41 @@ TEST(PlatformFiles, MakeFolders)
     EXPECT_FALSE(MakeFolders(root.Path() + "file", 0700, error));
     EXPECT_FALSE(MakeFolders(root.Path() + "file/sub", 0700, error));
     EXPECT_FALSE(MakeFolders("", 0700, error));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PlatformFiles, CopyReplacesAndKeepsModeAndTime)
+{
+    qbtest::TempRoot root;
+    const std::string from = root.Path() + "src", to = root.Path() + "dst";
+    std::string big(300000, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
+    std::ofstream(from, std::ios::binary) << big;
+    ASSERT_EQ(::chmod(from.c_str(), 0750), 0);
+    const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, from.c_str(), times, 0), 0);
+    std::ofstream(to) << "old";
+    int err = 0;
+    std::string error, data;
+    ASSERT_TRUE(CopyFileReplacing(from, to, err, error)) << error;
+    ASSERT_TRUE(ReadFileBounded(to, 1 << 20, data, error));
+    EXPECT_EQ(data, big);
+    struct stat st {};
+    ASSERT_EQ(::stat(to.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0750u);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+
+    EXPECT_FALSE(CopyFileReplacing(root.Path() + "none", to, err, error));
+    EXPECT_EQ(err, ENOENT);
+    EXPECT_FALSE(CopyFileReplacing(from, root.Path() + "no/dst", err, error));
+    EXPECT_EQ(err, ENOENT);
+    EXPECT_NE(error.find("no/dst"), std::string::npos);
+    ASSERT_TRUE(ReadFileBounded(to, 1 << 20, data, error));
+    EXPECT_EQ(data, big) << "a failed copy leaves the old target";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root.Path()), {}), 2);
 }
 
 }  // namespace
