@@ -1,0 +1,66 @@
+// Fuzz target: the term search structure against the plain term-by-term search. The input is
+// terms separated by newlines, then a NUL byte, then the text searched. Every way of building
+// the matcher must give the answers of the plain search; a difference aborts.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/Win1252.h"
+#include "mail/qbTermMatcher.h"
+
+namespace {
+
+constexpr size_t kMaxTerms = 200;
+
+int plainFirst(const std::vector<std::string>& folded, std::string_view text)
+{
+    for (size_t i = 0; i < folded.size(); ++i) {
+        if (!folded[i].empty() && text.find(folded[i]) != std::string_view::npos) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool plainAll(const std::vector<std::string>& folded, std::string_view text)
+{
+    if (folded.empty()) return false;
+    for (const std::string& t : folded) {
+        if (t.empty() || text.find(t) == std::string_view::npos) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string_view in(reinterpret_cast<const char*>(data), size);
+    const size_t nul = in.find('\0');
+    if (nul == std::string_view::npos) return 0;
+    std::vector<std::string> terms;
+    std::vector<std::string> folded;
+    for (size_t p = 0; p <= nul && terms.size() < kMaxTerms;) {
+        size_t e = in.find('\n', p);
+        if (e == std::string_view::npos || e > nul) e = nul;
+        terms.emplace_back(in.substr(p, e - p));
+        folded.push_back(AnsiUpperCase(terms.back()));
+        p = e + 1;
+    }
+    const std::string text = AnsiUpperCase(in.substr(nul + 1));
+    const int first = plainFirst(folded, text);
+    const bool all = plainAll(folded, text);
+    using S = TqbTermMatcher::TStrategy;
+    for (size_t budget : {TqbTermMatcher::DefaultRowBudget, size_t{1}, size_t{300}}) {
+        for (S s : {S::OneByOne, S::Automaton}) {
+            const TqbTermMatcher m(terms, s, budget);
+            if (m.FirstContained(text) != first || m.AllContained(text) != all) std::abort();
+            for (size_t i = 0; i < folded.size(); ++i) {
+                const int eq = m.FirstEqual(folded[i]);
+                if (eq < 0 || folded[static_cast<size_t>(eq)] != folded[i] || static_cast<size_t>(eq) > i) std::abort();
+            }
+        }
+    }
+    return 0;
+}
