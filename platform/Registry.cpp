@@ -20,10 +20,11 @@ namespace {
 const char* const kStoreName = "registry";
 const char* const kLockName = "registry.lock";
 
-// The parsed store of this process, reused while the file has not changed (same inode, size
-// and modification time). Guarded by gStoreMutex, which is held for a whole operation.
+// The parsed store of this process, reused while the file has not changed (same path, inode,
+// size and modification time). Guarded by gStoreMutex, which is held for a whole operation.
 struct Cache {
     bool valid = false;
+    std::string file;
     dev_t dev = 0;
     ino_t ino = 0;
     off_t size = 0;
@@ -63,15 +64,16 @@ private:
     int fd_ = -1;
 };
 
-bool SameStat(const struct stat& st)
+bool SameStat(const std::string& file, const struct stat& st)
 {
-    return gCache.valid && gCache.dev == st.st_dev && gCache.ino == st.st_ino && gCache.size == st.st_size &&
+    return gCache.valid && gCache.file == file && gCache.dev == st.st_dev && gCache.ino == st.st_ino && gCache.size == st.st_size &&
            gCache.mtime.tv_sec == st.st_mtim.tv_sec && gCache.mtime.tv_nsec == st.st_mtim.tv_nsec;
 }
 
-void Remember(const struct stat& st)
+void Remember(const std::string& file, const struct stat& st)
 {
     gCache.valid = true;
+    gCache.file = file;
     gCache.dev = st.st_dev;
     gCache.ino = st.st_ino;
     gCache.size = st.st_size;
@@ -92,7 +94,7 @@ bool Load(const std::string& file, bool& damaged, std::string& error)
         gCache.valid = false;
         return true;
     }
-    if (SameStat(st)) return true;
+    if (SameStat(file, st)) return true;
     gCache.valid = false;
     std::string text;
     if (!ReadFileBounded(file, kRegMaxFileSize, text, error)) {
@@ -104,7 +106,7 @@ bool Load(const std::string& file, bool& damaged, std::string& error)
         damaged = true;
         return false;
     }
-    Remember(st);
+    Remember(file, st);
     return true;
 }
 
@@ -154,7 +156,7 @@ bool WithStore(bool change, const std::function<bool(TRegistryTree&, bool& chang
     }
     if (!WriteFileAtomic(file, text, 0600, error)) return false;
     struct stat st {};
-    if (::stat(file.c_str(), &st) == 0) Remember(st);
+    if (::stat(file.c_str(), &st) == 0) Remember(file, st);
     return ok;
 }
 
