@@ -42,13 +42,19 @@ unsigned char ToUpper(unsigned char c) { return tables().upper[c]; }
 unsigned char ToLower(unsigned char c) { return tables().lower[c]; }
 const unsigned char* UpperTable() { return tables().upper.data(); }
 
+void UpperInto(std::string_view s, std::string& out)
+{
+    const unsigned char* up = UpperTable();
+    out.resize(s.size());
+    for (size_t i = 0; i < s.size(); ++i) out[i] = static_cast<char>(up[static_cast<unsigned char>(s[i])]);
+}
+
 }  // namespace win1252
 
 std::string AnsiUpperCase(std::string_view s)
 {
-    const unsigned char* up = win1252::UpperTable();
-    std::string r(s);
-    for (char& c : r) c = static_cast<char>(up[static_cast<unsigned char>(c)]);
+    std::string r;
+    win1252::UpperInto(s, r);
     return r;
 }
 

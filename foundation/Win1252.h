@@ -17,6 +17,11 @@ unsigned char ToLower(unsigned char c);
 // The upper-case table itself, for hot loops that fold whole texts.
 const unsigned char* UpperTable();
 
+// Upper-cases s into out (resized to s's length; its capacity is reused). Folding a text
+// once this way and searching it case-sensitively for folded terms gives the same result as
+// a case-insensitive search, without folding the text again for every term.
+void UpperInto(std::string_view s, std::string& out);
+
 }  // namespace win1252
 
 std::string AnsiUpperCase(std::string_view s);

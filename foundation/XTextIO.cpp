@@ -1,0 +1,62 @@
+#include "foundation/XTextIO.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/XStreams.h"
+
+void WriteText(TStream& stream, std::string_view s)
+{
+    stream.WriteBuffer(s.data(), static_cast<int64_t>(s.size()));
+}
+
+void ReadText(TStream& stream, int64_t count, std::string& s)
+{
+    s.clear();
+    try {
+        const int64_t pos = stream.Position();
+        const int64_t left = std::max<int64_t>(0, stream.Size() - pos);
+        const int64_t n = (count < 0 || count > left) ? left : count;
+        s.resize(static_cast<size_t>(n));
+        s.resize(static_cast<size_t>(std::max<int64_t>(0, stream.Read(s.data(), n))));
+    } catch (const std::exception&) {
+        s.clear();
+    }
+}
+
+void SaveTextToFile(const std::string& fileName, std::string_view s)
+{
+    const std::string tmp = fileName + ".tmp";
+    struct stat st {};
+    const bool exists = ::stat(fileName.c_str(), &st) == 0;
+    try {
+        TFileStream f(tmp, fmCreate);
+        if (exists) ::fchmod(f.Handle(), st.st_mode & 07777);  // a private file stays private
+        WriteText(f, s);
+        if (!f.Flush()) throw EWriteError("Cannot write file \"" + tmp + "\": " + std::strerror(errno));
+    } catch (...) {
+        std::remove(tmp.c_str());
+        throw;
+    }
+    if (std::rename(tmp.c_str(), fileName.c_str()) != 0) {
+        const std::string why = std::strerror(errno);
+        std::remove(tmp.c_str());
+        throw EFCreateError("Cannot create file \"" + fileName + "\": " + why);
+    }
+}
+
+void LoadTextFromFile(const std::string& fileName, std::string& s, int64_t maxSize)
+{
+    TFileStream f(fileName, fmOpenRead | fmShareDenyWrite);
+    const int64_t size = f.Size();
+    if (size > maxSize)
+        throw EReadError("File \"" + fileName + "\" holds " + std::to_string(size) + " bytes, more than the " +
+                         std::to_string(maxSize) + " allowed");
+    std::string data(static_cast<size_t>(size), '\0');
+    f.ReadBuffer(data.data(), size);
+    s = std::move(data);
+}
