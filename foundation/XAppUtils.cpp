@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/Win1252.h"
+#include "foundation/XStrUtils.h"
 #include "foundation/XSysUtils.h"
 #include "platform/Autostart.h"
 #include "platform/FileVersion.h"
@@ -40,44 +41,6 @@ bool NamesProgram(const std::string& data, const std::string& programPath)
     const std::string rest = data.substr(b);
     return rest.size() >= programPath.size() && AnsiSameText(rest.substr(0, programPath.size()), programPath) &&
            (rest.size() == programPath.size() || rest[programPath.size()] == ' ');
-}
-
-// The fields of a version text, as the string helpers read them: field n is the text after
-// the n-th "." up to the next one; a field not followed by "." is empty (the build is read
-// from the text with a "." appended).
-std::string VersionField(const std::string& s, int index)
-{
-    size_t start = 0;
-    for (int i = 0; i < index; ++i) {
-        const size_t dot = s.find('.', start);
-        if (dot == std::string::npos) return std::string();
-        start = dot + 1;
-    }
-    const size_t end = s.find('.', start);
-    return end == std::string::npos ? std::string() : s.substr(start, end - start);
-}
-
-uint16_t VersionNumber(const std::string& field)
-{
-    if (field.empty() || field.size() > 10) return 0;
-    int64_t n = 0;
-    for (char c : field) {
-        if (c < '0' || c > '9') return 0;
-        n = n * 10 + (c - '0');
-    }
-    return n > 0x7FFFFFFF ? 0 : static_cast<uint16_t>(n);
-}
-
-void ReadVersion(const std::string& s, uint16_t v[4])
-{
-    for (int i = 0; i < 3; ++i) v[i] = VersionNumber(VersionField(s, i));
-    v[3] = VersionNumber(VersionField(s + ".", 3));
-}
-
-std::string VersionText(uint16_t major, uint16_t minor, uint16_t release, uint16_t build)
-{
-    return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(release) + "." +
-           std::to_string(build);
 }
 
 }  // namespace
@@ -167,7 +130,7 @@ std::string GetFileVersionStr(const std::string& fileName)
 {
     uint16_t v[4];
     GetFileVersion(fileName, v[0], v[1], v[2], v[3]);
-    return VersionText(v[0], v[1], v[2], v[3]);
+    return VersionToStr(v[0], v[1], v[2], v[3]);
 }
 
 bool GetDllVersion(const std::string& libraryName, TDllVersionInfo& info)
@@ -182,8 +145,8 @@ bool GetDllVersion(const std::string& libraryName, TDllVersionInfo& info)
 int CompareVersionText(const std::string& a, const std::string& b)
 {
     uint16_t va[4], vb[4];
-    ReadVersion(a, va);
-    ReadVersion(b, vb);
+    StrToVersion(a, va[0], va[1], va[2], va[3]);
+    StrToVersion(b, vb[0], vb[1], vb[2], vb[3]);
     for (int i = 0; i < 4; ++i) {
         if (va[i] != vb[i]) return va[i] < vb[i] ? -1 : 1;
     }

@@ -94,7 +94,7 @@ public:
     void LoadFromStream(TStream& stream);
     void SaveToStream(TStream& stream) const;
     void LoadFromFile(const std::string& fileName);
-    // Written through a ".tmp" file renamed over the target.
+    // Written through a temporary file renamed over the target (SaveTextToFile).
     void SaveToFile(const std::string& fileName) const;
 
 protected:

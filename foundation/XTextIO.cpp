@@ -3,11 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 #include "foundation/XStreams.h"
+#include "platform/PlatformFiles.h"
 
 void WriteText(TStream& stream, std::string_view s)
 {
@@ -30,23 +28,11 @@ void ReadText(TStream& stream, int64_t count, std::string& s)
 
 void SaveTextToFile(const std::string& fileName, std::string_view s)
 {
-    const std::string tmp = fileName + ".tmp";
     struct stat st {};
-    const bool exists = ::stat(fileName.c_str(), &st) == 0;
-    try {
-        TFileStream f(tmp, fmCreate);
-        if (exists) ::fchmod(f.Handle(), st.st_mode & 07777);  // a private file stays private
-        WriteText(f, s);
-        if (!f.Flush()) throw EWriteError("Cannot write file \"" + tmp + "\": " + std::strerror(errno));
-    } catch (...) {
-        std::remove(tmp.c_str());
-        throw;
-    }
-    if (std::rename(tmp.c_str(), fileName.c_str()) != 0) {
-        const std::string why = std::strerror(errno);
-        std::remove(tmp.c_str());
-        throw EFCreateError("Cannot create file \"" + fileName + "\": " + why);
-    }
+    const unsigned mode = ::stat(fileName.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;  // private stays private
+    std::string error;
+    if (!platform::WriteFileAtomic(fileName, std::string(s), mode, error))
+        throw EFCreateError("Cannot create file \"" + fileName + "\": " + error);
 }
 
 void LoadTextFromFile(const std::string& fileName, std::string& s, int64_t maxSize)

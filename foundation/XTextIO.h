@@ -1,7 +1,8 @@
 // Text in streams and files: characters written and read without length or terminator, and
 // whole files saved and loaded as one string of bytes.
-// SaveTextToFile writes through "<name>.tmp", flushes it to the disk and renames it over the
-// file, so a failed save never leaves a half-written file; use it for any bytes.
+// SaveTextToFile writes a temporary file beside the target, flushes it to the disk and renames
+// it over the file (platform::WriteFileAtomic), so a failed save never leaves a half-written
+// file; an existing file keeps its permission bits.
 // Failure: the file functions raise the stream errors of XStreams.h (EFCreateError,
 // EFOpenError, EReadError, EWriteError); ReadText swallows them. Thread: any.
 #pragma once

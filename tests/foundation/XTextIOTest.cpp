@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "foundation/XStreams.h"
@@ -53,7 +54,7 @@ TEST_F(TextFiles, SaveReplacesThroughATemporaryFile)
     std::string s;
     LoadTextFromFile(f, s);
     EXPECT_EQ(s, std::string("sec\0ond\r\n", 9));
-    EXPECT_FALSE(fs::exists(f + ".tmp"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // no temporary left
     struct stat st {};
     ASSERT_EQ(::stat(f.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);  // a private file stays private
@@ -69,7 +70,7 @@ TEST_F(TextFiles, FailuresRaiseAndKeepTheOldFile)
     EXPECT_THROW(LoadTextFromFile(f, s, 99), EReadError);
     fs::create_directory(Path("dir.txt"));
     EXPECT_THROW(SaveTextToFile(Path("dir.txt"), "x"), EFCreateError);  // rename over a folder
-    EXPECT_FALSE(fs::exists(Path("dir.txt.tmp")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);  // no temporary left
     LoadTextFromFile(f, s, 100);
     EXPECT_EQ(s, std::string(100, 'z'));
 }
