@@ -91,9 +91,10 @@ void TCollection::insertItem(TCollectionItem* item, int index)
 
 void TCollection::removeItem(TCollectionItem* item)
 {
-    auto it = std::find(items_.begin(), items_.end(), item);
-    if (it == items_.end()) return;
-    items_.erase(it);
+    // Items mostly leave from the end (Clear, the last one added): search from there.
+    auto it = std::find(items_.rbegin(), items_.rend(), item);
+    if (it == items_.rend()) return;
+    items_.erase(std::next(it).base());
     item->collection_ = nullptr;
     Changed();
 }

@@ -193,7 +193,7 @@ bool GetPropText(const TObject& obj, const TPropInfo& prop, std::string& text)
     }
     case TPropKind::Set: {
         const uint64_t v = static_cast<uint64_t>(prop.GetOrd(obj));
-        text = "[";
+        text.assign(1, '[');
         bool first = true;
         for (size_t i = 0; prop.Enum && i < prop.Enum->Names.size() && i < 64; ++i) {
             if (v & (uint64_t(1) << i)) {

@@ -1,0 +1,151 @@
+#include "foundation/XIni.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+#include "foundation/XBlocks.h"
+#include "foundation/XErrors.h"
+#include "foundation/XObjectText.h"
+#include "foundation/XPropPath.h"
+#include "foundation/XStringList.h"
+#include "platform/Registry.h"
+
+QB_IMPLEMENT_CLASS(TXCustomIni, TComponent)
+QB_IMPLEMENT_CLASS_PUBLISHED(TXIni, TXCustomIni)
+
+namespace {
+constexpr uint8_t DefaultZLevel = 2;
+}
+
+bool ReadIniObjectText(TStream& stream, std::string& text)
+{
+    text.clear();
+    stream.SetPosition(0);
+    char head[6] = {};
+    const int64_t got = stream.Read(head, 6);
+    stream.SetPosition(0);
+    if (got == 6 && std::string(head, 6) == "object") {
+        text.resize(static_cast<size_t>(stream.Size()));
+        text.resize(static_cast<size_t>(stream.Read(text.data(), static_cast<int64_t>(text.size()))));
+        return true;
+    }
+    if (!ReadStreamText(stream, text, true, DefaultRaise)) {
+        text.clear();
+        return false;
+    }
+    return true;
+}
+
+bool WriteIniObjectText(TStream& source, TStream& dest, bool compress)
+{
+    int64_t stored = 0;
+    return CopyBlockAll(dest, stored, DefaultRaise, nullptr, compress ? DefaultZLevel : 0, source);
+}
+
+bool LoadPropertiesFromRegistry(TPersistent& obj, const std::string& key)
+{
+    platform::TRegistry reg(platform::HKEY_CURRENT_USER);
+    if (!reg.OpenKeyReadOnly(key)) return false;
+    std::vector<std::string> names;
+    reg.GetValueNames(names);
+    for (const std::string& name : names) {
+        std::string value;
+        if (!reg.ReadString(name, value)) value.clear();
+        SetPropertyPathValue(&obj, name, value);
+    }
+    return true;
+}
+
+bool SavePropertiesToRegistry(const TPersistent& obj, const std::string& key)
+{
+    platform::TRegistry reg(platform::HKEY_CURRENT_USER);
+    if (!reg.OpenKey(key, true)) return false;
+    TStringList names;
+    GetPublishedPropertyNames(obj, names);
+    for (int i = 0; i < names.Count(); ++i) {
+        std::string value;
+        if (GetPropertyPathValue(const_cast<TPersistent*>(&obj), names.Get(i), value))
+            reg.WriteString(names.Get(i), value);
+    }
+    return true;
+}
+
+bool TXCustomIni::LoadFromStream(TStream& stream)
+{
+    try {
+        std::string text;
+        if (!ReadIniObjectText(stream, text) || text.empty()) return false;
+        // The file loads into this instance whatever name and class its first line gives.
+        const size_t eol = text.find('\n');
+        const std::string first = "object " + (Name().empty() ? ClassName() : Name() + ": " + ClassName());
+        text = first + "\r\n" + (eol == std::string::npos ? std::string() : text.substr(eol + 1));
+        StringToComponent(text, this);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TXCustomIni::SaveToStream(TStream& stream, bool compress)
+{
+    try {
+        BeforeSave();
+        TMemoryStream text;
+        ComponentToTextStream(*this, text);
+        return WriteIniObjectText(text, stream, compress);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TXCustomIni::LoadFromRegistry(const std::string& key) { return LoadPropertiesFromRegistry(*this, key); }
+
+bool TXCustomIni::SaveToRegistry(const std::string& key) { return SavePropertiesToRegistry(*this, key); }
+
+bool TXCustomIni::LoadFromFile(const std::string& fileName)
+{
+    Reset();
+    try {
+        if (::access(fileName.c_str(), F_OK) != 0) return false;
+        TMemoryStream bytes;
+        bytes.LoadFromFile(fileName);
+        return LoadFromStream(bytes);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TXCustomIni::SaveToFile(const std::string& fileName, bool compress)
+{
+    try {
+        TMemoryStream bytes;
+        if (!SaveToStream(bytes, compress)) return false;
+        return SafeWriteFile(fileName, bytes.DataString());
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void TXIni::Publish(TPublisher<TXIni>& p)
+{
+    p.String("DocType", &TXIni::DocType);
+    p.Integer("DocVer", &TXIni::DocVer);
+}
+
+bool SafeWriteFile(const std::string& fileName, const std::string& data, unsigned permissions)
+{
+    const std::string tmp = fileName + ".tmp";
+    try {
+        {
+            TFileStream f(tmp, fmCreate, permissions);
+            f.WriteString(data);
+            if (!f.Flush()) throw EWriteError("Cannot flush " + tmp);
+        }
+        if (std::rename(tmp.c_str(), fileName.c_str()) != 0) throw EWriteError("Cannot rename " + tmp);
+        return true;
+    } catch (const std::exception&) {
+        ::unlink(tmp.c_str());
+        XError.SetError(xeWrite, 0, fileName, false);
+        return false;
+    }
+}
