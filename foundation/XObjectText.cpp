@@ -2,6 +2,7 @@
 
 #include "foundation/Win1252.h"
 #include "foundation/XCollection.h"
+#include "foundation/XStrUtils.h"
 #include "foundation/XStringList.h"
 
 namespace {
@@ -403,15 +404,7 @@ TComponent* ReadComponentTolerant(TStream& stream, TComponent* component)
 
 std::string GetObjectTextValue(const std::string& text, const std::string& name)
 {
-    // The first line "name =" (ignoring case) up to the end of its line, trimmed.
-    const std::string key = AnsiUpperCase(name + " =");
-    const std::string upper = AnsiUpperCase(text);
-    const size_t at = upper.find(key);
-    if (at == std::string::npos) return {};
-    const size_t from = at + key.size();
-    size_t to = text.find("\r\n", from);
-    if (to == std::string::npos) return {};
-    std::string v = text.substr(from, to - from);
+    std::string v = Between(name + " =", "\r\n", text, 1, false);
     const size_t b = v.find_first_not_of(' ');
     if (b == std::string::npos) return {};
     v.erase(0, b);

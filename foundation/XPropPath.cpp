@@ -59,14 +59,25 @@ TPersistent* ResolvePropertyPath(TPersistent* root, std::string& path)
     }
 }
 
+namespace {
+
+// The object and property a path names; false when it does not resolve.
+bool resolveProperty(TPersistent* root, const std::string& path, TPersistent*& obj, const TPropInfo*& prop)
+{
+    std::string name = path;
+    obj = ResolvePropertyPath(root, name);
+    prop = obj ? obj->ClassType().FindProperty(name) : nullptr;
+    return prop != nullptr;
+}
+
+}  // namespace
+
 bool GetPropertyPathValue(TPersistent* root, const std::string& path, std::string& value)
 {
     value.clear();
-    std::string name = path;
-    TPersistent* obj = ResolvePropertyPath(root, name);
-    if (!obj) return false;
-    const TPropInfo* p = obj->ClassType().FindProperty(name);
-    if (!p) return false;
+    TPersistent* obj = nullptr;
+    const TPropInfo* p = nullptr;
+    if (!resolveProperty(root, path, obj, p)) return false;
     try {
         if (GetPropText(*obj, *p, value)) return true;
     } catch (const std::exception&) {
@@ -77,11 +88,9 @@ bool GetPropertyPathValue(TPersistent* root, const std::string& path, std::strin
 
 bool SetPropertyPathValue(TPersistent* root, const std::string& path, const std::string& value)
 {
-    std::string name = path;
-    TPersistent* obj = ResolvePropertyPath(root, name);
-    if (!obj) return false;
-    const TPropInfo* p = obj->ClassType().FindProperty(name);
-    if (!p) return false;
+    TPersistent* obj = nullptr;
+    const TPropInfo* p = nullptr;
+    if (!resolveProperty(root, path, obj, p)) return false;
     try {
         return SetPropText(*obj, *p, value);
     } catch (const std::exception&) {
