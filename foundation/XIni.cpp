@@ -1,6 +1,5 @@
 #include "foundation/XIni.h"
 
-#include <cstdio>
 #include <unistd.h>
 
 #include "foundation/XBlocks.h"
@@ -8,6 +7,7 @@
 #include "foundation/XObjectText.h"
 #include "foundation/XPropPath.h"
 #include "foundation/XStringList.h"
+#include "platform/PlatformFiles.h"
 #include "platform/Registry.h"
 
 QB_IMPLEMENT_CLASS(TXCustomIni, TComponent)
@@ -134,18 +134,8 @@ void TXIni::Publish(TPublisher<TXIni>& p)
 
 bool SafeWriteFile(const std::string& fileName, const std::string& data, unsigned permissions)
 {
-    const std::string tmp = fileName + ".tmp";
-    try {
-        {
-            TFileStream f(tmp, fmCreate, permissions);
-            f.WriteString(data);
-            if (!f.Flush()) throw EWriteError("Cannot flush " + tmp);
-        }
-        if (std::rename(tmp.c_str(), fileName.c_str()) != 0) throw EWriteError("Cannot rename " + tmp);
-        return true;
-    } catch (const std::exception&) {
-        ::unlink(tmp.c_str());
-        XError.SetError(xeWrite, 0, fileName, false);
-        return false;
-    }
+    std::string error;
+    if (platform::WriteFileAtomic(fileName, data, permissions, error)) return true;
+    XError.SetError(xeWrite, 0, fileName, false);
+    return false;
 }
