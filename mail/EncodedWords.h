@@ -1,0 +1,25 @@
+// Decoding of header text into Windows-1252 (RFC 2047 encoded words, and raw 8-bit text).
+//
+// DecodeHeaderText(value):
+// - An encoded word "=?charset?Q?text?=" or "=?charset?B?text?=" (encoding letter in either
+//   case; charset as in Charset.h, an RFC 2231 "*language" suffix ignored) is replaced by its
+//   decoded text. Q: "_" is a blank, "=XX" a hexadecimal byte, any other "=" stays as it is.
+//   B: base64, padding optional; a word with other characters is not decoded.
+// - Words are recognised wherever they stand (also inside other text or quotes), as mail
+//   programs commonly do. Blanks and line breaks between two encoded words vanish; the bytes
+//   of adjacent words in the same charset are joined before conversion, so a character split
+//   across two words is kept.
+// - A word that is malformed, or whose encoding letter is unknown, stays as it is.
+// - Text outside encoded words that holds bytes above 127 is taken as UTF-8 when it is valid
+//   UTF-8, else as Windows-1252 already.
+// - Characters that Windows-1252 lacks become "?"; control characters (below 32 except tab,
+//   and 127) become blanks, so decoded text never holds a line break.
+// Pure; the output is never longer than the input.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+std::string DecodeHeaderText(std::string_view value);
+// Raw text outside encoded words, as described above (UTF-8 if valid, else Windows-1252).
+std::string RawHeaderTextToWin1252(std::string_view text);

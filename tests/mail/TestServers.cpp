@@ -1,0 +1,374 @@
+#include "TestServers.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace qbtest {
+
+namespace {
+
+int64_t NowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Waits for a condition, checking it every few milliseconds, up to timeoutMs.
+template <class Predicate>
+bool WaitUntil(Predicate done, int timeoutMs)
+{
+    const int64_t deadline = NowMs() + timeoutMs;
+    while (!done()) {
+        if (NowMs() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// Gives path to the user "nobody" and the group "nogroup", under which dovecot reads mail.
+void GiveToNobody(const std::string& path)
+{
+    const passwd* user = ::getpwnam("nobody");
+    const group* grp = ::getgrnam("nogroup");
+    if (user != nullptr && grp != nullptr) ::lchown(path.c_str(), user->pw_uid, grp->gr_gid);
+}
+
+std::string WithCrLf(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+        out += text[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+TTempDir::TTempDir()
+{
+    std::string pattern = (fs::temp_directory_path() / "qbtest.XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+    ::chmod(path_.c_str(), 0755);
+}
+
+TTempDir::~TTempDir()
+{
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+uint16_t FreeLocalPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    socklen_t length = sizeof addr;
+    uint16_t port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) == 0)
+        port = ntohs(addr.sin_port);
+    ::close(fd);
+    return port;
+}
+
+bool WaitForPort(uint16_t port, int timeoutMs)
+{
+    return WaitUntil(
+        [port] {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            addr.sin_port = htons(port);
+            const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+            ::close(fd);
+            return ok;
+        },
+        timeoutMs);
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+bool TChildProcess::Start(const std::vector<std::string>& argv, const std::string& logFile)
+{
+    Stop();
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        const int log = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (log >= 0) {
+            ::dup2(log, STDOUT_FILENO);
+            ::dup2(log, STDERR_FILENO);
+        }
+        const int null = ::open("/dev/null", O_RDONLY);
+        if (null >= 0) ::dup2(null, STDIN_FILENO);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    pid_ = pid;
+    return true;
+}
+
+bool TChildProcess::Running() const
+{
+    if (pid_ <= 0) return false;
+    int status = 0;
+    return ::waitpid(pid_, &status, WNOHANG) == 0;
+}
+
+void TChildProcess::Stop()
+{
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    const pid_t pid = pid_;
+    const bool ended = WaitUntil([pid, &status] { return ::waitpid(pid, &status, WNOHANG) != 0; }, 10'000);
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    pid_ = -1;
+}
+
+// ---------------------------------------------------------------------------------------
+
+void TDovecotServer::AddUser(const std::string& name, const std::string& password) { users_[name] = password; }
+
+std::string TDovecotServer::MailDir(const std::string& user) const { return Dir() + "/mail/" + user; }
+
+bool TDovecotServer::Start()
+{
+    if (::geteuid() != 0) {
+        error_ = "dovecot tests need root";
+        return false;
+    }
+    if (!fs::exists("/usr/sbin/dovecot")) {
+        error_ = "dovecot is not installed (scripts/install-deps.sh)";
+        return false;
+    }
+    port_ = FreeLocalPort();
+    const std::string d = Dir();
+    std::string users;
+    for (const auto& [name, password] : users_) {
+        users += name + ":{PLAIN}" + password + "\n";
+        for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(MailDir(name) + "/" + sub);
+    }
+    WriteFile(d + "/users", users);
+    WriteFile(d + "/dovecot.conf",
+              "base_dir = " + d + "/run\n"
+              "state_dir = " + d + "/state\n"
+              "log_path = " + d + "/dovecot.log\n"
+              "protocols = pop3\n"
+              "listen = 127.0.0.1\n"
+              "ssl = no\n"
+              "disable_plaintext_auth = no\n"
+              "auth_mechanisms = plain login apop\n"
+              "default_login_user = dovenull\n"
+              "default_internal_user = dovecot\n"
+              "mail_location = maildir:" + d + "/mail/%u\n"
+              "pop3_uidl_format = %08Xu%08Xv\n"
+              "service pop3-login {\n  inet_listener pop3 {\n    address = 127.0.0.1\n    port = " +
+                  std::to_string(port_) + "\n  }\n}\n"
+              "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u " + d + "/users\n}\n"
+              "userdb {\n  driver = static\n  args = uid=nobody gid=nogroup home=" + d + "/mail/%u\n}\n"
+              "auth_failure_delay = 0\n"
+              "service anvil {\n  unix_listener anvil-auth-penalty {\n    mode = 0\n  }\n}\n");
+    fs::create_directories(d + "/mail");
+    // dovecot reads the mail as "nobody" (uid 0 may not read mail).
+    GiveToNobody(d + "/mail");
+    for (const auto& entry : fs::recursive_directory_iterator(d + "/mail")) GiveToNobody(entry.path().string());
+    if (!process_.Start({"/usr/sbin/dovecot", "-F", "-c", d + "/dovecot.conf"}, d + "/dovecot.out")) {
+        error_ = "cannot start dovecot";
+        return false;
+    }
+    if (!WaitForPort(port_, 10'000)) {
+        error_ = "dovecot did not answer: " + ReadFile(d + "/dovecot.out") + ReadFile(d + "/dovecot.log");
+        Stop();
+        return false;
+    }
+    return true;
+}
+
+void TDovecotServer::Stop() { process_.Stop(); }
+
+void TDovecotServer::AddMessage(const std::string& user, const std::string& text)
+{
+    ++delivered_;
+    char name[32];
+    std::snprintf(name, sizeof name, "%010d.M%d.qbtest", 1000000000 + delivered_, delivered_);
+    const std::string tmp = MailDir(user) + "/tmp/" + name;
+    WriteFile(tmp, WithCrLf(text));
+    GiveToNobody(tmp);
+    fs::rename(tmp, MailDir(user) + "/new/" + name);
+}
+
+std::vector<std::string> TDovecotServer::Messages(const std::string& user) const
+{
+    std::vector<fs::path> files;
+    for (const char* sub : {"/new", "/cur"}) {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(MailDir(user) + sub, ec)) files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
+    std::vector<std::string> messages;
+    for (const fs::path& f : files) messages.push_back(ReadFile(f.string()));
+    return messages;
+}
+
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+const char SinkScript[] = R"PY(
+import os, signal, sys, threading
+from aiosmtpd.controller import Controller
+from aiosmtpd.smtp import AuthResult, LoginPassword
+
+port = int(sys.argv[1])
+outdir = sys.argv[2]
+require_auth = sys.argv[3] == "1"
+users = {}
+refused = set()
+for arg in sys.argv[4:]:
+    kind, _, value = arg.partition("=")
+    if kind == "user":
+        name, _, password = value.partition(":")
+        users[name] = password
+    elif kind == "refuse":
+        refused.add(value.lower())
+
+def authenticator(server, session, envelope, mechanism, auth_data):
+    ok = (isinstance(auth_data, LoginPassword)
+          and users.get(auth_data.login.decode("utf-8", "replace")) == auth_data.password.decode("utf-8", "replace"))
+    return AuthResult(success=ok, handled=False, auth_data=auth_data)
+
+class Handler:
+    count = 0
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if address.lower() in refused:
+            return "550 5.1.1 Mailbox unavailable"
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
+
+    async def handle_DATA(self, server, session, envelope):
+        Handler.count += 1
+        base = os.path.join(outdir, "%06d" % Handler.count)
+        with open(base + ".tmp", "wb") as f:
+            f.write(envelope.original_content)
+        os.rename(base + ".tmp", base + ".eml")
+        login = ""
+        if isinstance(session.auth_data, LoginPassword):
+            login = session.auth_data.login.decode("utf-8", "replace")
+        with open(base + ".tmp", "w") as f:
+            f.write("FROM " + (envelope.mail_from or "") + "\n")
+            for r in envelope.rcpt_tos:
+                f.write("RCPT " + r + "\n")
+            f.write("AUTH " + login + "\n")
+        os.rename(base + ".tmp", base + ".env")
+        return "250 OK"
+
+controller = Controller(Handler(), hostname="127.0.0.1", port=port, authenticator=authenticator,
+                        auth_required=require_auth, auth_require_tls=False)
+controller.start()
+stop = threading.Event()
+signal.signal(signal.SIGTERM, lambda *a: stop.set())
+stop.wait()
+controller.stop()
+)PY";
+
+}  // namespace
+
+void TSmtpSink::AddUser(const std::string& name, const std::string& password) { users_[name] = password; }
+
+bool TSmtpSink::Start()
+{
+    // Debian's own Python: the one first on PATH may lack Debian's python3-aiosmtpd.
+    const std::string python = "/usr/bin/python3";
+    if (!fs::exists(python)) {
+        error_ = "python3 is not installed (scripts/install-deps.sh)";
+        return false;
+    }
+    const std::string d = dir_.Path();
+    fs::create_directories(d + "/received");
+    WriteFile(d + "/sink.py", SinkScript);
+    port_ = FreeLocalPort();
+    std::vector<std::string> argv = {python, d + "/sink.py", std::to_string(port_), d + "/received", RequireAuth ? "1" : "0"};
+    for (const auto& [name, password] : users_) argv.push_back("user=" + name + ":" + password);
+    for (const std::string& r : RefusedRecipients) argv.push_back("refuse=" + r);
+    if (!process_.Start(argv, d + "/sink.log")) {
+        error_ = "cannot start aiosmtpd";
+        return false;
+    }
+    if (!WaitForPort(port_, 20'000)) {
+        error_ = "aiosmtpd did not answer: " + ReadFile(d + "/sink.log");
+        Stop();
+        return false;
+    }
+    return true;
+}
+
+void TSmtpSink::Stop() { process_.Stop(); }
+
+std::vector<TReceivedMail> TSmtpSink::Received() const
+{
+    std::vector<TReceivedMail> mails;
+    for (int n = 1;; ++n) {
+        char base[16];
+        std::snprintf(base, sizeof base, "/%06d", n);
+        const std::string prefix = dir_.Path() + "/received" + base;
+        if (!fs::exists(prefix + ".env")) break;
+        TReceivedMail mail;
+        std::istringstream env(ReadFile(prefix + ".env"));
+        std::string line;
+        while (std::getline(env, line)) {
+            if (line.rfind("FROM ", 0) == 0) mail.MailFrom = line.substr(5);
+            if (line.rfind("RCPT ", 0) == 0) mail.RcptTos.push_back(line.substr(5));
+            if (line.rfind("AUTH ", 0) == 0) mail.AuthLogin = line.substr(5);
+        }
+        mail.Data = ReadFile(prefix + ".eml");
+        mails.push_back(std::move(mail));
+    }
+    return mails;
+}
+
+}  // namespace qbtest

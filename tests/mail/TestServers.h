@@ -1,0 +1,115 @@
+// Real mail servers for tests, started on 127.0.0.1 on free ports with their own
+// configuration in a fresh temporary folder, and stopped by pid when the object goes away:
+// - TDovecotServer: POP3 (USER/PASS and APOP) over Maildir mailboxes. Needs root (dovecot
+//   drops to "nobody" for the mail, which is chowned to it).
+// - TSmtpSink: aiosmtpd (Debian's /usr/bin/python3) with AUTH PLAIN/LOGIN against a user
+//   list; it records every accepted message with its envelope and refuses the recipients it
+//   is told to refuse.
+// Start() returns false with a reason in Error() when the server cannot run; tests then
+// GTEST_SKIP or fail as they see fit. Not thread-safe; one test at a time.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qbtest {
+
+// A fresh folder under /tmp (mode 0755, so servers that drop privileges can enter it),
+// removed with everything in it at destruction.
+class TTempDir {
+public:
+    TTempDir();
+    ~TTempDir();
+    TTempDir(const TTempDir&) = delete;
+    TTempDir& operator=(const TTempDir&) = delete;
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// A TCP port on 127.0.0.1 that was free a moment ago.
+uint16_t FreeLocalPort();
+// Waits until something accepts connections on 127.0.0.1:port (false after timeoutMs).
+bool WaitForPort(uint16_t port, int timeoutMs);
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+
+// A child process started from an argument vector (never through a shell), its output
+// going to logFile. Stop() ends it with SIGTERM (SIGKILL after a grace time) and reaps it.
+class TChildProcess {
+public:
+    ~TChildProcess() { Stop(); }
+    bool Start(const std::vector<std::string>& argv, const std::string& logFile);
+    void Stop();
+    bool Running() const;
+    pid_t Pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+class TDovecotServer {
+public:
+    ~TDovecotServer() { Stop(); }
+    // Adds a user (before Start). Passwords are stored in the clear: APOP needs them so.
+    void AddUser(const std::string& name, const std::string& password);
+    bool Start();
+    void Stop();
+    uint16_t Port() const { return port_; }
+    const std::string& Error() const { return error_; }
+    const std::string& Dir() const { return dir_.Path(); }
+
+    // Delivers a message (LF line ends become CR LF) into the user's mailbox; messages are
+    // numbered by the server in the order they were added.
+    void AddMessage(const std::string& user, const std::string& text);
+    // The messages in the user's mailbox (new/ and cur/), in the order they were added.
+    std::vector<std::string> Messages(const std::string& user) const;
+
+private:
+    std::string MailDir(const std::string& user) const;
+
+    TTempDir dir_;
+    std::map<std::string, std::string> users_;
+    TChildProcess process_;
+    uint16_t port_ = 0;
+    int delivered_ = 0;
+    std::string error_;
+};
+
+struct TReceivedMail {
+    std::string MailFrom;
+    std::vector<std::string> RcptTos;
+    std::string AuthLogin;  // the user that logged in; empty without AUTH
+    std::string Data;       // the message as the server received it (dot-stuffing undone)
+};
+
+class TSmtpSink {
+public:
+    ~TSmtpSink() { Stop(); }
+    // Settings before Start: the users that may log in, whether AUTH is required, and the
+    // recipients to refuse with 550.
+    void AddUser(const std::string& name, const std::string& password);
+    bool RequireAuth = true;
+    std::vector<std::string> RefusedRecipients;
+
+    bool Start();
+    void Stop();
+    uint16_t Port() const { return port_; }
+    const std::string& Error() const { return error_; }
+    // The messages accepted so far, in order.
+    std::vector<TReceivedMail> Received() const;
+
+private:
+    TTempDir dir_;
+    std::map<std::string, std::string> users_;
+    TChildProcess process_;
+    uint16_t port_ = 0;
+    std::string error_;
+};
+
+}  // namespace qbtest
