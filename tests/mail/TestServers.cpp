@@ -148,13 +148,6 @@ bool TChildProcess::Start(const std::vector<std::string>& argv, const std::strin
     return true;
 }
 
-bool TChildProcess::Running() const
-{
-    if (pid_ <= 0) return false;
-    int status = 0;
-    return ::waitpid(pid_, &status, WNOHANG) == 0;
-}
-
 void TChildProcess::Stop()
 {
     if (pid_ <= 0) return;

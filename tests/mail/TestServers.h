@@ -46,7 +46,6 @@ public:
     ~TChildProcess() { Stop(); }
     bool Start(const std::vector<std::string>& argv, const std::string& logFile);
     void Stop();
-    bool Running() const;
     pid_t Pid() const { return pid_; }
 
 private:
