@@ -9,6 +9,7 @@
 #include "foundation/Win1252.h"
 #include "foundation/XErrors.h"
 #include "foundation/XProgress.h"
+#include "foundation/XStringList.h"
 #include "platform/PlatformFiles.h"
 #include "platform/ProcessInfo.h"
 #include "platform/SpecialFolders.h"
@@ -73,7 +74,7 @@ bool MatchFrom(const unsigned char* up, const std::string& name, const std::stri
     return m == mask.size();
 }
 
-void ListInto(const std::string& folder, const std::string& mask, std::vector<std::string>& list, bool recurse,
+void ListInto(const std::string& folder, const std::string& mask, TStrings& list, bool recurse,
               int depth)
 {
     std::error_code ec;
@@ -94,7 +95,7 @@ void ListInto(const std::string& folder, const std::string& mask, std::vector<st
         for (const std::string& f : folders) ListInto(folder + f + "/", mask, list, recurse, depth + 1);
     }
     std::sort(files.begin(), files.end(), NameBefore);
-    for (const std::string& f : files) list.push_back(folder + f);
+    for (const std::string& f : files) list.Add(folder + f);
 }
 
 }  // namespace
@@ -211,12 +212,13 @@ bool CopyFileTo(const std::string& name, const std::string& fromFolder, const st
     return ok;
 }
 
-bool CopyFiles(const std::vector<std::string>& names, const std::string& fromFolder, const std::string& toFolder,
-               bool raise, TXProgressItem* progress)
+bool CopyFiles(const TStrings& names, const std::string& fromFolder, const std::string& toFolder, bool raise,
+               TXProgressItem* progress)
 {
-    ProgressSetTotal(progress, static_cast<uint32_t>(names.size()));
+    ProgressSetTotal(progress, static_cast<uint32_t>(names.Count()));
     const std::string from = IncludeTrailingPathDelimiter(fromFolder);
-    for (const std::string& name : names) {
+    for (int i = 0; i < names.Count(); ++i) {
+        const std::string name = names.Get(i);
         if (FileOrDirExists(from + name) && !CopyFileTo(name, fromFolder, toFolder, raise)) return false;
         ProgressStepIt(progress);
     }
@@ -232,24 +234,27 @@ bool MatchesMask(const std::string& name, const std::string& mask)
            name.find('.') == std::string::npos && MatchFrom(up, name, mask.substr(0, mask.size() - 2));
 }
 
-void ListFilesIn(const std::string& folder, const std::string& mask, std::vector<std::string>& list, bool recurse)
+void ListFilesIn(const std::string& folder, const std::string& mask, TStrings& list, bool recurse)
 {
     if (folder.empty()) return;
     ListInto(IncludeTrailingPathDelimiter(folder), mask, list, recurse, 0);
 }
 
-void ListFiles(const std::string& folder, const std::string& mask, std::vector<std::string>& list, bool recurse)
+void ListFiles(const std::string& folder, const std::string& mask, TStrings& list, bool recurse)
 {
-    list.clear();
+    list.Clear();
     ListFilesIn(folder, mask, list, recurse);
 }
 
-void ExtractFileNames(std::vector<std::string>& list)
+void ExtractFileNames(TStrings& list)
 {
-    for (std::string& s : list) {
+    list.BeginUpdate();
+    for (int i = 0; i < list.Count(); ++i) {
+        const std::string s = list.Get(i);
         const size_t slash = s.find_last_of('/');
-        if (slash != std::string::npos) s.erase(0, slash + 1);
+        if (slash != std::string::npos) list.Put(i, s.substr(slash + 1));
     }
+    list.EndUpdate();
 }
 
 std::string ExpandEnvironmentText(const std::string& text)

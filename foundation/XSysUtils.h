@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class TStrings;
 class TXProgressItem;
 
 // The folder of the program file.
@@ -65,7 +66,7 @@ bool IsFolderWritable(const std::string& folder);
 bool CopyFileTo(const std::string& name, const std::string& fromFolder, const std::string& toFolder, bool raise);
 // Copies every name whose source exists, in order, stepping the progress once per name
 // handled; stops at the first failed copy. Names whose source is missing are skipped.
-bool CopyFiles(const std::vector<std::string>& names, const std::string& fromFolder, const std::string& toFolder,
+bool CopyFiles(const TStrings& names, const std::string& fromFolder, const std::string& toFolder,
                bool raise, TXProgressItem* progress);
 
 // True when the file name matches the mask: "*" any run of characters, "?" one character,
@@ -75,11 +76,11 @@ bool MatchesMask(const std::string& name, const std::string& mask);
 // Appends folder/name of every file in the folder whose name matches the mask, in name
 // order; with recurse, the files of every sub-folder come first, depth first (links to
 // folders are not followed). A missing folder adds nothing.
-void ListFilesIn(const std::string& folder, const std::string& mask, std::vector<std::string>& list, bool recurse);
+void ListFilesIn(const std::string& folder, const std::string& mask, TStrings& list, bool recurse);
 // The same after clearing the list.
-void ListFiles(const std::string& folder, const std::string& mask, std::vector<std::string>& list, bool recurse);
+void ListFiles(const std::string& folder, const std::string& mask, TStrings& list, bool recurse);
 // Replaces every entry by its file name without the folder.
-void ExtractFileNames(std::vector<std::string>& list);
+void ExtractFileNames(TStrings& list);
 
 // Splits a registered open command into the program and its parameters: the program runs
 // up to the last ".EXE", ".BAT" or ".COM" (any case); the rest, without double quotes and

@@ -8,6 +8,7 @@
 
 #include "foundation/XErrors.h"
 #include "foundation/XProgress.h"
+#include "foundation/XStringList.h"
 #include "support/TempRoot.h"
 
 namespace {
@@ -131,7 +132,9 @@ TEST_F(XSysUtilsTest, CopyFilesSkipsMissingSourcesAndStepsEachName)
     fs::create_directory(root.Path() + "to");  // copying never creates the target folder
     TXProgress progress;
     TXProgressItem* item = progress.Start("copy");
-    ASSERT_TRUE(CopyFiles({"1.txt", "2.txt", "3.txt"}, root.Path() + "from", root.Path() + "to", DefaultRaise, item));
+    TStringList names;
+    names.AddStrings({"1.txt", "2.txt", "3.txt"});
+    ASSERT_TRUE(CopyFiles(names, root.Path() + "from", root.Path() + "to", DefaultRaise, item));
     EXPECT_EQ(ReadAll(root.Path() + "to/1.txt"), "one");
     EXPECT_EQ(ReadAll(root.Path() + "to/3.txt"), "three");
     EXPECT_FALSE(FileOrDirExists(root.Path() + "to/2.txt"));
@@ -141,10 +144,12 @@ TEST_F(XSysUtilsTest, CopyFilesSkipsMissingSourcesAndStepsEachName)
 
     // The first failed copy ends the run before its step.
     TXProgressItem* again = progress.Start("copy");
-    EXPECT_FALSE(CopyFiles({"1.txt", "3.txt"}, root.Path() + "from", root.Path() + "nowhere", DefaultRaise, again));
+    names.Delete(1);
+    EXPECT_FALSE(CopyFiles(names, root.Path() + "from", root.Path() + "nowhere", DefaultRaise, again));
     EXPECT_EQ(again->Position(), 0u);
     EXPECT_EQ(XError.GetCode(), xeFileCopy);
-    EXPECT_TRUE(CopyFiles({}, root.Path() + "from", root.Path() + "to", DefaultRaise, nullptr));
+    names.Clear();
+    EXPECT_TRUE(CopyFiles(names, root.Path() + "from", root.Path() + "to", DefaultRaise, nullptr));
 }
 
 TEST(XSysUtils, MatchesMask)
@@ -170,19 +175,20 @@ TEST_F(XSysUtilsTest, ListFilesVisitsSubFoldersFirstInNameOrder)
     for (const char* f : {"b.txt", "A.TXT", "noext", "sub2/x.txt", "sub1/z.dat", "sub1/deep/y.txt", "Sub0/w.txt"})
         Touch(r + f);
     fs::create_directory_symlink(r + "sub1", r + "link");  // not followed
-    std::vector<std::string> list{"kept?"};
+    TStringList list;
+    list.Add("cleared first");
     ListFiles(r, "*.txt", list, true);
-    EXPECT_EQ(list, (std::vector<std::string>{r + "Sub0/w.txt", r + "sub1/deep/y.txt", r + "sub2/x.txt", r + "A.TXT",
-                                              r + "b.txt"}));
+    EXPECT_EQ(list.ToVector(), (std::vector<std::string>{r + "Sub0/w.txt", r + "sub1/deep/y.txt", r + "sub2/x.txt",
+                                                         r + "A.TXT", r + "b.txt"}));
     ListFiles(root.Path() + "tree", "*.*", list, false);
-    EXPECT_EQ(list, (std::vector<std::string>{r + "A.TXT", r + "b.txt", r + "noext"}));
+    EXPECT_EQ(list.ToVector(), (std::vector<std::string>{r + "A.TXT", r + "b.txt", r + "noext"}));
     ListFilesIn(r + "sub1", "*", list, false);  // appends
-    EXPECT_EQ(list.size(), 4u);
-    EXPECT_EQ(list.back(), r + "sub1/z.dat");
+    ASSERT_EQ(list.Count(), 4);
+    EXPECT_EQ(list[3], r + "sub1/z.dat");
     ExtractFileNames(list);
-    EXPECT_EQ(list, (std::vector<std::string>{"A.TXT", "b.txt", "noext", "z.dat"}));
+    EXPECT_EQ(list.ToVector(), (std::vector<std::string>{"A.TXT", "b.txt", "noext", "z.dat"}));
     ListFiles(r + "missing", "*.*", list, true);
-    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(list.Count(), 0);
 }
 
 TEST(XSysUtils, SplitCommandLine)
