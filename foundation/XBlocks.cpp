@@ -38,18 +38,21 @@ void RequireInside(TStream& stream, int64_t position, int64_t storedSize)
 }
 
 // The stored bytes of a compressed block, copied into memory first.
-void InflateStored(TStream& source, int64_t storedSize, TStream& destination, TXProgressItem* progress)
+void InflateStored(TStream& source, int64_t storedSize, TStream& destination, TXProgressItem* progress,
+                   int64_t outputLimit)
 {
     TMemoryStream packed;
     packed.CopyFrom(source, storedSize);
     packed.SetPosition(0);
     TXDecompressionStream z(packed);
     z.SetSourceSize(storedSize);
+    z.SetOutputLimit(outputLimit);
     z.ReadToStream(destination, progress, 0);
 }
 
 bool ReadBlockStreamCounted(TStream& source, TStream& destination, bool compressed, bool raise,
-                            TXProgressItem* progress, int64_t storedSize, int64_t position, int64_t& written)
+                            TXProgressItem* progress, int64_t storedSize, int64_t position, int64_t outputLimit,
+                            int64_t& written)
 {
     written = 0;
     return BlockFrame(xeRead, raise, progress, [&] {
@@ -59,7 +62,7 @@ bool ReadBlockStreamCounted(TStream& source, TStream& destination, bool compress
         RequireInside(source, position, storedSize);
         source.SetPosition(position);
         if (compressed) {
-            InflateStored(source, storedSize, destination, progress);
+            InflateStored(source, storedSize, destination, progress, outputLimit);
         } else {
             destination.CopyFrom(source, storedSize);
         }
@@ -173,7 +176,7 @@ bool ReadBlock(TStream& stream, void* buffer, bool compressed, bool raise, TXPro
 }
 
 bool ReadBlockText(TStream& stream, std::string& text, bool compressed, bool raise, TXProgressItem* progress,
-                   int64_t storedSize, int64_t position)
+                   int64_t storedSize, int64_t position, int64_t outputLimit)
 {
     text.clear();
     return BlockFrame(xeRead, raise, progress, [&] {
@@ -182,7 +185,7 @@ bool ReadBlockText(TStream& stream, std::string& text, bool compressed, bool rai
         stream.SetPosition(position);
         if (compressed) {
             TMemoryStream plain;
-            InflateStored(stream, storedSize, plain, progress);
+            InflateStored(stream, storedSize, plain, progress, outputLimit);
             text = plain.DataString();
         } else {
             std::string raw(static_cast<size_t>(storedSize), '\0');
@@ -199,10 +202,11 @@ bool ReadStreamText(TStream& stream, std::string& text, bool compressed, bool ra
 }
 
 bool ReadBlockStream(TStream& source, TStream& destination, bool compressed, bool raise, TXProgressItem* progress,
-                     int64_t storedSize, int64_t position)
+                     int64_t storedSize, int64_t position, int64_t outputLimit)
 {
     int64_t written = 0;
-    return ReadBlockStreamCounted(source, destination, compressed, raise, progress, storedSize, position, written);
+    return ReadBlockStreamCounted(source, destination, compressed, raise, progress, storedSize, position, outputLimit,
+                                  written);
 }
 
 bool ReadBlockCheck(TStream& stream, void* buffer, bool compressed, bool raise, TXProgressItem* progress,
@@ -213,10 +217,12 @@ bool ReadBlockCheck(TStream& stream, void* buffer, bool compressed, bool raise, 
 }
 
 bool ReadBlockStreamCheck(TStream& source, TStream& destination, bool compressed, bool raise,
-                          TXProgressItem* progress, int64_t storedSize, int64_t position, uint32_t expectedCrc)
+                          TXProgressItem* progress, int64_t storedSize, int64_t position, uint32_t expectedCrc,
+                          int64_t outputLimit)
 {
     int64_t written = 0;
-    if (!ReadBlockStreamCounted(source, destination, compressed, raise, progress, storedSize, position, written))
+    if (!ReadBlockStreamCounted(source, destination, compressed, raise, progress, storedSize, position, outputLimit,
+                                written))
         return false;
     return CheckStreamRangeCRC32(destination, 0, written, expectedCrc, raise);
 }

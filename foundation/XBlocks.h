@@ -40,15 +40,18 @@ bool CopyBlockCRCAll(TStream& destination, int64_t& storedSize, uint32_t& crc, b
 bool ReadBlock(TStream& stream, void* buffer, bool compressed, bool raise, TXProgressItem* progress, int64_t size,
                int64_t position);
 // Reads the block of storedSize bytes at position into text (empty for storedSize 0 or less).
+// The readers below that take an outputLimit fail (13) when a compressed block would inflate
+// to more than that many bytes (negative: no limit).
 bool ReadBlockText(TStream& stream, std::string& text, bool compressed, bool raise, TXProgressItem* progress,
-                   int64_t storedSize, int64_t position);
+                   int64_t storedSize, int64_t position, int64_t outputLimit = -1);
 // ReadBlockText of the whole stream (compressed object-text files).
 bool ReadStreamText(TStream& stream, std::string& text, bool compressed, bool raise);
 // Empties destination and reads the block of storedSize bytes at position into it from 0.
 bool ReadBlockStream(TStream& source, TStream& destination, bool compressed, bool raise, TXProgressItem* progress,
-                     int64_t storedSize, int64_t position);
+                     int64_t storedSize, int64_t position, int64_t outputLimit = -1);
 // ReadBlock / ReadBlockStream, then a check of the CRC-32 of exactly the bytes read.
 bool ReadBlockCheck(TStream& stream, void* buffer, bool compressed, bool raise, TXProgressItem* progress,
                     int64_t size, int64_t position, uint32_t expectedCrc);
 bool ReadBlockStreamCheck(TStream& source, TStream& destination, bool compressed, bool raise,
-                          TXProgressItem* progress, int64_t storedSize, int64_t position, uint32_t expectedCrc);
+                          TXProgressItem* progress, int64_t storedSize, int64_t position, uint32_t expectedCrc,
+                          int64_t outputLimit = -1);

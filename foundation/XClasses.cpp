@@ -1,6 +1,7 @@
 #include "foundation/XClasses.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 QB_IMPLEMENT_CLASS(TXObject, TPersistent)
 QB_IMPLEMENT_CLASS(TXChangeableObject, TXObject)
@@ -83,7 +84,15 @@ TObject* TObjectList::Extract(TObject* o)
 
 void TObjectList::Clear()
 {
-    while (!items_.empty()) Delete(Count() - 1);
+    // From the last member to the first, as repeated Delete would, but in linear time: a
+    // member held more than once is freed once.
+    std::vector<TObject*> items;
+    items.swap(items_);
+    if (!ownsObjects_) return;
+    std::unordered_set<TObject*> freed;
+    freed.reserve(items.size());
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+        if (freed.insert(*it).second) delete *it;
 }
 
 TObject* TObjectList::Items(int index) const

@@ -21,6 +21,8 @@ enum : int32_t {
     xeWrongKind = 12,     // wrong container kind or format version
     xeRead = 13,          // reading or decompression failed
     xeWrite = 14,         // writing failed
+    xeChain = 15,         // a container's chain of units cannot be followed (read past the end,
+                          // an offset or size outside its unit or the file)
     xeNoEndMarker = 16,   // a container has no end marker
     xeFileMissing = 25,   // a file to be read does not exist
 };

@@ -161,7 +161,12 @@ int64_t TXDecompressionStream::Inflate(unsigned char* out, int64_t count)
             z_.next_in = in_.data();
             z_.avail_in = static_cast<uInt>(n);
         }
-        const int64_t want = std::min(count - done, kInflateSlice);
+        int64_t want = std::min(count - done, kInflateSlice);
+        if (limit_ >= 0) {
+            // One byte beyond the limit is asked for, so that reaching it is told apart from
+            // exceeding it.
+            want = std::min(want, limit_ - totalOut_ + 1);
+        }
         z_.next_out = out + done;
         z_.avail_out = static_cast<uInt>(want);
         const uInt before = z_.avail_in;
@@ -176,6 +181,8 @@ int64_t TXDecompressionStream::Inflate(unsigned char* out, int64_t count)
         } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
             throw EDecompressionError(ZMessage("inflate", z_, rc));
         }
+        if (limit_ >= 0 && totalOut_ > limit_)
+            throw EDecompressionError("The inflated data exceed the limit of " + std::to_string(limit_) + " bytes");
         if (produced > 0) Notify();
     }
     return done;

@@ -82,6 +82,9 @@ public:
     // The number of compressed bytes the stream holds, when known: a call without an expected
     // total then reports progress as the share of those bytes taken so far.
     void SetSourceSize(int64_t size) noexcept { sourceSize_ = size; }
+    // At most limit bytes may come out in all (negative: no limit); more raises
+    // EDecompressionError. Bounds what a small damaged or crafted stream can allocate.
+    void SetOutputLimit(int64_t limit) noexcept { limit_ = limit; }
     // True once the end marker (and its checksum) has been read.
     bool AtEnd() const noexcept { return ended_; }
 
@@ -98,6 +101,7 @@ private:
     int64_t passed_ = 0;    // bytes given out in the current call
     int64_t taken_ = 0;     // compressed bytes taken in the current call
     int64_t sourceSize_ = 0;
+    int64_t limit_ = -1;
     int64_t expected_ = 0;  // expected total of the current call
     TXProgressItem* progress_ = nullptr;
     std::array<unsigned char, 16384> in_{};

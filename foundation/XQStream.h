@@ -1,0 +1,71 @@
+// TXQStream: the chunked container's format, reading and writing (tag base "XX": language
+// data, language files, advertising cache); TKvQStream: the same with tag base "Kv" (filter
+// base, filter log, accounts, message log). See XRStream.h for the container's contract and
+// XRFormat.h for the byte layout.
+//
+// Reading the index follows the chain of next pointers from the file header. Every offset
+// must lie past its unit and every size inside its unit before anything is read or
+// allocated (code 15 otherwise), so no file can make the reader loop or exhaust memory. A
+// chain that breaks off at the end of the stream (a marker, chunk or unit cut short, or
+// space never written) ends the index at the last complete unit: the container opens with
+// code 16, as one without an end marker.
+// Appending reads the index the same way (so group ids and names are known), then writes
+// the next unit over whatever followed the last complete one.
+#pragma once
+
+#include "foundation/XRStream.h"
+
+class TXQStream : public TXRStream {
+    QB_DECLARE_CLASS(TXQStream)
+public:
+    TXQStream() = default;
+
+    // base: two characters; anything else raises EConvertError.
+    void SetTagBase(std::string_view base) override;
+    bool ReadIndex(TXProgressItem* progress) override;
+    void AppendGroup(uint32_t id, const std::string& name, TStream* data, TXProgressItem* progress) override;
+    void BeginRecord(uint32_t groupId, uint32_t kind, uint16_t entryCount, TXProgressItem* progress) override;
+    void PutEntryBuffer(int32_t type, const void* buffer, int64_t count, TXProgressItem* progress) override;
+    void PutEntryStream(int32_t type, TStream& source, int64_t size, int64_t position,
+                        TXProgressItem* progress) override;
+    void CloseRecord(TXProgressItem* progress) override;
+    void GetEntryBuffer(const TXRHeaderObject& record, int entryIndex, std::string& buffer,
+                        TXProgressItem* progress) override;
+    void GetEntryStream(const TXRHeaderObject& record, int entryIndex, TStream& stream,
+                        TXProgressItem* progress) override;
+    bool OpenStreamAppend(uint8_t mode, TStream* stream, int64_t start, TXProgressItem* progress,
+                          bool raise) override;
+    bool OpenFileAppend(uint8_t mode, const std::string& fileName, int64_t start, TXProgressItem* progress,
+                        bool raise) override;
+    bool Pack(TStream& destination, TXProgressItem* progress, bool raise) override;
+
+protected:
+    // Reads the chunk at chunkPos of the unit that ends at unitEnd into the index.
+    void ScanChunk(TStream& in, int64_t chunkPos, int64_t unitEnd);
+    void ScanGroup(TStream& in, int64_t chunkPos, int64_t room, uint32_t crc);
+    void ScanRecord(TStream& in, int64_t chunkPos, int64_t room, uint32_t crc);
+    // The body after a chunk's prefix, when the chunk's head fits in room and the CRC holds.
+    std::string ReadChunkBody(TStream& in, int64_t chunkPos, int64_t room, int64_t headSize, int64_t bodySize,
+                              uint32_t crc, const char* what) const;
+    // Where the next entry of the open record goes: fails (14) when no entry is left; then
+    // the descriptor of the block just written, and the write position after it.
+    void BeginEntry();
+    void EndEntry(int32_t type, uint32_t crc, int64_t stored);
+    // Drops a record left open, writes the end marker that holds the place of the next unit
+    // at AppendPos and cuts off whatever followed it.
+    void BeginUnit();
+    // The next pointer at AppendPos, then the end marker at its offset.
+    void WriteNext(int64_t offset);
+    void WriteEnd(int64_t at);
+    // The group that records of groupId join (one without a chunk is made when none exists).
+    TXRGroupObject& GroupOfRecord(uint32_t groupId);
+    // Record code (raising) with a text that says where.
+    [[noreturn]] void Fail(int32_t code, const std::string& what) const;
+    void RequireWrite() const;
+};
+
+class TKvQStream : public TXQStream {
+    QB_DECLARE_CLASS(TKvQStream)
+public:
+    TKvQStream();
+};
