@@ -1,0 +1,155 @@
+#include "mail/qbFilterItem.h"
+
+#include "mail/qbFilterBase.h"
+#include "mail/qbMailLog.h"
+#include "mail/qbWatchedList.h"
+
+QB_IMPLEMENT_CLASS_PUBLISHED(TKvXBTFilterItem, TXCollectionItem)
+QB_IMPLEMENT_CLASS(TKvXBTFilterCollection, TXCollection)
+
+namespace {
+
+// A size test with a smaller limit never holds: the limit must be at least this.
+constexpr int32_t kSizeGreaterMinBytes = 1024;
+const char* const kAndSeparator = " && ";
+
+}  // namespace
+
+TKvXBTFilterItem::TKvXBTFilterItem()
+    : textList_(std::make_unique<TqbWatchedStringList>(true, TDuplicates::dupIgnore, [this] { terms_.reset(); }))
+{
+}
+
+TKvXBTFilterItem::~TKvXBTFilterItem() = default;
+
+void TKvXBTFilterItem::Publish(TPublisher<TKvXBTFilterItem>& p)
+{
+    p.Integer("ActionID", &TKvXBTFilterItem::ActionID);
+    p.Enum("TFAction", FilterActionInfo, [](const TKvXBTFilterItem& o) { return int64_t(o.TFAction()); },
+           [](TKvXBTFilterItem& o, int64_t v) { o.SetTFAction(static_cast<TqbFilterAction>(v)); });
+    p.Enum("YesAction", &TKvXBTFilterItem::YesAction, ResultActionInfo);
+    p.Enum("NoAction", &TKvXBTFilterItem::NoAction, ResultActionInfo);
+    p.Integer("YesNext", &TKvXBTFilterItem::YesNext);
+    p.Integer("NoNext", &TKvXBTFilterItem::NoNext);
+    p.Integer("Bytes", &TKvXBTFilterItem::Bytes);
+    p.Integer("BodyLines", [](const TKvXBTFilterItem& o) { return int64_t(o.BodyLines()); },
+              [](TKvXBTFilterItem& o, int64_t v) { o.SetBodyLines(static_cast<int32_t>(v)); });
+    p.Boolean("AndTerms", &TKvXBTFilterItem::AndTerms);
+    p.Object("TextList", [](const TKvXBTFilterItem& o) -> TPersistent* { return o.TextList(); });
+}
+
+void TKvXBTFilterItem::SetTFAction(TqbFilterAction v)
+{
+    if (v == action_) return;
+    action_ = v;
+    rulesChanged();
+}
+
+void TKvXBTFilterItem::SetBodyLines(int32_t v)
+{
+    if (v == bodyLines_) return;
+    bodyLines_ = v;
+    rulesChanged();
+}
+
+void TKvXBTFilterItem::rulesChanged() { Changed(false); }
+
+void TKvXBTFilterItem::Assign(const TPersistent* source)
+{
+    auto* src = dynamic_cast<const TKvXBTFilterItem*>(source);
+    if (!src) {
+        TXCollectionItem::Assign(source);
+        return;
+    }
+    if (src == this) return;
+    ActionID = src->ActionID;
+    SetTFAction(src->action_);
+    YesAction = src->YesAction;
+    NoAction = src->NoAction;
+    YesNext = src->YesNext;
+    NoNext = src->NoNext;
+    Bytes = src->Bytes;
+    SetBodyLines(src->bodyLines_);
+    AndTerms = src->AndTerms;
+    textList_->SetText(src->textList_->Text());
+    TXCollectionItem::Assign(source);
+}
+
+const TqbTermMatcher& TKvXBTFilterItem::Terms() const
+{
+    if (!terms_) {
+        terms_ = std::make_unique<TqbTermMatcher>(textList_->ToVector());
+    }
+    return *terms_;
+}
+
+bool TKvXBTFilterItem::containTest(std::string_view folded, std::string& term) const
+{
+    const TqbTermMatcher& terms = Terms();
+    if (!AndTerms) {
+        const int at = terms.FirstContained(folded);
+        if (at < 0) return false;
+        term = terms.Term(at);
+        return true;
+    }
+    if (!terms.AllContained(folded)) return false;
+    for (int i = 0; i < terms.Count(); ++i) term += terms.Term(i) + kAndSeparator;
+    return true;
+}
+
+TqbResultAction TKvXBTFilterItem::EvaluateRule(const TqbMailLogItem& item, TqbFilterAction& action,
+                                               std::string& term)
+{
+    using S = TqbTestShape::Subject;
+    NextRule = -1;
+    action = action_;
+    term.clear();
+    bool matched = false;
+    const TqbTestShape shape = ShapeOfTest(action_);
+    switch (shape.On) {
+    case S::None:
+        break;
+    case S::Size:
+        if (shape.Kind == TqbTestKind::SizeLess) matched = item.MBytes < Bytes;
+        if (shape.Kind == TqbTestKind::SizeIs) matched = item.MBytes == Bytes;
+        if (shape.Kind == TqbTestKind::SizeGreater) matched = Bytes >= kSizeGreaterMinBytes && item.MBytes > Bytes;
+        break;
+    case S::Header:
+        matched = containTest(item.FoldedHeaderText(), term);
+        break;
+    case S::Body: {
+        // The first BodyLines lines when that many were fetched, else the whole message;
+        // searched from the last character of the header text on.
+        const bool partial = bodyLines_ > 0 && !item.PartialText().empty() && bodyLines_ <= item.LinesFetched;
+        const std::string& raw = partial ? item.PartialText() : item.MessageText();
+        if (raw.empty() && item.TextFetchFailed) return raLeave;  // no text is not an empty body
+        std::string_view text = partial ? item.FoldedPartialText() : item.FoldedMessageText();
+        const size_t headerLength = item.HeaderText().size();
+        const size_t start = headerLength > 0 ? headerLength - 1 : 0;
+        text = start < text.size() ? text.substr(start) : std::string_view();
+        matched = containTest(text, term);
+        break;
+    }
+    case S::Field: {
+        const std::string_view field = item.FoldedField(shape.Field);
+        if (shape.Kind == TqbTestKind::Empty) {
+            matched = field.empty();
+        } else if (shape.Kind == TqbTestKind::Is) {
+            const int at = Terms().FirstEqual(field);
+            matched = at >= 0;
+            if (matched) term = Terms().Term(at);
+        } else {
+            matched = containTest(field, term);
+        }
+        break;
+    }
+    }
+    if (shape.Kind == TqbTestKind::NotContain) matched = !matched;
+    NextRule = matched ? YesNext : NoNext;
+    return matched ? YesAction : NoAction;
+}
+
+void TKvXBTFilterCollection::Update(TCollectionItem*)
+{
+    if (auto* filter = dynamic_cast<TKvXSkinTFilterBase*>(GetOwner())) filter->UpdateBodyNeed();
+}

@@ -1,0 +1,167 @@
+#include "mail/qbMailLog.h"
+
+#include "foundation/Win1252.h"
+#include "mail/MailDate.h"
+#include "mail/qbWatchedList.h"
+#include "mail/qbFilterBase.h"
+
+QB_IMPLEMENT_CLASS(TqbMarkFilterOptions, TPersistent)
+QB_IMPLEMENT_CLASS_PUBLISHED(TqbMailLogItem, TXCollectionItem)
+QB_IMPLEMENT_CLASS(TqbMailLogCollection, TXCollection)
+
+// ---------------------------------------------------------------------------------------------
+// TqbMarkFilterOptions
+
+TqbMarkFilterOptions::~TqbMarkFilterOptions() { SetComplexFilter(nullptr); }
+
+void TqbMarkFilterOptions::SetComplexFilter(TKvXSkinTCustomFilterBase* filter)
+{
+    if (filter == complexFilter_) return;
+    if (complexFilter_) complexFilter_->RemoveFreeListener(this);
+    complexFilter_ = filter;
+    if (complexFilter_) complexFilter_->AddFreeListener(this);
+}
+
+void TqbMarkFilterOptions::ComponentFreed(TComponent* component)
+{
+    if (component == complexFilter_) complexFilter_ = nullptr;
+}
+
+void TqbMarkFilterOptions::Clear()
+{
+    AnyChecked = AsSpam = MarkedAsSpam = AlwaysDelete = UseComplex = false;
+    NameAction = MailAction = SubjectAction = faNone;
+    NameTerm.clear();
+    MailTerm.clear();
+    SubjectTerm.clear();
+    SetComplexFilter(nullptr);
+}
+
+void TqbMarkFilterOptions::UpdateAnyChecked()
+{
+    AnyChecked = NameAction != faNone || MailAction != faNone || SubjectAction != faNone;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TqbMailLogItem
+
+TqbMailLogItem::TqbMailLogItem()
+    : header_(std::make_unique<TqbWatchedStringList>(false, TDuplicates::dupAccept,
+                                                     [this] {
+                                                         headerText_.reset();
+                                                         foldedHeader_.reset();
+                                                     }))
+{
+    MDate = NowDateTime();
+}
+
+TqbMailLogItem::~TqbMailLogItem() = default;
+
+void TqbMailLogItem::Publish(TPublisher<TqbMailLogItem>& p)
+{
+    p.String("Account", &TqbMailLogItem::Account, &TqbMailLogItem::SetAccount);
+    p.Float("LogDate", &TqbMailLogItem::LogDate);
+    p.Float("MDate", &TqbMailLogItem::MDate);
+    p.String("MSender", &TqbMailLogItem::MSender, &TqbMailLogItem::SetMSender);
+    p.String("MSubject", &TqbMailLogItem::MSubject, &TqbMailLogItem::SetMSubject);
+    p.String("MFrom", &TqbMailLogItem::MFrom, &TqbMailLogItem::SetMFrom);
+    p.String("Email", &TqbMailLogItem::Email, &TqbMailLogItem::SetEmail);
+    p.String("MTo", &TqbMailLogItem::MTo, &TqbMailLogItem::SetMTo);
+    p.String("MReplyTo", &TqbMailLogItem::MReplyTo, &TqbMailLogItem::SetMReplyTo);
+    p.String("MReturnPath", &TqbMailLogItem::MReturnPath, &TqbMailLogItem::SetMReturnPath);
+    p.String("MsgID", &TqbMailLogItem::MsgID);
+    p.Integer("MBytes", &TqbMailLogItem::MBytes);
+    p.String("Filter", &TqbMailLogItem::Filter);
+    p.Enum("FilterAction", &TqbMailLogItem::FilterAction, FilterActionInfo);
+    p.String("FilterTerm", &TqbMailLogItem::FilterTerm);
+    p.Boolean("AutoReply", &TqbMailLogItem::AutoReply);
+    p.Integer("RFltID", &TqbMailLogItem::RFltID);
+    // The message log keeps the header lines in an entry of their own and clears Flag.
+    p.Object("MHeader", [](const TqbMailLogItem& o) -> TPersistent* { return o.MHeader(); })
+        .StoredIf([](const TqbMailLogItem& o) { return o.Flag; });
+}
+
+void TqbMailLogItem::setField(TqbTestField f, const std::string& v)
+{
+    const auto i = static_cast<size_t>(f);
+    fields_[i] = v;
+    foldedFields_[i].reset();
+}
+
+void TqbMailLogItem::SetMessageText(std::string v)
+{
+    messageText_ = std::move(v);
+    foldedMessage_.reset();
+}
+
+void TqbMailLogItem::SetPartialText(std::string v)
+{
+    partialText_ = std::move(v);
+    foldedPartial_.reset();
+}
+
+TqbMarkFilterOptions* TqbMailLogItem::MarkOptions()
+{
+    if (!markOptions_) markOptions_ = std::make_unique<TqbMarkFilterOptions>();
+    return markOptions_.get();
+}
+
+void TqbMailLogItem::Assign(const TPersistent* source)
+{
+    auto* src = dynamic_cast<const TqbMailLogItem*>(source);
+    if (!src) {
+        TXCollectionItem::Assign(source);
+        return;
+    }
+    if (src == this) return;
+    MDate = src->MDate;
+    LogDate = src->LogDate;
+    if (LogDate == 0) LogDate = MDate;
+    for (int f = 0; f < qbTestFieldCount; ++f) setField(static_cast<TqbTestField>(f), src->fields_[static_cast<size_t>(f)]);
+    MsgID = src->MsgID;
+    MBytes = src->MBytes;
+    Filter = src->Filter;
+    FilterAction = src->FilterAction;
+    FilterTerm = src->FilterTerm;
+    AutoReply = src->AutoReply;
+    header_->SetText(src->header_->Text());
+    Marked = src->Marked;
+    Deleted = src->Deleted;
+    Friend = src->Friend;
+    SetMessageText(src->messageText_);
+    SetPartialText(src->partialText_);
+    Position = src->Position;
+    RowIndex = src->RowIndex;
+    LinesFetched = src->LinesFetched;
+    DeleteReason = src->DeleteReason;
+    TextFetchFailed = src->TextFetchFailed;
+    RFltID = src->RFltID;
+    TXCollectionItem::Assign(source);
+}
+
+namespace {
+
+// The folded form of raw, made on first use and kept in cache until the owner drops it.
+std::string_view foldOnce(std::optional<std::string>& cache, std::string_view raw)
+{
+    if (!cache) cache = AnsiUpperCase(raw);
+    return *cache;
+}
+
+}  // namespace
+
+std::string_view TqbMailLogItem::FoldedField(TqbTestField field) const
+{
+    const auto i = static_cast<size_t>(field);
+    return foldOnce(foldedFields_[i], fields_[i]);
+}
+
+const std::string& TqbMailLogItem::HeaderText() const
+{
+    if (!headerText_) headerText_ = header_->Text();
+    return *headerText_;
+}
+
+std::string_view TqbMailLogItem::FoldedHeaderText() const { return foldOnce(foldedHeader_, HeaderText()); }
+std::string_view TqbMailLogItem::FoldedMessageText() const { return foldOnce(foldedMessage_, messageText_); }
+std::string_view TqbMailLogItem::FoldedPartialText() const { return foldOnce(foldedPartial_, partialText_); }

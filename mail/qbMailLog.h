@@ -1,0 +1,167 @@
+// One message as the system sees it on the server, in an account's lists and in the message
+// log (TqbMailLogItem), the collection of them (TqbMailLogCollection), and the choices of the
+// mark-message dialog kept per message (TqbMarkFilterOptions).
+//
+// The item also judges itself by a filter: MatchHeaders (header tests only, before any text
+// is fetched) and MatchFilter (the full walk of the filter's rule graph). The texts the tests
+// read are folded (upper-cased through the one Windows-1252 table) once per change of the
+// message and kept until the next change, so a message judged by many filters and terms is
+// folded once. That is why the fields the tests read have setters: a setter drops the folded
+// copy; MHeader tells the item about its changes by itself.
+//
+// Ownership: an item owns MHeader and MarkOptions; a collection owns its items. GUI thread
+// only (the folded copies are filled lazily, also from const calls). Nothing here fails.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "foundation/XClasses.h"
+#include "foundation/XStringList.h"
+#include "foundation/XTypes.h"
+#include "mail/qbFilterTypes.h"
+
+class TKvXSkinTFilterBase;
+class TKvXSkinTCustomFilterBase;
+
+// The mark-message dialog's choices for one message. ComplexFilter is a plain reference; it
+// is cleared by itself when that filter is destroyed.
+class TqbMarkFilterOptions : public TPersistent, private TFreeListener {
+    QB_DECLARE_CLASS(TqbMarkFilterOptions)
+public:
+    TqbMarkFilterOptions() { Clear(); }
+    ~TqbMarkFilterOptions() override;
+
+    bool AnyChecked = false;
+    bool AsSpam = false;        // the dialog ran to mark spam
+    bool MarkedAsSpam = false;  // the user's last decision on the message was spam
+    bool AlwaysDelete = false;
+    bool UseComplex = false;    // add the terms to a complex filter
+    TqbFilterAction NameAction = faNone;
+    TqbFilterAction MailAction = faNone;
+    TqbFilterAction SubjectAction = faNone;
+    std::string NameTerm;
+    std::string MailTerm;
+    std::string SubjectTerm;
+
+    TKvXSkinTCustomFilterBase* ComplexFilter() const { return complexFilter_; }
+    void SetComplexFilter(TKvXSkinTCustomFilterBase* filter);
+
+    // Every field false, faNone, empty or none.
+    void Clear();
+    // AnyChecked := any of the three actions is not faNone.
+    void UpdateAnyChecked();
+
+private:
+    void ComponentFreed(TComponent* component) override;
+    TKvXSkinTCustomFilterBase* complexFilter_ = nullptr;
+};
+
+class TqbMailLogItem : public TXCollectionItem {
+    QB_DECLARE_CLASS(TqbMailLogItem)
+public:
+    TqbMailLogItem();
+    ~TqbMailLogItem() override;
+
+    // --- Published, in stored order (after the inherited Name) ---
+    // The account the message was found in (the inherited Text slot).
+    const std::string& Account() const { return Text; }
+    void SetAccount(const std::string& v) { Text = v; }
+    TDateTime LogDate = 0;  // when logged; 0 until then
+    TDateTime MDate = 0;    // the message's date; creation time when it has none
+    const std::string& MSender() const { return fields_[0]; }
+    void SetMSender(const std::string& v) { setField(TqbTestField::Sender, v); }
+    const std::string& MSubject() const { return fields_[3]; }
+    void SetMSubject(const std::string& v) { setField(TqbTestField::Subject, v); }
+    const std::string& MFrom() const { return fields_[1]; }
+    void SetMFrom(const std::string& v) { setField(TqbTestField::From, v); }
+    const std::string& Email() const { return fields_[2]; }
+    void SetEmail(const std::string& v) { setField(TqbTestField::Mail, v); }
+    const std::string& MTo() const { return fields_[4]; }
+    void SetMTo(const std::string& v) { setField(TqbTestField::To, v); }
+    const std::string& MReplyTo() const { return fields_[5]; }
+    void SetMReplyTo(const std::string& v) { setField(TqbTestField::ReplyTo, v); }
+    const std::string& MReturnPath() const { return fields_[6]; }
+    void SetMReturnPath(const std::string& v) { setField(TqbTestField::ReturnPath, v); }
+    std::string MsgID;
+    int32_t MBytes = 0;           // size in octets as the server lists it
+    std::string Filter;           // the filter that decided, or a reason text
+    TqbFilterAction FilterAction = faNone;
+    std::string FilterTerm;       // the term that acted
+    bool AutoReply = false;
+    int32_t RFltID = 0;           // FilterID of the deciding word-list filter; 0 otherwise
+    TStringList* MHeader() const { return header_.get(); }  // stored only while Flag is true
+
+    // --- Run-time fields, not stored ---
+    bool Marked = false;
+    bool Deleted = false;
+    bool Friend = false;
+    // The whole message as fetched (RETR, or a TOP that returned it all).
+    const std::string& MessageText() const { return messageText_; }
+    void SetMessageText(std::string v);
+    // The text of a TOP with LinesFetched body lines that was shorter than the message.
+    const std::string& PartialText() const { return partialText_; }
+    void SetPartialText(std::string v);
+    int32_t Position = 0;
+    int32_t RowIndex = 0;
+    int32_t LinesFetched = 0;
+    TqbDeleteReason DeleteReason = drNone;
+    // The message text was needed but could not be fetched. Set by the checking run; a body
+    // test then leaves the message alone instead of searching an empty text.
+    bool TextFetchFailed = false;
+
+    // The options, created on first use and owned by the item.
+    TqbMarkFilterOptions* MarkOptions();
+    bool HasMarkOptions() const { return markOptions_ != nullptr; }
+
+    // Copies everything but MarkOptions from another TqbMailLogItem; a copy of an item whose
+    // LogDate is 0 takes MDate as its LogDate.
+    void Assign(const TPersistent* source) override;
+
+    // The header-only walk: raNext when undecided (no rules, no entry node, or a body test
+    // reached); raDelete records FilterAction and FilterTerm.
+    TqbResultAction MatchHeaders(TKvXSkinTFilterBase* filter);
+    // The full walk: true when the filter claims the message (FilterAction and FilterTerm
+    // recorded); on a leave they are recorded only when recordOnLeave.
+    bool MatchFilter(TKvXSkinTFilterBase* filter, bool recordOnLeave);
+
+    // What the tests read, folded. Valid until the next change of the message.
+    std::string_view FoldedField(TqbTestField field) const;
+    // The header lines, each followed by CR LF, and its folded form.
+    const std::string& HeaderText() const;
+    std::string_view FoldedHeaderText() const;
+    std::string_view FoldedMessageText() const;
+    std::string_view FoldedPartialText() const;
+
+    static void Publish(TPublisher<TqbMailLogItem>& p);
+
+private:
+    void setField(TqbTestField f, const std::string& v);
+    TqbResultAction walk(TKvXSkinTFilterBase& filter, bool headersOnly, TqbFilterAction& action, std::string& term);
+
+    std::array<std::string, qbTestFieldCount> fields_;
+    std::unique_ptr<TStringList> header_;
+    std::string messageText_;
+    std::string partialText_;
+    std::unique_ptr<TqbMarkFilterOptions> markOptions_;
+
+    // Folded copies, filled on first use after a change.
+    mutable std::array<std::optional<std::string>, qbTestFieldCount> foldedFields_;
+    mutable std::optional<std::string> headerText_;
+    mutable std::optional<std::string> foldedHeader_;
+    mutable std::optional<std::string> foldedMessage_;
+    mutable std::optional<std::string> foldedPartial_;
+};
+
+class TqbMailLogCollection : public TXCollection {
+    QB_DECLARE_CLASS(TqbMailLogCollection)
+public:
+    TqbMailLogCollection() : TXCollection(nullptr, TqbMailLogItem::StaticClass()) {}
+    explicit TqbMailLogCollection(TPersistent* owner) : TXCollection(owner, TqbMailLogItem::StaticClass()) {}
+    TqbMailLogItem* GetItem(int index) const { return ItemsAs<TqbMailLogItem>(index); }
+    TqbMailLogItem* Add() { return static_cast<TqbMailLogItem*>(TCollection::Add()); }
+};

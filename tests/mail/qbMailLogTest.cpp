@@ -1,0 +1,116 @@
+// The message record: creation, Assign, published order, the mark options.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mail/qbFilterBase.h"
+#include "mail/qbMailLog.h"
+#include "qbFilterSamples.h"
+
+namespace {
+
+TEST(MailLogItemTest, CreationDefaults)
+{
+    TqbMailLogCollection c;
+    TqbMailLogItem* m = c.Add();
+    EXPECT_EQ(c.GetItem(0), m);
+    EXPECT_GT(m->MDate, 40000.0);  // now, as days since 1899-12-30
+    EXPECT_EQ(m->LogDate, 0.0);
+    EXPECT_EQ(m->MHeader()->Count(), 0);
+    EXPECT_FALSE(m->Marked || m->Deleted || m->Friend || m->AutoReply || m->TextFetchFailed);
+    EXPECT_EQ(m->Position, 0);
+    EXPECT_EQ(m->LinesFetched, 0);
+    EXPECT_EQ(m->DeleteReason, drNone);
+    EXPECT_EQ(m->RFltID, 0);
+    EXPECT_EQ(m->FilterAction, faNone);
+    EXPECT_FALSE(m->HasMarkOptions());
+}
+
+TEST(MailLogItemTest, AssignCopiesAllButMarkOptions)
+{
+    TqbMailLogCollection c;
+    TqbMailLogItem* s = c.Add();
+    qbtest::FillSampleRecord(*s);
+    s->Marked = s->Deleted = s->Friend = true;
+    s->SetMessageText("whole");
+    s->SetPartialText("part");
+    s->Position = 3;
+    s->RowIndex = 4;
+    s->LinesFetched = 5;
+    s->DeleteReason = drManual;
+    s->TextFetchFailed = true;
+    s->MarkOptions()->NameTerm = "n";
+
+    TqbMailLogItem* d = c.Add();
+    d->Assign(s);
+    qbtest::ExpectSameStoredRecord(*s, *d);
+    EXPECT_TRUE(d->Marked && d->Deleted && d->Friend && d->TextFetchFailed);
+    EXPECT_EQ(d->MessageText(), "whole");
+    EXPECT_EQ(d->PartialText(), "part");
+    EXPECT_EQ(d->Position, 3);
+    EXPECT_EQ(d->RowIndex, 4);
+    EXPECT_EQ(d->LinesFetched, 5);
+    EXPECT_EQ(d->DeleteReason, drManual);
+    EXPECT_FALSE(d->HasMarkOptions());
+
+    s->LogDate = 0;  // a copy of an unlogged message takes its date as the log date
+    d->Assign(s);
+    EXPECT_EQ(d->LogDate, s->MDate);
+    // The copy is judged on its own texts.
+    EXPECT_EQ(d->FoldedField(TqbTestField::From), "SMITH, J");
+    s->SetMFrom("other");
+    d->Assign(s);
+    EXPECT_EQ(d->FoldedField(TqbTestField::From), "OTHER");
+}
+
+TEST(MailLogItemTest, PublishedInStoredOrderHeaderOnlyWithFlag)
+{
+    std::vector<std::string> names;
+    for (const TPropInfo* p : TqbMailLogItem::StaticClass().Properties()) names.push_back(p->Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Name", "Account", "LogDate", "MDate", "MSender", "MSubject", "MFrom",
+                                               "Email", "MTo", "MReplyTo", "MReturnPath", "MsgID", "MBytes", "Filter",
+                                               "FilterAction", "FilterTerm", "AutoReply", "RFltID", "MHeader"}));
+    TqbMailLogItem m;
+    const TPropInfo* header = TqbMailLogItem::StaticClass().FindProperty("MHeader");
+    ASSERT_NE(header, nullptr);
+    EXPECT_TRUE(header->IsStored(m));
+    m.Flag = false;
+    EXPECT_FALSE(header->IsStored(m));
+    // Account is the inherited Text slot.
+    m.Text = "acct";
+    std::string v;
+    ASSERT_TRUE(GetPropText(m, *TqbMailLogItem::StaticClass().FindProperty("Account"), v));
+    EXPECT_EQ(v, "acct");
+}
+
+TEST(MarkOptionsTest, ClearUpdateAndFilterReference)
+{
+    TqbMailLogItem m;
+    TqbMarkFilterOptions* o = m.MarkOptions();
+    EXPECT_EQ(m.MarkOptions(), o);  // created once
+    EXPECT_FALSE(o->AnyChecked);
+    o->MailAction = faMailContain;
+    o->UpdateAnyChecked();
+    EXPECT_TRUE(o->AnyChecked);
+    {
+        TKvXSkinTCustomFilterBase complex;
+        o->SetComplexFilter(&complex);
+        EXPECT_EQ(o->ComplexFilter(), &complex);
+    }
+    EXPECT_EQ(o->ComplexFilter(), nullptr);  // the filter went away
+    o->SubjectTerm = "x";
+    o->Clear();
+    EXPECT_FALSE(o->AnyChecked);
+    EXPECT_EQ(o->MailAction, faNone);
+    EXPECT_EQ(o->SubjectTerm, "");
+
+    // Options outliving nothing: the filter survives the options.
+    TKvXSkinTCustomFilterBase complex;
+    {
+        TqbMailLogItem other;
+        other.MarkOptions()->SetComplexFilter(&complex);
+    }
+}
+
+}  // namespace
