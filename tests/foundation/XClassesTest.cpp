@@ -106,8 +106,10 @@ TEST(TXCollectionTest, OwnsItemsAndItemsLeaveOnDelete)
         c.Add();
         EXPECT_EQ(TCountingItem::alive, 3);
         EXPECT_TRUE(dynamic_cast<TCountingItem*>(a));
+        auto* middle = c.Items(1);
         delete a;
         EXPECT_EQ(c.Count(), 2);
+        EXPECT_EQ(c.Items(0), middle);
         c.Delete(0);
         EXPECT_EQ(c.Count(), 1);
         EXPECT_EQ(TCountingItem::alive, 1);
@@ -203,6 +205,25 @@ TEST(TXObjectListTest, AddFromClonesByClassAndSkipsOthers)
     EXPECT_EQ(dst.Count(), 2);
     dst.Assign(nullptr);
     EXPECT_EQ(dst.Count(), 2);
+}
+
+TEST(TObjectListTest, ClearFreesAnObjectListedTwiceOnce)
+{
+    TCountingItem::alive = 0;
+    {
+        TObjectList owning(true);
+        auto* twice = new TCountingItem;
+        owning.Add(new TCountingItem);
+        owning.Add(twice);
+        owning.Add(new TCountingItem);
+        owning.Add(twice);
+        EXPECT_EQ(TCountingItem::alive, 3);
+        owning.Clear();
+        EXPECT_EQ(owning.Count(), 0);
+        EXPECT_EQ(TCountingItem::alive, 0);
+        owning.Add(new TCountingItem);
+    }
+    EXPECT_EQ(TCountingItem::alive, 0);
 }
 
 TEST(TObjectListTest, OwnershipSwitch)
