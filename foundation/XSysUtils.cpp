@@ -175,6 +175,12 @@ bool CreateUniqueDir(const std::string& parent, const std::string& name, std::st
     return !path.empty();
 }
 
+std::string ChangeFileExt(const std::string& path, const std::string& ext)
+{
+    const size_t dot = ExtensionDot(path);
+    return (dot == std::string::npos ? path : path.substr(0, dot)) + ext;
+}
+
 void UniqueFileName(const std::string& fileName, std::string& name)
 {
     name = fileName;

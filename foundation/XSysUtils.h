@@ -53,6 +53,9 @@ bool FileOrDirExists(const std::string& path);
 // path := parent/name, else parent/name1, parent/name2, ... the first that does not exist,
 // created with ForceDirs; path is empty when that fails. True when a folder was created.
 bool CreateUniqueDir(const std::string& parent, const std::string& name, std::string& path);
+// The path with its extension (from the last "." of its last part) replaced by ext, or ext
+// appended when it has none: ChangeFileExt("a/b.ini", ".tmp") is "a/b.tmp".
+std::string ChangeFileExt(const std::string& path, const std::string& ext);
 // The file name itself when nothing of that path exists, else the name with 1, 2, ...
 // before its extension (log.txt, log1.txt, log2.txt); empty after 2147483646 tries.
 void UniqueFileName(const std::string& fileName, std::string& name);

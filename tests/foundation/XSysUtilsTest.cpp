@@ -152,6 +152,19 @@ TEST_F(XSysUtilsTest, CopyFilesSkipsMissingSourcesAndStepsEachName)
     EXPECT_TRUE(CopyFiles(names, root.Path() + "from", root.Path() + "to", DefaultRaise, nullptr));
 }
 
+TEST(XSysUtils, ChangeFileExt)
+{
+    const struct {
+        const char* path;
+        const char* ext;
+        const char* expected;
+    } cases[] = {
+        {"Filters.ini", ".tmp", "Filters.tmp"}, {"dir/a.b.c", ".tmp", "dir/a.b.tmp"}, {"dir.d/name", ".tmp", "dir.d/name.tmp"},
+        {"noext", ".tmp", "noext.tmp"},          {"a.ini", "", "a"},                  {"/x/.hidden", ".tmp", "/x/.tmp"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ChangeFileExt(c.path, c.ext), c.expected) << c.path;
+}
+
 TEST(XSysUtils, MatchesMask)
 {
     const struct {
