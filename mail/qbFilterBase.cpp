@@ -109,16 +109,15 @@ TStringList* TKvXSkinTFilterBase::firstTerms() const
 
 void TKvXSkinTFilterBase::AddWords(const std::string& text)
 {
-    if (text.empty()) return;
-    if (TStringList* terms = firstTerms()) {
-        TStringList lines;
-        lines.SetText(text);
-        std::vector<std::string> add;
-        for (int i = 0; i < lines.Count(); ++i) {
-            if (!isBlank(lines[i])) add.push_back(lines[i]);
-        }
-        terms->AddStrings(add);
+    TStringList* terms = firstTerms();
+    if (text.empty() || !terms) return;  // without a list here, the siblings keep their terms
+    TStringList lines;
+    lines.SetText(text);
+    std::vector<std::string> add;
+    for (int i = 0; i < lines.Count(); ++i) {
+        if (!isBlank(lines[i])) add.push_back(lines[i]);
     }
+    terms->AddStrings(add);
     for (TKvXSkinTFilterBase* sibling : SiblingFilters) {
         if (sibling && sibling != this) sibling->RemoveWords(text);
     }

@@ -34,7 +34,7 @@ void TKvXBTFilterItem::Publish(TPublisher<TKvXBTFilterItem>& p)
     p.Integer("Bytes", &TKvXBTFilterItem::Bytes);
     p.Integer("BodyLines", [](const TKvXBTFilterItem& o) { return int64_t(o.BodyLines()); },
               [](TKvXBTFilterItem& o, int64_t v) { o.SetBodyLines(static_cast<int32_t>(v)); });
-    p.Boolean("AndTerms", &TKvXBTFilterItem::AndTerms);
+    p.Boolean("AndTerms", &TKvXBTFilterItem::AndTerms).WithDefault(0);  // left out while false
     p.Object("TextList", [](const TKvXBTFilterItem& o) -> TPersistent* { return o.TextList(); });
 }
 

@@ -41,7 +41,7 @@ public:
     // Body lines a body test needs: 0 the whole message, n > 0 the first n lines.
     int32_t BodyLines() const { return bodyLines_; }
     void SetBodyLines(int32_t v);
-    bool AndTerms = false;  // all terms must occur (true) or any one (false)
+    bool AndTerms = false;  // all terms must occur (true) or any one (false); default false (not written)
     TStringList* TextList() const { return textList_.get(); }
 
     // Run-time: the next link of the branch the last evaluation took; -1 before.

@@ -67,6 +67,17 @@ TEST(FilterTermsTest, AddWordsKeepsTheListSortedAndSkipsBlankLines)
     EXPECT_EQ(noRules.Data()->Count(), 0);
 }
 
+TEST(FilterTermsTest, AddWordsToAFilterWithoutNodesLeavesTheSiblingsAlone)
+{
+    // The term cannot be added here, so taking it out of the siblings would lose it.
+    Triple t;
+    t.ad.AddWords("casino");
+    t.sp.Data()->Clear();
+    t.sp.AddWords("casino");
+    EXPECT_EQ(t.sp.Data()->Count(), 0);
+    EXPECT_EQ(termsOf(t.ad), (std::vector<std::string>{"casino"}));
+}
+
 TEST(FilterObjectTest, AssignCopiesRulesAndSettings)
 {
     Triple t;

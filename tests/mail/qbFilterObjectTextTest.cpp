@@ -90,6 +90,42 @@ TEST(FilterObjectTextTest, LoadedFilterJudges)
     EXPECT_FALSE(m->MatchFilter(&g, true));
 }
 
+TEST(FilterObjectTextTest, NodeLinesAtTheirDefaults)
+{
+    // AndTerms declares the default false and is left out while false; every other
+    // property of a node is written whatever its value.
+    struct Row {
+        bool andTerms;
+        const char* line;
+        bool written;
+    } rows[] = {
+        {false, "AndTerms = ", false},
+        {true, "      AndTerms = True\r\n", true},
+        {false, "      ActionID = 0\r\n", true},
+        {false, "      TFAction = faNone\r\n", true},
+        {false, "      YesAction = raLeave\r\n", true},
+        {false, "      NoAction = raLeave\r\n", true},
+        {false, "      YesNext = 0\r\n", true},
+        {false, "      NoNext = 0\r\n", true},
+        {false, "      Bytes = 0\r\n", true},
+        {false, "      BodyLines = 0\r\n", true},
+    };
+    for (const Row& r : rows) {
+        TKvXSkinTFilterBase f;
+        f.SetName("F");
+        f.Data()->Add()->AndTerms = r.andTerms;
+        std::string text;
+        ComponentToString(f, text);
+        EXPECT_EQ(text.find(r.line) != std::string::npos, r.written) << r.line << "\n" << text;
+
+        TKvXSkinTFilterBase back;
+        back.SetName("B");
+        StringToComponent(text, &back);
+        ASSERT_EQ(back.Data()->Count(), 1);
+        EXPECT_EQ(back.Data()->GetItem(0)->AndTerms, r.andTerms);
+    }
+}
+
 // A message record's properties written as the message log writes them and read back.
 std::string recordText(const TqbMailLogItem& m)
 {
