@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "foundation/XAppUtils.h"
 #include "foundation/XBlocks.h"
 #include "foundation/XErrors.h"
 #include "foundation/XObjectText.h"
@@ -48,11 +49,7 @@ bool LoadPropertiesFromRegistry(TPersistent& obj, const std::string& key)
     if (!reg.OpenKeyReadOnly(key)) return false;
     std::vector<std::string> names;
     reg.GetValueNames(names);
-    for (const std::string& name : names) {
-        std::string value;
-        if (!reg.ReadString(name, value)) value.clear();
-        SetPropertyPathValue(&obj, name, value);
-    }
+    for (const std::string& name : names) SetPropertyPathValue(&obj, name, RegReadStringDef(reg, name, std::string()));
     return true;
 }
 
