@@ -1,0 +1,40 @@
+// The container header shared by the engine's four data files ("Filters.ini", "Filters.log",
+// "Accounts.ini", "quellbox.log"): chunked containers with the tag base "Kv", kind 8000,
+// application 2000, version 500, flags 0, told apart by the container name. A file whose
+// header does not match what its reader expects is refused with code 12.
+// Plain values; any thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/XRFormat.h"
+
+inline constexpr uint32_t qbDataFileKind = 8000;
+inline constexpr uint32_t qbDataFileAppID = 2000;
+inline constexpr uint32_t qbDataFileAppVersion = 500;
+
+// Container names.
+inline constexpr const char* qbFilterContainerName = "Filter";
+inline constexpr const char* qbFilterLogContainerName = "Filter Log";
+inline constexpr const char* qbAccountContainerName = "Account";
+inline constexpr const char* qbMailLogContainerName = "Message Log";
+
+// Record kinds of the groups.
+inline constexpr uint32_t qbFilterRecordKind = 2000;
+inline constexpr uint32_t qbFilterLogRecordKind = 2001;
+inline constexpr uint32_t qbMailLogRecordKind = 2002;
+inline constexpr uint32_t qbAccountRecordKind = 2005;
+
+// The header of a data file with that container name.
+inline TXRFileHeader DataFileHeader(const std::string& name)
+{
+    TXRFileHeader h;
+    h.FormatVersion = 1;
+    h.Kind = qbDataFileKind;
+    h.AppID = qbDataFileAppID;
+    h.AppVersion = qbDataFileAppVersion;
+    h.Flags = 0;
+    h.Name = name;
+    return h;
+}

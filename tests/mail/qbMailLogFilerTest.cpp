@@ -1,0 +1,157 @@
+// The message log "quellbox.log": appended to after each run, read back whole or by account,
+// with or without the header lines.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "mail/qbFilters.h"
+#include "mail/qbMailLog.h"
+#include "mail/qbMailLogFiler.h"
+#include "support/TempRoot.h"
+
+namespace {
+
+TqbMailLogItem* addMessage(TqbMailLogCollection& log, const std::string& account, int n)
+{
+    TqbMailLogItem* m = log.Add();
+    m->SetAccount(account);
+    m->MDate = 46000.5 + n;
+    m->LogDate = 46001.25 + n;
+    m->SetMSender("Sender " + std::to_string(n) + " <s" + std::to_string(n) + "@example.org>");
+    m->SetMSubject("Subject 'quoted' #" + std::to_string(n));
+    m->SetEmail("s" + std::to_string(n) + "@example.org");
+    m->MsgID = "<id" + std::to_string(n) + "@example.org>";
+    m->MBytes = 1000 + n;
+    m->Filter = "Spam subjects";
+    m->FilterAction = faSubjectContain;
+    m->FilterTerm = "quoted";
+    m->RFltID = -108;
+    m->MHeader()->SetText("From: s" + std::to_string(n) + "@example.org\r\nSubject: Subject " + std::to_string(n) +
+                          "\r\nX-Line: " + std::string(100, 'x'));
+    return m;
+}
+
+bool load(const std::string& fileName, TqbMailLogCollection& log, const TXEntrySelection& selection,
+          const std::vector<std::string>& accounts = {})
+{
+    TqbMailLogFiler filer;
+    filer.Attach(&log);
+    filer.Group()->EntrySelection = selection;
+    for (const std::string& a : accounts) filer.Group()->TextFilter.Add(a);
+    return filer.LoadFromFile(fileName, nullptr, DefaultRaise);
+}
+
+class MailLogFile : public ::testing::Test {
+protected:
+    qbtest::TempRoot root;
+    std::string fileName = root.Path() + "quellbox.log";
+};
+
+}  // namespace
+
+TEST_F(MailLogFile, AppendedTwiceReadsBackInOrderWithHeaders)
+{
+    TqbMailLogCollection first, second;
+    addMessage(first, "home", 1);
+    addMessage(first, "work", 2);
+    addMessage(second, "home", 3);
+    {
+        TqbMailLogFiler filer;
+        filer.Attach(&first);
+        ASSERT_TRUE(filer.AppendToFile(fileName, nullptr, DefaultRaise)) << XError.GetMessage();
+        filer.Attach(&second);
+        ASSERT_TRUE(filer.AppendToFile(fileName, nullptr, DefaultRaise)) << XError.GetMessage();
+    }
+    // The written items are marked so that their object text leaves the header lines out.
+    EXPECT_FALSE(first.GetItem(0)->Flag);
+
+    TqbMailLogCollection back;
+    ASSERT_TRUE(load(fileName, back, AllEntries)) << XError.GetMessage();
+    ASSERT_EQ(back.Count(), 3);
+    const TqbMailLogItem* expected[] = {first.GetItem(0), first.GetItem(1), second.GetItem(0)};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const TqbMailLogItem* a = expected[i];
+        const TqbMailLogItem* b = back.GetItem(i);
+        EXPECT_EQ(b->Account(), a->Account());
+        EXPECT_EQ(b->MDate, a->MDate);
+        EXPECT_EQ(b->LogDate, a->LogDate);
+        EXPECT_EQ(b->MSender(), a->MSender());
+        EXPECT_EQ(b->MSubject(), a->MSubject());
+        EXPECT_EQ(b->Email(), a->Email());
+        EXPECT_EQ(b->MsgID, a->MsgID);
+        EXPECT_EQ(b->MBytes, a->MBytes);
+        EXPECT_EQ(b->FilterAction, a->FilterAction);
+        EXPECT_EQ(b->FilterTerm, a->FilterTerm);
+        EXPECT_EQ(b->RFltID, a->RFltID);
+        EXPECT_EQ(b->MHeader()->Text(), a->MHeader()->Text());
+    }
+}
+
+TEST_F(MailLogFile, RecordsHoldTheHeaderLinesInTheirOwnEntry)
+{
+    TqbMailLogCollection log;
+    addMessage(log, "home", 1);
+    TqbMailLogFiler filer;
+    filer.Attach(&log);
+    ASSERT_TRUE(filer.AppendToFile(fileName, nullptr, DefaultRaise));
+
+    std::unique_ptr<TXRStream> c = filer.NewContainer();
+    ASSERT_TRUE(c->OpenFile(xrmRead, fileName, 0, nullptr, DefaultRaise));
+    EXPECT_EQ(c->Header(), DataFileHeader("Message Log"));
+    const TXRGroupObject* g = c->Groups().FindByName("Message Log");
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->Records.Count(), 1);  // no header record
+    EXPECT_EQ(g->Records.Record(0)->Body.Kind, 2002u);
+    EXPECT_EQ(g->Records.Record(0)->Count(), 3);
+    std::string account, object, header;
+    ASSERT_TRUE(c->ReadEntryString("Message Log", 0, 0, account, nullptr, DefaultRaise));
+    ASSERT_TRUE(c->ReadEntryString("Message Log", 0, 1, object, nullptr, DefaultRaise));
+    ASSERT_TRUE(c->ReadEntryString("Message Log", 0, 2, header, nullptr, DefaultRaise));
+    EXPECT_EQ(account, "home");
+    EXPECT_NE(object.find("ObjClassName = 'TqbMailLogItem'"), std::string::npos);
+    EXPECT_EQ(object.find("MHeader"), std::string::npos);
+    EXPECT_EQ(header, log.GetItem(0)->MHeader()->Text());
+    c->Close();
+}
+
+TEST_F(MailLogFile, SelectionAndAccountFilter)
+{
+    TqbMailLogCollection log;
+    addMessage(log, "home", 1);
+    addMessage(log, "work", 2);
+    addMessage(log, "HOME", 3);
+    TqbMailLogFiler filer;
+    filer.Attach(&log);
+    ASSERT_TRUE(filer.AppendToFile(fileName, nullptr, DefaultRaise));
+
+    TqbMailLogCollection noHeaders;
+    ASSERT_TRUE(load(fileName, noHeaders, TXEntrySelection{1}));
+    ASSERT_EQ(noHeaders.Count(), 3);
+    EXPECT_EQ(noHeaders.GetItem(0)->MHeader()->Count(), 0);
+    EXPECT_EQ(noHeaders.GetItem(0)->MsgID, log.GetItem(0)->MsgID);
+
+    TqbMailLogCollection home;
+    ASSERT_TRUE(load(fileName, home, AllEntries, {"home"}));
+    ASSERT_EQ(home.Count(), 2);
+    EXPECT_EQ(home.GetItem(1)->MBytes, 1003);
+    EXPECT_EQ(home.GetItem(1)->MHeader()->Text(), log.GetItem(2)->MHeader()->Text());
+}
+
+TEST_F(MailLogFile, FilterBaseOfferedAsMessageLogIsRefused)
+{
+    TqbFilters filters;
+    filters.PrebuiltFiltersFolder = root.Path();
+    const std::string filterFile = root.Path() + "Filters.ini";
+    ASSERT_TRUE(filters.SaveFilterBase(filterFile, nullptr));
+    TqbMailLogCollection log;
+    EXPECT_FALSE(load(filterFile, log, AllEntries));
+    EXPECT_EQ(XError.GetCode(), 12);
+    // Nor is a message log appended to a file of another kind.
+    addMessage(log, "home", 1);
+    TqbMailLogFiler filer;
+    filer.Attach(&log);
+    const auto before = std::filesystem::file_size(filterFile);
+    EXPECT_FALSE(filer.AppendToFile(filterFile, nullptr, DefaultRaise));
+    EXPECT_EQ(std::filesystem::file_size(filterFile), before);
+}
