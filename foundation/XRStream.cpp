@@ -247,8 +247,8 @@ bool TXRStream::AddGroupData(const std::string& name, TStream* data, TXProgressI
 {
     XError.Clear();
     return PublicFrame(xeWrite, raise, progress, [&] {
-        if (!CanWrite()) return false;
         if (groups_.FindByName(name)) return true;
+        if (!CanWrite()) return false;
         if (groups_.HighestId() == UINT32_MAX) return false;
         AppendGroup(groups_.HighestId() + 1, name, data, progress);
         return true;

@@ -72,7 +72,8 @@ bool TXRStreamFilerGroup::ReadGroup(TXRStream& container, TXProgressItem* progre
     if (HasFilerPart(ReadParts, fpHeader)) {
         first = 1;
         try {
-            if (count == 0) XError.SetError(xeRead, 0, "no header record", true);
+            // Without a header object there is nothing to read from the header record.
+            if (count == 0 && HeaderObject) XError.SetError(xeRead, 0, "no header record", true);
             ReadHeader(container, ProgressBeginStep(progress));
         } catch (const std::exception&) {
             ok = false;

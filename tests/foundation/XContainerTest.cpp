@@ -195,6 +195,8 @@ TEST_F(ContainerTest, WritingRules)
     EXPECT_EQ(t, "");
     EXPECT_EQ(r.Groups().FindByName("A")->Records.Record(0)->Body.Kind, 2001u);
     EXPECT_FALSE(r.AddGroup("B", "", nullptr, DefaultRaise)) << "not open for writing";
+    EXPECT_TRUE(r.AddGroup("A", "", nullptr, DefaultRaise)) << "an existing group is there at once";
+    EXPECT_EQ(XError.GetCode(), xeSuccess);
     EXPECT_EQ(r.Groups().FindByName(longName), nullptr) << "a cut name is not found by its full name";
 }
 

@@ -2,6 +2,7 @@
 // the text filter, entry selection and the container header check.
 #include <gtest/gtest.h>
 
+#include "ContainerTestUtil.h"
 #include "FilerTestClasses.h"
 #include "foundation/XErrors.h"
 #include "foundation/XFilerIO.h"
@@ -298,6 +299,43 @@ TEST_F(XRStreamFilerTest, GroupsWithoutItemsWriteAGroupChunkAndAnEmptyHeaderReco
     ASSERT_EQ(header->Entries.size(), 1u);
     EXPECT_EQ(header->Entries[0].Type, etObject);
     EXPECT_EQ(header->Entries[0].Size, 0u);
+}
+
+TEST_F(XRStreamFilerTest, AGroupWithoutRecordsNeedsAHeaderRecordOnlyForAHeaderObject)
+{
+    // Containers built from the layout tables: header, one group chunk, end marker -- no
+    // records at all, so the group has no header record.
+    const struct {
+        const char* name;
+        std::string group;
+        bool hasHeaderObject;
+    } cases[] = {
+        {"no header object: nothing to read, no failure", "Objs", false},
+        {"a header object whose record is missing", "Log", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = ctest::FileHeader("XX", 0, 0, 0, 0, "") + ctest::Next("XX", 216) +
+                                  ctest::GroupChunk("XX", 1, c.group) + ctest::End("XX");
+        XError.Clear();
+        if (c.hasHeaderObject) {
+            TFtLog log;
+            TFtFiler filer;
+            filer.Attach(&log);
+            EXPECT_FALSE(filer.LoadFromString(bytes, nullptr, false));
+            EXPECT_EQ(XError.GetCode(), xeRead);
+            EXPECT_EQ(filer.SkippedRecords(), 1);
+        } else {
+            TFtMix mix;
+            TFtMixFiler filer;
+            filer.Attach(&mix);
+            ASSERT_TRUE(HasFilerPart(filer.Groups.Group(1)->ReadParts, fpHeader));
+            EXPECT_TRUE(filer.LoadFromString(bytes, nullptr, false));
+            EXPECT_EQ(XError.GetCode(), xeSuccess);
+            EXPECT_EQ(filer.SkippedRecords(), 0);
+            EXPECT_EQ(mix.Objs.Count(), 0);
+        }
+    }
 }
 
 TEST_F(XRStreamFilerTest, ComponentAndObjectListsRoundTrip)
