@@ -125,6 +125,18 @@ public:
     // False when the address is empty or already listed (ignoring case).
     bool AddAutoAcceptedSender(const std::string& email);
 
+    // Imports (qbFilterImport.cpp); neither saves nor raises. A name clash with a complex
+    // filter asks the user (replace, add beside it, or leave out); a file that cannot be read
+    // is reported in a message box and nothing of it is merged.
+    // A complex filter file of the version-4 program ("*.cfl", object text); a filter
+    // without rules is left out.
+    void ImportCustomFilter(const std::string& fileName);
+    // Another copy's filter base file: its complex filters, the terms of its built-in word
+    // lists (added spam lists first, then friend lists, so a term in both ends as a friend)
+    // and its auto-accept passwords and ignored words (no duplicates, ignoring case). Active
+    // sets, size filter and prebuilt switches are not taken over.
+    void ImportFilterBase(const std::string& fileName, TXProgressItem* progress);
+
 private:
     void createBuiltins();
     bool readFilterBase(const std::string& fileName, TXProgressItem* progress);
