@@ -121,8 +121,8 @@ void TXProgress::Fire(const F& handler, auto... args)
     if (!handler) return;
     try {
         handler(this, args...);
-    } catch (const std::exception&) {
-        // A failing display must not break the operation it shows.
+    } catch (...) {
+        // A failing display must not break the operation it shows, whatever it throws.
     }
 }
 

@@ -21,7 +21,7 @@ void ReadText(TStream& stream, int64_t count, std::string& s)
         const int64_t n = (count < 0 || count > left) ? left : count;
         s.resize(static_cast<size_t>(n));
         s.resize(static_cast<size_t>(std::max<int64_t>(0, stream.Read(s.data(), n))));
-    } catch (const std::exception&) {
+    } catch (...) {  // any failure of the stream, not only the standard exceptions
         s.clear();
     }
 }

@@ -220,6 +220,15 @@ TEST_F(ProgressFixture, HandlerExceptionsAreDropped)
     EXPECT_NO_THROW(root = p.Start("x"));
     EXPECT_NO_THROW(root->SetPosition(10));
     EXPECT_EQ(p.Position(), 100);
+
+    // Whatever a handler throws, not only the standard exceptions.
+    p.OnPositionChanged = [](TObject*, int32_t) { throw 42; };
+    p.OnCaptionChanged = [](TObject*, const std::string&) { throw "caption"; };
+    p.OnFinish = [](TObject*) { throw 1.5; };
+    EXPECT_NO_THROW(root = p.Start("y"));
+    EXPECT_NO_THROW(root->SetPosition(20));
+    EXPECT_EQ(p.Position(), 200);
+    EXPECT_NO_THROW(p.Finish());
 }
 
 TEST(ProgressHelpers, NilItemsDoNothing)

@@ -45,6 +45,29 @@ TEST(TextStreams, WriteAndRead)
     EXPECT_EQ(s, std::string("\0c", 2));
 }
 
+// A stream whose reads fail with whatever it was given to throw.
+template <class E>
+class FailingStream : public TMemoryStream {
+public:
+    FailingStream(E e) : TMemoryStream("abc"), e_(e) {}
+    int64_t Read(void*, int64_t) override { throw e_; }
+
+private:
+    E e_;
+};
+
+TEST(TextStreams, ReadFailuresLeaveAnEmptyText)
+{
+    std::string s = "old";
+    FailingStream<EReadError> standard(EReadError("gone"));
+    EXPECT_NO_THROW(ReadText(standard, -1, s));
+    EXPECT_EQ(s, "");
+    s = "old";
+    FailingStream<int> other(5);
+    EXPECT_NO_THROW(ReadText(other, 2, s));
+    EXPECT_EQ(s, "");
+}
+
 TEST_F(TextFiles, SaveReplacesThroughATemporaryFile)
 {
     const std::string f = Path("a.txt");
