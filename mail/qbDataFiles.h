@@ -1,8 +1,10 @@
 // The container header shared by the engine's four data files ("Filters.ini", "Filters.log",
 // "Accounts.ini", "quellbox.log"): chunked containers with the tag base "Kv", kind 8000,
 // application 2000, version 500, flags 0, told apart by the container name. A file whose
-// header does not match what its reader expects is refused with code 12.
-// Plain values; any thread.
+// header does not match what its reader expects is refused with code 12. A data file that
+// could not be read whole is copied aside (KeepDamagedFileAside) before anything is written
+// over it.
+// The values are plain; KeepDamagedFileAside reports through XError (GUI thread).
 #pragma once
 
 #include <cstdint>
@@ -38,3 +40,8 @@ inline TXRFileHeader DataFileHeader(const std::string& name)
     h.Name = name;
     return h;
 }
+
+// Copies a data file that could not be read whole to "<name>.damaged<ext>" beside it
+// ("Filters.ini" gives "Filters.damaged.ini", made unique by UniqueFileName), keeping its
+// permission bits. False when that fails: code 3 (errno as parameter) as the first error.
+bool KeepDamagedFileAside(const std::string& fileName, std::string& aside);

@@ -5,23 +5,11 @@
 #include "foundation/XErrors.h"
 #include "foundation/XProgress.h"
 #include "foundation/XSysUtils.h"
+#include "mail/qbDataFiles.h"
 #include "mail/qbFilterFiler.h"
 #include "mail/qbFilterLogFiler.h"
-#include "platform/PlatformFiles.h"
 
 namespace {
-
-// The name a damaged file is kept under: "Filters.ini" gives "Filters.damaged.ini" (made
-// unique by UniqueFileName: "Filters.damaged1.ini", ...).
-std::string asideName(const std::string& fileName)
-{
-    const size_t slash = fileName.find_last_of('/');
-    size_t dot = fileName.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = fileName.size();
-    std::string name;
-    UniqueFileName(fileName.substr(0, dot) + ".damaged" + fileName.substr(dot), name);
-    return name;
-}
 
 TStringList* firstTerms(TKvXSkinTFilterBase* filter)
 {
@@ -117,13 +105,8 @@ bool TqbFilters::loadPrebuiltFilters(TXProgressItem* progress)
 
 bool TqbFilters::keepAside(const std::string& fileName)
 {
-    const std::string aside = asideName(fileName);
-    int err = 0;
-    std::string error;
-    if (aside.empty() || !platform::CopyFileReplacing(fileName, aside, err, error)) {
-        XError.SetFirstError(xeFileCopy, err, error.empty() ? fileName : error, DefaultRaise);
-        return false;
-    }
+    std::string aside;
+    if (!KeepDamagedFileAside(fileName, aside)) return false;
     keptAside_ = aside;
     return true;
 }

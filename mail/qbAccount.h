@@ -1,0 +1,117 @@
+// One mail account (TqbAccountItem): its 26 published settings, which are what the accounts
+// file "Accounts.ini" holds, and the results of its last checking run with the message lists
+// of that run; the owned collection of accounts (TqbAccountCollection) and the header object
+// of the accounts file (TqbAccountIni, without properties).
+//
+// Passwords: CPassword is the stored password and holds a value only between StorePassword
+// and the write of the file when RememberPassword is set; SessionPassword is the one in use.
+// Neither is ever put into a log or an error text.
+//
+// Ownership: an item owns its three message collections; a collection owns its items. GUI
+// thread only. Nothing here fails.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "foundation/XCollection.h"
+#include "foundation/XTypes.h"
+#include "mail/qbAccountTypes.h"
+
+class TqbMailLogCollection;
+
+class TqbAccountItem : public TXCollectionItem {
+    QB_DECLARE_CLASS(TqbAccountItem)
+public:
+    TqbAccountItem();
+    ~TqbAccountItem() override;
+
+    // --- Published, in stored order (after the inherited Name) ---
+    std::string RealName;       // the user's name; sender name of auto-replies
+    std::string UserName;       // POP3 login name (also handed to the SMTP client)
+    std::string EMail;          // the account's address
+    std::string CPassword;      // the stored password (see StorePassword)
+    std::string POP3Server;
+    std::string SMTPServer;     // SMTP host for auto-replies
+    bool RememberPassword = false;
+    bool UseAPOP = false;       // log in with APOP
+    bool Active = false;        // take part in checking runs
+    int32_t POP3Port = 0;
+    int32_t SMTPPort = 0;
+    int32_t TimeOut = 0;        // read time-out in seconds
+    std::string CustomMessage;  // this account's auto-reply text
+    bool AutoReply = false;
+    bool AutoReplyAggressive = false;  // reply to senders of drAlwaysDelete deletions
+    bool AutoReplyNormal = false;      // ... of drFilter deletions
+    bool AutoReplyShangrila = false;   // ... of drUnidentified deletions
+    bool AutoReplyManual = false;      // ... of drManual deletions
+    TqbFilteringMode FilteringMode = qbfmNone;
+    // Kept for the SMTP settings dialog; not used when sending.
+    bool SMTPAuthentication = false;
+    bool SMTPSameSettings = false;
+    bool SMTPRememberPassword = false;
+    bool SMTPUseAPOP = false;
+    std::string SMTPUserName;
+    std::string SMTPCPassword;
+    std::string Reply;          // not empty: auto-replies carry a Reply-To of the account
+
+    // --- Run-time fields, neither published nor stored ---
+    std::string SessionPassword;  // the password of this program run
+    uint8_t HasNewResults = 0;    // 1 once a run of the account completed; never cleared
+    TDateTime LastCheck = 0;      // end of the last run
+    double DeletedBytes = 0;      // octets deleted in the last run
+    double KeptBytes = 0;         // octets left on the server after the last run
+    int32_t DeletedCount = 0;
+    int32_t KeptCount = 0;
+    TqbCheckResult CheckStatus = crNone;
+    double TotalDeletedMB = 0;    // megabytes deleted by all runs of this program run
+    double TotalDeleted = 0;      // messages deleted by all runs of this program run
+    // The messages found on the server in the last run, those kept (the list in which the
+    // user marks spam) and those deleted.
+    TqbMailLogCollection* ServerMessages() const { return serverMessages_.get(); }
+    TqbMailLogCollection* RemainingMessages() const { return remainingMessages_.get(); }
+    TqbMailLogCollection* DeletedMessages() const { return deletedMessages_.get(); }
+
+    // True when the account takes part in runs and names a server and a user.
+    bool IsCheckable() const;
+    // Before the item is written: CPassword := SessionPassword when RememberPassword, else
+    // empty.
+    void StorePassword();
+    // After the item is read: SessionPassword := CPassword.
+    void RestorePassword();
+    // The end of a run that did not complete: the three lists emptied, LastCheck := now, the
+    // run's statistics zero, CheckStatus := result. The lifetime totals stay.
+    void ClearRunResults(TqbCheckResult result);
+
+    // From another account: the settings, SessionPassword, the run results and totals, then
+    // Name and the other inherited fields; the message lists are not copied.
+    void Assign(const TPersistent* source) override;
+
+    static void Publish(TPublisher<TqbAccountItem>& p);
+
+private:
+    std::unique_ptr<TqbMailLogCollection> serverMessages_;
+    std::unique_ptr<TqbMailLogCollection> remainingMessages_;
+    std::unique_ptr<TqbMailLogCollection> deletedMessages_;
+};
+
+class TqbAccountCollection : public TXCollection {
+    QB_DECLARE_CLASS(TqbAccountCollection)
+public:
+    TqbAccountCollection() : TXCollection(nullptr, TqbAccountItem::StaticClass()) {}
+    explicit TqbAccountCollection(TPersistent* owner) : TXCollection(owner, TqbAccountItem::StaticClass()) {}
+
+    TqbAccountItem* GetItem(int index) const { return ItemsAs<TqbAccountItem>(index); }
+    TqbAccountItem* Add() { return static_cast<TqbAccountItem*>(TCollection::Add()); }
+    // The first account whose Name equals name exactly (case-sensitive); nullptr when none.
+    // (IndexOfName keeps ignoring case.)
+    TqbAccountItem* FindByName(const std::string& name) const;
+};
+
+// The header object of the accounts file; it has no properties.
+class TqbAccountIni : public TPersistent {
+    QB_DECLARE_CLASS(TqbAccountIni)
+public:
+    void Assign(const TPersistent* source) override;
+};

@@ -1,0 +1,99 @@
+#include "mail/qbAccounts.h"
+
+#include "foundation/XErrors.h"
+#include "foundation/XMessageDialog.h"
+#include "foundation/XSafeFormat.h"
+#include "foundation/XStringList.h"
+#include "foundation/XSysUtils.h"
+#include "mail/KvPOP3.h"
+#include "mail/qbAccountFiler.h"
+#include "mail/qbDataFiles.h"
+#include "foundation/XLanguage.h"
+#include "mail/qbEngineTexts.h"
+
+QB_IMPLEMENT_CLASS(TqbAccounts, TComponent)
+
+TqbAccounts* Accounts = nullptr;
+bool AccountsModified = false;
+std::string AccountsFileName;
+std::string AutoReplyHeader;
+std::string AutoReplyMessage;
+std::string AutoReplyFooter;
+
+TqbAccounts::TqbAccounts(TComponent* owner)
+    : TComponent(owner),
+      items_(std::make_unique<TqbAccountCollection>(this)),
+      ini_(std::make_unique<TqbAccountIni>()),
+      blocked_(std::make_unique<TStringList>(true, TDuplicates::dupIgnore)),
+      replyAddresses_(std::make_unique<TStringList>()),
+      replySubjects_(std::make_unique<TStringList>()),
+      scratch_(std::make_unique<TStringList>())
+{
+}
+
+TqbAccounts::~TqbAccounts()
+{
+    if (Accounts == this) Accounts = nullptr;
+    freeClient();
+}
+
+bool TqbAccounts::LoadFromFile(const std::string& fileName, TXProgressItem* progress)
+{
+    items_->Clear();
+    blocked_->Clear();
+    replyAddresses_->Clear();
+    replySubjects_->Clear();
+    keptAside_.clear();
+    pendingAside_.clear();
+    bool ok = true;
+    if (FileOrDirExists(fileName)) {
+        TqbAccountFiler filer;
+        filer.Attach(this);
+        ok = filer.LoadFromFile(fileName, progress, DefaultRaise);
+        // The file is copied aside before anything can be written over it; when that fails
+        // now, the next save tries again first.
+        if (!ok && !KeepDamagedFileAside(fileName, keptAside_)) pendingAside_ = fileName;
+    }
+    ProgressDone(progress);
+    return ok;
+}
+
+bool TqbAccounts::SaveToFile(const std::string& fileName, TXProgressItem* progress)
+{
+    if (!pendingAside_.empty() && pendingAside_ == fileName) {
+        // The file could not be read whole and is not kept elsewhere yet: never write over it.
+        if (!KeepDamagedFileAside(fileName, keptAside_)) return false;
+        pendingAside_.clear();
+    }
+    TqbAccountFiler filer;
+    filer.Attach(this);
+    return filer.SaveToFile(fileName, progress, DefaultRaise);
+}
+
+bool TqbAccounts::AnyAccountCheckable() const
+{
+    for (int i = 0; i < items_->Count(); ++i)
+        if (items_->GetItem(i)->IsCheckable()) return true;
+    return false;
+}
+
+TqbAccounts* CreateAccountsObject(TComponent* owner, TqbFilters* filters)
+{
+    Accounts = new TqbAccounts(owner);
+    Accounts->Filters = filters;
+    return Accounts;
+}
+
+bool SaveAccountsIfModified()
+{
+    while (AccountsModified) {
+        if (!Accounts) return false;
+        if (Accounts->SaveToFile(AccountsFileName, nullptr)) {
+            AccountsModified = false;
+            return true;
+        }
+        const std::string text = SafeFormat(Lg.Msg(qbkey::AccountsSaveFailed), AccountsFileName);
+        if (XMessageDialog(text, std::string(), miWarning, 0, MsgButtonsRetryCancel) != mrRetry) return false;
+    }
+    return true;
+}

@@ -1,0 +1,197 @@
+// The accounts object (TqbAccounts, the global Accounts): the user's mail accounts, the
+// accounts file "Accounts.ini", and the engine that checks one account (CheckAccount: log in
+// to the POP3 server, list every message by its headers, delete the messages the user
+// confirmed, judge the others with the filter base, delete or mark spam by the account's
+// filtering mode, quit, and split the result into kept and deleted messages). The run
+// reports its steps through five events that all carry the account (Current) as sender.
+//
+// Deletions: a message counts as deleted only when the server confirmed its DELE and then
+// the QUIT that commits the deletions. A run that ends any other way (a failure, an abort)
+// closes the connection without QUIT, so the server keeps every message, and reports no
+// message as deleted.
+//
+// Failure: CheckAccount never raises; the outcome is the account's CheckStatus, Status and
+// the process-wide error object (codes 1001 connection or login failed, 1002 socket error
+// with the error number, 1020 error reply of the server, 1021 secure password login failed,
+// 1022 already connected). LoadFromFile and SaveToFile answer false and set XError. No
+// password is ever put into an error text.
+//
+// Ownership: the object owns the account collection, its header object, the address lists
+// and the POP3 client; Filters is a reference. Thread: the GUI thread. Network calls wait
+// in short slices and run the anti-freeze hook (platform/IdleHook.h), from which AbortCheck may
+// be called; a handler must not destroy this object or Current during a run.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/XComponent.h"
+#include "foundation/XProgress.h"
+#include "foundation/XTypes.h"
+#include "mail/qbAccount.h"
+#include "mail/qbAccountTypes.h"
+
+class TKvPOP3;
+class TStringList;
+class TqbFilters;
+class TqbMailLogItem;
+class TKvXSkinTFilterBase;
+struct TMailError;
+
+// OnWorkingStart: a step of count units begins.
+using TqbWorkingStartEvent = std::function<void(TObject* sender, int32_t count)>;
+
+// The engine's codes in the process-wide error object.
+enum : int32_t {
+    qbeConnectFailed = 1001,  // connection or login failed
+    qbeSocket = 1002,         // socket error; parameter: the error number
+    qbeServerReply = 1020,    // error reply of the server; parameter: the reply code
+    qbeApopFailed = 1021,     // secure password login failed
+    qbeAlreadyConnected = 1022,
+};
+
+class TqbAccounts : public TComponent {
+    QB_DECLARE_CLASS(TqbAccounts)
+public:
+    TqbAccounts() : TqbAccounts(nullptr) {}
+    explicit TqbAccounts(TComponent* owner);
+    ~TqbAccounts() override;
+
+    // --- The accounts ---
+    TqbAccountCollection* Items() const { return items_.get(); }
+    TqbAccountIni* AccountIni() const { return ini_.get(); }
+    // Sender addresses an auto-accept password must not befriend (sorted, no duplicates,
+    // case-insensitive); filled by the run controller before each run.
+    TStringList* BlockedAddresses() const { return blocked_.get(); }
+    // The auto-reply queue.
+    TStringList* ReplyAddresses() const { return replyAddresses_.get(); }
+    TStringList* ReplySubjects() const { return replySubjects_.get(); }
+
+    // Empties the accounts and the three address lists, then reads the accounts file when it
+    // exists (a missing file gives true and no accounts). A file that cannot be read whole
+    // gives false: what could be read is kept, and the file is copied aside (KeptAsideFileName)
+    // before anything can be written over it. The progress item is ended.
+    bool LoadFromFile(const std::string& fileName, TXProgressItem* progress);
+    // Writes the accounts through a temporary file beside the target (mode 0600), then
+    // renames it over the target. False (XError set) when anything fails; the old file stays.
+    bool SaveToFile(const std::string& fileName, TXProgressItem* progress);
+    // The copy of the last accounts file that could not be read whole; empty when none.
+    const std::string& KeptAsideFileName() const { return keptAside_; }
+    bool AnyAccountCheckable() const;
+
+    // --- The checking run ---
+    TqbFilters* Filters = nullptr;       // the filter base (not owned)
+    TqbAccountItem* Current = nullptr;   // the account of the run, set by the caller
+    TqbRunStatus Status() const { return status_; }
+    int32_t MessageCount = 0;            // from STAT
+    bool DeleteMarked = false;           // this run deletes the messages the user marked
+    bool Aborted = false;                // the run is being aborted
+    // The POP3 client of the current or last run; nullptr before the first run and after a
+    // run that failed or was aborted. OnAuthenticationNeeded puts the password into it.
+    TKvPOP3* POP3() const { return pop3_.get(); }
+    bool Running() const { return running_; }
+
+    TqbWorkingStartEvent OnWorkingStart;
+    TNotifyEvent OnWorkingStepIt;
+    TNotifyEvent OnWorkingEnd;
+    TNotifyEvent OnStatusChanged;         // after Status changed
+    TNotifyEvent OnAuthenticationNeeded;  // the account has no password for this run
+
+    // The run of Current. deleteMarked: first delete the messages of Current's
+    // RemainingMessages that the user marked. Does nothing without Current or while a run is
+    // in progress.
+    void CheckAccount(bool deleteMarked);
+    // While a run is in progress and before it filters: sets Aborted, closes the connection
+    // (without QUIT) and returns true. Otherwise false and nothing changes.
+    bool AbortCheck();
+    // Status := status, then OnStatusChanged.
+    void SetStatus(TqbRunStatus status);
+
+protected:
+    // The steps of CheckAccount. Each raises ERunFailed (after recording the error) when
+    // the session fails.
+    void RetrieveHeaders();
+    void FilterMessages();
+    void DeleteMarkedMessages(std::vector<bool>& handled);
+    void FinishCheck();
+
+private:
+    // Ends the protected part of a run; the error is in XError already.
+    class ERunFailed : public std::exception {
+    public:
+        const char* what() const noexcept override { return "the checking run failed"; }
+    };
+    void newClient();
+    void freeClient();
+    void runSession();
+    // The ends of a run that did not complete (step results emptied, status reported).
+    void endFailed();
+    void endAborted();
+    // Records a failure of the client (first error kept) and raises ERunFailed.
+    [[noreturn]] void sessionFailed(const std::string& step);
+    // One message: the steps of FilterMessages after the marked messages.
+    void judgeMessage(TqbMailLogItem& m, int index, bool doFilter, bool autoDelete);
+    void applyPasswords(TqbMailLogItem& m);
+    void applyFriendFilters(TqbMailLogItem& m);
+    void applySpamFilters(TqbMailLogItem& m, int index, bool autoDelete);
+    // Fetches the text a body filter needs; failures are remembered on the message.
+    void fetchText(TqbMailLogItem& m, int index, const TKvXSkinTFilterBase& filter);
+    // DELE; false when the server did not confirm (the session still works).
+    bool deleteOnServer(int index);
+    void workingStart(int32_t count);
+    void stepIt();
+    void workingEnd();
+
+    std::unique_ptr<TqbAccountCollection> items_;
+    std::unique_ptr<TqbAccountIni> ini_;
+    std::unique_ptr<TStringList> blocked_;
+    std::unique_ptr<TStringList> replyAddresses_;
+    std::unique_ptr<TStringList> replySubjects_;
+    std::unique_ptr<TKvPOP3> pop3_;
+    std::unique_ptr<TStringList> scratch_;
+    TqbRunStatus status_ = TqbRunStatus(0);
+    bool running_ = false;
+    std::string keptAside_;
+    // A file whose load failed and that could not be copied aside yet: not written over
+    // until the copy succeeds.
+    std::string pendingAside_;
+};
+
+// How a mode treats spam: whether spam filters run and whether their hits are deleted (else
+// marked). Always-delete hits are deleted in every mode that filters.
+struct TqbModeSwitches {
+    bool DoFilter = false;
+    bool AutoDelete = false;
+};
+TqbModeSwitches ModeSwitches(TqbFilteringMode mode);
+
+// What a spam filter does with a message in a mode: -1 the message is unidentified (deleted
+// without judging), 0 the filter is skipped, 1 it judges, 2 it judges and, as the last filter
+// without a hit, leaves the message unidentified.
+int SpamFilterDecision(TqbFilteringMode mode, bool isFriend, bool doubleCheckFriends, bool alwaysDelete,
+                       bool hasBodyRules);
+
+// The engine's code and parameter for a failed client call (connect, STAT, ...):
+// socket 1002 (errno), refused login 1021 with APOP else 1001, other server refusal 1020
+// (reply code), already connected 1022, anything else 1021 with APOP else 1001.
+void MapMailError(const TMailError& error, bool apop, bool loginRefused, int32_t& code, int32_t& param);
+
+// --- Unit-level state ---
+extern TqbAccounts* Accounts;        // the accounts object; see CreateAccountsObject
+extern bool AccountsModified;        // the accounts differ from their file
+extern std::string AccountsFileName; // working folder + "Accounts.ini"
+extern std::string AutoReplyHeader;  // auto-reply templates
+extern std::string AutoReplyMessage;
+extern std::string AutoReplyFooter;
+
+// Creates Accounts owned by owner with its filter base; done once at start-up, after the
+// filter base. Accounts is cleared again when the object is destroyed.
+TqbAccounts* CreateAccountsObject(TComponent* owner, TqbFilters* filters);
+// While AccountsModified: SaveToFile(AccountsFileName); on success the flag is cleared;
+// on failure XMessageDialog asks Retry or Cancel (Cancel keeps the flag). True when nothing
+// was left unsaved.
+bool SaveAccountsIfModified();

@@ -1,0 +1,202 @@
+// The frame of a checking run: the client's life, the session (connect, STAT, headers,
+// filtering, QUIT), and the ends of a run that fails or is aborted. The steps themselves are
+// in qbCheckHeaders.cpp, qbCheckFilter.cpp and qbCheckFinish.cpp.
+#include <climits>
+
+#include "foundation/XErrors.h"
+#include "foundation/XStringList.h"
+#include "mail/KvPOP3.h"
+#include "mail/qbAccounts.h"
+#include "mail/qbMailLog.h"
+
+void TqbAccounts::SetStatus(TqbRunStatus status)
+{
+    status_ = status;
+    if (OnStatusChanged) OnStatusChanged(Current);
+}
+
+void TqbAccounts::workingStart(int32_t count)
+{
+    if (OnWorkingStart) OnWorkingStart(Current, count);
+}
+
+void TqbAccounts::stepIt()
+{
+    if (OnWorkingStepIt) OnWorkingStepIt(Current);
+}
+
+void TqbAccounts::workingEnd()
+{
+    if (OnWorkingEnd) OnWorkingEnd(Current);
+}
+
+void TqbAccounts::newClient()
+{
+    freeClient();
+    pop3_ = std::make_unique<TKvPOP3>();
+    pop3_->OnStatus = [this](TMailStatus s) {
+        switch (s) {
+        case TMailStatus::msResolving:
+        case TMailStatus::msConnecting:
+            SetStatus(rsConnecting);
+            break;
+        case TMailStatus::msConnected:
+            SetStatus(rsConnected);
+            break;
+        case TMailStatus::msDisconnecting:
+            SetStatus(rsDisconnecting);
+            break;
+        case TMailStatus::msDisconnected:
+            SetStatus(rsDisconnected);
+            break;
+        }
+    };
+}
+
+void TqbAccounts::freeClient()
+{
+    if (!pop3_) return;
+    // Closing reports nothing any more once the client is on its way out.
+    pop3_->OnStatus = nullptr;
+    pop3_.reset();
+}
+
+void MapMailError(const TMailError& error, bool apop, bool loginRefused, int32_t& code, int32_t& param)
+{
+    param = 0;
+    switch (error.Kind) {
+    case TMailErrorKind::mekSocket:
+        code = qbeSocket;
+        param = error.Number;
+        return;
+    case TMailErrorKind::mekServerReply:
+        if (loginRefused) break;
+        code = qbeServerReply;
+        param = error.Number;
+        return;
+    case TMailErrorKind::mekAlreadyConnected:
+        code = qbeAlreadyConnected;
+        return;
+    default:
+        break;
+    }
+    code = apop ? qbeApopFailed : qbeConnectFailed;
+}
+
+void TqbAccounts::sessionFailed(const std::string& step)
+{
+    const TMailError& error = pop3_->LastError();
+    // A refusal after the greeting is the server turning the login down.
+    const bool loginRefused = step == "connect" && error.Kind == TMailErrorKind::mekServerReply &&
+                              !pop3_->Greeting().empty();
+    int32_t code = 0;
+    int32_t param = 0;
+    MapMailError(error, pop3_->UseAPOP, loginRefused, code, param);
+    XError.SetFirstError(code, param, Current->Name + ": " + step + ": " + error.Text, DefaultRaise);
+    throw ERunFailed();
+}
+
+namespace {
+
+// The account's read time-out in milliseconds (0 or less: the client's default).
+int readTimeoutMs(int32_t seconds)
+{
+    if (seconds <= 0) return 0;
+    const int64_t ms = int64_t{seconds} * 1000;
+    return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
+}
+
+}  // namespace
+
+void TqbAccounts::runSession()
+{
+    TKvPOP3& client = *pop3_;
+    if (!client.Connect()) sessionFailed("connect");
+    int64_t octets = 0;
+    if (!client.Stat(MessageCount, octets)) sessionFailed("STAT");
+    if (!Aborted) RetrieveHeaders();
+    if (!Aborted) FilterMessages();
+    // An aborted session is closed without QUIT (endAborted), so nothing is deleted.
+    if (Aborted) return;
+    // Only a confirmed QUIT makes the server remove what was deleted.
+    if (!client.Quit()) sessionFailed("QUIT");
+    FinishCheck();
+    SetStatus(rsFinished);
+}
+
+void TqbAccounts::endFailed()
+{
+    Current->ClearRunResults(crFailed);
+    freeClient();
+    try {
+        SetStatus(rsFailed);
+    } catch (const std::exception&) {
+    }
+}
+
+void TqbAccounts::endAborted()
+{
+    if (pop3_) pop3_->Disconnect();
+    Current->ClearRunResults(crAborted);
+    freeClient();
+    try {
+        SetStatus(rsAborted);
+    } catch (const std::exception&) {
+    }
+}
+
+void TqbAccounts::CheckAccount(bool deleteMarked)
+{
+    if (running_ || !Current) return;
+    running_ = true;
+    struct TRunning {
+        bool& flag;
+        ~TRunning() { flag = false; }
+    } running{running_};
+
+    bool failed = false;
+    try {
+        newClient();
+        MessageCount = 0;
+        Aborted = false;
+        SetStatus(rsConnecting);
+        DeleteMarked = deleteMarked;
+        Current->DeletedMessages()->Clear();
+        Current->ServerMessages()->Clear();
+        replyAddresses_->Clear();
+        replySubjects_->Clear();
+        XError.Clear();
+
+        TKvPOP3& client = *pop3_;
+        client.UseAPOP = Current->UseAPOP;
+        client.Host = Current->POP3Server;
+        client.Username = Current->UserName;
+        client.ReadTimeoutMs = readTimeoutMs(Current->TimeOut);
+        if (Current->POP3Port < 1 || Current->POP3Port > 65535) {
+            XError.SetFirstError(qbeConnectFailed, 0, Current->Name + ": the POP3 port is not between 1 and 65535",
+                                 DefaultRaise);
+            throw ERunFailed();
+        }
+        client.Port = static_cast<uint16_t>(Current->POP3Port);
+
+        if (!Current->SessionPassword.empty())
+            client.Password = Current->SessionPassword;
+        else if (OnAuthenticationNeeded)
+            OnAuthenticationNeeded(Current);
+        if (!pop3_ || pop3_->Password.empty()) Aborted = true;
+
+        if (!Aborted) runSession();
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    if (failed) endFailed();
+    if (Aborted) endAborted();
+}
+
+bool TqbAccounts::AbortCheck()
+{
+    if (!running_ || status_ >= rsFiltering) return false;
+    Aborted = true;
+    if (pop3_) pop3_->Disconnect();
+    return true;
+}

@@ -1,0 +1,19 @@
+#include "mail/qbDataFiles.h"
+
+#include "foundation/XErrors.h"
+#include "foundation/XSysUtils.h"
+#include "platform/PlatformFiles.h"
+
+bool KeepDamagedFileAside(const std::string& fileName, std::string& aside)
+{
+    const size_t slash = fileName.find_last_of('/');
+    size_t dot = fileName.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = fileName.size();
+    UniqueFileName(fileName.substr(0, dot) + ".damaged" + fileName.substr(dot), aside);
+    int err = 0;
+    std::string error;
+    if (!aside.empty() && platform::CopyFileReplacing(fileName, aside, err, error)) return true;
+    XError.SetFirstError(xeFileCopy, err, error.empty() ? fileName : error, DefaultRaise);
+    aside.clear();
+    return false;
+}
