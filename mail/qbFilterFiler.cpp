@@ -86,8 +86,13 @@ TqbFilterFiler::TqbFilterFiler()
 void TqbFilterFiler::Attach(TObject* data)
 {
     TXRStreamFiler::Attach(data);
-    if (auto* filters = dynamic_cast<TqbFilters*>(data))
-        Groups.AddGroup<TqbFilterFilerGroup>(this, qbCustomFilterGroup, filters->FilterIni(), filters->CustomFilters());
+    if (auto* filters = dynamic_cast<TqbFilters*>(data)) {
+        auto* group = Groups.AddGroup<TqbFilterFilerGroup>(this, qbCustomFilterGroup, filters->FilterIni(),
+                                                           filters->CustomFilters());
+        // The file names the class of each complex filter; a record naming any other class is
+        // refused like an unreadable one, so CustomFilters holds complex filters only.
+        group->ItemClass = &TKvXSkinTCustomFilterBase::StaticClass();
+    }
 }
 
 bool TqbFilterFiler::WriteGroups(TXRStream& container, TXProgressItem* progress)

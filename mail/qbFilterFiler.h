@@ -13,8 +13,9 @@
 //                              2  type -1  the terms, each line ended by CR LF
 //
 // Attach binds a TqbFilters: the settings as the header object and CustomFilters as the
-// items. The word lists travel through Texts(): a save writes what the caller put there; a
-// load fills it with what the file holds.
+// items; a record whose object text names a class other than TKvXSkinTCustomFilterBase (or a
+// descendant) is refused like an unreadable one. The word lists travel through Texts(): a
+// save writes what the caller put there; a load fills it with what the file holds.
 // A settings object stored without SpFilters or FrFilters had them empty (the object text
 // leaves empty strings out), so a load clears the ones the file does not hold instead of
 // keeping the defaults.

@@ -46,8 +46,12 @@ bool TqbFilters::LoadFilterBase(const std::string& fileName, TXProgressItem* pro
         }
     }
     // A damaged "*.flt" file is skipped without failing the load, and what its reading
-    // recorded does not hide the filter base's own failure.
-    if (!loadPrebuiltFilters(ProgressBeginRange(progress, 100))) result = false;
+    // recorded does not hide the filter base's own failure; a folder that cannot be listed
+    // fails the load (with its own code when the filter base itself was read).
+    if (!loadPrebuiltFilters(ProgressBeginRange(progress, 100))) {
+        if (result) first.Assign(&XError.ErrorObject());
+        result = false;
+    }
     if (result)
         XError.Clear();
     else
@@ -81,7 +85,13 @@ bool TqbFilters::loadPrebuiltFilters(TXProgressItem* progress)
 {
     const std::string folder = PrebuiltFiltersFolder.empty() ? AppDir() : PrebuiltFiltersFolder;
     TStringList files;
-    ListFiles(folder, "*.flt", files, false);
+    try {
+        ListFiles(folder, "*.flt", files, false);
+    } catch (const std::exception& e) {
+        XError.SetError(xeRead, 0, folder + ": " + e.what(), DefaultRaise);
+        ProgressDone(progress);
+        return false;
+    }
     ProgressSetTotal(progress, static_cast<uint32_t>(files.Count()));
     for (int i = 0; i < files.Count(); ++i) {
         auto filter = std::make_unique<TKvXSkinTFilterBase>(this);
