@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "foundation/XAppUtils.h"
 #include "foundation/XBlocks.h"
 #include "foundation/XErrors.h"
@@ -16,7 +18,28 @@ QB_IMPLEMENT_CLASS_PUBLISHED(TXIni, TXCustomIni)
 
 namespace {
 constexpr uint8_t DefaultZLevel = 2;
+
+// The lines of text (ended by CR LF, CR or LF) joined again with CR LF after each, the
+// first one replaced by first.
+std::string replaceFirstLine(const std::string& text, const std::string& first)
+{
+    std::string out = first;
+    out.reserve(text.size() + first.size() + 2);
+    size_t p = text.find_first_of("\r\n");
+    if (p == std::string::npos) return out + "\r\n";
+    while (p < text.size()) {
+        if (text[p] == '\r' && p + 1 < text.size() && text[p + 1] == '\n') ++p;
+        ++p;  // past the line break
+        out += "\r\n";
+        if (p >= text.size()) break;
+        const size_t e = std::min(text.find_first_of("\r\n", p), text.size());
+        out.append(text, p, e - p);
+        p = e;
+    }
+    if (out.compare(out.size() - 2, 2, "\r\n") != 0) out += "\r\n";
+    return out;
 }
+}  // namespace
 
 bool ReadIniObjectText(TStream& stream, std::string& text)
 {
@@ -73,10 +96,8 @@ bool TXCustomIni::LoadFromStream(TStream& stream)
         std::string text;
         if (!ReadIniObjectText(stream, text) || text.empty()) return false;
         // The file loads into this instance whatever name and class its first line gives.
-        const size_t eol = text.find('\n');
         const std::string first = "object " + (Name().empty() ? ClassName() : Name() + ": " + ClassName());
-        text = first + "\r\n" + (eol == std::string::npos ? std::string() : text.substr(eol + 1));
-        StringToComponent(text, this);
+        StringToComponent(replaceFirstLine(text, first), this);
         return true;
     } catch (const std::exception&) {
         return false;

@@ -51,12 +51,16 @@ void writeString(const std::string& s, std::string& out, int level)
     }
 }
 
+// A block of bytes in hexadecimal: on the property's line while its digits fit in one line
+// of 64, else from a new line one level deeper, 64 digits a line, like a long string.
 void writeBinary(const std::string& bytes, std::string& out, int level)
 {
     static const char hex[] = "0123456789ABCDEF";
+    const size_t bytesPerLine = LineChunk / 2;
+    const bool multiLine = bytes.size() > bytesPerLine;
     out += '{';
     for (size_t i = 0; i < bytes.size(); ++i) {
-        if (i % 32 == 0) {
+        if (multiLine && i % bytesPerLine == 0) {
             out += "\r\n";
             indent(out, level + 1);
         }

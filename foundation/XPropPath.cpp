@@ -1,9 +1,8 @@
 #include "foundation/XPropPath.h"
 
-#include <charconv>
-
 #include "foundation/XCollection.h"
 #include "foundation/XComponent.h"
+#include "foundation/XStrUtils.h"
 #include "foundation/XStringList.h"
 
 namespace {
@@ -13,13 +12,6 @@ TPersistent* objectProperty(TPersistent* obj, const std::string& name)
     const TPropInfo* p = obj->ClassType().FindProperty(name);
     if (!p || p->Kind != TPropKind::Object) return nullptr;
     return p->GetObj(*obj);
-}
-
-int indexValue(const std::string& s)
-{
-    int v = 0;
-    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    return (r.ec == std::errc() && r.ptr == s.data() + s.size()) ? v : 0;
 }
 
 }  // namespace
@@ -44,7 +36,7 @@ TPersistent* ResolvePropertyPath(TPersistent* root, std::string& path)
                 if (!coll) return nullptr;
                 const size_t close = path.find(']', b);
                 if (close == std::string::npos) return nullptr;
-                const int index = indexValue(path.substr(b + 1, close - b - 1));
+                const int index = StrToIntDef(path.substr(b + 1, close - b - 1), 0);
                 if (index < 0 || index >= coll->Count()) return nullptr;
                 cur = coll->Items(index);
             } else {

@@ -95,6 +95,26 @@ TEST_F(IniTest, ForeignFirstLineAndUnknownLinesLoad)
     EXPECT_EQ(ini.Server, "pop.example.com");
 }
 
+// The text is split into lines at CR LF, CR or LF before the first line is replaced.
+TEST_F(IniTest, AnyLineBreakLoads)
+{
+    const std::pair<const char*, std::string> cases[] = {
+        {"CR LF", "object X: TOther\r\n  Minutes = 7\r\n  Server = 'a'\r\nend\r\n"},
+        {"LF", "object X: TOther\n  Minutes = 7\n  Server = 'a'\nend\n"},
+        {"CR", "object X: TOther\r  Minutes = 7\r  Server = 'a'\rend\r"},
+        {"mixed, no last break", "object X: TOther\r  Minutes = 7\n  Server = 'a'\r\nend"},
+    };
+    for (const auto& [what, text] : cases) {
+        TMemoryStream stream(text);
+        TTestIni ini;
+        ini.SetName("qbIni");
+        ini.Reset();
+        EXPECT_TRUE(ini.LoadFromStream(stream)) << what;
+        EXPECT_EQ(ini.Minutes, 7) << what;
+        EXPECT_EQ(ini.Server, "a") << what;
+    }
+}
+
 TEST_F(IniTest, BadFilesFailWithDefaultsKept)
 {
     TTestIni good;

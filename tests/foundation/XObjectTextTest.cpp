@@ -176,6 +176,44 @@ TEST(ObjectTextTest, BinaryBlocksSpanLinesAndRoundTrip)
     EXPECT_EQ(back.Version, "0.0.0.0");
 }
 
+// A block whose digits fit in 64 characters stays on the property's line; a longer one
+// starts on a new line one level deeper, at most 64 digits a line.
+TEST(ObjectTextTest, BinaryBlockLineForms)
+{
+    auto hexOf = [](const std::string& b) {
+        static const char hex[] = "0123456789ABCDEF";
+        std::string h;
+        for (unsigned char c : b) {
+            h += hex[c >> 4];
+            h += hex[c & 15];
+        }
+        return h;
+    };
+    struct Case {
+        size_t size;
+        std::string (*expected)(const std::string& hex);
+    };
+    const Case cases[] = {
+        {1, [](const std::string& h) { return "  Data = {" + h + "}\r\n"; }},
+        {32, [](const std::string& h) { return "  Data = {" + h + "}\r\n"; }},
+        {33, [](const std::string& h) { return "  Data = {\r\n    " + h.substr(0, 64) + "\r\n    " + h.substr(64) + "}\r\n"; }},
+        {64, [](const std::string& h) { return "  Data = {\r\n    " + h.substr(0, 64) + "\r\n    " + h.substr(64) + "}\r\n"; }},
+    };
+    for (const Case& k : cases) {
+        std::string bytes;
+        for (size_t i = 0; i < k.size; ++i) bytes += static_cast<char>(0x41 + i * 7);
+        TXStoredStream s;
+        s.BinStream().WriteString(bytes);
+        std::string text;
+        ComponentToString(s, text);
+        EXPECT_EQ(text, "object TXStoredStream\r\n  Compressed = False\r\n" + k.expected(hexOf(bytes)) + "end\r\n")
+            << k.size;
+        TXStoredStream back;
+        StringToComponent(text, &back);
+        EXPECT_EQ(back.BinStream().DataString(), bytes) << k.size;
+    }
+}
+
 TEST(ObjectTextTest, ReaderIsTolerant)
 {
     const std::string text = lines({
@@ -310,6 +348,9 @@ TEST(PropertyPathTest, Table)
     const Case cases[] = {
         {"Accounts[1].s", true, "s1"},
         {"Accounts[x].s", true, "s0"},      // a non-number counts as 0
+        {"Accounts[].s", true, "s0"},
+        {"Accounts[ 1].s", true, "s1"},     // a decimal number, blanks and sign allowed
+        {"Accounts[+1].s", true, "s1"},
         {"Accounts[2].s", false, ""},       // out of range
         {"Width[0].s", false, ""},          // not a collection
         {"Font.Name", true, "Tahoma"},
