@@ -18,6 +18,8 @@ QB_IMPLEMENT_CLASS_PUBLISHED(TXIni, TXCustomIni)
 
 namespace {
 constexpr uint8_t DefaultZLevel = 2;
+// No settings object comes near this; a larger text is damaged or hostile.
+constexpr int64_t MaxObjectTextSize = 64 << 20;
 
 // The lines of text (ended by CR LF, CR or LF) joined again with CR LF after each, the
 // first one replaced by first.
@@ -49,11 +51,15 @@ bool ReadIniObjectText(TStream& stream, std::string& text)
     const int64_t got = stream.Read(head, 6);
     stream.SetPosition(0);
     if (got == 6 && std::string(head, 6) == "object") {
+        if (stream.Size() > MaxObjectTextSize) {
+            XError.SetError(xeRead, 0, "Settings text too large", DefaultRaise);
+            return false;
+        }
         text.resize(static_cast<size_t>(stream.Size()));
         text.resize(static_cast<size_t>(stream.Read(text.data(), static_cast<int64_t>(text.size()))));
         return true;
     }
-    if (!ReadStreamText(stream, text, true, DefaultRaise)) {
+    if (!ReadBlockText(stream, text, true, DefaultRaise, nullptr, stream.Size(), 0, MaxObjectTextSize)) {
         text.clear();
         return false;
     }

@@ -9,6 +9,9 @@
 namespace {
 
 constexpr int MaxDepth = 64;
+// Each parsed value costs far more memory than its text: a hostile text of tens of
+// megabytes must not turn into gigabytes.
+constexpr size_t MaxValues = 2000000;
 
 class Parser {
 public:
@@ -87,6 +90,7 @@ private:
     bool Value(TOTValue& v, int depth)
     {
         if (depth > MaxDepth) return fail("values nested too deeply");
+        if (++values_ > MaxValues) return fail("too many values");
         skipSpace();
         const char c = peek();
         if (c == '\'' || c == '#') return String(v);
@@ -349,6 +353,7 @@ private:
 
     const std::string& t_;
     size_t p_ = 0;
+    size_t values_ = 0;
     int line_ = 1;
     std::string error_;
 };

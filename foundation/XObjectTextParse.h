@@ -1,7 +1,7 @@
 // The parsed form of object text and its parser. The parser is a pure function from text to
 // a tree (or an error naming the line); applying the tree to objects is XObjectText's job.
-// Limits: nesting depth, value count and line length are bounded; a text that goes over a
-// bound fails to parse rather than allocating what it claims.
+// Limits: nesting depth (64) and the number of values (2,000,000) are bounded; a text that
+// goes over a bound fails to parse rather than allocating without end.
 #pragma once
 
 #include <cstdint>

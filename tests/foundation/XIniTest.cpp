@@ -179,3 +179,31 @@ TEST_F(IniTest, RegistryRoundTrip)
 }
 
 }  // namespace
+
+#include "foundation/XBlocks.h"
+#include "foundation/XObjectText.h"
+
+namespace {
+
+TEST(ObjectTextBoundsTest, TooManyValuesAndOversizedTextsAreRefused)
+{
+    std::string text = "object X: TXStoredStream\r\n  Version = (";
+    for (int i = 0; i < 2000001; ++i) text += "'' ";
+    text += ")\r\nend\r\n";
+    TXStoredStream target;
+    EXPECT_THROW(StringToComponent(text, &target), EObjectTextError);
+
+    // A compressed settings file that would inflate beyond any real settings text.
+    TMemoryStream plain(std::string("object X: TTestIni\r\n  Server = '") + std::string(65 << 20, 'a') + "'\r\nend\r\n");
+    TMemoryStream packed;
+    int64_t stored = 0;
+    ASSERT_TRUE(CopyBlockAll(packed, stored, DefaultRaise, nullptr, 1, plain));
+    XError.Clear();
+    std::string out;
+    EXPECT_FALSE(ReadIniObjectText(packed, out));
+    EXPECT_EQ(XError.GetCode(), xeRead);
+    EXPECT_TRUE(out.empty());
+    XError.Clear();
+}
+
+}  // namespace
