@@ -45,6 +45,13 @@ size_t ExtensionDot(const std::string& path)
     return dot != std::string::npos && path[dot] == '.' ? dot : std::string::npos;
 }
 
+// True when the path names a file (a link is followed); a folder of that name is no file.
+bool IsFile(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && fs::is_regular_file(path, ec);
+}
+
 bool NameBefore(const std::string& a, const std::string& b)
 {
     const int c = AnsiCompareText(a, b);
@@ -225,7 +232,7 @@ bool CopyFiles(const TStrings& names, const std::string& fromFolder, const std::
     const std::string from = IncludeTrailingPathDelimiter(fromFolder);
     for (int i = 0; i < names.Count(); ++i) {
         const std::string name = names.Get(i);
-        if (FileOrDirExists(from + name) && !CopyFileTo(name, fromFolder, toFolder, raise)) return false;
+        if (IsFile(from + name) && !CopyFileTo(name, fromFolder, toFolder, raise)) return false;
         ProgressStepIt(progress);
     }
     return true;

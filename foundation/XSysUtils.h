@@ -67,8 +67,9 @@ bool IsFolderWritable(const std::string& folder);
 // failed copy leaves the old target). Failure records code 3 in XError with the system error
 // number as parameter and the target path as text, and raises when asked.
 bool CopyFileTo(const std::string& name, const std::string& fromFolder, const std::string& toFolder, bool raise);
-// Copies every name whose source exists, in order, stepping the progress once per name
-// handled; stops at the first failed copy. Names whose source is missing are skipped.
+// Copies every name whose source is a file, in order, stepping the progress once per name
+// handled; stops at the first failed copy. Names whose source is missing (or a folder) are
+// skipped.
 bool CopyFiles(const TStrings& names, const std::string& fromFolder, const std::string& toFolder,
                bool raise, TXProgressItem* progress);
 

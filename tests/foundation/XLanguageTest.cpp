@@ -61,6 +61,28 @@ TEST_F(XLanguageTest, LookupsFindTheirKindAndFallBack)
     EXPECT_EQ(lg.W("yctbuttonok") + lg.Key("yctbuttonok") + lg.Fmt("yctbuttonok") + lg.Url("yctbuttonok"), "OKOKOKOK");
 }
 
+TEST(XLanguage, FallBackSearchesTheListsInTableOrder)
+{
+    // One key in several lists: the case of the second letter picks the list ("yt" text, "yx"
+    // shared, "yT"/"yX" other, "Y" plain), and keys ignore case.
+    TXLg lg;
+    TMemoryStream s(std::string("ytsamekey=") + Enc("text") + "\n" + "yTsamekey=" + Enc("other t") + "\n" +
+                    "YTsamekey=plain t\n" + "yxsharedid=" + Enc("shared") + "\n" + "yXsharedid=" +
+                    Enc("other x") + "\n" + "YXsharedid=plain x\n" + "yXotherid=" + Enc("other") + "\n" +
+                    "Yxotherid=plain\n");
+    lg.LoadWords(s, true);
+    const struct {
+        char kind;
+        const char* key;
+        const char* expected;
+    } cases[] = {
+        {'t', "ytsamekey", "text"},     {'c', "ytsamekey", "text"},       {'u', "ytsamekey", "text"},
+        {'y', "ytsamekey", "plain t"},  {'c', "yxsharedid", "shared"},    {'y', "yxsharedid", "plain x"},
+        {'m', "yxotherid", "other"},    {'y', "yxotherid", "plain"},      {'x', "yxotherid", "other"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(lg.Words().Lookup(c.kind, c.key), c.expected) << c.kind << " " << c.key;
+}
+
 TEST_F(XLanguageTest, LinesGoToTheirLists)
 {
     const TXW& w = lg.Words();

@@ -152,6 +152,25 @@ TEST_F(XSysUtilsTest, CopyFilesSkipsMissingSourcesAndStepsEachName)
     EXPECT_TRUE(CopyFiles(names, root.Path() + "from", root.Path() + "to", DefaultRaise, nullptr));
 }
 
+TEST_F(XSysUtilsTest, CopyFilesSkipsNamesThatAreFoldersInTheSource)
+{
+    // Only names whose source is a file are copied; a folder of that name counts as missing.
+    Touch(root.Path() + "from/1.txt", "one");
+    Touch(root.Path() + "from/sub/inner.txt", "inner");
+    Touch(root.Path() + "from/3.txt", "three");
+    fs::create_directory(root.Path() + "to");
+    TXProgress progress;
+    TXProgressItem* item = progress.Start("copy");
+    TStringList names;
+    names.AddStrings({"1.txt", "sub", "3.txt"});
+    ASSERT_TRUE(CopyFiles(names, root.Path() + "from", root.Path() + "to", DefaultRaise, item));
+    EXPECT_EQ(XError.GetCode(), 0);
+    EXPECT_EQ(ReadAll(root.Path() + "to/1.txt"), "one");
+    EXPECT_EQ(ReadAll(root.Path() + "to/3.txt"), "three");
+    EXPECT_FALSE(FileOrDirExists(root.Path() + "to/sub"));
+    EXPECT_EQ(item->Position(), 3u);
+}
+
 TEST(XSysUtils, ChangeFileExt)
 {
     const struct {
