@@ -107,6 +107,17 @@ public:
     // The first account whose Name equals name exactly (case-sensitive); nullptr when none.
     // (IndexOfName keeps ignoring case.)
     TqbAccountItem* FindByName(const std::string& name) const;
+
+    // Imports (qbAccountImport.cpp); neither saves nor raises. A name clash asks the user
+    // (replace, add beside it, or leave out); a file that cannot be read is reported in a
+    // message box and nothing of it is merged.
+    // An account file of the version-4 program (object text): its name (clashes ignore
+    // case), its 18 settings (OldAccountProperties), mode as its filtering mode, and its
+    // stored password as the session password.
+    void ImportOldAccount(const std::string& fileName, TqbFilteringMode mode);
+    // Another copy's accounts file: every account with all its settings and run results
+    // (clashes compare names exactly); a remembered password becomes the session password.
+    void ImportAccountBase(const std::string& fileName);
 };
 
 // The header object of the accounts file; it has no properties.

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "mail/qbAccounts.h"
 #include "mail/qbFilters.h"
 #include "mail/qbImportQuestions.h"
 #include "mail/qbMailLog.h"
@@ -215,8 +216,13 @@ TEST_F(FilterBaseImportTest, UnreadableFileIsReportedAndNothingMerged)
     std::ofstream(damaged, std::ios::binary) << bytes;
     const std::string garbage = root.Path() + "garbage.ini";
     std::ofstream(garbage, std::ios::binary) << "not a filter base";
+    // An accounts file is a container of another name.
+    const std::string accountsFile = root.Path() + "Accounts.ini";
+    TqbAccounts accounts;
+    accounts.Items()->Add()->Name = "Home";
+    ASSERT_TRUE(accounts.SaveToFile(accountsFile, nullptr));
 
-    for (const std::string& file : {damaged, garbage, root.Path() + "missing.ini"}) {
+    for (const std::string& file : {damaged, garbage, accountsFile, root.Path() + "missing.ini"}) {
         dialogs.Shown.clear();
         filters.ImportFilterBase(file, nullptr);
         ASSERT_EQ(dialogs.Shown.size(), 1u) << file;
