@@ -47,7 +47,10 @@ public:
     bool AutoReplyShangrila = false;   // ... of drUnidentified deletions
     bool AutoReplyManual = false;      // ... of drManual deletions
     TqbFilteringMode FilteringMode = qbfmNone;
-    // Kept for the SMTP settings dialog; not used when sending.
+    // The SMTP login of auto-replies: with SMTPAuthentication the replies are sent after
+    // logging in, with UserName and SessionPassword when SMTPSameSettings, else with
+    // SMTPUserName and SMTPCPassword. SMTPRememberPassword and SMTPUseAPOP are kept for the
+    // SMTP settings dialog.
     bool SMTPAuthentication = false;
     bool SMTPSameSettings = false;
     bool SMTPRememberPassword = false;

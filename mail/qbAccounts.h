@@ -2,8 +2,9 @@
 // accounts file "Accounts.ini", and the engine that checks one account (CheckAccount: log in
 // to the POP3 server, list every message by its headers, delete the messages the user
 // confirmed, judge the others with the filter base, delete or mark spam by the account's
-// filtering mode, quit, and split the result into kept and deleted messages). The run
-// reports its steps through five events that all carry the account (Current) as sender.
+// filtering mode, quit, split the result into kept and deleted messages, and send the queued
+// auto-replies to the senders of the deleted ones over SMTP). The run reports its steps
+// through five events that all carry the account (Current) as sender.
 //
 // Deletions: a message counts as deleted only when the server confirmed its DELE and then
 // the QUIT that commits the deletions. A run that ends any other way (a failure, an abort)
@@ -13,13 +14,13 @@
 // Failure: CheckAccount never raises; the outcome is the account's CheckStatus, Status and
 // the process-wide error object (codes 1001 connection or login failed, 1002 socket error
 // with the error number, 1020 error reply of the server, 1021 secure password login failed,
-// 1022 already connected). LoadFromFile and SaveToFile answer false and set XError. No
-// password is ever put into an error text.
+// 1022 already connected). Auto-replies that cannot be sent never fail the run. LoadFromFile
+// and SaveToFile answer false and set XError. No password is ever put into an error text.
 //
 // Ownership: the object owns the account collection, its header object, the address lists
-// and the POP3 client; Filters is a reference. Thread: the GUI thread. Network calls wait
-// in short slices and run the anti-freeze hook (platform/IdleHook.h), from which AbortCheck may
-// be called; a handler must not destroy this object or Current during a run.
+// and the POP3 and SMTP clients; Filters is a reference. Thread: the GUI thread. Network
+// calls wait in short slices and run the anti-freeze hook (platform/IdleHook.h), from which
+// AbortCheck may be called; a handler must not destroy this object or Current during a run.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +37,7 @@
 #include "mail/qbAccountTypes.h"
 
 class TKvPOP3;
+class TSmtpClient;
 class TStringList;
 class TqbFilters;
 class TqbMailLogItem;
@@ -111,6 +113,21 @@ public:
     // Status := status, then OnStatusChanged.
     void SetStatus(TqbRunStatus status);
 
+    // --- Auto-replies of the run (qbCheckReplies.cpp) ---
+    // Queues a reply to the sender of message, a deleted message of Current's
+    // DeletedMessages, when Current answers deletions of its reason (never drNone) and the
+    // message names a Reply-To or From address (Reply-To preferred).
+    void QueueAutoReply(TqbMailLogItem* message);
+    // Sends the queue over one SMTP connection (rsSendingReplies, one work step per reply)
+    // when Current has AutoReply, SMTPServer, EMail and RealName. Failures are not passed on:
+    // a reply that fails keeps the message's AutoReply false.
+    void SendAutoReplies();
+    // Sends every queued reply over the open SMTP connection and sets AutoReply on each
+    // message whose reply the server took.
+    void SendQueuedReplies();
+    // The SMTP client of the last sending; nullptr before and after one that failed.
+    TSmtpClient* SMTP() const { return smtp_.get(); }
+
 protected:
     // The steps of CheckAccount. Each raises ERunFailed (after recording the error) when
     // the session fails.
@@ -152,6 +169,7 @@ private:
     std::unique_ptr<TStringList> replyAddresses_;
     std::unique_ptr<TStringList> replySubjects_;
     std::unique_ptr<TKvPOP3> pop3_;
+    std::unique_ptr<TSmtpClient> smtp_;
     std::unique_ptr<TStringList> scratch_;
     TqbRunStatus status_ = TqbRunStatus(0);
     bool running_ = false;
@@ -179,6 +197,10 @@ int SpamFilterDecision(TqbFilteringMode mode, bool isFriend, bool doubleCheckFri
 // socket 1002 (errno), refused login 1021 with APOP else 1001, other server refusal 1020
 // (reply code), already connected 1022, anything else 1021 with APOP else 1001.
 void MapMailError(const TMailError& error, bool apop, bool loginRefused, int32_t& code, int32_t& param);
+
+// An account's time-out in seconds as a client's read time-out in milliseconds (0 or less:
+// the client's default).
+int AccountReadTimeoutMs(int32_t seconds);
 
 // --- Unit-level state ---
 extern TqbAccounts* Accounts;        // the accounts object; see CreateAccountsObject

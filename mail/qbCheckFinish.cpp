@@ -19,7 +19,9 @@ void TqbAccounts::FinishCheck()
     for (int i = 0; i < server.Count(); ++i) {
         const TqbMailLogItem& message = *server.GetItem(i);
         if (message.Deleted) {
-            deleted.Add()->Assign(&message);
+            TqbMailLogItem* copy = deleted.Add();
+            copy->Assign(&message);
+            QueueAutoReply(copy);
             deletedBytes += message.MBytes;
             ++deletedCount;
         } else {

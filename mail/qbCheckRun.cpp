@@ -96,17 +96,12 @@ void TqbAccounts::sessionFailed(const std::string& step)
     throw ERunFailed();
 }
 
-namespace {
-
-// The account's read time-out in milliseconds (0 or less: the client's default).
-int readTimeoutMs(int32_t seconds)
+int AccountReadTimeoutMs(int32_t seconds)
 {
     if (seconds <= 0) return 0;
     const int64_t ms = int64_t{seconds} * 1000;
     return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
 }
-
-}  // namespace
 
 void TqbAccounts::runSession()
 {
@@ -121,6 +116,7 @@ void TqbAccounts::runSession()
     // Only a confirmed QUIT makes the server remove what was deleted.
     if (!client.Quit()) sessionFailed("QUIT");
     FinishCheck();
+    SendAutoReplies();
     SetStatus(rsFinished);
 }
 
@@ -171,7 +167,7 @@ void TqbAccounts::CheckAccount(bool deleteMarked)
         client.UseAPOP = Current->UseAPOP;
         client.Host = Current->POP3Server;
         client.Username = Current->UserName;
-        client.ReadTimeoutMs = readTimeoutMs(Current->TimeOut);
+        client.ReadTimeoutMs = AccountReadTimeoutMs(Current->TimeOut);
         if (Current->POP3Port < 1 || Current->POP3Port > 65535) {
             XError.SetFirstError(qbeConnectFailed, 0, Current->Name + ": the POP3 port is not between 1 and 65535",
                                  DefaultRaise);
