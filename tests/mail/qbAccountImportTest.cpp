@@ -9,7 +9,7 @@
 #include "mail/qbFilters.h"
 #include "mail/qbImportQuestions.h"
 #include "mail/qbOldAccount.h"
-#include "qbImportDialogs.h"
+#include "qbImportTestUtil.h"
 #include "support/TempRoot.h"
 
 namespace {
@@ -186,18 +186,8 @@ TEST_F(AccountBaseImportTest, NoAddsAndCancelSkips)
 
 TEST_F(AccountBaseImportTest, UnreadableFileIsReportedAndNothingMerged)
 {
-    const std::string good = otherAccounts();
-    std::string bytes;
-    {
-        std::ifstream in(good, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    // A byte changed in the middle: a record's check fails.
-    bytes[bytes.size() / 2] ^= 0x55;
-    const std::string damaged = root.Path() + "damaged.ini";
-    std::ofstream(damaged, std::ios::binary) << bytes;
-    const std::string garbage = root.Path() + "garbage.ini";
-    std::ofstream(garbage, std::ios::binary) << "not an accounts file";
+    const std::string damaged = qbtest::DamagedCopy(otherAccounts(), root.Path(), "damaged.ini");
+    const std::string garbage = qbtest::GarbageFile(root.Path(), "garbage.ini");
     // A filter base is a container of another name.
     const std::string filterBase = root.Path() + "Filters.ini";
     TqbFilters filters;

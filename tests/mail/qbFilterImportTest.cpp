@@ -8,7 +8,7 @@
 #include "mail/qbFilters.h"
 #include "mail/qbImportQuestions.h"
 #include "mail/qbMailLog.h"
-#include "qbImportDialogs.h"
+#include "qbImportTestUtil.h"
 #include "support/TempRoot.h"
 
 namespace {
@@ -204,18 +204,8 @@ TEST_F(FilterBaseImportTest, YesReplacesAndCancelSkips)
 
 TEST_F(FilterBaseImportTest, UnreadableFileIsReportedAndNothingMerged)
 {
-    const std::string good = otherBase();
-    std::string bytes;
-    {
-        std::ifstream in(good, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    // A byte changed in the middle: a record's check fails.
-    bytes[bytes.size() / 2] ^= 0x55;
-    const std::string damaged = root.Path() + "damaged.ini";
-    std::ofstream(damaged, std::ios::binary) << bytes;
-    const std::string garbage = root.Path() + "garbage.ini";
-    std::ofstream(garbage, std::ios::binary) << "not a filter base";
+    const std::string damaged = qbtest::DamagedCopy(otherBase(), root.Path(), "damaged.ini");
+    const std::string garbage = qbtest::GarbageFile(root.Path(), "garbage.ini");
     // An accounts file is a container of another name.
     const std::string accountsFile = root.Path() + "Accounts.ini";
     TqbAccounts accounts;

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "mail/qbImportQuestions.h"
-#include "qbImportDialogs.h"
+#include "qbImportTestUtil.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-// A scripted message dialog for the import tests: it records every box shown and answers
-// the questions from a list (Cancel once the list is used up), and language texts for the
-// import keys, so the boxes' texts can be checked.
+// Support for the import tests: a scripted message dialog that records every box shown and
+// answers the questions from a list (Cancel once the list is used up), language texts for the
+// import keys (so the boxes' texts can be checked), and files that cannot be read.
 #pragma once
 
 #include <cstdint>
@@ -44,5 +44,11 @@ public:
     TImportTexts(const TImportTexts&) = delete;
     TImportTexts& operator=(const TImportTexts&) = delete;
 };
+
+// Writes a copy of file into folder (ending in "/") under name with one byte in the middle
+// changed, so that a check of the record there fails; returns the copy's name.
+std::string DamagedCopy(const std::string& file, const std::string& folder, const std::string& name);
+// Writes text that is no container at all into folder + name; returns the file's name.
+std::string GarbageFile(const std::string& folder, const std::string& name);
 
 }  // namespace qbtest

@@ -1,4 +1,7 @@
-#include "qbImportDialogs.h"
+#include "qbImportTestUtil.h"
+
+#include <fstream>
+#include <iterator>
 
 #include "foundation/XDigitCodec.h"
 #include "foundation/XLanguage.h"
@@ -36,5 +39,22 @@ TImportTexts::TImportTexts()
 }
 
 TImportTexts::~TImportTexts() { Lg.Clear(); }
+
+std::string DamagedCopy(const std::string& file, const std::string& folder, const std::string& name)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!bytes.empty()) bytes[bytes.size() / 2] ^= 0x55;
+    const std::string copy = folder + name;
+    std::ofstream(copy, std::ios::binary | std::ios::trunc) << bytes;
+    return copy;
+}
+
+std::string GarbageFile(const std::string& folder, const std::string& name)
+{
+    const std::string file = folder + name;
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << "this is not a container file\r\n";
+    return file;
+}
 
 }  // namespace qbtest
