@@ -43,7 +43,9 @@ std::string DecodeQ(std::string_view text)
 
 std::optional<std::string> DecodeB(std::string_view text)
 {
-    while (!text.empty() && text.back() == '=') text.remove_suffix(1);
+    for (int pad = 0; pad < 2 && !text.empty() && text.back() == '='; ++pad) text.remove_suffix(1);
+    // One character past a group of four carries no whole byte: the text was cut.
+    if (text.size() % 4 == 1) return std::nullopt;
     std::string out;
     uint32_t bits = 0;
     int count = 0;
@@ -116,6 +118,13 @@ void Blank(std::string& s)
 }
 
 }  // namespace
+
+size_t EncodedWordLength(std::string_view s, size_t pos)
+{
+    if (pos >= s.size() || s.substr(pos, 2) != "=?") return 0;
+    const std::optional<TWord> word = EncodedWordAt(s, pos);
+    return word ? word->End - pos : 0;
+}
 
 std::string RawHeaderTextToWin1252(std::string_view text)
 {

@@ -4,7 +4,8 @@
 // - An encoded word "=?charset?Q?text?=" or "=?charset?B?text?=" (encoding letter in either
 //   case; charset as in Charset.h, an RFC 2231 "*language" suffix ignored) is replaced by its
 //   decoded text. Q: "_" is a blank, "=XX" a hexadecimal byte, any other "=" stays as it is.
-//   B: base64, padding optional; a word with other characters is not decoded.
+//   B: base64, padding ("=" or "==" at the end) optional; a word with other characters, or
+//   whose length leaves one character over a group of four, is not decoded.
 // - Words are recognised wherever they stand (also inside other text or quotes), as mail
 //   programs commonly do. Blanks and line breaks between two encoded words vanish; the bytes
 //   of adjacent words in the same charset are joined before conversion, so a character split
@@ -17,9 +18,13 @@
 // Pure; the output is never longer than the input.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 std::string DecodeHeaderText(std::string_view value);
+// The length of the well-formed encoded word that starts at s[pos] (as DecodeHeaderText
+// would decode it), or 0 when none starts there.
+size_t EncodedWordLength(std::string_view s, size_t pos);
 // Raw text outside encoded words, as described above (UTF-8 if valid, else Windows-1252).
 std::string RawHeaderTextToWin1252(std::string_view text);

@@ -66,6 +66,10 @@ std::vector<TToken> Tokenize(std::string_view s)
             t.Text = std::string(1, c);
         } else if (c == ')' || c == ']') {
             continue;  // stray closing bracket
+        } else if (const size_t word = EncodedWordLength(s, i - 1); word > 0) {
+            // An encoded word is one word whatever specials its text holds.
+            t.Text = std::string(s.substr(i - 1, word));
+            i += word - 1;
         } else {
             t.Text = std::string(1, c);
             while (i < s.size() && !IsWhite(s[i]) && !IsSpecial(s[i]) && std::strchr("\"()[]", s[i]) == nullptr)
@@ -110,14 +114,19 @@ std::string JoinAddress(const TSpan& tokens)
     return address;
 }
 
-// Words of a phrase joined by one blank where the header had whitespace.
+// Words of a phrase joined by one blank where the header had whitespace or a comment.
 std::string JoinPhrase(const TSpan& tokens)
 {
     std::string phrase;
+    bool comment = false;
     for (const TToken* t : tokens) {
-        if (t->Kind == TKind::Comment) continue;
-        if (!phrase.empty() && t->SpaceBefore) phrase += ' ';
+        if (t->Kind == TKind::Comment) {
+            comment = true;
+            continue;
+        }
+        if (!phrase.empty() && (t->SpaceBefore || comment)) phrase += ' ';
         phrase += t->Text;
+        comment = false;
     }
     return phrase;
 }

@@ -5,10 +5,12 @@
 // - Elements are separated by "," outside quotes, comments and angle brackets. A group
 //   "name: a, b;" gives its members; its name is dropped ("undisclosed-recipients:;" gives
 //   none). Empty elements are skipped.
+// - A well-formed encoded word (EncodedWords.h) that starts a word is one word, whatever its
+//   text holds: a ",", ":" or "<" inside it neither ends the element nor opens an address.
 // - "phrase <addr>": Name is the phrase: its words (quoted strings unquoted, quoted pairs
-//   undone) joined by one blank where the header had whitespace; Address is what lies between
-//   the angle brackets without whitespace and comments, after a source route ("@a,@b:")
-//   is dropped. A missing ">" ends the address at the element's end.
+//   undone) joined by one blank where the header had whitespace or a comment; Address is
+//   what lies between the angle brackets without whitespace and comments, after a source
+//   route ("@a,@b:") is dropped. A missing ">" ends the address at the element's end.
 // - Without angle brackets: comments are dropped; when the element has several words and
 //   exactly one holds "@", that word is the address and the others are the name ("John
 //   john@x.org"); when several words hold no "@" at all, they are a name without address;

@@ -74,7 +74,15 @@ bool AddressList(const std::vector<TMailAddress>& list, size_t used, std::string
             return false;
         }
         if (i > 0) out += ",\r\n ";
-        out += a.Name.empty() ? a.Address : Phrase(a.Name, i == 0 ? used : 1) + " <" + a.Address + ">";
+        if (a.Name.empty()) {
+            out += a.Address;
+            continue;
+        }
+        const std::string phrase = Phrase(a.Name, i == 0 ? used : 1);
+        const size_t fold = phrase.rfind('\n');
+        const size_t last = fold == std::string::npos ? (i == 0 ? used : 1) + phrase.size() : phrase.size() - fold - 1;
+        // The address goes on a line of its own when the line would pass 76 characters.
+        out += phrase + (last + a.Address.size() + 3 > 76 ? "\r\n <" : " <") + a.Address + ">";
     }
     return true;
 }

@@ -3,7 +3,8 @@
 // fields below and no value can start a field of its own:
 // - Subject and display names: control characters (line breaks included) become blanks.
 //   Text that is not plain printable ASCII (or holds "=?") is written as encoded words
-//   "=?windows-1252?Q?...?=", each at most 75 characters, one per folded line.
+//   "=?windows-1252?Q?...?=", each at most 75 characters, one per folded line; an address
+//   "<...>" goes on a folded line of its own when its name's last line would pass 76.
 // - Addresses must pass IsMailboxAddress, else composing fails with an error text.
 // - Date: the RFC 5322 form with the local zone offset (now when Date is 0).
 // - Message-ID: "<seconds.random@domain of the sender>".

@@ -49,7 +49,7 @@ bool Number(std::string_view s, uint64_t max, int& value)
     return true;
 }
 
-// Blank-separated words with comments removed and "," as a blank.
+// Blank-separated words with comments removed, "," as a blank and the time in one word.
 std::vector<std::string_view> Words(std::string_view text, std::string& storage)
 {
     storage.clear();
@@ -63,6 +63,17 @@ std::vector<std::string_view> Words(std::string_view text, std::string& storage)
         }
         storage += (c == ',' || static_cast<unsigned char>(c) < 32) ? ' ' : c;
     }
+    // The obsolete syntax allows blanks and comments around the ":" of the time.
+    std::string joined;
+    for (char c : storage) {
+        if (c == ':') {
+            while (!joined.empty() && mailtext::IsBlank(joined.back())) joined.pop_back();
+        } else if (mailtext::IsBlank(c) && !joined.empty() && joined.back() == ':') {
+            continue;
+        }
+        joined += c;
+    }
+    storage = std::move(joined);
     std::vector<std::string_view> words;
     std::string_view rest = storage;
     for (;;) {
@@ -87,7 +98,7 @@ bool ParseYear(std::string_view s, int& year)
     if (s.size() < 2 || s.size() > 4 || !Number(s, 9999, year)) return false;
     if (s.size() == 2) year += year < 50 ? 2000 : 1900;
     if (s.size() == 3) year += 1900;
-    return true;
+    return year >= 1900;
 }
 
 bool ParseTime(std::string_view s, int& hour, int& minute, int& second)

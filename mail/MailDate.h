@@ -2,12 +2,14 @@
 // and from the system's TDateTime (days since 1899-12-30, local time). Parsing is pure; the
 // local-time conversions ask the platform for the time zone.
 //
-// ParseMailDate accepts, after dropping comments "(...)" and treating "," as a blank:
+// ParseMailDate accepts, after dropping comments "(...)", treating "," as a blank and
+// dropping blanks around the ":" of the time (obsolete syntax):
 //   [day-name] day month year hour:minute[:second] [zone]      (RFC 5322, obsolete forms)
 //   [day-name] month day hour:minute[:second] year [zone]      (asctime, as some spam sends)
 //   a day written "1-Jan-2019" is split at its hyphens.
 // - day-name and month: the English names or their three-letter forms, any case.
-// - year: four digits; two digits are 19xx from 50 and 20xx below 50; three digits add 1900.
+// - year: four digits, 1900 or later; two digits are 19xx from 50 and 20xx below 50; three
+//   digits add 1900.
 // - zone: "+hhmm"/"-hhmm" (minutes below 60, hours below 100); UT, UTC, GMT, Z, EST, EDT, CST,
 //   CDT, MST, MDT, PST, PDT; a missing zone, a single military letter or any other name counts
 //   as UTC (RFC 5322 treats these as "-0000": no information). Text after the zone is ignored.

@@ -38,6 +38,16 @@ TEST(MailAddress, ParseTable)
         {"single word", "postmaster", {{"", "postmaster"}}},
         {"dotted phrase", "J. R. Smith <jr@x.org>", {{"J. R. Smith", "jr@x.org"}}},
         {"unterminated quote", "\"Ann <ann@x.org>", {{"", "\"Ann <ann@x.org>\""}}},
+        // A comment between words of a phrase separates them like a blank (RFC 5322 3.2.2).
+        {"comment between words", "John(the man)Smith <j@x.org>", {{"John Smith", "j@x.org"}}},
+        // An encoded word is one word of a phrase even when its text holds specials, as
+        // spam writes them: the "," or ":" must not split the list or start a group.
+        {"encoded word holding a comma", "=?utf-8?Q?Hello,_World?= <a@x.org>, b@y.org",
+         {{"Hello, World", "a@x.org"}, {"", "b@y.org"}}},
+        {"encoded word holding a colon", "=?utf-8?Q?Bank:_Support?= <a@x.org>", {{"Bank: Support", "a@x.org"}}},
+        {"encoded word holding angle brackets", "=?utf-8?Q?<info@bank.org>?= <spam@x.org>",
+         {{"<info@bank.org>", "spam@x.org"}}},
+        {"malformed encoded word is plain text", "=?utf-8?Q?a,b <a@x.org>", {{"", "=?utf-8?Q?a"}, {"b", "a@x.org"}}},
         {"empty", "", {}},
     };
     for (const Case& c : cases) {

@@ -111,6 +111,30 @@ TEST_F(MailComposerTest, EightBitTextIsEncoded)
     EXPECT_EQ(decoded, "Gr\xFC\xDF" "e\n" + std::string(1200, 'x') + "\ntrailing blank \n.dot first\n");
 }
 
+TEST_F(MailComposerTest, EncodedNamesKeepLinesShort)
+{
+    // A line that holds encoded words may not pass 76 characters (RFC 2047 section 2), the
+    // address after the last word included.
+    mail.From = {std::string(40, '\xFC'), "someone.long@example.org"};
+    mail.To = {{"J\xFCrgen M\xFCller-L\xFC" "denscheid Gesellschaft", "juergen.mueller@example.de"},
+               {"\xC9", "a@example.org"}};
+    const std::string m = Compose();
+    for (const std::string& line : SplitMailLines(m)) {
+        if (line.find("=?") != std::string::npos) {
+            EXPECT_LE(line.size(), 76u) << line;
+        }
+    }
+    TMailMessage back;
+    back.ParseText(m);
+    EXPECT_EQ(back.From.Name, mail.From.Name);
+    EXPECT_EQ(back.From.Address, mail.From.Address);
+    ASSERT_EQ(back.Recipients.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(back.Recipients[i].Name, mail.To[i].Name);
+        EXPECT_EQ(back.Recipients[i].Address, mail.To[i].Address);
+    }
+}
+
 TEST(MailboxAddress, Table)
 {
     for (const char* good : {"a@b", "first.last+tag@sub.example.org", "x_y-z@host"})
