@@ -285,6 +285,7 @@ void TXFiler::ClearAll()
 void TXFiler::BeginRead()
 {
     skipped_ = 0;
+    incomplete_ = false;
     dataReached_ = false;
     firstSkip_.Code = xeSuccess;
     firstSkip_.Param = 0;
@@ -293,7 +294,17 @@ void TXFiler::BeginRead()
 
 void TXFiler::RecordSkipped(const std::string& where)
 {
-    if (skipped_++ > 0) return;
+    if (skipped_++ == 0 && !incomplete_) noteFirstFailure(where);
+}
+
+void TXFiler::RecordIncomplete(const std::string& where)
+{
+    if (skipped_ == 0 && !incomplete_) noteFirstFailure(where);
+    incomplete_ = true;
+}
+
+void TXFiler::noteFirstFailure(const std::string& where)
+{
     const int32_t code = XError.GetCode();
     firstSkip_.Code = code > 0 ? code : xeRead;
     firstSkip_.Param = code > 0 ? XError.GetParam() : 0;
@@ -303,8 +314,9 @@ void TXFiler::RecordSkipped(const std::string& where)
 
 bool TXFiler::EndRead(bool ok)
 {
-    if (skipped_ == 0) return ok;
-    XError.SetError(firstSkip_.Code, firstSkip_.Param,
-                    firstSkip_.Message + " (" + std::to_string(skipped_) + " record(s) left out)", false);
+    if (skipped_ == 0 && !incomplete_) return ok;
+    std::string message = firstSkip_.Message;
+    if (skipped_ > 0) message += " (" + std::to_string(skipped_) + " record(s) left out)";
+    XError.SetError(firstSkip_.Code, firstSkip_.Param, message, false);
     return false;
 }

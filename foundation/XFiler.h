@@ -209,11 +209,17 @@ protected:
     void DataReached() { dataReached_ = true; }
     // Starts a read: no records skipped, data not reached.
     void BeginRead();
-    // Ends a read: when records were skipped, puts the first failure back into XError
-    // (inner successes may have cleared it) and returns false; else returns ok.
+    // Ends a read: when records were skipped or the data was incomplete, puts the first
+    // failure back into XError (inner successes may have cleared it) and returns false;
+    // else returns ok.
     bool EndRead(bool ok);
+    // Notes, from the failure now in XError, that the data ended early (a file cut short):
+    // what was read is kept, but the read reports the failure.
+    void RecordIncomplete(const std::string& where);
 
 private:
+    void noteFirstFailure(const std::string& where);
+    bool incomplete_ = false;
     int32_t skipped_ = 0;
     bool dataReached_ = false;
     TXErrorObject firstSkip_;

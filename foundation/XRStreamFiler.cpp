@@ -315,6 +315,12 @@ bool TXRStreamFiler::MergeFromStream(TStream& stream, TXProgressItem* progress, 
         std::unique_ptr<TXRStream> container = newCheckedContainer();
         container->OpenStream(xrmRead, &stream, 0, ProgressBeginRange(progress, 20), InnerRaise);
         DataReached();
+        if (!container->EndSeen()) {
+            // A file cut short (an interrupted write): what is there is read, but the load
+            // must not pass for complete, or the next save would lose the rest for good.
+            XError.SetError(xeNoEndMarker, 0, "the file ends before its end marker", false);
+            RecordIncomplete("container");
+        }
         ok = ReadGroups(*container, ProgressBeginRange(progress, 80));
         container->Close();
     } catch (const std::exception&) {

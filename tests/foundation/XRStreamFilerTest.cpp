@@ -432,3 +432,41 @@ TEST(XRStreamFilerProgressTest, RunsForwardToItsEnd)
 }
 
 }  // namespace
+
+namespace {
+
+// A file cut short by an interrupted write keeps what it holds but never loads as complete:
+// callers must not save over it as if nothing were missing.
+TEST_F(XRStreamFilerTest, AFileCutShortLoadsWhatItHoldsAndReportsCode16)
+{
+    TFtLog log;
+    FillLog(log);
+    ASSERT_TRUE(SaveObjectToFile(File("log.dat"), TFtFiler::StaticClass(), &log, nullptr, false));
+    const std::string whole = ReadFileBytes(File("log.dat"));
+
+    struct Case {
+        const char* what;
+        size_t cut;       // bytes removed from the end
+        int records;      // messages read back
+    };
+    const Case cases[] = {
+        {"end marker missing", 16, 3},
+        {"last record torn", 16 + 10, 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        {
+            TFileStream f(File("cut.dat"), fmCreate);
+            f.WriteString(whole.substr(0, whole.size() - k.cut));
+        }
+        TFtLog back;
+        XError.Clear();
+        EXPECT_FALSE(LoadObjectFromFile(File("cut.dat"), TFtFiler::StaticClass(), &back, nullptr, false));
+        EXPECT_EQ(XError.GetCode(), xeNoEndMarker);
+        EXPECT_EQ(back.Msgs.Count(), k.records);
+        EXPECT_EQ(back.Header.Title, "Quellbox log");
+    }
+    XError.Clear();
+}
+
+}  // namespace

@@ -342,6 +342,26 @@ TEST_F(FilterBaseFile, DamagedFileIsKeptAsideAndWhatReadsIsKept)
     EXPECT_EQ(terms(again->BuiltinFriendFilters(0))->Text(), "friend\r\n");
 }
 
+TEST_F(FilterBaseFile, FileCutShortIsKeptAsideAndNotTakenForWhole)
+{
+    auto filters = makeFilters();
+    terms(filters->BuiltinFriendFilters(0))->Add("friend");
+    for (int id = 1; id <= 2; ++id) addComplexFilter(*filters, "F" + std::to_string(id), id);
+    ASSERT_TRUE(filters->SaveFilterBase(fileName, nullptr));
+    // An interrupted write: the end marker and the tail of the last record are gone.
+    const std::string whole = readFile(fileName);
+    const std::string cut = whole.substr(0, whole.size() - 40);
+    writeFile(fileName, cut);
+
+    auto loaded = makeFilters();
+    XError.Clear();
+    EXPECT_FALSE(loaded->LoadFilterBase(fileName, nullptr));
+    EXPECT_EQ(XError.GetCode(), xeNoEndMarker);
+    EXPECT_EQ(loaded->KeptAsideFile(), folder + "Filters.damaged.ini");
+    EXPECT_EQ(readFile(loaded->KeptAsideFile()), cut);
+    EXPECT_EQ(terms(loaded->BuiltinFriendFilters(0))->Text(), "friend\r\n");
+}
+
 TEST_F(FilterBaseFile, UnreadableFileIsKeptAsideUnderAUniqueName)
 {
     writeFile(folder + "Filters.damaged.ini", "older");
