@@ -18,6 +18,7 @@ std::string Quote(const std::string& reply)
 
 bool TPop3Client::Connect()
 {
+    greeted_ = false;
     if (!OpenConnection()) return false;
     greeting_.clear();
     std::string line;
@@ -30,6 +31,7 @@ bool TPop3Client::Connect()
         return false;
     }
     greeting_ = status.Text;
+    greeted_ = true;
     if (Login()) return true;
     CloseQuietly();
     return false;

@@ -47,6 +47,9 @@ public:
     bool Connect();
     // The text of the server's greeting after "+OK".
     const std::string& Greeting() const { return greeting_; }
+    // True once the last Connect() received a positive greeting (so a refusal after it came
+    // from the login), even when the greeting had no text.
+    bool Greeted() const { return greeted_; }
 
     bool Stat(int32_t& count, int64_t& octets);
     // The size of one message (LIST msgNum).
@@ -79,5 +82,6 @@ private:
     bool CheckNumber(int32_t msgNum);
 
     std::string greeting_;
+    bool greeted_ = false;
     std::string replyText_;
 };

@@ -195,7 +195,8 @@ int SpamFilterDecision(TqbFilteringMode mode, bool isFriend, bool doubleCheckFri
 
 // The engine's code and parameter for a failed client call (connect, STAT, ...):
 // socket 1002 (errno), refused login 1021 with APOP else 1001, other server refusal 1020
-// (reply code), already connected 1022, anything else 1021 with APOP else 1001.
+// (reply code), already connected 1022, anything else 1021 with APOP else 1001. The run
+// passes apop only for the connect step (the login).
 void MapMailError(const TMailError& error, bool apop, bool loginRefused, int32_t& code, int32_t& param);
 
 // An account's time-out in seconds as a client's read time-out in milliseconds (0 or less:

@@ -2,6 +2,7 @@
 // filtering, QUIT), and the ends of a run that fails or is aborted. The steps themselves are
 // in qbCheckHeaders.cpp, qbCheckFilter.cpp and qbCheckFinish.cpp.
 #include <climits>
+#include <utility>
 
 #include "foundation/XErrors.h"
 #include "foundation/XStringList.h"
@@ -86,12 +87,13 @@ void MapMailError(const TMailError& error, bool apop, bool loginRefused, int32_t
 void TqbAccounts::sessionFailed(const std::string& step)
 {
     const TMailError& error = pop3_->LastError();
+    const bool connecting = step == "connect";
     // A refusal after the greeting is the server turning the login down.
-    const bool loginRefused = step == "connect" && error.Kind == TMailErrorKind::mekServerReply &&
-                              !pop3_->Greeting().empty();
+    const bool loginRefused = connecting && error.Kind == TMailErrorKind::mekServerReply && pop3_->Greeted();
     int32_t code = 0;
     int32_t param = 0;
-    MapMailError(error, pop3_->UseAPOP, loginRefused, code, param);
+    // Only the connect step logs in: a later failure is no failed secure password login.
+    MapMailError(error, connecting && pop3_->UseAPOP, loginRefused, code, param);
     XError.SetFirstError(code, param, Current->Name + ": " + step + ": " + error.Text, DefaultRaise);
     throw ERunFailed();
 }
@@ -120,24 +122,43 @@ void TqbAccounts::runSession()
     SetStatus(rsFinished);
 }
 
+namespace {
+
+// Closes the client's connection without QUIT. A status handler that throws is dropped and
+// the connection closed all the same, without reporting.
+void closeQuietly(TKvPOP3* client)
+{
+    if (!client) return;
+    try {
+        client->Disconnect();
+    } catch (...) {
+        auto report = std::move(client->OnStatus);
+        client->OnStatus = nullptr;
+        client->Disconnect();
+        client->OnStatus = std::move(report);
+    }
+}
+
+}  // namespace
+
 void TqbAccounts::endFailed()
 {
     Current->ClearRunResults(crFailed);
     freeClient();
     try {
         SetStatus(rsFailed);
-    } catch (const std::exception&) {
+    } catch (...) {
     }
 }
 
 void TqbAccounts::endAborted()
 {
-    if (pop3_) pop3_->Disconnect();
+    closeQuietly(pop3_.get());
     Current->ClearRunResults(crAborted);
     freeClient();
     try {
         SetStatus(rsAborted);
-    } catch (const std::exception&) {
+    } catch (...) {
     }
 }
 
@@ -182,7 +203,7 @@ void TqbAccounts::CheckAccount(bool deleteMarked)
         if (!pop3_ || pop3_->Password.empty()) Aborted = true;
 
         if (!Aborted) runSession();
-    } catch (const std::exception&) {
+    } catch (...) {  // whatever a step or an event handler throws fails the run
         failed = true;
     }
     if (failed) endFailed();
@@ -193,6 +214,6 @@ bool TqbAccounts::AbortCheck()
 {
     if (!running_ || status_ >= rsFiltering) return false;
     Aborted = true;
-    if (pop3_) pop3_->Disconnect();
+    closeQuietly(pop3_.get());
     return true;
 }

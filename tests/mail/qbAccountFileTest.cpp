@@ -9,9 +9,13 @@
 #include "support/TempRoot.h"
 #include "foundation/XErrors.h"
 #include "foundation/XMessageDialog.h"
+#include "foundation/XQStream.h"
+#include "foundation/XRStreamFiler.h"
 #include "foundation/XStringList.h"
 #include "foundation/XSysUtils.h"
+#include "mail/qbAccountFiler.h"
 #include "mail/qbAccounts.h"
+#include "mail/qbDataFiles.h"
 #include "qbCheckTestUtil.h"
 
 namespace {
@@ -85,6 +89,42 @@ TEST_F(qbAccountFile, RoundTripOfEverySetting)
     EXPECT_TRUE(work.CPassword.empty()) << "a password not to be remembered is not stored";
     EXPECT_TRUE(work.SessionPassword.empty());
     EXPECT_EQ(work.FilteringMode, qbfmAuto);
+}
+
+TEST_F(qbAccountFile, LayoutOfTheAccountGroup)
+{
+    TqbAccounts out;
+    AddFull(out, "Home", true);
+    TqbAccountItem& bare = *out.Items()->Add();  // every setting false, 0 or empty
+    bare.Name = "Bare";
+    ASSERT_TRUE(out.SaveToFile(FileName(), nullptr)) << XError.GetCode() << " " << XError.GetMessage();
+
+    TqbAccountFiler filer;
+    std::unique_ptr<TXRStream> c = filer.NewContainer();
+    ASSERT_TRUE(c->OpenFile(xrmRead, FileName(), 0, nullptr, DefaultRaise));
+    EXPECT_EQ(c->Header(), DataFileHeader("Account"));
+    const TXRGroupObject* g = c->Groups().FindByName("Account");
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->Records.Count(), 3);  // the header record, then one per account
+    const std::vector<std::vector<int32_t>> types = {{etObject}, {etText, etCollectionItem}, {etText, etCollectionItem}};
+    for (int r = 0; r < 3; ++r) {
+        SCOPED_TRACE(r);
+        const TXRHeaderObject* record = g->Records.Record(r);
+        EXPECT_EQ(record->Body.Kind, 2005u);
+        std::vector<int32_t> got;
+        for (const TXREntry& e : record->Entries) got.push_back(e.Type);
+        EXPECT_EQ(got, types[static_cast<size_t>(r)]);
+    }
+    std::string text, object;
+    ASSERT_TRUE(c->ReadEntryString("Account", 2, 0, text, nullptr, DefaultRaise));
+    EXPECT_TRUE(text.empty());
+    ASSERT_TRUE(c->ReadEntryString("Account", 2, 1, object, nullptr, DefaultRaise));
+    c->Close();
+    // No setting has a default: false and 0 are written as well.
+    EXPECT_NE(object.find("ObjClassName = 'TqbAccountItem'"), std::string::npos) << object;
+    for (const char* line : {"RememberPassword = False", "Active = False", "POP3Port = 0", "TimeOut = 0",
+                             "FilteringMode = qbfmNone"})
+        EXPECT_NE(object.find(line), std::string::npos) << line << "\n" << object;
 }
 
 TEST_F(qbAccountFile, PasswordNotToBeRememberedNeverReachesTheFile)

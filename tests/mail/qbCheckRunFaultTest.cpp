@@ -3,6 +3,8 @@
 // QUIT that is not confirmed, a failed text fetch, and an abort while a reply is awaited.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "ScriptedServer.h"
 #include "foundation/XErrors.h"
 #include "mail/KvPOP3.h"
@@ -151,6 +153,94 @@ TEST_F(qbCheckRunFault, UnconfirmedQuitMeansNothingWasDeleted)
         ASSERT_TRUE(s.WaitForEnd(10'000));
         EXPECT_EQ(Commands(s), Plus(Listing(1), {"DELE 1", "QUIT"}));
     }
+}
+
+TEST_F(qbCheckRunFault, ErrorCodeTellsWhichStepFailed)
+{
+    // A refused login is 1001 (1021 with APOP) whatever the greeting's text; the secure
+    // password code never stands for a failure after a successful login.
+    const std::string apopGreeting = "+OK POP3 ready <1896.697170952@dbc.mtview.ca.us>\r\n";
+    struct TRow {
+        const char* Name;
+        bool Apop;
+        void (*Script)(TScriptedServer&, const std::string&);
+        int32_t Code;
+    };
+    const TRow rows[] = {
+        {"bare greeting, password refused", false,
+         [](TScriptedServer& s, const std::string&) {
+             s.Send("+OK\r\n").Expect().Send("+OK\r\n").Expect().Send("-ERR [AUTH] Authentication failed.\r\n");
+         },
+         qbeConnectFailed},
+        {"greeting refused", false, [](TScriptedServer& s, const std::string&) { s.Send("-ERR busy\r\n"); },
+         qbeServerReply},
+        {"APOP refused", true,
+         [](TScriptedServer& s, const std::string& greeting) {
+             s.Send(greeting).Expect().Send("-ERR [AUTH] Authentication failed.\r\n");
+         },
+         qbeApopFailed},
+        {"APOP, dropped during the headers", true,
+         [](TScriptedServer& s, const std::string& greeting) {
+             s.Send(greeting).Expect().Send("+OK Logged in.\r\n").Expect().Send("+OK 1 900\r\n").Expect().Close();
+         },
+         qbeConnectFailed},
+        {"APOP, dropped during DELE", true,
+         [](TScriptedServer& s, const std::string& greeting) {
+             s.Send(greeting).Expect().Send("+OK Logged in.\r\n").Expect().Send("+OK 1 900\r\n");
+             s.Expect().Send(Reply(Header(qbtest::SpamMail))).Expect().Send("+OK 1 900\r\n").Expect().Close();
+         },
+         qbeConnectFailed},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        XError.Clear();
+        TScriptedServer s;
+        row.Script(s, apopGreeting);
+        s.Start();
+        TCheckRig rig(s.Port(), "ann", Secret, qbfmAuto);
+        qbtest::UsualFilters(rig.filters);
+        rig.account->UseAPOP = row.Apop;
+        rig.accounts.CheckAccount(false);
+        EXPECT_EQ(rig.account->CheckStatus, crFailed);
+        EXPECT_EQ(XError.GetCode(), row.Code) << XError.GetMessage();
+        EXPECT_TRUE(s.WaitForEnd(10'000));
+    }
+}
+
+TEST_F(qbCheckRunFault, HandlerThatThrowsAnythingFailsTheRunWithoutRaising)
+{
+    ListingScript(server, {qbtest::SpamMail});
+    auto rig = Rig(qbfmAuto);
+    rig->accounts.OnWorkingStepIt = [](TObject*) { throw 42; };
+    EXPECT_NO_THROW(rig->accounts.CheckAccount(false));
+    EXPECT_EQ(rig->account->CheckStatus, crFailed);
+    EXPECT_EQ(rig->accounts.Status(), rsFailed);
+    EXPECT_FALSE(rig->accounts.Running());
+    EXPECT_EQ(rig->accounts.POP3(), nullptr);
+    ASSERT_TRUE(server.WaitForEnd(10'000));
+    EXPECT_EQ(Commands(server), Listing(1)) << "no QUIT";
+}
+
+TEST_F(qbCheckRunFault, AbortIgnoresWhatTheDisconnectNotificationThrows)
+{
+    ListingScript(server, {qbtest::SpamMail, qbtest::UnknownMail});
+    auto rig = Rig(qbfmAuto);
+    auto record = rig->accounts.OnStatusChanged;
+    rig->accounts.OnStatusChanged = [&](TObject* sender) {
+        record(sender);
+        if (rig->accounts.Status() == rsDisconnecting) throw std::runtime_error("handler failed");
+    };
+    bool aborted = false;
+    rig->accounts.OnWorkingStepIt = [&](TObject*) {
+        EXPECT_NO_THROW(aborted = rig->accounts.AbortCheck());
+        EXPECT_FALSE(rig->accounts.POP3()->Connected()) << "the abort closed the connection all the same";
+    };
+    EXPECT_NO_THROW(rig->accounts.CheckAccount(false));
+    EXPECT_TRUE(aborted);
+    EXPECT_EQ(rig->account->CheckStatus, crAborted);
+    EXPECT_EQ(rig->accounts.Status(), rsAborted);
+    ASSERT_TRUE(server.WaitForEnd(10'000));
+    EXPECT_EQ(Commands(server), (Strings{"USER ann", "PASS <password>", "STAT", "TOP 1 0", "LIST 1"}));
 }
 
 TEST_F(qbCheckRunFault, FailedTextFetchIsNotRetriedAndClaimsNothing)
