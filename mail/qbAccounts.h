@@ -159,6 +159,9 @@ private:
     void fetchText(TqbMailLogItem& m, int index, const TKvXSkinTFilterBase& filter);
     // DELE; false when the server did not confirm (the session still works).
     bool deleteOnServer(int index);
+    // Calls an event handler; after a confirmed QUIT, whatever it throws is dropped.
+    template <class Call>
+    void notify(Call&& call);
     void workingStart(int32_t count);
     void stepIt();
     void workingEnd();
@@ -173,6 +176,7 @@ private:
     std::unique_ptr<TStringList> scratch_;
     TqbRunStatus status_ = TqbRunStatus(0);
     bool running_ = false;
+    bool committed_ = false;  // the server confirmed QUIT: deletions have happened
     std::string keptAside_;
     // A file whose load failed and that could not be copied aside yet: not written over
     // until the copy succeeds.

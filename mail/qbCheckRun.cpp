@@ -10,25 +10,40 @@
 #include "mail/qbAccounts.h"
 #include "mail/qbMailLog.h"
 
+template <class Call>
+void TqbAccounts::notify(Call&& call)
+{
+    if (!committed_) {
+        call();
+        return;
+    }
+    // Once the server has confirmed QUIT the deletions have happened: a handler that throws
+    // must not stop them from being recorded.
+    try {
+        call();
+    } catch (...) {
+    }
+}
+
 void TqbAccounts::SetStatus(TqbRunStatus status)
 {
     status_ = status;
-    if (OnStatusChanged) OnStatusChanged(Current);
+    if (OnStatusChanged) notify([&] { OnStatusChanged(Current); });
 }
 
 void TqbAccounts::workingStart(int32_t count)
 {
-    if (OnWorkingStart) OnWorkingStart(Current, count);
+    if (OnWorkingStart) notify([&] { OnWorkingStart(Current, count); });
 }
 
 void TqbAccounts::stepIt()
 {
-    if (OnWorkingStepIt) OnWorkingStepIt(Current);
+    if (OnWorkingStepIt) notify([&] { OnWorkingStepIt(Current); });
 }
 
 void TqbAccounts::workingEnd()
 {
-    if (OnWorkingEnd) OnWorkingEnd(Current);
+    if (OnWorkingEnd) notify([&] { OnWorkingEnd(Current); });
 }
 
 void TqbAccounts::newClient()
@@ -117,6 +132,7 @@ void TqbAccounts::runSession()
     if (Aborted) return;
     // Only a confirmed QUIT makes the server remove what was deleted.
     if (!client.Quit()) sessionFailed("QUIT");
+    committed_ = true;
     FinishCheck();
     SendAutoReplies();
     SetStatus(rsFinished);
@@ -172,6 +188,7 @@ void TqbAccounts::CheckAccount(bool deleteMarked)
     } running{running_};
 
     bool failed = false;
+    committed_ = false;
     try {
         newClient();
         MessageCount = 0;
@@ -206,6 +223,13 @@ void TqbAccounts::CheckAccount(bool deleteMarked)
     } catch (...) {  // whatever a step or an event handler throws fails the run
         failed = true;
     }
+    if (failed && committed_) {
+        // Only something other than a handler (memory) can fail after the confirmed QUIT: the
+        // results gathered so far stand, the client goes.
+        freeClient();
+        failed = false;
+    }
+    committed_ = false;
     if (failed) endFailed();
     if (Aborted) endAborted();
 }

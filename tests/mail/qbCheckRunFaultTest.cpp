@@ -221,6 +221,28 @@ TEST_F(qbCheckRunFault, HandlerThatThrowsAnythingFailsTheRunWithoutRaising)
     EXPECT_EQ(Commands(server), Listing(1)) << "no QUIT";
 }
 
+TEST_F(qbCheckRunFault, HandlerThatThrowsAfterTheConfirmedQuitCannotUnrecordDeletions)
+{
+    ListingScript(server, {qbtest::FriendMail, qbtest::SpamMail})
+        .Expect().Send("+OK deleted\r\n")
+        .Expect().Send("+OK bye\r\n");
+    auto rig = Rig(qbfmAuto);
+    // Only the steps after QUIT (the split into deleted and kept messages) throw.
+    rig->accounts.OnWorkingStepIt = [&](TObject*) {
+        if (rig->accounts.Status() == rsDisconnecting || rig->accounts.POP3() == nullptr ||
+            !rig->accounts.POP3()->Connected())
+            throw 42;
+    };
+    EXPECT_NO_THROW(rig->accounts.CheckAccount(false));
+    ASSERT_TRUE(server.WaitForEnd(10'000));
+    EXPECT_EQ(Commands(server), Plus(Listing(2), {"DELE 2", "QUIT"}));
+    EXPECT_EQ(rig->account->CheckStatus, crDone);
+    EXPECT_EQ(rig->account->DeletedCount, 1);
+    ASSERT_EQ(rig->account->DeletedMessages()->Count(), 1);
+    EXPECT_EQ(rig->account->RemainingMessages()->Count(), 1);
+    EXPECT_FALSE(rig->accounts.Running());
+}
+
 TEST_F(qbCheckRunFault, AbortIgnoresWhatTheDisconnectNotificationThrows)
 {
     ListingScript(server, {qbtest::SpamMail, qbtest::UnknownMail});
