@@ -43,7 +43,8 @@ void TqbAccountItem::Publish(TPublisher<TqbAccountItem>& p)
     p.Boolean("SMTPRememberPassword", &T::SMTPRememberPassword);
     p.Boolean("SMTPUseAPOP", &T::SMTPUseAPOP);
     p.String("SMTPUserName", &T::SMTPUserName);
-    p.String("SMTPCPassword", &T::SMTPCPassword);
+    // The SMTP password reaches the file only when the user asked to remember it.
+    p.String("SMTPCPassword", &T::SMTPCPassword).StoredIf([](const T& a) { return a.SMTPRememberPassword; });
     p.String("Reply", &T::Reply);
 }
 

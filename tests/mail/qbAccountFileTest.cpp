@@ -142,6 +142,21 @@ TEST_F(qbAccountFile, PasswordNotToBeRememberedNeverReachesTheFile)
     EXPECT_TRUE(in.Items()->GetItem(0)->CPassword.empty());
 }
 
+TEST_F(qbAccountFile, SmtpPasswordIsStoredOnlyWhenRemembered)
+{
+    for (bool remember : {true, false}) {
+        SCOPED_TRACE(remember);
+        TqbAccounts out;
+        TqbAccountItem& a = AddFull(out, "Home", true);
+        a.SMTPRememberPassword = remember;
+        ASSERT_TRUE(out.SaveToFile(FileName(), nullptr));
+        TqbAccounts in;
+        ASSERT_TRUE(in.LoadFromFile(FileName(), nullptr));
+        EXPECT_TRUE(in.Items()->GetItem(0)->SMTPCPassword == (remember ? "smtp-pw" : "")) << "compared without printing";
+        EXPECT_TRUE(out.Items()->GetItem(0)->SMTPCPassword == "smtp-pw") << "the running account keeps it";
+    }
+}
+
 TEST_F(qbAccountFile, FileHasMode0600)
 {
     {
