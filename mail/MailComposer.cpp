@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "mail/EncodedWords.h"
 #include "mail/MailDate.h"
 #include "mail/MailHeaders.h"
 #include "platform/Clock.h"
@@ -15,12 +16,14 @@ const char Hex[] = "0123456789ABCDEF";
 constexpr size_t MaxEncodedWord = 75;
 const char WordStart[] = "=?windows-1252?Q?";
 
-bool IsPlainAscii(std::string_view s)
+bool IsPrintableAscii(std::string_view s)
 {
     for (char c : s)
         if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) return false;
-    return s.find("=?") == std::string_view::npos;
+    return true;
 }
+
+bool IsPlainAscii(std::string_view s) { return IsPrintableAscii(s) && s.find("=?") == std::string_view::npos; }
 
 // Q-encoded words (RFC 2047 section 5, the strict rule for phrases), joined by folding so
 // that no line passes 76 characters; used is what the first line already holds.
@@ -56,6 +59,15 @@ std::string HeaderText(std::string_view text, size_t used)
 {
     const std::string clean = CleanHeaderText(text);
     return IsPlainAscii(clean) && clean.size() <= 900 ? clean : EncodeWords(clean, used);
+}
+
+// The Subject field's value (after "Subject: ").
+std::string SubjectValue(const TOutgoingMail& mail)
+{
+    if (!mail.SubjectIsHeaderText) return HeaderText(mail.Subject, 9);
+    const std::string clean = CleanHeaderText(mail.Subject);
+    if (IsPrintableAscii(clean) && clean.size() <= 900) return clean;
+    return HeaderText(DecodeHeaderText(clean), 9);
 }
 
 std::string Phrase(std::string_view name, size_t used)
@@ -194,7 +206,7 @@ bool ComposeMail(const TOutgoingMail& mail, std::string& message, std::string& e
     }
     if (!AddressList(mail.To, 4, m, error)) return false;
     m += "\r\n";
-    m += "Subject: " + HeaderText(mail.Subject, 9) + "\r\n";
+    m += "Subject: " + SubjectValue(mail) + "\r\n";
     const std::string domain = mail.From.Address.substr(mail.From.Address.find('@') + 1);
     m += "Message-ID: <" + std::to_string(platform::UnixNow()) + "." + RandomHex(8) + "@" + domain + ">\r\n";
     m += "MIME-Version: 1.0\r\n";

@@ -5,6 +5,7 @@
 //   Text that is not plain printable ASCII (or holds "=?") is written as encoded words
 //   "=?windows-1252?Q?...?=", each at most 75 characters, one per folded line; an address
 //   "<...>" goes on a folded line of its own when its name's last line would pass 76.
+//   A subject marked as header text keeps its encoded words (see SubjectIsHeaderText).
 // - Addresses must pass IsMailboxAddress, else composing fails with an error text.
 // - Date: the RFC 5322 form with the local zone offset (now when Date is 0).
 // - Message-ID: "<seconds.random@domain of the sender>".
@@ -26,6 +27,10 @@ struct TOutgoingMail {
     std::vector<TMailAddress> ReplyTo;
     std::vector<TMailAddress> To;
     std::string Subject;
+    // Subject is a header value as a received message had it (encoded words not decoded):
+    // printable ASCII is written as it is, so its encoded words reach the reader as their
+    // writer wrote them; anything else is decoded (DecodeHeaderText) and written as text.
+    bool SubjectIsHeaderText = false;
     TDateTime Date = 0;              // local time; 0 means now
     std::vector<std::string> Body;
     std::string MailAgent;           // the "X-Mailer" field; none when empty

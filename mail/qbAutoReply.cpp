@@ -52,6 +52,8 @@ bool ComposeAutoReply(const TqbAutoReplySender& sender, std::string_view recipie
     if (sender.ReplyTo) mail.ReplyTo.push_back(mail.From);
     mail.To.push_back(std::move(to));
     mail.Subject = UnfoldedHeaderText(subject);
+    // The subject comes from the header of the message answered, encoded words and all.
+    mail.SubjectIsHeaderText = true;
     mail.Date = date;
     mail.MailAgent = AutoReplyMailAgent;
     mail.Body = {FillAutoReplyHeader(sender.HeaderTemplate, sender.EMail, mail.Subject), sender.CustomMessage,

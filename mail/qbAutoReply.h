@@ -58,7 +58,8 @@ struct TqbAutoReplySender {
 };
 
 // Composes the reply to one queued entry: sender as From (and as Reply-To when asked), the
-// queued recipient as To, the reply subject (unfolded once more, whatever the queue holds),
+// queued recipient as To, the reply subject (unfolded once more, whatever the queue holds, and
+// written as header text: the encoded words of the subject answered go back as they came),
 // the date (now when 0), the mail agent, and three body entries: the filled header template,
 // the account's message and the footer. False with error set when the recipient is not one
 // plain mailbox.

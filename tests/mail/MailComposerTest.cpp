@@ -111,6 +111,34 @@ TEST_F(MailComposerTest, EightBitTextIsEncoded)
     EXPECT_EQ(decoded, "Gr\xFC\xDF" "e\n" + std::string(1200, 'x') + "\ntrailing blank \n.dot first\n");
 }
 
+TEST_F(MailComposerTest, SubjectAsHeaderText)
+{
+    // A subject taken from a received header: its encoded words are the writer's own.
+    mail.SubjectIsHeaderText = true;
+    const struct {
+        std::string subject;
+        std::string field;    // the Subject field as written
+        std::string decoded;  // what a reader shows
+    } cases[] = {
+        {"RE: =?UTF-8?Q?Gr=C3=BC=C3=9Fe?=", "RE: =?UTF-8?Q?Gr=C3=BC=C3=9Fe?=", "RE: Gr\xFC\xDF" "e"},
+        {"RE: plain =? text", "RE: plain =? text", "RE: plain =? text"},
+        {"RE: folded\r\n =?UTF-8?B?w7w=?=", "RE: folded   =?UTF-8?B?w7w=?=", "RE: folded   \xFC"},
+        // Not ASCII: decoded first (raw UTF-8, encoded words), then written as text.
+        {"RE: Gr\xC3\xBC\xC3\x9F" "e =?UTF-8?B?w7w=?=", "", "RE: Gr\xFC\xDF" "e \xFC"},
+        {"RE: caf\xE9", "", "RE: caf\xE9"},
+    };
+    for (const auto& c : cases) {
+        mail.Subject = c.subject;
+        TMailMessage back;
+        back.ParseText(Compose());
+        if (!c.field.empty()) {
+            EXPECT_EQ(back.Headers().Value("Subject"), c.field) << c.subject;
+        }
+        EXPECT_EQ(back.Subject, c.decoded) << c.subject;
+        EXPECT_FALSE(back.Headers().Has("Bcc"));
+    }
+}
+
 TEST_F(MailComposerTest, EncodedNamesKeepLinesShort)
 {
     // A line that holds encoded words may not pass 76 characters (RFC 2047 section 2), the

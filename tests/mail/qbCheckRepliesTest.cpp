@@ -187,6 +187,25 @@ TEST_F(SendAutoRepliesTest, RepliesArriveAndAreMarked)
     EXPECT_EQ(m.Body()[0], "Your message RE:  to ann@home.example was deleted.");
 }
 
+TEST_F(SendAutoRepliesTest, SubjectReachesTheSenderAsTheyWroteIt)
+{
+    // The queue holds the subject as the header had it: encoded words undecoded, or raw 8 bits.
+    const std::string encoded = "=?UTF-8?Q?Gr=C3=BC=C3=9Fe?= aus =?iso-8859-1?q?M=FCnchen?=";
+    TqbMailLogItem* first = Deleted(drFilter, "a@spam.example", "", encoded);
+    TqbMailLogItem* second = Deleted(drFilter, "b@spam.example", "", "Gr\xC3\xBC\xC3\x9F" "e, =?UTF-8?B?TcO8bmNoZW4=?=");
+    for (TqbMailLogItem* m : {first, second}) accounts.QueueAutoReply(m);
+    const auto received = Send();
+    ASSERT_EQ(received.size(), 2u);
+    TMailMessage m;
+    m.ParseText(received[0].Data);
+    // The sender's own encoded words go back as written, so their mail program shows the text.
+    EXPECT_EQ(m.Headers().Value("Subject"), "RE: " + encoded);
+    EXPECT_EQ(m.Subject, "RE: Gr\xFC\xDF" "e aus M\xFCnchen");
+    EXPECT_EQ(m.Body()[0], "Your message RE: " + encoded + " to ann@home.example was deleted.");
+    m.ParseText(received[1].Data);
+    EXPECT_EQ(m.Subject, "RE: Gr\xFC\xDF" "e, M\xFCnchen");
+}
+
 TEST_F(SendAutoRepliesTest, OwnSmtpLogin)
 {
     account->SMTPSameSettings = false;
