@@ -23,8 +23,9 @@ bool AutoReplyRecipient(std::string_view text, TMailAddress& recipient)
     recipient = TMailAddress();
     // The address parser is tolerant and would pick a mailbox out of broken text; a line
     // break or other control character means the text is no address of a header at all.
+    // A tab is folding white space (what unfolding leaves of a folded Reply-To), not that.
     for (char c : text)
-        if (static_cast<unsigned char>(c) < 32 || c == 0x7f) return false;
+        if ((static_cast<unsigned char>(c) < 32 && c != '\t') || c == 0x7f) return false;
     // Two are enough to tell one address from a list.
     std::vector<TMailAddress> list = ParseAddressList(text, 2);
     if (list.size() != 1 || !IsMailboxAddress(list[0].Address)) return false;

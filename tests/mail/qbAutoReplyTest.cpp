@@ -58,7 +58,9 @@ TEST(AutoReplyText, RecipientMustBeOnePlainMailbox)
         {"list: a@spam.example, victim@example.net;", false, "", ""},
         {"a@spam.example>\r\nRCPT TO:<victim@example.net", false, "", ""},
         {"<a@spam.example>\r\nBcc: victim@example.net", false, "", ""},
-        {"tab\t<a@spam.example>", false, "", ""},
+        {"tab\t<a@spam.example>", true, "tab", "a@spam.example"},  // folding white space
+        {"\"Very long\tname\" <r@b.example>", true, "Very long\tname", "r@b.example"},
+        {"tab\t<a@spam.example>\x01", false, "", ""},
         {"not@an@address", false, "", ""},
         {"\"quoted local\"@spam.example", false, "", ""},
     };
