@@ -210,6 +210,7 @@ bool TXFiler::LoadFromString(const std::string& text, TXProgressItem* progress, 
 
 bool TXFiler::SaveToString(std::string& text, TXProgressItem* progress, bool raise)
 {
+    text.clear();  // a failed save gives no text
     return XProtectedResult(xeWrite, raise, [&] {
         TMemoryStream stream;
         const bool ok = SaveToStream(stream, progress, InnerRaise);
@@ -280,6 +281,11 @@ bool TXFiler::SaveToFile(const std::string& fileName, TXProgressItem* progress, 
 void TXFiler::ClearAll()
 {
     for (int i = 0; i < Groups.Count(); ++i) Groups.Group(i)->Clear();
+}
+
+void TXFiler::releaseAllHeld(bool restore)
+{
+    for (int i = Groups.Count() - 1; i >= 0; --i) Groups.Group(i)->releaseHeld(restore);
 }
 
 void TXFiler::BeginRead()

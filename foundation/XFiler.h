@@ -218,6 +218,10 @@ protected:
     void RecordIncomplete(const std::string& where);
 
 private:
+    // Ends what holdItems began, for every group in reverse order: when two groups bind one
+    // list, the first of them holds its items, and a restore must not free them again as
+    // items that the second finds in the list.
+    void releaseAllHeld(bool restore);
     void noteFirstFailure(const std::string& where);
     bool incomplete_ = false;
     int32_t skipped_ = 0;
@@ -236,11 +240,10 @@ bool TXFiler::LoadByMode(Merge merge, Update update, bool raise)
         try {
             ok = merge();
         } catch (...) {
-            for (int i = 0; i < Groups.Count(); ++i) Groups.Group(i)->releaseHeld(!dataReached_);
+            releaseAllHeld(!dataReached_);
             throw;
         }
-        const bool restore = !ok && !dataReached_;
-        for (int i = 0; i < Groups.Count(); ++i) Groups.Group(i)->releaseHeld(restore);
+        releaseAllHeld(!ok && !dataReached_);
         return ok;
     }
     case flmMerge:

@@ -39,7 +39,7 @@ bool LoadObjectFromStream(TStream& stream, const TClassInfo& filerClass, TObject
 bool LoadObjectFromFile(const std::string& fileName, const TClassInfo& filerClass, TObject* data,
                         TXProgressItem* progress, bool raise)
 {
-    if (!FileOrDirExists(fileName)) {
+    if (!IsFile(fileName)) {  // a folder of that name is no file either
         XError.SetError(xeFileMissing, 0, fileName, raise);
         return false;
     }

@@ -12,7 +12,8 @@
 
 bool LoadObjectFromStream(TStream& stream, const TClassInfo& filerClass, TObject* data, TXProgressItem* progress,
                           bool raise);
-// A missing file gives false with code 25 and leaves the data object untouched.
+// A missing file (or a folder of that name) gives false with code 25 and leaves the data
+// object untouched.
 bool LoadObjectFromFile(const std::string& fileName, const TClassInfo& filerClass, TObject* data,
                         TXProgressItem* progress, bool raise);
 // Both write through a temporary file that replaces the old file only once it is complete.

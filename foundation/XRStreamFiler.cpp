@@ -382,12 +382,12 @@ bool TXRStreamFiler::writeIntoFile(const std::string& fileName, bool append, TXP
 
 bool TXRStreamFiler::MergeIntoFile(const std::string& fileName, TXProgressItem* progress, bool raise)
 {
-    if (!FileOrDirExists(fileName)) return SaveToFile(fileName, progress, raise);
+    if (!IsFile(fileName)) return SaveToFile(fileName, progress, raise);
     return writeIntoFile(fileName, false, progress, raise);
 }
 
 bool TXRStreamFiler::AppendToFile(const std::string& fileName, TXProgressItem* progress, bool raise)
 {
-    if (!FileOrDirExists(fileName)) return SaveToFile(fileName, progress, raise);
+    if (!IsFile(fileName)) return SaveToFile(fileName, progress, raise);
     return writeIntoFile(fileName, true, progress, raise);
 }

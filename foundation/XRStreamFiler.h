@@ -96,7 +96,7 @@ public:
     bool UpdateFromStream(TStream& stream, TXProgressItem* progress, bool raise) override;
     bool SaveToStream(TStream& stream, TXProgressItem* progress, bool raise) override;
     // Adds the groups' records to an existing container file (reading its index); a missing
-    // file is written new.
+    // file is written new (a folder of that name counts as missing, and is not replaced).
     bool MergeIntoFile(const std::string& fileName, TXProgressItem* progress, bool raise) override;
     // Appends the groups' records after the last complete unit without reading the index; a
     // missing file is written new.

@@ -45,13 +45,6 @@ size_t ExtensionDot(const std::string& path)
     return dot != std::string::npos && path[dot] == '.' ? dot : std::string::npos;
 }
 
-// True when the path names a file (a link is followed); a folder of that name is no file.
-bool IsFile(const std::string& path)
-{
-    std::error_code ec;
-    return !path.empty() && fs::is_regular_file(path, ec);
-}
-
 bool NameBefore(const std::string& a, const std::string& b)
 {
     const int c = AnsiCompareText(a, b);
@@ -158,6 +151,12 @@ bool ForceDirs(const std::string& folder)
     std::error_code ec;
     fs::create_directories(folder, ec);
     return fs::is_directory(folder, ec);
+}
+
+bool IsFile(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && fs::is_regular_file(path, ec);
 }
 
 bool FileOrDirExists(const std::string& path)

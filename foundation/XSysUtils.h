@@ -50,6 +50,8 @@ std::string IncludeTrailingPathDelimiter(const std::string& path);
 bool ForceDirs(const std::string& folder);
 // True when a file or a folder of that path exists.
 bool FileOrDirExists(const std::string& path);
+// True when the path names a file (a link is followed); a folder of that name is no file.
+bool IsFile(const std::string& path);
 // path := parent/name, else parent/name1, parent/name2, ... the first that does not exist,
 // created with ForceDirs; path is empty when that fails. True when a folder was created.
 bool CreateUniqueDir(const std::string& parent, const std::string& name, std::string& path);

@@ -3,12 +3,15 @@
 // the old file.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "FilerTestClasses.h"
 #include "foundation/XErrors.h"
 #include "foundation/XFilerIO.h"
 #include "foundation/XObjectComponent.h"
 #include "foundation/XQStream.h"
 #include "foundation/XSafeSave.h"
+#include "foundation/XSysUtils.h"
 #include "support/TempRoot.h"
 
 using namespace filertest;
@@ -211,6 +214,99 @@ TEST_F(XFilerLoadTest, ReplaceTakesOverAPartialRead)
     filer.Groups.Group(1)->ReadParts = 0;
     EXPECT_FALSE(filer.LoadFromString(ObjsContainer({Wrapped("TFtObj", "a"), "broken"}), nullptr, false));
     EXPECT_EQ(Labels(mix), Strings{"a"});
+}
+
+// Two groups bound to one collection (records of either kind go into the same list).
+class TFtTwoGroupFiler : public TXRStreamFiler {
+public:
+    void Attach(TObject* data) override
+    {
+        TXRStreamFiler::Attach(data);
+        auto* log = static_cast<TFtLog*>(data);
+        Groups.AddGroup<TXRStreamFilerGroup>(this, "Log", &log->Header, &log->Msgs);
+        Groups.AddGroup<TXRStreamFilerGroup>(this, "More", nullptr, &log->Msgs)->ReadParts = 0;
+    }
+};
+
+TEST_F(XFilerLoadTest, ReplaceKeepsTheDataOfAListBoundToTwoGroups)
+{
+    TFtLog log;
+    log.Add("a", "new1");
+    std::string good;
+    TFtFiler writer;
+    writer.Attach(&log);
+    ASSERT_TRUE(writer.SaveToString(good, nullptr, false));
+
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool ok;
+        Strings subjects;
+    } cases[] = {
+        {"good file", good, true, {"new1"}},
+        {"not a container", "junk", false, {"old1", "old2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFtLog data;
+        data.Add("x", "old1");
+        data.Add("x", "old2");
+        TFtTwoGroupFiler filer;
+        filer.Attach(&data);
+        EXPECT_EQ(filer.LoadFromString(c.bytes, nullptr, false), c.ok);
+        EXPECT_EQ(data.Subjects(), c.subjects);
+    }
+}
+
+TEST_F(XFilerLoadTest, AFolderIsNoFile)
+{
+    // A folder where the file should be: loading by class finds no file (25); appending and
+    // merging write a new file, which cannot replace a folder (3). The folder stays.
+    const std::string folder = File("Filters.ini");
+    ASSERT_TRUE(ForceDirs(folder));
+    const struct {
+        const char* name;
+        std::function<bool(TFtLog&)> op;
+        int32_t code;
+    } cases[] = {
+        {"load by class",
+         [&](TFtLog& d) { return LoadObjectFromFile(folder, TFtFiler::StaticClass(), &d, nullptr, false); },
+         xeFileMissing},
+        {"append by class",
+         [&](TFtLog& d) { return AppendObjectToFile(folder, TFtLogFiler::StaticClass(), &d, nullptr, false); },
+         xeFileCopy},
+        {"merge into file",
+         [&](TFtLog& d) {
+             TFtLogFiler filer;
+             filer.Attach(&d);
+             return filer.MergeIntoFile(folder, nullptr, false);
+         },
+         xeFileCopy},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFtLog data;
+        data.Add("x", "old");
+        EXPECT_FALSE(c.op(data));
+        EXPECT_EQ(XError.GetCode(), c.code);
+        EXPECT_EQ(data.Subjects(), Strings{"old"});
+        EXPECT_TRUE(FileOrDirExists(folder));
+        EXPECT_FALSE(FileOrDirExists(File("Filters.tmp")));
+    }
+}
+
+TEST_F(XFilerLoadTest, AFailedSaveToStringGivesNoText)
+{
+    TFtLog log;
+    log.Add("a", "one");
+    log.Add("a", "two");
+    log.FailWriteAt = 1;
+    TFtFiler filer;
+    filer.Attach(&log);
+    std::string text = "from an earlier save";
+    EXPECT_FALSE(filer.SaveToString(text, nullptr, false));
+    EXPECT_EQ(XError.GetCode(), xeWrite);
+    EXPECT_EQ(text, "");
 }
 
 TEST_F(XFilerLoadTest, MissingFileGivesCode25AndLeavesTheData)
