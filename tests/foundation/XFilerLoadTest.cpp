@@ -168,15 +168,21 @@ TEST_F(XFilerLoadTest, DamagedMiddleRecordIsSkipped)
     EXPECT_EQ(viaClass.Msgs.Count(), 4);
 }
 
-TEST_F(XFilerLoadTest, ReplaceKeepsTheDataWhenNothingCouldBeRead)
+// The container TFtFiler writes for a log of these subjects (account "a").
+std::string SavedLog(const Strings& subjects)
 {
     TFtLog log;
-    log.Add("a", "new1");
-    log.Add("a", "new2");
-    std::string good;
+    for (const std::string& subject : subjects) log.Add("a", subject);
+    std::string bytes;
     TFtFiler writer;
     writer.Attach(&log);
-    ASSERT_TRUE(writer.SaveToString(good, nullptr, false));
+    EXPECT_TRUE(writer.SaveToString(bytes, nullptr, false));
+    return bytes;
+}
+
+TEST_F(XFilerLoadTest, ReplaceKeepsTheDataWhenNothingCouldBeRead)
+{
+    const std::string good = SavedLog({"new1", "new2"});
 
     const struct {
         const char* name;
@@ -230,12 +236,7 @@ public:
 
 TEST_F(XFilerLoadTest, ReplaceKeepsTheDataOfAListBoundToTwoGroups)
 {
-    TFtLog log;
-    log.Add("a", "new1");
-    std::string good;
-    TFtFiler writer;
-    writer.Attach(&log);
-    ASSERT_TRUE(writer.SaveToString(good, nullptr, false));
+    const std::string good = SavedLog({"new1"});
 
     const struct {
         const char* name;
