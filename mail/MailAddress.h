@@ -28,7 +28,7 @@
 
 struct TMailAddress {
     std::string Name;     // display name, Windows-1252, may be empty
-    std::string Address;  // the addr-spec ("user@host"), may be empty for broken input
+    std::string Address;  // the mailbox itself ("user@host"), may be empty for broken input
 
     // The address as header text: Address alone when there is no name, else the name
     // (quoted when it holds anything but letters, digits, blanks and the characters
