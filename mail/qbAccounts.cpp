@@ -44,16 +44,13 @@ bool TqbAccounts::LoadFromFile(const std::string& fileName, TXProgressItem* prog
     blocked_->Clear();
     replyAddresses_->Clear();
     replySubjects_->Clear();
-    keptAside_.clear();
-    pendingAside_.clear();
+    damaged_.Reset();
     bool ok = true;
     if (FileOrDirExists(fileName)) {
         TqbAccountFiler filer;
         filer.Attach(this);
         ok = filer.LoadFromFile(fileName, progress, DefaultRaise);
-        // The file is copied aside before anything can be written over it; when that fails
-        // now, the next save tries again first.
-        if (!ok && !KeepDamagedFileAside(fileName, keptAside_)) pendingAside_ = fileName;
+        damaged_.AfterLoad(ok, fileName);
     }
     ProgressDone(progress);
     return ok;
@@ -61,11 +58,7 @@ bool TqbAccounts::LoadFromFile(const std::string& fileName, TXProgressItem* prog
 
 bool TqbAccounts::SaveToFile(const std::string& fileName, TXProgressItem* progress)
 {
-    if (!pendingAside_.empty() && pendingAside_ == fileName) {
-        // The file could not be read whole and is not kept elsewhere yet: never write over it.
-        if (!KeepDamagedFileAside(fileName, keptAside_)) return false;
-        pendingAside_.clear();
-    }
+    if (!damaged_.BeforeSave(fileName)) return false;
     TqbAccountFiler filer;
     filer.Attach(this);
     return filer.SaveToFile(fileName, progress, DefaultRaise);

@@ -33,6 +33,7 @@
 #include "foundation/XComponent.h"
 #include "foundation/XProgress.h"
 #include "foundation/XTypes.h"
+#include "mail/qbDataFiles.h"
 #include "mail/qbAccount.h"
 #include "mail/qbAccountTypes.h"
 
@@ -82,7 +83,7 @@ public:
     // renames it over the target. False (XError set) when anything fails; the old file stays.
     bool SaveToFile(const std::string& fileName, TXProgressItem* progress);
     // The copy of the last accounts file that could not be read whole; empty when none.
-    const std::string& KeptAsideFileName() const { return keptAside_; }
+    const std::string& KeptAsideFileName() const { return damaged_.KeptAside(); }
     bool AnyAccountCheckable() const;
 
     // --- The checking run ---
@@ -177,10 +178,7 @@ private:
     TqbRunStatus status_ = TqbRunStatus(0);
     bool running_ = false;
     bool committed_ = false;  // the server confirmed QUIT: deletions have happened
-    std::string keptAside_;
-    // A file whose load failed and that could not be copied aside yet: not written over
-    // until the copy succeeds.
-    std::string pendingAside_;
+    TDamagedFileGuard damaged_;
 };
 
 // How a mode treats spam: whether spam filters run and whether their hits are deleted (else

@@ -17,3 +17,30 @@ bool KeepDamagedFileAside(const std::string& fileName, std::string& aside)
     aside.clear();
     return false;
 }
+
+void TDamagedFileGuard::Reset()
+{
+    keptAside_.clear();
+    pending_.clear();
+}
+
+bool TDamagedFileGuard::keepAside(const std::string& fileName)
+{
+    std::string aside;
+    if (!KeepDamagedFileAside(fileName, aside)) return false;
+    keptAside_ = aside;
+    return true;
+}
+
+void TDamagedFileGuard::AfterLoad(bool ok, const std::string& fileName)
+{
+    if (!ok && !keepAside(fileName)) pending_ = fileName;
+}
+
+bool TDamagedFileGuard::BeforeSave(const std::string& fileName)
+{
+    if (pending_.empty() || pending_ != fileName) return true;
+    if (!keepAside(fileName)) return false;
+    pending_.clear();
+    return true;
+}

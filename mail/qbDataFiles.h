@@ -45,3 +45,21 @@ inline TXRFileHeader DataFileHeader(const std::string& name)
 // ("Filters.ini" gives "Filters.damaged.ini", made unique by UniqueFileName), keeping its
 // permission bits. False when that fails: code 3 (errno as parameter) as the first error.
 bool KeepDamagedFileAside(const std::string& fileName, std::string& aside);
+
+// Keeps a data file that could not be read whole from being written over before a copy of
+// it is kept aside: a failed load copies it aside at once, and when that copy fails, a save
+// to that file tries the copy again first and refuses to write until it succeeds.
+class TDamagedFileGuard {
+public:
+    void Reset();
+    void AfterLoad(bool ok, const std::string& fileName);
+    // False (with XError) while the file still cannot be copied aside.
+    bool BeforeSave(const std::string& fileName);
+    // The copy made of the last damaged file; empty when none was made.
+    const std::string& KeptAside() const { return keptAside_; }
+
+private:
+    bool keepAside(const std::string& fileName);
+    std::string keptAside_;
+    std::string pending_;  // the file not yet copied aside
+};

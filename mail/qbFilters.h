@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "foundation/XClasses.h"
+#include "mail/qbDataFiles.h"
 #include "mail/qbFilterBase.h"
 #include "mail/qbFilterIni.h"
 #include "mail/qbFilterLog.h"
@@ -110,7 +111,7 @@ public:
     bool LoadFilterLog(const std::string& fileName, TXProgressItem* progress);
 
     // The copy of the last filter base file that could not be read whole (empty when none).
-    const std::string& KeptAsideFile() const { return keptAside_; }
+    const std::string& KeptAsideFile() const { return damaged_.KeptAside(); }
 
     // The index of the first custom filter whose FilterName is name (with case); -1 if none.
     int IndexOfCustomFilter(const std::string& name) const;
@@ -141,8 +142,6 @@ private:
     void createBuiltins();
     bool readFilterBase(const std::string& fileName, TXProgressItem* progress);
     bool loadPrebuiltFilters(TXProgressItem* progress);
-    // Copies the file aside under a unique name; false (with XError) when that fails.
-    bool keepAside(const std::string& fileName);
 
     std::array<TKvXSkinTFilterBase*, qbBuiltinFriendCount> friends_{};
     std::array<TKvXSkinTFilterBase*, qbBuiltinSpamCount> spam_{};
@@ -153,10 +152,7 @@ private:
     std::unique_ptr<TqbFilterList> activeFriend_;
     std::unique_ptr<TqbFilterList> activeSpam_;
     TXProcedureObject* languageListener_ = nullptr;
-    std::string keptAside_;
-    // A file whose load failed and that could not be copied aside yet: it is not written
-    // over until the copy succeeds.
-    std::string pendingAside_;
+    TDamagedFileGuard damaged_;
 };
 
 // The filter base of the program; made at start-up (CreateFilters), freed with its owner.

@@ -31,19 +31,14 @@ bool TqbFilters::LoadFilterBase(const std::string& fileName, TXProgressItem* pro
     for (TKvXSkinTFilterBase* f : spam_) {
         if (TStringList* terms = firstTerms(f)) terms->Clear();
     }
-    keptAside_.clear();
-    pendingAside_.clear();
+    damaged_.Reset();
 
     TXErrorObject first;  // the filter base's own failure
     bool result = true;
     if (FileOrDirExists(fileName)) {
         result = readFilterBase(fileName, ProgressBeginRange(progress, 80));
         first.Assign(&XError.ErrorObject());
-        if (!result) {
-            // The file is copied aside before anything can be written over it; when that
-            // fails now, the next save tries again first.
-            if (!keepAside(fileName)) pendingAside_ = fileName;
-        }
+        damaged_.AfterLoad(result, fileName);
     }
     // A damaged "*.flt" file is skipped without failing the load, and what its reading
     // recorded does not hide the filter base's own failure; a folder that cannot be listed
@@ -113,24 +108,12 @@ bool TqbFilters::loadPrebuiltFilters(TXProgressItem* progress)
     return true;
 }
 
-bool TqbFilters::keepAside(const std::string& fileName)
-{
-    std::string aside;
-    if (!KeepDamagedFileAside(fileName, aside)) return false;
-    keptAside_ = aside;
-    return true;
-}
-
 bool TqbFilters::SaveFilterBase(const std::string& fileName, TXProgressItem* progress)
 {
     XError.Clear();
-    if (!pendingAside_.empty() && pendingAside_ == fileName) {
-        // The file could not be read whole and is not yet kept elsewhere: never write over it.
-        if (!keepAside(fileName)) {
-            ProgressDone(progress);
-            return false;
-        }
-        pendingAside_.clear();
+    if (!damaged_.BeforeSave(fileName)) {
+        ProgressDone(progress);
+        return false;
     }
     bool ok = false;
     try {
