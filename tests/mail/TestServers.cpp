@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -236,15 +237,34 @@ void TDovecotServer::AddMessage(const std::string& user, const std::string& text
 
 std::vector<std::string> TDovecotServer::Messages(const std::string& user) const
 {
-    std::vector<fs::path> files;
-    for (const char* sub : {"/new", "/cur"}) {
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(MailDir(user) + sub, ec)) files.push_back(entry.path());
+    // Dovecot moves messages from new/ to cur/ (adding flags to the name) while it runs, so
+    // one listing can see a message twice or lose it between list and read: messages are
+    // told apart by the name before ":", and the listing is taken again until every file
+    // read is still there.
+    for (int attempt = 0;; ++attempt) {
+        std::map<std::string, fs::path> files;
+        for (const char* sub : {"/new", "/cur"}) {
+            std::error_code ec;
+            for (const auto& entry : fs::directory_iterator(MailDir(user) + sub, ec)) {
+                const std::string name = entry.path().filename().string();
+                files[name.substr(0, name.find(':'))] = entry.path();
+            }
+        }
+        std::vector<std::string> messages;
+        bool complete = true;
+        for (const auto& [base, path] : files) {
+            std::ifstream in(path, std::ios::binary);
+            if (!in) {
+                complete = false;
+                break;
+            }
+            std::ostringstream s;
+            s << in.rdbuf();
+            messages.push_back(s.str());
+        }
+        if (complete || attempt == 50) return messages;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
-    std::vector<std::string> messages;
-    for (const fs::path& f : files) messages.push_back(ReadFile(f.string()));
-    return messages;
 }
 
 // ---------------------------------------------------------------------------------------
