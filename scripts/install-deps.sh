@@ -2,7 +2,7 @@
 # Installs every Debian 12 package that building, testing and running Quellbox needs.
 set -euo pipefail
 PACKAGES=(
-  cmake g++ make pkg-config
+  cmake g++ make pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libjpeg-dev libssl-dev libcurl4-openssl-dev
   qt6-base-dev qt6-multimedia-dev
