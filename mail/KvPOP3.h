@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-#include "mail/Pop3Client.h"
+#include "net/Pop3Client.h"
 
 class TStrings;
 class TStream;

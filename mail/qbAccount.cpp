@@ -1,6 +1,6 @@
 #include "mail/qbAccount.h"
 
-#include "mail/MailDate.h"
+#include "net/MailDate.h"
 #include "mail/qbMailLog.h"
 
 QB_IMPLEMENT_CLASS_PUBLISHED(TqbAccountItem, TXCollectionItem)

@@ -6,7 +6,7 @@
 #include "foundation/XStringList.h"
 #include "foundation/XSysUtils.h"
 #include "mail/KvPOP3.h"
-#include "mail/SmtpClient.h"
+#include "net/SmtpClient.h"
 #include "mail/qbAccountFiler.h"
 #include "mail/qbDataFiles.h"
 #include "foundation/XLanguage.h"

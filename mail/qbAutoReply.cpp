@@ -1,8 +1,8 @@
 #include "mail/qbAutoReply.h"
 
 #include "foundation/XStrUtils.h"
-#include "mail/MailAddress.h"
-#include "mail/SmtpClient.h"
+#include "net/MailAddress.h"
+#include "net/SmtpClient.h"
 
 std::string UnfoldedHeaderText(std::string_view text)
 {

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "foundation/XTypes.h"
-#include "mail/MailComposer.h"
+#include "net/MailComposer.h"
 
 class TSmtpClient;
 

@@ -1,7 +1,7 @@
 // The last step of a checking run that completed: the server's messages are split into the
 // deleted and the kept ones, and the account's statistics are set.
 #include "mail/qbAccounts.h"
-#include "mail/MailDate.h"
+#include "net/MailDate.h"
 #include "mail/qbMailLog.h"
 
 void TqbAccounts::FinishCheck()

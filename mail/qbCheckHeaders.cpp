@@ -4,9 +4,9 @@
 
 #include "foundation/XStringList.h"
 #include "mail/KvPOP3.h"
-#include "mail/MailDate.h"
-#include "mail/MailMessage.h"
-#include "mail/MailText.h"
+#include "net/MailDate.h"
+#include "net/MailMessage.h"
+#include "net/MailText.h"
 #include "mail/qbAccounts.h"
 #include "mail/qbMailLog.h"
 

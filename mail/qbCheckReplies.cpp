@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "foundation/XStringList.h"
-#include "mail/SmtpClient.h"
+#include "net/SmtpClient.h"
 #include "mail/qbAccounts.h"
 #include "mail/qbAutoReply.h"
 #include "mail/qbMailLog.h"

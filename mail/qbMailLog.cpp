@@ -1,7 +1,7 @@
 #include "mail/qbMailLog.h"
 
 #include "foundation/Win1252.h"
-#include "mail/MailDate.h"
+#include "net/MailDate.h"
 #include "mail/qbWatchedList.h"
 #include "mail/qbFilterBase.h"
 

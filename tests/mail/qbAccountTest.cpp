@@ -7,7 +7,7 @@
 
 #include "foundation/XErrors.h"
 #include "foundation/XMessageDialog.h"
-#include "mail/MailError.h"
+#include "net/MailError.h"
 #include "mail/qbAccounts.h"
 #include "mail/qbMailLog.h"
 

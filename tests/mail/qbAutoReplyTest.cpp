@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "TestServers.h"
-#include "mail/MailMessage.h"
-#include "mail/SmtpClient.h"
+#include "net/MailMessage.h"
+#include "net/SmtpClient.h"
 #include "mail/qbAutoReply.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "TestServers.h"
 #include "foundation/XErrors.h"
-#include "mail/MailMessage.h"
-#include "mail/SmtpClient.h"
+#include "net/MailMessage.h"
+#include "net/SmtpClient.h"
 #include "qbCheckTestUtil.h"
 
 namespace {

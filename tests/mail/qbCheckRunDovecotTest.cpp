@@ -10,8 +10,8 @@
 #include "TestServers.h"
 #include "foundation/XErrors.h"
 #include "mail/KvPOP3.h"
-#include "mail/MailMessage.h"
-#include "mail/Pop3Client.h"
+#include "net/MailMessage.h"
+#include "net/Pop3Client.h"
 #include "qbCheckTestUtil.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "ScriptedServer.h"
 #include "foundation/XErrors.h"
 #include "mail/KvPOP3.h"
-#include "mail/MailHeaders.h"
+#include "net/MailHeaders.h"
 #include "platform/IdleHook.h"
 #include "qbCheckTestUtil.h"
 

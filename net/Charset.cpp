@@ -1,0 +1,172 @@
+#include "net/Charset.h"
+
+#include "foundation/Win1252.h"
+
+namespace {
+
+// Code points of the bytes 0x80-0x9F in Windows-1252; 0 where the code page defines none.
+constexpr uint16_t High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+// The bytes where ISO-8859-15 differs from ISO-8859-1, and their Windows-1252 equivalents.
+struct TLatin9 {
+    unsigned char Latin9;
+    unsigned char Win1252;
+};
+constexpr TLatin9 Latin9Changes[] = {
+    {0xA4, 0x80}, {0xA6, 0x8A}, {0xA8, 0x9A}, {0xB4, 0x8E},
+    {0xB8, 0x9E}, {0xBC, 0x8C}, {0xBD, 0x9C}, {0xBE, 0x9F},
+};
+
+// Decodes one UTF-8 sequence at s[i]; returns its length, or 0 when it is invalid.
+size_t DecodeUtf8(std::string_view s, size_t i, uint32_t& cp)
+{
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    size_t length = 0;
+    uint32_t min = 0;
+    if (b0 < 0x80) {
+        cp = b0;
+        return 1;
+    } else if ((b0 & 0xE0) == 0xC0) {
+        length = 2, cp = b0 & 0x1F, min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        length = 3, cp = b0 & 0x0F, min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        length = 4, cp = b0 & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (s.size() - i < length) return 0;
+    for (size_t k = 1; k < length; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return length;
+}
+
+std::string Latin1ToWin1252(std::string_view bytes)
+{
+    std::string out(bytes);
+    for (char& c : out) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80 && b < 0xA0) c = '?';  // C1 controls: printable nowhere
+    }
+    return out;
+}
+
+}  // namespace
+
+int Win1252FromCodePoint(uint32_t cp)
+{
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
+    for (int i = 0; i < 32; ++i)
+        if (High[i] != 0 && High[i] == cp) return 0x80 + i;
+    return -1;
+}
+
+bool IsValidUtf8(std::string_view bytes)
+{
+    uint32_t cp = 0;
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t n = DecodeUtf8(bytes, i, cp);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+std::string Utf8ToWin1252(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    uint32_t cp = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        const size_t n = DecodeUtf8(utf8, i, cp);
+        if (n == 0) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        const int b = Win1252FromCodePoint(cp);
+        out += b < 0 ? '?' : static_cast<char>(b);
+        i += n;
+    }
+    return out;
+}
+
+std::string Win1252ToUtf8(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        uint32_t cp = b;
+        if (b >= 0x80 && b < 0xA0) cp = High[b - 0x80] != 0 ? High[b - 0x80] : 0xFFFD;
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    return out;
+}
+
+TMailCharset MailCharsetByName(std::string_view name)
+{
+    name = name.substr(0, name.find('*'));
+    struct TAlias {
+        const char* Name;
+        TMailCharset Charset;
+    };
+    static const TAlias aliases[] = {
+        {"us-ascii", TMailCharset::mcAscii},       {"ascii", TMailCharset::mcAscii},
+        {"utf-8", TMailCharset::mcUtf8},           {"utf8", TMailCharset::mcUtf8},
+        {"iso-8859-1", TMailCharset::mcLatin1},    {"iso8859-1", TMailCharset::mcLatin1},
+        {"iso_8859-1", TMailCharset::mcLatin1},    {"latin1", TMailCharset::mcLatin1},
+        {"l1", TMailCharset::mcLatin1},            {"iso-8859-15", TMailCharset::mcLatin9},
+        {"iso8859-15", TMailCharset::mcLatin9},    {"iso_8859-15", TMailCharset::mcLatin9},
+        {"latin-9", TMailCharset::mcLatin9},       {"latin9", TMailCharset::mcLatin9},
+        {"windows-1252", TMailCharset::mcWin1252}, {"cp1252", TMailCharset::mcWin1252},
+        {"x-cp1252", TMailCharset::mcWin1252},     {"windows1252", TMailCharset::mcWin1252},
+    };
+    for (const TAlias& a : aliases)
+        if (AnsiSameText(name, a.Name)) return a.Charset;
+    return TMailCharset::mcUnknown;
+}
+
+std::string ToWin1252(TMailCharset charset, std::string_view bytes)
+{
+    switch (charset) {
+    case TMailCharset::mcUtf8:
+        return Utf8ToWin1252(bytes);
+    case TMailCharset::mcWin1252:
+        return std::string(bytes);
+    case TMailCharset::mcLatin1:
+        return Latin1ToWin1252(bytes);
+    case TMailCharset::mcLatin9: {
+        std::string out = Latin1ToWin1252(bytes);
+        for (char& c : out)
+            for (const TLatin9& change : Latin9Changes)
+                if (static_cast<unsigned char>(c) == change.Latin9) c = static_cast<char>(change.Win1252);
+        return out;
+    }
+    case TMailCharset::mcAscii:
+    case TMailCharset::mcUnknown:
+        break;
+    }
+    std::string out(bytes);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) >= 0x80) c = '?';
+    return out;
+}
