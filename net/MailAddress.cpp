@@ -1,9 +1,9 @@
-#include "mail/MailAddress.h"
+#include "net/MailAddress.h"
 
 #include <cstring>
 
-#include "mail/EncodedWords.h"
-#include "mail/MailText.h"
+#include "net/EncodedWords.h"
+#include "net/MailText.h"
 
 namespace {
 
@@ -217,17 +217,35 @@ bool IsAtomChar(char c)
     return std::strchr("!#$%&'*+-/=?^_`{|}~ ", c) != nullptr && c != 0;
 }
 
+// For each "<" token: whether a ">" follows it before the next "<".
+std::vector<bool> ClosedAngles(const std::vector<TToken>& tokens)
+{
+    std::vector<bool> closed(tokens.size(), false);
+    bool closeAhead = false;
+    for (size_t i = tokens.size(); i-- > 0;) {
+        if (IsSpecialToken(tokens[i], '>')) closeAhead = true;
+        if (!IsSpecialToken(tokens[i], '<')) continue;
+        closed[i] = closeAhead;
+        closeAhead = false;
+    }
+    return closed;
+}
+
 }  // namespace
 
 std::vector<TMailAddress> ParseAddressList(std::string_view value, size_t maxCount)
 {
     const std::vector<TToken> tokens = Tokenize(value);
+    const std::vector<bool> closed = ClosedAngles(tokens);
     std::vector<TMailAddress> list;
     TSpan current;
     bool inAngle = false;
-    for (const TToken& t : tokens) {
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const TToken& t = tokens[i];
         if (list.size() >= maxCount) break;
-        if (IsSpecialToken(t, '<')) inAngle = true;
+        // Only a complete angle address may hold a "," (a source route); one that is never
+        // closed ends at the next "," like any other element.
+        if (IsSpecialToken(t, '<')) inAngle = closed[i];
         if (IsSpecialToken(t, '>')) inAngle = false;
         if (!inAngle && (IsSpecialToken(t, ',') || IsSpecialToken(t, ';'))) {
             AddMailbox(current, list);

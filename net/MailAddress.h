@@ -2,7 +2,9 @@
 // common malformed ones that spam uses). Pure; no exceptions.
 //
 // ParseAddressList(value) reads a From, To, Cc or Reply-To value:
-// - Elements are separated by "," outside quotes, comments and angle brackets. A group
+// - Elements are separated by "," outside quotes, comments and complete angle addresses
+//   (a "<" that a ">" closes before the next "<"): a "<" never closed hides no ",", so it
+//   cannot swallow the next address (RFC 5322 3.4). A group
 //   "name: a, b;" gives its members; its name is dropped ("undisclosed-recipients:;" gives
 //   none). Empty elements are skipped.
 // - A well-formed encoded word (EncodedWords.h) that starts a word is one word, whatever its

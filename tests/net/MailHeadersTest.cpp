@@ -119,6 +119,38 @@ TEST_F(MailMessageTest, DerivedFields)
     EXPECT_EQ(m.Body(), (std::vector<std::string>{"Body line", "..stuffed stays raw"}));
 }
 
+// The sender the filters judge and the number of recipients, from whole header sections.
+TEST_F(MailMessageTest, SenderAndRecipientCount)
+{
+    struct Case {
+        const char* Name;
+        std::string Header;
+        std::string Sender;   // From.Address
+        std::string Name_;    // From.Name
+        size_t Recipients;    // To
+    };
+    const Case cases[] = {
+        {"unclosed bracket swallows nothing", "From: Joe <joe@x.com, Evil <evil@y.com>\r\nTo: a@b.c\r\n", "joe@x.com",
+         "Joe", 1},
+        {"unclosed bracket before a bare address", "From: Joe <joe@x.com, ann@y.com\r\n", "joe@x.com", "Joe", 0},
+        {"two recipients despite an unclosed bracket", "From: a@b.c\r\nTo: Ann <ann@x.com, Bob <bob@y.com>\r\n",
+         "a@b.c", "", 2},
+        {"quoted comma", "From: \"Smith, Joe\" <joe@x.com>\r\nTo: \"Doe, Ann\" <ann@x.com>, bob@y.com\r\n", "joe@x.com",
+         "Smith, Joe", 2},
+        {"group", "From: joe@x.com\r\nTo: team: ann@x.com, Bob <bob@y.com>;, carl@z.com\r\n", "joe@x.com", "", 3},
+        {"empty group", "From: joe@x.com\r\nTo: undisclosed-recipients:;\r\n", "joe@x.com", "", 0},
+        {"encoded name with a comma", "From: =?iso-8859-1?Q?M=FCller,_Joe?= <joe@x.com>\r\nTo: a@b.c, d@e.f\r\n",
+         "joe@x.com", "M\xFCller, Joe", 2},
+    };
+    for (const Case& c : cases) {
+        TMailMessage m;
+        m.ParseText(c.Header);
+        EXPECT_EQ(m.From.Address, c.Sender) << c.Name;
+        EXPECT_EQ(m.From.Name, c.Name_) << c.Name;
+        EXPECT_EQ(m.Recipients.size(), c.Recipients) << c.Name;
+    }
+}
+
 TEST_F(MailMessageTest, MissingFields)
 {
     TMailMessage m;
