@@ -17,35 +17,6 @@ namespace {
 
 constexpr int kDecodeBase = 36;
 
-// A number as the class library reads it: decimal, or hexadecimal after "$" or "0x".
-bool ReadInteger(std::string_view s, int32_t& value)
-{
-    size_t i = 0;
-    while (i < s.size() && s[i] == ' ') ++i;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
-    size_t digits = i;
-    if (digits < s.size() && s[digits] == '$') {
-        ++digits;
-    } else if (digits + 1 < s.size() && s[digits] == '0' && (s[digits + 1] == 'x' || s[digits + 1] == 'X')) {
-        digits += 2;
-    } else {
-        // Decimal: a text that is no number gives each default back, a number gives itself.
-        value = StrToIntDef(s, -1);
-        return value == StrToIntDef(s, 0);
-    }
-    if (digits >= s.size() || s.size() - digits > 8) return false;
-    uint32_t v = 0;
-    for (size_t k = digits; k < s.size(); ++k) {
-        const char c = s[k];
-        const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-        if (d < 0) return false;
-        v = v * 16 + static_cast<uint32_t>(d);
-    }
-    value = negative ? static_cast<int32_t>(0u - v) : static_cast<int32_t>(v);
-    return true;
-}
-
 }  // namespace
 
 TXW::TXW()
@@ -129,7 +100,7 @@ std::string TXW::Lookup(char kind, std::string_view key) const
 int32_t TXLg::GetLangID() const
 {
     int32_t id = -1;
-    return ReadInteger(Value("LangID"), id) ? id : -1;
+    return TryStrToInt(Value("LangID"), id) ? id : -1;
 }
 
 void TXLg::Clear()

@@ -8,9 +8,6 @@ QB_IMPLEMENT_CLASS(TXMethodObject, TXProcedureObject)
 
 namespace {
 
-bool gSuspended = false;
-uint64_t gNextSerial = 1;
-
 void Call(TXProcedureObject* listener)
 {
     // A copy: the listener may free itself (and so its function) while it runs.
@@ -23,31 +20,30 @@ void Call(TXProcedureObject* listener)
     if (f) f();
 }
 
-template <class T>
-T* Register(T* listener)
+}  // namespace
+
+TXListenerRegistry::~TXListenerRegistry()
 {
-    listener->Serial = gNextSerial++;
-    ListenerList().Add(listener);
-    if (!gSuspended) Call(listener);
+    while (list_.Count() > 0) delete list_.Extract(list_.Items(list_.Count() - 1));
+}
+
+template <class T>
+T* TXListenerRegistry::Register(T* listener)
+{
+    listener->Serial = nextSerial_++;
+    list_.Add(listener);
+    if (!suspended_) Call(listener);
     return listener;
 }
 
-}  // namespace
-
-TObjectList& ListenerList()
-{
-    static TObjectList list(false);
-    return list;
-}
-
-TXProcedureObject* AddLanguageProc(std::function<void()> procedure)
+TXProcedureObject* TXListenerRegistry::AddProc(std::function<void()> procedure)
 {
     auto* p = new TXProcedureObject();
     p->Procedure = std::move(procedure);
     return Register(p);
 }
 
-TXMethodObject* AddLanguageMethod(std::function<void()> method, TObject* target)
+TXMethodObject* TXListenerRegistry::AddMethod(std::function<void()> method, TObject* target)
 {
     auto* m = new TXMethodObject();
     m->Method = std::move(method);
@@ -55,34 +51,55 @@ TXMethodObject* AddLanguageMethod(std::function<void()> method, TObject* target)
     return Register(m);
 }
 
-void RemoveLanguageListener(TXProcedureObject* listener)
+void TXListenerRegistry::Remove(TXProcedureObject* listener)
 {
     // Only a registered listener is freed: removing one twice must not free it twice.
-    if (listener && ListenerList().Extract(listener)) delete listener;
+    if (listener && list_.Extract(listener)) delete listener;
 }
 
-void NotifyLanguageChanged()
+void TXListenerRegistry::Notify()
 {
-    if (gSuspended) return;
-    TObjectList& live = ListenerList();
+    if (suspended_) return;
     std::vector<std::pair<TObject*, uint64_t>> copy;
-    for (int i = 0; i < live.Count(); ++i)
-        copy.emplace_back(live.Items(i), static_cast<TXProcedureObject*>(live.Items(i))->Serial);
+    for (int i = 0; i < list_.Count(); ++i)
+        copy.emplace_back(list_.Items(i), static_cast<TXProcedureObject*>(list_.Items(i))->Serial);
     for (const auto& [object, serial] : copy) {
         // Only the live list is looked at through the pointer: a freed listener is not in it.
-        const int at = live.IndexOf(object);
+        const int at = list_.IndexOf(object);
         if (at < 0) continue;
-        auto* listener = static_cast<TXProcedureObject*>(live.Items(at));
+        auto* listener = static_cast<TXProcedureObject*>(list_.Items(at));
         if (listener->Serial == serial) Call(listener);
     }
 }
 
-void SuspendLanguageNotify() { gSuspended = true; }
-
-void ResumeLanguageNotify(bool notify)
+void TXListenerRegistry::Resume(bool notify)
 {
-    gSuspended = false;
-    if (notify) NotifyLanguageChanged();
+    suspended_ = false;
+    if (notify) Notify();
 }
 
-bool LanguageNotifySuspended() { return gSuspended; }
+TXListenerRegistry& LgListeners()
+{
+    // Never destroyed: objects that unregister in their destructors may outlive any static.
+    static TXListenerRegistry* registry = new TXListenerRegistry();
+    return *registry;
+}
+
+TObjectList& ListenerList() { return LgListeners().List(); }
+
+TXProcedureObject* AddLanguageProc(std::function<void()> procedure) { return LgListeners().AddProc(std::move(procedure)); }
+
+TXMethodObject* AddLanguageMethod(std::function<void()> method, TObject* target)
+{
+    return LgListeners().AddMethod(std::move(method), target);
+}
+
+void RemoveLanguageListener(TXProcedureObject* listener) { LgListeners().Remove(listener); }
+
+void NotifyLanguageChanged() { LgListeners().Notify(); }
+
+void SuspendLanguageNotify() { LgListeners().Suspend(); }
+
+void ResumeLanguageNotify(bool notify) { LgListeners().Resume(notify); }
+
+bool LanguageNotifySuspended() { return LgListeners().Suspended(); }

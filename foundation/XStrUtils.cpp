@@ -167,6 +167,45 @@ int32_t StrToIntDef(std::string_view s, int32_t def)
     return v;
 }
 
+bool TryStrToInt(std::string_view s, int32_t& value)
+{
+    size_t i = 0;
+    while (i < s.size() && s[i] == ' ') ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+    size_t digits = i;
+    if (digits < s.size() && s[digits] == '$') {
+        ++digits;
+    } else if (digits + 1 < s.size() && s[digits] == '0' && (s[digits + 1] == 'x' || s[digits + 1] == 'X')) {
+        digits += 2;
+    } else {
+        // Decimal: a text that is no number gives each default back, a number gives itself.
+        value = StrToIntDef(s, -1);
+        return value == StrToIntDef(s, 0);
+    }
+    if (digits >= s.size() || s.size() - digits > 8) return false;
+    uint32_t v = 0;
+    for (size_t k = digits; k < s.size(); ++k) {
+        const char c = s[k];
+        const int d = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+        if (d < 0) return false;
+        v = v * 16 + static_cast<uint32_t>(d);
+    }
+    value = negative ? static_cast<int32_t>(0u - v) : static_cast<int32_t>(v);
+    return true;
+}
+
+std::string Trim(std::string_view s)
+{
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+    return std::string(s.substr(b, e - b));
+}
+
 std::string FormatByteSize(double size, int unit)
 {
     switch (unit) {
@@ -254,21 +293,31 @@ std::string DequoteText(std::string_view s, char quote)
     return r;
 }
 
-std::string VersionToStr(uint16_t major, uint16_t minor, uint16_t release, uint16_t build)
+std::string VersionToStr(uint32_t major, uint32_t minor, uint32_t release, uint32_t build)
 {
     return std::to_string(major) + '.' + std::to_string(minor) + '.' + std::to_string(release) + '.' +
            std::to_string(build);
 }
 
-void StrToVersion(std::string_view s, uint16_t& major, uint16_t& minor, uint16_t& release, uint16_t& build)
+void StrToVersion(std::string_view s, uint32_t& major, uint32_t& minor, uint32_t& release, uint32_t& build)
 {
     major = minor = release = build = 0;
     if (s.empty()) return;
-    auto num = [](const std::string& f) { return static_cast<uint16_t>(StrToIntDef(f, 0)); };
+    auto num = [](const std::string& f) { return static_cast<uint32_t>(StrToIntDef(f, 0)); };
     major = num(GetField(s, 0, "."));
     minor = num(GetField(s, 1, "."));
     release = num(GetField(s, 2, "."));
     build = num(GetField(std::string(s) + '.', 3, "."));
+}
+
+void StrToVersion(std::string_view s, uint16_t& major, uint16_t& minor, uint16_t& release, uint16_t& build)
+{
+    uint32_t v[4];
+    StrToVersion(s, v[0], v[1], v[2], v[3]);
+    major = static_cast<uint16_t>(v[0]);
+    minor = static_cast<uint16_t>(v[1]);
+    release = static_cast<uint16_t>(v[2]);
+    build = static_cast<uint16_t>(v[3]);
 }
 
 TRect StrToRect(std::string_view s)

@@ -50,6 +50,11 @@ std::string PadLeftZeros(std::string_view s, int width);
 // A decimal integer (leading blanks and a sign allowed, nothing after the digits) or def
 // when the text is no 32-bit number.
 int32_t StrToIntDef(std::string_view s, int32_t def);
+// A number as the class library reads it: decimal as StrToIntDef, or up to eight hexadecimal
+// digits after "$" or "0x" (after the blanks and the sign). False when the text is no number.
+bool TryStrToInt(std::string_view s, int32_t& value);
+// s without the blanks and control characters (bytes up to 32) at both ends.
+std::string Trim(std::string_view s);
 
 // "%0.2f KB" of size/1024 for unit 1, MB for 2, GB for 3, else "%0.0f bytes"; the decimal
 // separator is the locale's (XSafeFormat.h).
@@ -67,9 +72,11 @@ std::string JoinFilterEntries(const std::vector<std::string>& entries);
 std::string DequoteText(std::string_view s, char quote);
 
 // "major.minor.release.build".
-std::string VersionToStr(uint16_t major, uint16_t minor, uint16_t release, uint16_t build);
-// The four numbers of a version text; missing or non-numeric parts are 0, each kept in 16
-// bits ("1.2" gives 1, 0, 0, 0 because a field must be followed by a ".").
+std::string VersionToStr(uint32_t major, uint32_t minor, uint32_t release, uint32_t build);
+// The four numbers of a version text; missing or non-numeric parts are 0 ("1.2" gives
+// 1, 0, 0, 0 because a field must be followed by a "."). Each part is read as a 32-bit
+// number and kept in 32 bits, or in 16 bits by the second form.
+void StrToVersion(std::string_view s, uint32_t& major, uint32_t& minor, uint32_t& release, uint32_t& build);
 void StrToVersion(std::string_view s, uint16_t& major, uint16_t& minor, uint16_t& release, uint16_t& build);
 // "left,top,right,bottom" read the same way; an empty text gives 0, 0, 0, 0.
 TRect StrToRect(std::string_view s);

@@ -9,6 +9,7 @@
 #include "foundation/Win1252.h"
 #include "foundation/XErrors.h"
 #include "foundation/XProgress.h"
+#include "foundation/XStrUtils.h"
 #include "foundation/XStringList.h"
 #include "platform/PlatformFiles.h"
 #include "platform/ProcessInfo.h"
@@ -28,14 +29,6 @@ std::string EnvValue(const char* name)
 {
     const char* v = std::getenv(name);
     return v ? std::string(v) : std::string();
-}
-
-std::string Trim(const std::string& s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return s.substr(b, e - b);
 }
 
 // Position of the extension's dot in the last component of a path, or npos.

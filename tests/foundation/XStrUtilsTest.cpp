@@ -178,6 +178,26 @@ TEST(StrUtils, ReplaceAndPad)
     EXPECT_EQ(StrToIntDef("+-1", 3), 3);
 }
 
+TEST(StrUtils, TryStrToIntReadsDecimalAndHexadecimal)
+{
+    struct Case {
+        const char* s;
+        bool ok;
+        int32_t value;
+    } cases[] = {
+        {"$0009", true, 9}, {"9", true, 9}, {" -12", true, -12}, {"0x1F", true, 31}, {"$FFFFFFFF", true, -1},
+        {"-$10", true, -16}, {"$", false, 0}, {"$123456789", false, 0}, {"$12G", false, 0}, {"English", false, 0},
+        {"", false, 0}, {"9 ", false, 0},
+    };
+    for (const Case& c : cases) {
+        int32_t v = 0;
+        EXPECT_EQ(TryStrToInt(c.s, v), c.ok) << c.s;
+        if (c.ok) EXPECT_EQ(v, c.value) << c.s;
+    }
+    EXPECT_EQ(Trim(" \t a b \r\n"), "a b");
+    EXPECT_EQ(Trim("   "), "");
+}
+
 TEST(StrUtils, DequoteText)
 {
     struct Case {
