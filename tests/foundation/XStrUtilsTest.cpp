@@ -192,7 +192,9 @@ TEST(StrUtils, TryStrToIntReadsDecimalAndHexadecimal)
     for (const Case& c : cases) {
         int32_t v = 0;
         EXPECT_EQ(TryStrToInt(c.s, v), c.ok) << c.s;
-        if (c.ok) EXPECT_EQ(v, c.value) << c.s;
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << c.s;
+        }
     }
     EXPECT_EQ(Trim(" \t a b \r\n"), "a b");
     EXPECT_EQ(Trim("   "), "");
