@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "foundation/Win1252.h"
 #include "net/Charset.h"
 
 namespace {
@@ -64,7 +65,7 @@ std::optional<std::string> DecodeB(std::string_view text)
 
 struct TWord {
     size_t End = 0;  // position after "?="
-    TMailCharset Charset = TMailCharset::mcUnknown;
+    std::string_view Charset;  // the name, without an RFC 2231 "*language" suffix
     std::string Bytes;
 };
 
@@ -89,7 +90,7 @@ std::optional<TWord> EncodedWordAt(std::string_view s, size_t pos)
     const std::string_view text = s.substr(textStart, j - textStart);
     TWord word;
     word.End = j + 2;
-    word.Charset = MailCharsetByName(charset);
+    word.Charset = charset.substr(0, charset.find('*'));
     if (encoding == 'Q' || encoding == 'q') {
         word.Bytes = DecodeQ(text);
     } else if (encoding == 'B' || encoding == 'b') {
@@ -126,24 +127,36 @@ size_t EncodedWordLength(std::string_view s, size_t pos)
     return word ? word->End - pos : 0;
 }
 
-std::string RawHeaderTextToWin1252(std::string_view text)
+std::string RawHeaderTextToWin1252(std::string_view text, std::string_view rawCharset)
 {
     bool high = false;
     for (char c : text) high = high || static_cast<unsigned char>(c) >= 0x80;
-    if (high && IsValidUtf8(text)) return Utf8ToWin1252(text);
+    if (!high) return std::string(text);
+    if (IsValidUtf8(text)) return Utf8ToWin1252(text);
+    switch (MailCharsetByName(rawCharset)) {
+    case TMailCharset::mcLatin9:
+    case TMailCharset::mcUnknown:
+        if (!rawCharset.empty()) return CharsetToWin1252(rawCharset, text);
+        break;
+    case TMailCharset::mcAscii:
+    case TMailCharset::mcUtf8:
+    case TMailCharset::mcLatin1:
+    case TMailCharset::mcWin1252:
+        break;
+    }
     return std::string(text);
 }
 
-std::string DecodeHeaderText(std::string_view value)
+std::string DecodeHeaderText(std::string_view value, std::string_view rawCharset)
 {
     std::string out;
     std::string pending;  // bytes of adjacent encoded words in one charset
-    TMailCharset pendingCharset = TMailCharset::mcUnknown;
+    std::string_view pendingCharset;
     bool afterWord = false;
     size_t literalStart = 0;
     size_t pos = 0;
     auto flush = [&] {
-        out += ToWin1252(pendingCharset, pending);
+        if (!pending.empty()) out += CharsetToWin1252(pendingCharset, pending);
         pending.clear();
     };
     while ((pos = value.find("=?", pos)) != std::string_view::npos) {
@@ -155,8 +168,8 @@ std::string DecodeHeaderText(std::string_view value)
         const std::string_view literal = value.substr(literalStart, pos - literalStart);
         if (!(afterWord && IsAllWhite(literal))) {
             flush();
-            out += RawHeaderTextToWin1252(literal);
-        } else if (word->Charset != pendingCharset) {
+            out += RawHeaderTextToWin1252(literal, rawCharset);
+        } else if (!AnsiSameText(word->Charset, pendingCharset)) {
             flush();
         }
         pendingCharset = word->Charset;
@@ -165,7 +178,7 @@ std::string DecodeHeaderText(std::string_view value)
         pos = literalStart = word->End;
     }
     flush();
-    out += RawHeaderTextToWin1252(value.substr(literalStart));
+    out += RawHeaderTextToWin1252(value.substr(literalStart), rawCharset);
     Blank(out);
     return out;
 }

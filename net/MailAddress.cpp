@@ -195,7 +195,7 @@ TMailAddress PlainMailbox(const TSpan& tokens)
     return a;
 }
 
-void AddMailbox(const TSpan& tokens, std::vector<TMailAddress>& list)
+void AddMailbox(const TSpan& tokens, std::string_view rawCharset, std::vector<TMailAddress>& list)
 {
     if (tokens.empty()) return;
     size_t open = tokens.size();
@@ -205,7 +205,7 @@ void AddMailbox(const TSpan& tokens, std::vector<TMailAddress>& list)
             break;
         }
     TMailAddress a = open < tokens.size() ? AngleMailbox(tokens, open) : PlainMailbox(tokens);
-    a.Name = std::string(mailtext::Trim(DecodeHeaderText(a.Name)));
+    a.Name = std::string(mailtext::Trim(DecodeHeaderText(a.Name, rawCharset)));
     a.Address = std::string(mailtext::Trim(a.Address));
     if (!a.Name.empty() || !a.Address.empty()) list.push_back(std::move(a));
 }
@@ -233,7 +233,7 @@ std::vector<bool> ClosedAngles(const std::vector<TToken>& tokens)
 
 }  // namespace
 
-std::vector<TMailAddress> ParseAddressList(std::string_view value, size_t maxCount)
+std::vector<TMailAddress> ParseAddressList(std::string_view value, size_t maxCount, std::string_view rawCharset)
 {
     const std::vector<TToken> tokens = Tokenize(value);
     const std::vector<bool> closed = ClosedAngles(tokens);
@@ -248,7 +248,7 @@ std::vector<TMailAddress> ParseAddressList(std::string_view value, size_t maxCou
         if (IsSpecialToken(t, '<')) inAngle = closed[i];
         if (IsSpecialToken(t, '>')) inAngle = false;
         if (!inAngle && (IsSpecialToken(t, ',') || IsSpecialToken(t, ';'))) {
-            AddMailbox(current, list);
+            AddMailbox(current, rawCharset, list);
             current.clear();
             continue;
         }
@@ -262,7 +262,7 @@ std::vector<TMailAddress> ParseAddressList(std::string_view value, size_t maxCou
         }
         current.push_back(&t);
     }
-    if (list.size() < maxCount) AddMailbox(current, list);
+    if (list.size() < maxCount) AddMailbox(current, rawCharset, list);
     return list;
 }
 

@@ -18,8 +18,8 @@
 //   john@x.org"); when several words hold no "@" at all, they are a name without address;
 //   otherwise the address is all of the element without whitespace.
 // - When there is no name, the text of the first comment is the name ("a@b (Ann)").
-// - The name is decoded with DecodeHeaderText (encoded words, also inside quotes) and
-//   trimmed; the address is kept as written (no case change), trimmed.
+// - The name is decoded with DecodeHeaderText (encoded words, also inside quotes; raw 8-bit
+//   text in rawCharset as it says) and trimmed; the address is kept as written (no case change), trimmed.
 // - At most maxCount addresses are returned; the rest are ignored.
 #pragma once
 
@@ -39,7 +39,8 @@ struct TMailAddress {
     std::string Text() const;
 };
 
-std::vector<TMailAddress> ParseAddressList(std::string_view value, size_t maxCount = 1000);
+std::vector<TMailAddress> ParseAddressList(std::string_view value, size_t maxCount = 1000,
+                                           std::string_view rawCharset = {});
 // The name as a phrase of header text: as it is when it needs no quotes (see Text), else
 // a quoted string.
 std::string QuotePhrase(std::string_view name);

@@ -9,6 +9,9 @@
 //   Name decoded to Windows-1252 and trimmed, Address as written and trimmed); empty when the
 //   field is missing or holds no address. From.Text() renders it back.
 // - Recipients, CCList, ReplyTo: every address of the first "To", "Cc" and "Reply-To" field.
+// - Charset: the "charset" parameter of the first "Content-Type" field (quotes removed);
+//   empty when there is none. Raw 8-bit text of Subject and of the names that is not UTF-8
+//   is read in it (DecodeHeaderText), as spam in KOI8-R or GB2312 commonly writes them.
 // - Subject: the first "Subject" field, unfolded, trimmed and decoded (DecodeHeaderText,
 //   EncodedWords.h: encoded words, raw UTF-8, "?" for what Windows-1252 lacks, control
 //   characters as blanks). The raw value is Headers().Value("Subject").
@@ -47,6 +50,7 @@ public:
     std::vector<TMailAddress> CCList;
     std::vector<TMailAddress> ReplyTo;
     std::string Subject;
+    std::string Charset;
     std::string MsgId;
     TDateTime Date = 0;
 

@@ -2,6 +2,7 @@
 
 #include "net/Charset.h"
 #include "net/EncodedWords.h"
+#include "net/MailMessage.h"
 
 namespace {
 
@@ -44,6 +45,69 @@ TEST(EncodedWords, DecodeTable)
         {"empty", "", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(DecodeHeaderText(c.In), c.Out) << c.Name;
+}
+
+// Encoded words in charsets beyond the common five go through iconv; what Windows-1252
+// lacks becomes "?".
+TEST(Charset, AnyCharsetThatIconvKnows)
+{
+    struct Case {
+        const char* Name;
+        std::string In;
+        std::string Out;
+    };
+    const Case cases[] = {
+        {"iso-8859-2", "=?iso-8859-2?Q?Dan_Hor=E1k?=", "Dan Hor\xE1k"},
+        {"windows-1250", "=?windows-1250?Q?=8Akoda?=", "\x8Akoda"},
+        {"windows-1250, name in capitals", "=?WINDOWS-1250?q?=8Akoda?=", "\x8Akoda"},
+        {"koi8-r: degree sign and Cyrillic", "=?koi8-r?Q?=9C_=C1?=", "\xB0 ?"},
+        {"koi8-r word of Cyrillic only", "=?KOI8-R?B?8NLJ18XU?=", "??????"},
+        {"shift_jis: multiplication sign and a kanji", "=?shift_jis?B?gX6T+g==?=", "\xD7?"},
+        {"gb2312: degree sign and a hanzi", "=?gb2312?Q?=A1=E3=C8=D5?=", "\xB0?"},
+        {"utf-16 is no superset of ASCII", "=?utf-16be?B?AGEA6Q==?=", "a\xE9"},
+        {"iso-8859-15 euro sign", "=?iso-8859-15?Q?=A4?=", "\x80"},
+        {"shift_jis character split across two words", "=?shift_jis?Q?=81?= =?shift_jis?Q?=7E?=", "\xD7"},
+        {"language suffix", "=?iso-8859-2*cs?Q?Hor=E1k?=", "Hor\xE1k"},
+        {"invalid bytes of a charset", "=?shift_jis?Q?a=81=20b?=", "a? b"},
+        {"cut-off sequence at the end", "=?shift_jis?Q?a=81?=", "a?"},
+        {"unknown name", "=?x-no-such-charset?Q?a=E9b?=", "a?b"},
+        {"implausible name", "=?../../etc/x?Q?a=E9b?=", "a?b"},
+        {"iconv suffix is no name", "=?ascii//TRANSLIT?Q?a=E9b?=", "a?b"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DecodeHeaderText(c.In), c.Out) << c.Name;
+    // Converting twice reuses the converter and its state starts afresh.
+    EXPECT_EQ(CharsetToWin1252("iso-2022-jp", "\x1B$B%\x22\x1B(Ba"), "?a");
+    EXPECT_EQ(CharsetToWin1252("iso-2022-jp", "a"), "a");
+}
+
+// Raw 8-bit header text that is no UTF-8 is read in the charset the message names.
+TEST(Charset, RawTextInTheMessagesCharset)
+{
+    struct Case {
+        const char* Name;
+        std::string Raw;
+        std::string Charset;
+        std::string Out;
+    };
+    const Case cases[] = {
+        {"iso-8859-2", "Hor\xE1k", "iso-8859-2", "Hor\xE1k"},
+        {"windows-1250", "\x8Akoda \x9D", "windows-1250", "\x8Akoda ?"},
+        {"koi8-r", "\x9C\xC1", "koi8-r", "\xB0?"},
+        {"valid utf-8 wins", "Gr\xC3\xBC\xC3\x9F" "e", "koi8-r", "Gr\xFC\xDF" "e"},
+        {"no charset: windows-1252", "Gr\xFC\xDF" "e", "", "Gr\xFC\xDF" "e"},
+        {"latin-1 label keeps windows-1252", "\x80 5", "iso-8859-1", "\x80 5"},
+        {"us-ascii label keeps windows-1252", "caf\xE9", "us-ascii", "caf\xE9"},
+        {"unknown charset", "caf\xE9", "x-unknown", "caf?"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DecodeHeaderText(c.Raw, c.Charset), c.Out) << c.Name;
+
+    TMailMessage m;
+    m.ParseText("From: \xF0\xC5\xD4\xD1 <p@x.ru>\r\nSubject: \x9C\r\n"
+                "Content-Type: text/plain; format=flowed; charset=\"KOI8-R\"\r\n\r\nbody\r\n");
+    EXPECT_EQ(m.Charset, "KOI8-R");
+    EXPECT_EQ(m.From.Name, "????");
+    EXPECT_EQ(m.From.Address, "p@x.ru");
+    EXPECT_EQ(m.Subject, "\xB0");
 }
 
 TEST(Charset, Conversions)
