@@ -4,6 +4,14 @@
 
 namespace {
 
+// Code points of the bytes 0x80-0x9F; 0 where the code page defines none.
+constexpr uint16_t High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
 struct Tables {
     std::array<unsigned char, 256> upper{};
     std::array<unsigned char, 256> lower{};
@@ -47,6 +55,23 @@ void UpperInto(std::string_view s, std::string& out)
     const unsigned char* up = UpperTable();
     out.resize(s.size());
     for (size_t i = 0; i < s.size(); ++i) out[i] = static_cast<char>(up[static_cast<unsigned char>(s[i])]);
+}
+
+bool IsDefined(unsigned char c) { return c < 0x80 || c >= 0xA0 || High[c - 0x80] != 0; }
+
+uint32_t ToCodePoint(unsigned char c)
+{
+    if (c < 0x80 || c >= 0xA0 || High[c - 0x80] == 0) return c;
+    return High[c - 0x80];
+}
+
+int FromCodePoint(uint32_t cp, bool keepUndefined)
+{
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
+    if (cp < 0xA0) return keepUndefined && !IsDefined(static_cast<unsigned char>(cp)) ? static_cast<int>(cp) : -1;
+    for (int i = 0; i < 32; ++i)
+        if (High[i] == cp) return 0x80 + i;
+    return -1;
 }
 
 }  // namespace win1252

@@ -22,6 +22,17 @@ const unsigned char* UpperTable();
 // a case-insensitive search, without folding the text again for every term.
 void UpperInto(std::string_view s, std::string& out);
 
+// The Unicode code point of a byte. The five bytes the code page leaves undefined (0x81,
+// 0x8D, 0x8F, 0x90, 0x9D) give the control character of the same value, so every byte has
+// a code point and comes back from it unchanged.
+uint32_t ToCodePoint(unsigned char c);
+// False for the five undefined bytes.
+bool IsDefined(unsigned char c);
+// The byte of a code point: -1 when the code page has none. The controls U+0081, U+008D,
+// U+008F, U+0090 and U+009D give their bytes only with keepUndefined (the round trip of
+// ToCodePoint); otherwise they have none either.
+int FromCodePoint(uint32_t cp, bool keepUndefined = false);
+
 }  // namespace win1252
 
 std::string AnsiUpperCase(std::string_view s);

@@ -10,14 +10,6 @@
 
 namespace {
 
-// Code points of the bytes 0x80-0x9F in Windows-1252; 0 where the code page defines none.
-constexpr uint16_t High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
-
 // The bytes where ISO-8859-15 differs from ISO-8859-1, and their Windows-1252 equivalents.
 struct TLatin9 {
     unsigned char Latin9;
@@ -68,13 +60,7 @@ std::string Latin1ToWin1252(std::string_view bytes)
 
 }  // namespace
 
-int Win1252FromCodePoint(uint32_t cp)
-{
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
-    for (int i = 0; i < 32; ++i)
-        if (High[i] != 0 && High[i] == cp) return 0x80 + i;
-    return -1;
-}
+int Win1252FromCodePoint(uint32_t cp) { return win1252::FromCodePoint(cp); }
 
 bool IsValidUtf8(std::string_view bytes)
 {
@@ -112,8 +98,7 @@ std::string Win1252ToUtf8(std::string_view text)
     out.reserve(text.size());
     for (char c : text) {
         const auto b = static_cast<unsigned char>(c);
-        uint32_t cp = b;
-        if (b >= 0x80 && b < 0xA0) cp = High[b - 0x80] != 0 ? High[b - 0x80] : 0xFFFD;
+        const uint32_t cp = win1252::IsDefined(b) ? win1252::ToCodePoint(b) : 0xFFFD;
         if (cp < 0x80) {
             out += static_cast<char>(cp);
         } else if (cp < 0x800) {

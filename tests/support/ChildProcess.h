@@ -75,6 +75,20 @@ public:
         toChild_ = -1;
     }
 
+    // Ends the child at once (as a crash would), without waiting for it.
+    void Kill()
+    {
+        if (pid_ > 0) ::kill(pid_, SIGKILL);
+    }
+    pid_t Pid() const { return pid_; }
+
+    // Writes a line to the child's input; false when the child no longer reads it.
+    bool WriteLine(const std::string& line)
+    {
+        const std::string l = line + "\n";
+        return toChild_ >= 0 && ::write(toChild_, l.data(), l.size()) == static_cast<ssize_t>(l.size());
+    }
+
     // Waits for the end of the child; its exit code, or -1 when it did not exit normally.
     int Wait()
     {
