@@ -153,6 +153,11 @@ namespace {
 // (a file, a link, a socket) by unlinking it. Links are never followed.
 bool RemoveContents(const fs::path& folder, bool recursive)
 {
+    // The counterpart of clearing a read-only attribute: entries of a folder that its owner
+    // may not write cannot be removed.
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR))
+        ::chmod(folder.c_str(), (st.st_mode & 07777) | S_IWUSR | S_IXUSR);
     std::error_code ec;
     fs::directory_iterator it(folder, ec), end;
     if (ec) return false;

@@ -113,6 +113,7 @@ TEST_F(KvSysUtilsTest, DeleteFolderRemovesLinksWithoutFollowingThem)
     EXPECT_FALSE(fs::exists(fs::symlink_status(f + "link-to-outside")));
     EXPECT_TRUE(fs::exists(f + "sub/b.txt"));
 
+    ::chmod((f + "sub/deeper").c_str(), 0500);  // a folder its owner may not write
     EXPECT_TRUE(DeleteFolder(f, true));
     EXPECT_FALSE(fs::exists(fs::symlink_status(f)));
     EXPECT_TRUE(fs::exists(outside + "keep.txt"));
