@@ -1,5 +1,7 @@
 #include "shared/KvMessages.h"
 
+#include "platform/WindowMessages.h"
+
 QB_IMPLEMENT_CLASS(TKvErrorObject, TPersistent)
 
 TKvErrorObject ErrorObject;
@@ -24,3 +26,5 @@ void TKvErrorObject::SetError(int32_t code, int32_t data, const std::string& mes
 }
 
 void TKvErrorObject::ClearError() { SetError(keSuccess, 0, std::string(), false); }
+
+uint32_t KvMActivateApplication() { return platform::RegisterWindowMessage("KvMActivateApplication"); }

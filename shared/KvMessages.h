@@ -3,6 +3,8 @@
 // parameter and a text); EKvError is raised only when the caller asks for it, and whoever
 // catches it reads ErrorObject.
 //
+// KvMActivateApplication is the registered message of the close request.
+//
 // Codes set by the installer: 3 damaged or wrong container, 4 entry not read or extracted,
 // 5 entry not written, 8 exception inside an install-script object, 9 folder not created,
 // 10 file not created. Code 0 means success.
@@ -53,3 +55,8 @@ public:
 
 // The one error object of the shared library.
 extern TKvErrorObject ErrorObject;
+
+// The number of the registered window message "KvMActivateApplication", the same in every
+// program of this user (0 when it cannot be registered). WParam 2 with LParam 0 is the close
+// request to a running program. Read on each call, so it follows the runtime folder.
+uint32_t KvMActivateApplication();

@@ -23,6 +23,7 @@
 #include "foundation/XTypes.h"
 #include "platform/Registry.h"
 #include "shared/KvMessageBox.h"
+#include "shared/KvWindows.h"
 
 // A registry cursor with a read-with-default.
 class TKvRegistry : public platform::TRegistry {

@@ -30,6 +30,8 @@ int RunSharedChild(const std::string& role, int argc, char** argv)
         WaitForEndOfInput();
         return 0;
     }
+    if (role == "serve-windows") return ServeWindows();
+    if (role == "silent-window" && argc >= 1) return SilentWindow(argv[0]);
     return 99;
 }
 
