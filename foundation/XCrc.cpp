@@ -29,27 +29,30 @@ bool CalcCRC32(const void* buffer, int64_t size, uint32_t& crc, bool raise)
     return ok;
 }
 
-bool StreamCRC32(TStream& stream, uint32_t& crc, bool raise, int64_t position, int64_t count)
+bool Crc32OfStreamRange(TStream& stream, int64_t position, int64_t count, uint32_t& crc) noexcept
 {
     crc = 0;
-    bool ok = false;
+    if (position < 0 || count < 0) return false;
     try {
-        if (position >= 0 && count >= 0) {
-            stream.SetPosition(position);
-            std::array<char, kCrcBlock> buf;
-            uint32_t c = 0;
-            while (count > 0) {
-                const int64_t n = stream.Read(buf.data(), std::min<int64_t>(count, kCrcBlock));
-                if (n <= 0) break;
-                c = Crc32Update(c, buf.data(), n);
-                count -= n;
-            }
-            crc = c;
-            ok = true;
+        stream.SetPosition(position);
+        std::array<char, kCrcBlock> buf;
+        uint32_t c = 0;
+        while (count > 0) {
+            const int64_t n = stream.Read(buf.data(), std::min<int64_t>(count, kCrcBlock));
+            if (n <= 0) break;
+            c = Crc32Update(c, buf.data(), n);
+            count -= n;
         }
+        crc = c;
+        return true;
     } catch (const std::exception&) {
-        ok = false;
+        return false;
     }
+}
+
+bool StreamCRC32(TStream& stream, uint32_t& crc, bool raise, int64_t position, int64_t count)
+{
+    const bool ok = Crc32OfStreamRange(stream, position, count, crc);
     XError.SetResult(ok, xeCrcRead, 0, std::string(), raise);
     return ok;
 }

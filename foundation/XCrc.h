@@ -12,6 +12,10 @@ class TStream;
 [[nodiscard]] uint32_t Crc32Of(const void* buffer, int64_t size) noexcept;
 // Continues a running CRC with size more bytes.
 [[nodiscard]] uint32_t Crc32Update(uint32_t crc, const void* buffer, int64_t size) noexcept;
+// The CRC of count bytes of stream from position, read in blocks of 8192 bytes, without
+// reporting; a range that runs past the end of the stream ends there. False (crc 0) for a
+// negative position or count and when the stream raises.
+[[nodiscard]] bool Crc32OfStreamRange(TStream& stream, int64_t position, int64_t count, uint32_t& crc) noexcept;
 
 bool CalcCRC32(const void* buffer, int64_t size, uint32_t& crc, bool raise);
 // CRC of count bytes of stream from position, read in blocks of 8192 bytes; a range that runs
