@@ -12,6 +12,7 @@
 #include "platform/FileVersion.h"
 #include "platform/NamedMutex.h"
 #include "platform/ProcessInfo.h"
+#include "platform/Shell.h"
 #include "platform/Registry.h"
 
 TActivateRunningInstanceProc ActivateRunningInstanceProc = nullptr;
@@ -171,12 +172,20 @@ const std::string& AppVersion()
     return version;
 }
 
-int ScalePixels(int n, int pixelsPerInch)
+int32_t MulDiv(int32_t number, int32_t numerator, int32_t denominator)
 {
-    const int64_t product = int64_t(n) * pixelsPerInch;
-    const int64_t magnitude = (product < 0 ? -product : product) + 48;
-    const int64_t result = (product < 0 ? -1 : 1) * (magnitude / 96);
-    return result > INT32_MAX || result < INT32_MIN ? -1 : static_cast<int>(result);
+    if (denominator == 0) return -1;
+    int64_t product = int64_t(number) * numerator;
+    int64_t div = denominator;
+    if (div < 0) {
+        product = -product;
+        div = -div;
+    }
+    const int64_t magnitude = (product < 0 ? -product : product) + div / 2;
+    const int64_t result = (product < 0 ? -1 : 1) * (magnitude / div);
+    return result > INT32_MAX || result < INT32_MIN ? -1 : static_cast<int32_t>(result);
 }
+
+int ScalePixels(int n, int pixelsPerInch) { return MulDiv(n, pixelsPerInch, 96); }
 
 int ScalePixels(int n) { return ScalePixels(n, ScreenPixelsPerInch); }

@@ -76,6 +76,10 @@ bool IsVersionBetween(const std::string& version, const std::string& minimum, co
 // not be determined at all). Computed once.
 const std::string& AppVersion();
 
+// number * numerator / denominator, rounded half away from zero, with a 64-bit product;
+// -1 when denominator is 0 or the result does not fit in 32 bits.
+int32_t MulDiv(int32_t number, int32_t numerator, int32_t denominator);
+
 // Dialog distances are given for 96 pixels per inch: n * pixelsPerInch / 96, rounded half
 // away from zero (MulDiv). The one-argument form uses ScreenPixelsPerInch, which the window
 // layer sets from the screen (96 until then).

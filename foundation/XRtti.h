@@ -224,6 +224,11 @@ public:
         return Ord(name, TPropKind::Set, &info, [field](const T& o) { return int64_t(o.*field); },
                    [field](T& o, int64_t v) { o.*field = static_cast<F>(v); });
     }
+    TPropBuilder<T> Set(const char* name, const TEnumInfo& info, std::function<int64_t(const T&)> get,
+                        std::function<void(T&, int64_t)> set)
+    {
+        return Ord(name, TPropKind::Set, &info, std::move(get), std::move(set));
+    }
     TPropBuilder<T> Float(const char* name, double T::*field)
     {
         TPropInfo p;

@@ -106,32 +106,4 @@ bool RemoveAutostartEntry(const std::string& valueName, std::string& error)
     return true;
 }
 
-std::vector<std::string> SplitArgumentText(const std::string& text)
-{
-    std::vector<std::string> args;
-    std::string cur;
-    bool inArg = false;
-    bool quoted = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (!quoted && (c == ' ' || c == '\t')) {
-            if (inArg) args.push_back(cur);
-            cur.clear();
-            inArg = false;
-            continue;
-        }
-        inArg = true;
-        if (c == '"') {
-            quoted = !quoted;
-        } else if (c == '\\' && quoted && i + 1 < text.size() && text[i + 1] == '"') {
-            cur += '"';
-            ++i;
-        } else {
-            cur += c;
-        }
-    }
-    if (inArg) args.push_back(cur);
-    return args;
-}
-
 }  // namespace platform

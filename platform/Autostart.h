@@ -24,8 +24,4 @@ bool WriteAutostartEntry(const std::string& valueName, const std::string& progra
 // entry of this value is there and could not be removed.
 bool RemoveAutostartEntry(const std::string& valueName, std::string& error);
 
-// Splits a parameter text into arguments: blanks and tabs separate, double quotes group
-// (and are removed), "\"" inside quotes is a literal quote.
-std::vector<std::string> SplitArgumentText(const std::string& text);
-
 }  // namespace platform

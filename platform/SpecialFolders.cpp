@@ -41,8 +41,6 @@ std::string XdgFolder(const char* name, const char* fallbackBelowHome)
     return v.empty() ? HomeFolder() + fallbackBelowHome : v;
 }
 
-std::string ConfigHome() { return XdgFolder("XDG_CONFIG_HOME", ".config/"); }
-std::string DataHome() { return XdgFolder("XDG_DATA_HOME", ".local/share/"); }
 
 // One entry of the user's user-dirs.dirs (lines such as XDG_DESKTOP_DIR="$HOME/Desktop"),
 // else HomeFolder + fallback.
@@ -116,6 +114,9 @@ std::string XdgSpecialFolder(int id)
 }
 
 }  // namespace
+
+std::string ConfigHome() { return XdgFolder("XDG_CONFIG_HOME", ".config/"); }
+std::string DataHome() { return XdgFolder("XDG_DATA_HOME", ".local/share/"); }
 
 std::string QuellboxRoot()
 {

@@ -42,6 +42,12 @@ std::string QuellboxRoot();
 // The user's home folder with a trailing "/" ($HOME, else the password database, else "/").
 std::string HomeFolder();
 
+// The user's XDG configuration and data folders ($XDG_CONFIG_HOME, $XDG_DATA_HOME when they
+// name an absolute folder, else ".config/" and ".local/share/" in the home folder), with a
+// trailing "/"; not moved by QUELLBOX_ROOT.
+std::string ConfigHome();
+std::string DataHome();
+
 // Shortcuts for the folders the foundation asks for most.
 inline std::string WindowsFolder() { return SpecialFolderPath(sfWindows); }
 inline std::string SystemFolder() { return SpecialFolderPath(sfSystem); }

@@ -213,4 +213,19 @@ TEST(XAppUtils, ScalePixels)
     ScreenPixelsPerInch = 96;
 }
 
+TEST(XAppUtils, MulDiv)
+{
+    const struct {
+        int32_t number, numerator, denominator, expected;
+    } cases[] = {
+        {8, 96, 72, 11},    {11, 72, 96, 8},   {8, 120, 72, 13},        {13, 72, 120, 8},
+        {-8, 96, 72, -11},  {8, -96, 72, -11}, {8, 96, -72, -11},       {-8, -96, -72, -11},
+        {3, 1, 2, 2},       {-3, 1, 2, -2},    {7, 1, 0, -1},           {INT32_MAX, 2, 1, -1},
+        {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MulDiv(c.number, c.numerator, c.denominator), c.expected)
+            << c.number << " * " << c.numerator << " / " << c.denominator;
+}
+
 }  // namespace

@@ -57,23 +57,4 @@ TEST(Autostart, RemovalTouchesOnlyOurOwnEntry)
     EXPECT_TRUE(std::filesystem::exists(foreign));
 }
 
-TEST(Autostart, SplitArgumentText)
-{
-    const struct {
-        const char* text;
-        std::vector<std::string> args;
-    } cases[] = {
-        {"", {}},
-        {"   ", {}},
-        {"/a", {"/a"}},
-        {"  /a   /b\t/c ", {"/a", "/b", "/c"}},
-        {"\"a b\" c", {"a b", "c"}},
-        {"x\"y z\"w", {"xy zw"}},
-        {"\"\"", {""}},
-        {"\"say \\\"hi\\\"\"", {"say \"hi\""}},
-        {"\"open", {"open"}},
-    };
-    for (const auto& c : cases) EXPECT_EQ(SplitArgumentText(c.text), c.args) << c.text;
-}
-
 }  // namespace
