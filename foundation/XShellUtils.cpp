@@ -134,7 +134,9 @@ bool OpenURL(const std::string& url, const std::string& browser, bool showError)
 std::string MailToAddress(const std::string& address)
 {
     if (StartsWithText(address, kMailToPrefix)) return address;
-    static const std::string_view keep = "-._~!$'()*+,;:@";
+    // Letters, digits, "@" and the marks that separate nothing in a mailto address; a ","
+    // would add a recipient and "?" headers, so both are encoded with the rest.
+    static const std::string_view keep = "-._~!$'()*+@";
     static const char* hex = "0123456789ABCDEF";
     std::string text = kMailToPrefix;
     for (char c : address) {

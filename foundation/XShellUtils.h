@@ -60,9 +60,9 @@ bool IsWebAddress(const std::string& url);
 bool OpenURL(const std::string& url, const std::string& browser = std::string(), bool showError = false);
 
 // The "mailto:" address of an address: a text that begins with "mailto:" (ignoring case)
-// stays as it is; otherwise the address is put after "mailto:" with every character that a
-// mailto address may not hold as such ("?", "&", "#", "%", "/", blanks, ...) %-encoded, so
-// it can name nothing but the recipient.
+// stays as it is; otherwise the address is put after "mailto:" with every character that
+// could mean more than the recipient ("?", "&", "#", "%", "/", ",", ";", blanks, ...)
+// %-encoded.
 std::string MailToAddress(const std::string& address);
 
 // Writes a mail to the address with mailProgram (empty: MailProgramPath; empty again: the

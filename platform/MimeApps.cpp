@@ -135,6 +135,8 @@ bool ReadDesktopEntry(const std::string& id, std::string& text)
     return false;
 }
 
+constexpr size_t npos = std::string_view::npos;
+
 bool IsFieldCode(char c) { return std::string_view("fFuUickdDnNvm").find(c) != std::string_view::npos; }
 
 }  // namespace
@@ -205,7 +207,7 @@ bool ParseDesktopExec(std::string_view exec, std::vector<std::string>& argv)
         inArg = true;
         if (c == '"') {
             quoted = !quoted;
-        } else if (quoted && c == '\\' && next != '\0' && std::string_view("\"`$\\").find(next) != std::string_view::npos) {
+        } else if (quoted && c == '\\' && next != '\0' && std::string_view("\"`$\\").find(next) != npos) {
             cur += next;
             ++i;
         } else if (c == '%' && next == '%') {

@@ -196,7 +196,8 @@ bool TProcess::Start(const TProcessStart& start, std::string& error)
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&fa);
     if (rc != 0) {
-        error = SystemErrorText(start.Folder.empty() ? start.Program : start.Program + " (in " + start.Folder + ")", rc);
+        const std::string what = start.Folder.empty() ? start.Program : start.Program + " (in " + start.Folder + ")";
+        error = SystemErrorText(what, rc);
         return false;
     }
     pid_ = pid;

@@ -141,11 +141,13 @@ TEST_F(XShellUtilsTest, SendMailWithTheDesktop)
     EXPECT_TRUE(SendMail("MailTo:other@example.org?subject=Hi"));
     // An address from a message cannot add headers or attachments to the mail.
     EXPECT_TRUE(SendMail("x?attach=/home/u/.ssh/id_rsa&y@example.org"));
+    EXPECT_TRUE(SendMail("a,other@example.org;b:c#d"));
     EXPECT_EQ(stubs_.Calls("xdg-email"),
               (Calls{{"mailto:someone@example.org"},
                      {"mailto:someone@example.org"},
                      {"MailTo:other@example.org?subject=Hi"},
-                     {"mailto:x%3Fattach%3D%2Fhome%2Fu%2F.ssh%2Fid_rsa%26y@example.org"}}));
+                     {"mailto:x%3Fattach%3D%2Fhome%2Fu%2F.ssh%2Fid_rsa%26y@example.org"},
+                     {"mailto:a%2Cother@example.org%3Bb%3Ac%23d"}}));
 }
 
 TEST_F(XShellUtilsTest, SendMailFallsBackToTheRegisteredMailtoCommand)
