@@ -130,12 +130,17 @@ std::string JoinArgumentText(const std::vector<std::string>& args)
             text += a;
             continue;
         }
+        // A backslash right before the closing quote would escape it: trailing backslashes
+        // go after the quoted part.
+        size_t body = a.size();
+        while (body > 0 && a[body - 1] == '\\') --body;
         text += '"';
-        for (char c : a) {
-            if (c == '"') text += '\\';
-            text += c;
+        for (size_t i = 0; i < body; ++i) {
+            if (a[i] == '"') text += '\\';
+            text += a[i];
         }
         text += '"';
+        text.append(a, body, std::string::npos);
     }
     return text;
 }

@@ -40,6 +40,7 @@ TEST(Shell, JoinedArgumentsSplitBack)
         {"-compose"},
         {"a b", "", "say \"hi\"", "plain", "tab\there"},
         {"http://host/a b\"c?d=1&e=2"},
+        {"C:\\My Folder\\", "a b\\\\", "\\\"", "x\\\" y"},
     };
     for (const auto& args : cases) EXPECT_EQ(SplitArgumentText(JoinArgumentText(args)), args) << JoinArgumentText(args);
     EXPECT_EQ(JoinArgumentText({"-a", "b c"}), "-a \"b c\"");
