@@ -52,6 +52,13 @@ int32_t HeadlessMessageDialog(const std::string& text, const std::string& captio
 int32_t HeadlessMessageDialogCheck(const std::string& text, const std::string& caption, const std::string& checkText,
                                    int32_t icon, int32_t defaultIndex, const TXMsgBoxButtons& buttons, bool& checked);
 
+// Sets the caption of every button of the four sets from Lg (English where the language has
+// no text); registered as a language listener by the window layer.
+void TranslateMsgButtons();
+
+// Tells the user that a setting is not available in portable mode (information icon, OK).
+void ShowCardModeMessage();
+
 // Installs a dialog for the lifetime of this object and puts the previous one back after.
 class TXMessageDialogScope {
 public:

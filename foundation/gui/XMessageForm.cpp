@@ -1,0 +1,231 @@
+#include "foundation/gui/XMessageForm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+#include <algorithm>
+#include <memory>
+
+#include "foundation/XAppUtils.h"
+#include "foundation/XLanguageListeners.h"
+#include "foundation/gui/XAppUtilsGui.h"
+#include "foundation/gui/XQtStrings.h"
+
+namespace {
+
+constexpr int IconSize = 32;
+
+QStyle::StandardPixmap IconPixmap(int32_t icon)
+{
+    switch (icon) {
+    case miError:
+        return QStyle::SP_MessageBoxCritical;
+    case miQuestion:
+        return QStyle::SP_MessageBoxQuestion;
+    case miWarning:
+        return QStyle::SP_MessageBoxWarning;
+    default:
+        return QStyle::SP_MessageBoxInformation;
+    }
+}
+
+bool KnownIcon(int32_t icon) { return icon == miError || icon == miQuestion || icon == miWarning || icon == miInformation; }
+
+// The screen of the active window, else the primary screen.
+QScreen* DialogScreen()
+{
+    if (QWidget* active = QApplication::activeWindow())
+        if (QScreen* s = active->screen()) return s;
+    return QGuiApplication::primaryScreen();
+}
+
+// The system's line breaks (CR LF) as Qt shows them.
+QString DisplayText(const std::string& text)
+{
+    QString q = Win1252ToQString(text);
+    q.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    q.replace(QChar('\r'), QChar('\n'));
+    return q;
+}
+
+}  // namespace
+
+TMessageLayout XMessageGeometry(const TMessageLayoutInput& in)
+{
+    const auto S = [&](int n) { return ScalePixels(n, in.PixelsPerInch); };
+    const int M = S(12), B = S(8), G = S(7), H = S(23);
+    const int n = static_cast<int>(in.ButtonTextWidths.size());
+    int W = S(75);
+    for (int w : in.ButtonTextWidths) W = std::max(W, w + 4 * G);
+    const int R = n * W + std::max(n - 1, 0) * G + B;
+
+    TMessageLayout out;
+    const int textLeft = in.Icon ? 2 * M + IconSize : M;
+    const int block = in.Icon ? std::max(in.Text.height(), IconSize) : in.Text.height();
+    const int width = std::max(std::max(R, textLeft + in.Text.width()) + 2 * M, in.CaptionWidth);
+    int height = H + block + 2 * M + 2 * B;
+    if (in.CheckBox) height += in.CheckBoxHeight + M;
+    out.Client = QSize(width, height);
+    if (in.Icon) out.Icon = QRect(M, M, IconSize, IconSize);
+    int textTop = M;
+    if (in.Icon && in.Text.height() < IconSize) textTop = M + (IconSize - in.Text.height()) / 2;
+    const int x = in.RightToLeft ? width - textLeft - in.Text.width() : textLeft;
+    out.Text = QRect(QPoint(x, textTop), in.Text);
+    if (in.CheckBox) out.CheckBox = QRect(M, M + block + 2 * B, width - 2 * M, in.CheckBoxHeight);
+    for (int i = 0; i < n; ++i) out.Buttons.emplace_back(width - R + i * (W + G), height - B - H, W, H);
+    return out;
+}
+
+TXMessageForm::TXMessageForm(const TMessageFormSpec& spec, QWidget* parent) : TXForm(parent)
+{
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    Build(spec);
+}
+
+void TXMessageForm::Build(const TMessageFormSpec& spec)
+{
+    const std::string caption = spec.Caption.empty() ? ApplicationTitle() : spec.Caption;
+    setWindowTitle(Win1252ToQString(caption));
+    const QFont& font = XFontDefault().Font;
+    QScreen* screen = DialogScreen();
+    const QRect area = screen ? screen->geometry() : QRect(0, 0, 800, 600);
+
+    TMessageLayoutInput in;
+    in.PixelsPerInch = ScreenPixelsPerInch;
+    in.CaptionWidth = TextWidthOf(caption, XFontCaption().Font) + 2 * CaptionButtonWidth;
+    const QString text = DisplayText(spec.Text);
+    const QFontMetrics metrics(font);
+    in.Text = metrics.boundingRect(QRect(0, 0, area.width() / 2, 1 << 20), Qt::TextWordWrap | Qt::TextExpandTabs, text)
+                  .size();
+    in.Icon = KnownIcon(spec.Icon);
+    in.LetterM = metrics.size(0, QStringLiteral("M"));
+    in.RightToLeft = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+    if (spec.HasCheckBox) {
+        checkBox_ = new QCheckBox(Win1252ToQString(spec.CheckText), this);
+        checkBox_->setObjectName(QStringLiteral("CheckBox"));
+        checkBox_->setChecked(spec.Checked);
+        in.CheckBox = true;
+        in.CheckBoxHeight = checkBox_->sizeHint().height();
+    }
+    for (const TXMsgBoxButton& b : spec.Buttons) in.ButtonTextWidths.push_back(TextWidthOf(b.Caption, font));
+    layout_ = spec.Geometry(in);
+    setFixedSize(layout_.Client);
+
+    if (in.Icon) {
+        auto* icon = new QLabel(this);
+        icon->setObjectName(QStringLiteral("IconImage"));
+        icon->setPixmap(style()->standardIcon(IconPixmap(spec.Icon), nullptr, this).pixmap(IconSize, IconSize));
+        icon->setGeometry(layout_.Icon);
+    }
+    auto* label = new QLabel(this);
+    label->setObjectName(QStringLiteral("MessageLabel"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    label->setText(text);
+    label->setGeometry(layout_.Text);
+    if (checkBox_) checkBox_->setGeometry(layout_.CheckBox);
+
+    for (size_t i = 0; i < spec.Buttons.size(); ++i) {
+        const TXMsgBoxButton& b = spec.Buttons[i];
+        auto* button = new QPushButton(Win1252ToQString(b.Caption), this);
+        button->setObjectName(QStringLiteral("Button%1").arg(i));
+        button->setGeometry(layout_.Buttons[i]);
+        const int32_t result = b.ModalResult;
+        connect(button, &QPushButton::clicked, this, [this, result] {
+            if (result != mrNone) done(result);
+        });
+        if (result == mrCancel) hasCancel_ = true;
+        buttons_.push_back(button);
+    }
+    // The default button comes first in the tab order, so it has the focus.
+    std::vector<QWidget*> order;
+    if (spec.DefaultIndex >= 0 && static_cast<size_t>(spec.DefaultIndex) < buttons_.size()) {
+        QPushButton* def = buttons_[static_cast<size_t>(spec.DefaultIndex)];
+        def->setDefault(true);
+        order.push_back(def);
+    }
+    for (QPushButton* b : buttons_)
+        if (order.empty() || b != order.front()) order.push_back(b);
+    if (checkBox_) order.push_back(checkBox_);
+    for (size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+    if (!order.empty()) order.front()->setFocus();
+
+    if (screen) move(area.center() - QPoint(width() / 2, height() / 2));
+}
+
+QPushButton* TXMessageForm::Button(int index) const
+{
+    return index >= 0 && static_cast<size_t>(index) < buttons_.size() ? buttons_[static_cast<size_t>(index)] : nullptr;
+}
+
+bool TXMessageForm::Checked() const { return checkBox_ && checkBox_->isChecked(); }
+
+int32_t TXMessageForm::Execute() { return exec(); }
+
+void TXMessageForm::reject() { done(mrCancel); }
+
+void TXMessageForm::keyPressEvent(QKeyEvent* event)
+{
+    // Esc is a cancel button's key: without one it does nothing.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (hasCancel_) done(mrCancel);
+        return;
+    }
+    TXForm::keyPressEvent(event);
+}
+
+TXMessageForm* CreateXMessageForm(bool withCheckBox, const std::string& text, const std::string& caption,
+                                  const std::string& checkText, int32_t icon, int32_t defaultIndex,
+                                  const TXMsgBoxButtons& buttons, bool checked, const TMessageGeometry& geometry)
+{
+    TMessageFormSpec spec;
+    spec.Text = text;
+    spec.Caption = caption;
+    spec.Icon = icon;
+    spec.DefaultIndex = defaultIndex;
+    spec.Buttons = buttons;
+    spec.HasCheckBox = withCheckBox;
+    spec.CheckText = checkText;
+    spec.Checked = checked;
+    spec.Geometry = geometry ? geometry : XMessageGeometry;
+    return TXForm::Create<TXMessageForm>(spec);
+}
+
+int32_t ShowMessageDialog(const std::string& text, const std::string& caption, int32_t icon, int32_t defaultIndex,
+                          const TXMsgBoxButtons& buttons)
+{
+    std::unique_ptr<TXMessageForm> form(
+        CreateXMessageForm(false, text, caption, std::string(), icon, defaultIndex, buttons, false));
+    return form->Execute();
+}
+
+int32_t ShowMessageDialogCheck(const std::string& text, const std::string& caption, const std::string& checkText,
+                               int32_t icon, int32_t defaultIndex, const TXMsgBoxButtons& buttons, bool& checked)
+{
+    std::unique_ptr<TXMessageForm> form(
+        CreateXMessageForm(true, text, caption, checkText, icon, defaultIndex, buttons, checked));
+    const int32_t result = form->Execute();
+    checked = form->Checked();
+    return result;
+}
+
+std::string ApplicationTitle() { return QStringToWin1252(QGuiApplication::applicationDisplayName()); }
+
+void InitMessageDialogs()
+{
+    static bool done = false;
+    if (done) return;
+    done = true;
+    AddLanguageProc(TranslateMsgButtons);
+    XMessageDialog = ShowMessageDialog;
+    XMessageDialogCheck = ShowMessageDialogCheck;
+}
