@@ -3,13 +3,13 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
-#include <QScreen>
 #include <QStyle>
 #include <QToolTip>
 #include <QWidget>
 #include <QWindow>
 
 #include "foundation/XAppUtils.h"
+#include "foundation/gui/XQtFont.h"
 #include "foundation/gui/XQtStrings.h"
 #include "platform/MessageWindow.h"
 #include "platform/WindowMessages.h"
@@ -31,43 +31,40 @@ TFonts& Fonts()
     return fonts;
 }
 
-// 0x00BBGGRR -> QColor.
-QColor FromBgr(uint32_t bgr) { return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)); }
-
 void MakeFonts()
 {
     TFonts& f = Fonts();
     const QFont message = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     const QColor text = QApplication::palette().color(QPalette::WindowText);
-    f.Default = {message, text};
-    f.Medium = {message, text};
-    f.Medium.Font.setPointSize(10);
-    f.Small = {message, text};
-    if (message.pointSize() > 1) f.Small.Font.setPointSize(message.pointSize() - 1);
-    f.Bold = f.Medium;
-    f.Bold.Font.setBold(true);
-    f.Link = {message, FromBgr(0xCC6600)};
-    f.LinkHot = {message, FromBgr(0xFF9933)};
-    f.LinkHot.Font.setUnderline(true);
-    f.Caption = {QFontDatabase::systemFont(QFontDatabase::TitleFont), text};
+    for (TXFont* font : {&f.Default, &f.Medium, &f.Small, &f.Bold, &f.Link, &f.LinkHot})
+        AssignQFont(*font, message, text);
+    AssignQFont(f.Caption, QFontDatabase::systemFont(QFontDatabase::TitleFont), text);
+    f.Medium.SetSize(10);
+    if (f.Default.Size() > 1) f.Small.SetSize(f.Default.Size() - 1);
+    f.Bold.SetSize(10);
+    f.Bold.SetStyle(FontStyleBit(fsBold));
+    f.Link.SetColor(0xCC6600);
+    f.LinkHot.SetColor(0xFF9933);
+    f.LinkHot.SetStyle(FontStyleBit(fsUnderline));
     f.Ready = true;
 }
 
-const TFonts& ReadyFonts()
+TFonts& ReadyFonts()
 {
-    if (!Fonts().Ready && qApp) MakeFonts();
+    if (!Fonts().Ready && qobject_cast<QApplication*>(QCoreApplication::instance())) MakeFonts();
     return Fonts();
 }
 
 }  // namespace
 
-const TXFont& XFontDefault() { return ReadyFonts().Default; }
-const TXFont& XFontMedium() { return ReadyFonts().Medium; }
-const TXFont& XFontSmall() { return ReadyFonts().Small; }
-const TXFont& XFontBold() { return ReadyFonts().Bold; }
-const TXFont& XFontLink() { return ReadyFonts().Link; }
-const TXFont& XFontLinkHot() { return ReadyFonts().LinkHot; }
-const TXFont& XFontCaption() { return ReadyFonts().Caption; }
+TXFont& XFontDefault() { return ReadyFonts().Default; }
+TXFont& XFontMedium() { return ReadyFonts().Medium; }
+TXFont& XFontSmall() { return ReadyFonts().Small; }
+TXFont& XFontBold() { return ReadyFonts().Bold; }
+TXFont& XFontLink() { return ReadyFonts().Link; }
+TXFont& XFontLinkHot() { return ReadyFonts().LinkHot; }
+TXFont& XFontCaption() { return ReadyFonts().Caption; }
+QFont XDefaultQFont() { return FontToQFont(XFontDefault()); }
 
 QCursor ScreenCursor(int index)
 {
@@ -87,9 +84,8 @@ void InitWindowUtilities()
 {
     MsgTaskbarCreated = platform::RegisterWindowMessage("TaskbarCreated");
     MsgActivateApplication = platform::RegisterWindowMessage("KvMActivateApplication");
+    InitXGraphics();
     MakeFonts();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        ScreenPixelsPerInch = qRound(screen->logicalDotsPerInch());
     const int button = QApplication::style()->pixelMetric(QStyle::PM_TitleBarButtonSize);
     CaptionButtonWidth = button > 0 ? button : 16;
 }

@@ -7,7 +7,6 @@
 // thread only. Nothing here throws.
 #pragma once
 
-#include <QColor>
 #include <QCursor>
 #include <QFont>
 
@@ -15,6 +14,7 @@
 #include <string>
 
 class QWidget;
+class TXFont;
 namespace platform {
 struct TWindowRef;
 }
@@ -24,19 +24,17 @@ struct TWindowRef;
 extern uint32_t MsgTaskbarCreated;
 extern uint32_t MsgActivateApplication;
 
-// A font with the colour it is drawn in (the link fonts are coloured).
-struct TXFont {
-    QFont Font;
-    QColor Color;
-};
-// The message font of the platform theme; the font of every form.
-const TXFont& XFontDefault();
-const TXFont& XFontMedium();    // the message font at 10 points
-const TXFont& XFontSmall();     // one point smaller than the message font
-const TXFont& XFontBold();      // 10 points, bold
-const TXFont& XFontLink();      // in blue (0xCC6600 as 0x00BBGGRR)
-const TXFont& XFontLinkHot();   // in light blue (0xFF9933), underlined
-const TXFont& XFontCaption();   // the title font of the platform theme
+// The shared fonts, as font descriptions (FontToQFont of XQtFont.h gives the Qt font,
+// FontColor the colour). The message font of the platform theme is the font of every form.
+TXFont& XFontDefault();
+TXFont& XFontMedium();    // the message font at 10 points
+TXFont& XFontSmall();     // one point smaller than the message font
+TXFont& XFontBold();      // 10 points, bold
+TXFont& XFontLink();      // in blue (0xCC6600)
+TXFont& XFontLinkHot();   // in light blue (0xFF9933), underlined
+TXFont& XFontCaption();   // the title font of the platform theme
+// The Qt font of the message font.
+QFont XDefaultQFont();
 // The width of a title-bar button (16 when the style does not say).
 extern int CaptionButtonWidth;
 
@@ -45,7 +43,8 @@ QCursor ScreenCursor(int index);
 inline constexpr int crHandMove = 4, crHandPoint = 5, crPick = 6;
 
 // Registers the messages, takes the fonts from the platform theme, sets ScreenPixelsPerInch
-// from the primary screen and CaptionButtonWidth from the style. Repeated calls refresh.
+// from the primary screen (InitXGraphics) and CaptionButtonWidth from the style. Repeated
+// calls take the fonts again.
 void InitWindowUtilities();
 
 // The width in pixels of a Windows-1252 text in a font, on one line.

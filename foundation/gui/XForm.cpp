@@ -6,7 +6,7 @@
 #include "foundation/XLanguageListeners.h"
 #include "foundation/gui/XAppUtilsGui.h"
 
-TXForm::TXForm(QWidget* parent) : QDialog(parent) { setFont(XFontDefault().Font); }
+TXForm::TXForm(QWidget* parent) : QDialog(parent) { setFont(XDefaultQFont()); }
 
 TXForm::~TXForm() { RemoveLanguageListener(listener_); }
 

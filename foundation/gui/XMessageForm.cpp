@@ -15,6 +15,7 @@
 #include "foundation/XAppUtils.h"
 #include "foundation/XLanguageListeners.h"
 #include "foundation/gui/XAppUtilsGui.h"
+#include "foundation/gui/XQtFont.h"
 #include "foundation/gui/XQtStrings.h"
 
 namespace {
@@ -93,13 +94,13 @@ void TXMessageForm::Build(const TMessageFormSpec& spec)
 {
     const std::string caption = spec.Caption.empty() ? ApplicationTitle() : spec.Caption;
     setWindowTitle(Win1252ToQString(caption));
-    const QFont& font = XFontDefault().Font;
+    const QFont font = XDefaultQFont();
     QScreen* screen = DialogScreen();
     const QRect area = screen ? screen->geometry() : QRect(0, 0, 800, 600);
 
     TMessageLayoutInput in;
     in.PixelsPerInch = ScreenPixelsPerInch;
-    in.CaptionWidth = TextWidthOf(caption, XFontCaption().Font) + 2 * CaptionButtonWidth;
+    in.CaptionWidth = TextWidthOf(caption, FontToQFont(XFontCaption())) + 2 * CaptionButtonWidth;
     const QString text = DisplayText(spec.Text);
     const QFontMetrics metrics(font);
     in.Text = metrics.boundingRect(QRect(0, 0, area.width() / 2, 1 << 20), Qt::TextWordWrap | Qt::TextExpandTabs, text)

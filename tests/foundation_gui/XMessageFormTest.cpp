@@ -14,6 +14,7 @@
 #include "foundation/XLanguageListeners.h"
 #include "foundation/XMessageTexts.h"
 #include "foundation/gui/XAppUtilsGui.h"
+#include "foundation/gui/XQtFont.h"
 #include "support/Screens.h"
 #include "support/WindowSystem.h"
 
@@ -231,11 +232,11 @@ TEST_F(XMessageFormTest, LongTextWrapsAtHalfTheScreenAndOneWordKeepsTheButtonsAn
     const QRect t = form->Layout().Text;
     EXPECT_LE(t.width(), half);
     EXPECT_GT(t.width(), half * 3 / 4);
-    EXPECT_GT(t.height(), 3 * QFontMetrics(XFontDefault().Font).height());
+    EXPECT_GT(t.height(), 3 * QFontMetrics(XDefaultQFont()).height());
 
     auto word = Shown("one-word", "Done.", miNone, 0, MsgButtonsYesNoCancel, false,
                       "A caption that is rather longer than the text");
-    const int caption = TextWidthOf("A caption that is rather longer than the text", XFontCaption().Font) +
+    const int caption = TextWidthOf("A caption that is rather longer than the text", FontToQFont(XFontCaption())) +
                         2 * CaptionButtonWidth;
     EXPECT_GE(word->width(), caption);
     EXPECT_GE(word->Layout().Buttons.front().left(), 0);
