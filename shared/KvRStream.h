@@ -13,7 +13,8 @@
 // be taken), code 4 when a table cannot be read otherwise (cut short, outside the stream,
 // before the end of the previous table, more entries in use than stored or stored than fit,
 // too many tables). A wrong container magic, header checksum or version sets no code; the
-// callers set their own. Extraction failures set no code either.
+// callers set their own. Extraction failures set no code either (the foundation's block
+// reader underneath leaves its own result in XError).
 // Bounds: an entry's content may not exceed EntrySizeLimit (1 GiB unless lowered), the chain
 // may not hold more than TableLimit tables.
 // Ownership: a stream given to OpenStream stays the caller's and must outlive the open state;

@@ -52,12 +52,12 @@ bool TKvXResCustomRDObject::Read(TStream& stream, int64_t base, int64_t offset)
         if (!RangeFits(offset, int64_t{8}, room)) return Fail(keEntryNotRead, offset, "lies outside the stream");
         std::string head(static_cast<size_t>(kKvDXHeadSize), '\0');
         stream.SetPosition(base + offset);
-        const int64_t got = stream.Read(head.data(), kKvDXHeadSize);
-        if (got < 8) return Fail(keEntryNotRead, offset, "cut short");
-        TLEReader r(std::string_view(head).substr(0, static_cast<size_t>(got)), static_cast<uint64_t>(offset));
+        stream.ReadBuffer(head.data(), 8);
+        TLEReader r(head, static_cast<uint64_t>(offset));
         if (r.Bytes(4) != kKvDXMagic) return false;
         const uint32_t descriptorCrc = r.U32();
-        if (got < kKvDXHeadSize) return Fail(keEntryNotRead, offset, "cut short in its descriptor");
+        if (!RangeFits(offset, kKvDXHeadSize, room)) return Fail(keEntryNotRead, offset, "cut short in its descriptor");
+        stream.ReadBuffer(head.data() + 8, kKvDXDescriptorSize);
         if (Crc32Of(head.data() + 8, kKvDXDescriptorSize) != descriptorCrc)
             return Fail(keDamagedContainer, offset, "descriptor checksum does not match");
         TKvDXDescriptor d;
@@ -70,7 +70,7 @@ bool TKvXResCustomRDObject::Read(TStream& stream, int64_t base, int64_t offset)
         if (bytes > left)
             return Fail(keEntryNotRead, offset,
                         std::to_string(d.Capacity) + " entry records exceed the " +
-                            std::to_string(left < 0 ? 0 : left) + " bytes left");
+                            std::to_string(left) + " bytes left");
         std::string records(static_cast<size_t>(bytes), '\0');
         stream.ReadBuffer(records.data(), bytes);
         if (Crc32Of(records.data(), bytes) != d.EntriesCrc)
