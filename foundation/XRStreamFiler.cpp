@@ -239,7 +239,9 @@ std::unique_ptr<TXRStream> TXRStreamFiler::NewContainer() const
     const TClassInfo* cls = ContainerClass ? ContainerClass : &TXQStream::StaticClass();
     if (!cls->InheritsFrom(TXRStream::StaticClass()) || !cls->CanCreate())
         throw EClassNotFound(cls->Name() + " is no container class");
-    return std::unique_ptr<TXRStream>(static_cast<TXRStream*>(cls->Create()));
+    std::unique_ptr<TXRStream> container(static_cast<TXRStream*>(cls->Create()));
+    if (MaxInflatedSize > 0) container->MaxInflatedSize = MaxInflatedSize;
+    return container;
 }
 
 std::unique_ptr<TXRStream> TXRStreamFiler::newCheckedContainer()

@@ -81,6 +81,9 @@ public:
     // The header that written files carry and read files must match; an empty header (kind,
     // application id and version, flags 0, no name) accepts any file.
     TXRFileHeader FileHeader;
+    // The most bytes one entry or a group's data may inflate to in the containers this filer
+    // makes; 0 keeps the container's own bound.
+    int64_t MaxInflatedSize = 0;
 
     // True for an empty FileHeader; else MatchHeader (no name) or CheckHeader; code 12.
     virtual bool CheckFileHeader(TXRStream& container);
