@@ -1,5 +1,6 @@
 #include "foundation/XDateUtils.h"
 
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -19,27 +20,19 @@ int DaysInMonth(int64_t year, int month)
 
 int64_t DaysFromDate(int64_t year, int month, int day)
 {
-    // The era arithmetic of the proleptic Gregorian calendar: years begin on 1 March, so the
-    // leap day is the last day of a year; 400 years are 146097 days.
-    const int64_t y = year - (month <= 2 ? 1 : 0);
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
+    namespace ch = std::chrono;
+    const ch::year_month_day date{ch::year(static_cast<int>(year)), ch::month(static_cast<unsigned>(month)),
+                                  ch::day(static_cast<unsigned>(day))};
+    return ch::sys_days(date).time_since_epoch().count();
 }
 
 void DateFromDays(int64_t days, int64_t& year, int& month, int& day)
 {
-    const int64_t z = days + 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    namespace ch = std::chrono;
+    const ch::year_month_day date{ch::sys_days(ch::days(days))};
+    year = static_cast<int>(date.year());
+    month = static_cast<int>(static_cast<unsigned>(date.month()));
+    day = static_cast<int>(static_cast<unsigned>(date.day()));
 }
 
 bool TryEncodeDate(int64_t year, int month, int day, TDateTime& date)

@@ -12,9 +12,10 @@
 bool IsLeapYear(int64_t year);
 // Days of month (1-12) of year; 0 for another month.
 int DaysInMonth(int64_t year, int month);
-// Days from 1970-01-01 to the given date (negative before it).
+// Days from 1970-01-01 to the given date (negative before it), for years that std::chrono
+// represents (-32767 to 32767).
 int64_t DaysFromDate(int64_t year, int month, int day);
-// The date that lies days after 1970-01-01.
+// The date that lies days after 1970-01-01 (within the years std::chrono represents).
 void DateFromDays(int64_t days, int64_t& year, int& month, int& day);
 
 // Day 0 of TDateTime (1899-12-30) counted from 1970-01-01.

@@ -6,6 +6,7 @@
 #include "TagTextTestUtil.h"
 #include "foundation/XErrors.h"
 #include "foundation/XStrUtils.h"
+#include "foundation/XTagCgi.h"
 #include "foundation/XTagHelpers.h"
 #include "foundation/XTagUpdate.h"
 
@@ -255,6 +256,37 @@ TEST_F(XTagUpdateTest, ItemsWithoutFilesAreLeftForLater)
     TXDownloadFiles none;
     ASSERT_TRUE(filer.ApplyUpdateFiles(none, false));
     EXPECT_EQ(Item(0)->Update, 1u);
+    EXPECT_TRUE(Item(0)->HasState(UpdateNeeded));
+}
+
+TEST_F(XTagUpdateTest, UpdateCycleThroughServerAnswers)
+{
+    Add("a", 1);
+    Add("b", 1);
+    const std::string answer = Answer("1", "0", "<items>" + ItemElement("a", "new", 2) + "</items>");
+    ASSERT_TRUE(LoadCgiAnswer(filer, answer, flmUpdate)) << XError.GetMessage();
+    EXPECT_EQ(filer.Mode, flmReplace);
+    ASSERT_EQ(Names(), std::vector<std::string>{"a"});
+    Item(0)->Files.Add("http://x/a.jpg", "");
+
+    TXDownloadFiles wanted;
+    ASSERT_TRUE(filer.CollectUpdateFiles(wanted, false));
+    ASSERT_EQ(wanted.Count(), 1);
+    wanted.GetItem(0)->Data.WriteString("jpeg");
+    wanted.GetItem(0)->Done = true;
+    ASSERT_TRUE(filer.ApplyUpdateFiles(wanted, false));
+    EXPECT_EQ(Item(0)->Update, 2u);
+    EXPECT_EQ(Item(0)->Title, "new");
+    EXPECT_EQ(Item(0)->Files.GetItem(0)->Data.DataString(), "jpeg");
+
+    // The same answer again offers nothing new; a cut-off one changes nothing.
+    ASSERT_TRUE(LoadCgiAnswer(filer, answer, flmUpdate));
+    TXDownloadFiles none;
+    ASSERT_TRUE(filer.CollectUpdateFiles(none, false));
+    EXPECT_EQ(none.Count(), 0);
+    Item(0)->Value |= UpdateNeeded;
+    EXPECT_FALSE(LoadCgiAnswer(filer, answer.substr(0, answer.size() - 14), flmUpdate));
+    EXPECT_EQ(Names(), std::vector<std::string>{"a"});
     EXPECT_TRUE(Item(0)->HasState(UpdateNeeded));
 }
 
