@@ -4,13 +4,31 @@
 // mode, so it deletes nothing and every iteration sees the same mailbox. The Python client's
 // time is measured inside Python (interpreter start-up excluded).
 //
+// The run goes pipelined (dovecot offers PIPELINING) and one command at a time, straight to
+// dovecot and through a small relay that holds every chunk of bytes for 10 ms in each
+// direction, as a distant server would: one command at a time then pays a round trip for
+// each of the 2,000 commands of the header step.
+//
 // Needs root (dovecot hands the mailbox to "nobody") and /usr/bin/python3.
 #include <benchmark/benchmark.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "TestServers.h"
 #include "foundation/XErrors.h"
@@ -24,6 +42,144 @@ namespace {
 constexpr int MessageCount = 1000;
 const char User[] = "bench";
 const char Password[] = "bench-pw";
+constexpr int DelayMs = 10;
+
+using TClock = std::chrono::steady_clock;
+
+// Forwards the bytes read from one socket to another, each chunk DelayMs after it came; the
+// chunks are not held back by each other, so the relay adds latency and no limit on rate.
+class TDelayedPipe {
+public:
+    TDelayedPipe(int from, int to, std::atomic<bool>& stop) : from_(from), to_(to), stop_(stop)
+    {
+        reader_ = std::thread([this] { Read(); });
+        writer_ = std::thread([this] { Write(); });
+    }
+    ~TDelayedPipe()
+    {
+        reader_.join();
+        writer_.join();
+    }
+
+private:
+    struct TChunk {
+        TClock::time_point Due;
+        std::string Bytes;  // empty: the sender closed
+    };
+
+    void Push(std::string bytes)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        chunks_.push_back({TClock::now() + std::chrono::milliseconds(DelayMs), std::move(bytes)});
+        ready_.notify_one();
+    }
+    void Read()
+    {
+        char buffer[16384];
+        for (;;) {
+            pollfd p{from_, POLLIN, 0};
+            if (stop_) break;
+            if (::poll(&p, 1, 50) <= 0) continue;
+            const ssize_t n = ::recv(from_, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            Push(std::string(buffer, static_cast<size_t>(n)));
+        }
+        Push(std::string());
+    }
+    void Write()
+    {
+        for (;;) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            ready_.wait(lock, [this] { return !chunks_.empty(); });
+            TChunk chunk = std::move(chunks_.front());
+            chunks_.pop_front();
+            lock.unlock();
+            std::this_thread::sleep_until(chunk.Due);
+            if (chunk.Bytes.empty()) break;
+            for (size_t sent = 0; sent < chunk.Bytes.size();) {
+                const ssize_t n = ::send(to_, chunk.Bytes.data() + sent, chunk.Bytes.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0) return;
+                sent += static_cast<size_t>(n);
+            }
+        }
+        ::shutdown(to_, SHUT_WR);
+    }
+
+    int from_;
+    int to_;
+    std::atomic<bool>& stop_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<TChunk> chunks_;
+    std::thread reader_;
+    std::thread writer_;
+};
+
+// A relay on 127.0.0.1 to a local port: every connection it accepts goes on to the target
+// through two delayed pipes.
+class TDelayRelay {
+public:
+    explicit TDelayRelay(uint16_t target) : target_(target)
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener_, 4) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length) != 0)
+            return;
+        port_ = ntohs(a.sin_port);
+        accepter_ = std::thread([this] { Accept(); });
+    }
+    ~TDelayRelay()
+    {
+        stop_ = true;
+        if (accepter_.joinable()) accepter_.join();
+        connections_.clear();
+        for (int fd : fds_) ::close(fd);
+        ::close(listener_);
+    }
+    uint16_t Port() const { return port_; }
+
+private:
+    struct TConnection {
+        std::unique_ptr<TDelayedPipe> Up;
+        std::unique_ptr<TDelayedPipe> Down;
+    };
+
+    void Accept()
+    {
+        while (!stop_) {
+            pollfd p{listener_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            const int client = ::accept(listener_, nullptr, nullptr);
+            if (client < 0) continue;
+            const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a.sin_port = htons(target_);
+            fds_.push_back(client);
+            fds_.push_back(server);
+            if (::connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+                ::shutdown(client, SHUT_RDWR);
+                continue;
+            }
+            TConnection& c = connections_.emplace_back();
+            c.Up = std::make_unique<TDelayedPipe>(client, server, stop_);
+            c.Down = std::make_unique<TDelayedPipe>(server, client, stop_);
+        }
+    }
+
+    uint16_t target_;
+    uint16_t port_ = 0;
+    int listener_ = -1;
+    std::atomic<bool> stop_{false};
+    std::thread accepter_;
+    std::list<TConnection> connections_;
+    std::list<int> fds_;
+};
 
 std::string Message(int i)
 {
@@ -58,10 +214,16 @@ qbtest::TDovecotServer* Server()
     return server.get();
 }
 
+// Arguments: whether the relay delays the session, whether the run may pipeline.
 void BM_CheckRun(benchmark::State& state)
 {
     qbtest::TDovecotServer* server = Server();
     if (!server) return state.SkipWithError("dovecot did not start");
+    std::unique_ptr<TDelayRelay> relay;
+    if (state.range(0) != 0) {
+        relay = std::make_unique<TDelayRelay>(server->Port());
+        if (relay->Port() == 0) return state.SkipWithError("the relay could not listen");
+    }
     TqbFilters filters;
     filters.BuiltinFriendFilters(2)->Data()->GetItem(0)->TextList()->Add("bob@friends.example");
     filters.BuiltinSpamFilters(13)->Data()->GetItem(0)->TextList()->Add("cheap meds");
@@ -69,10 +231,11 @@ void BM_CheckRun(benchmark::State& state)
     filters.ActiveSpamFilters()->Add(filters.BuiltinSpamFilters(13));
     TqbAccounts accounts;
     accounts.Filters = &filters;
+    accounts.Pipelining = state.range(1) != 0;
     TqbAccountItem& account = *accounts.Items()->Add();
     account.Name = "bench";
     account.POP3Server = "127.0.0.1";
-    account.POP3Port = server->Port();
+    account.POP3Port = relay ? relay->Port() : server->Port();
     account.UserName = User;
     account.SessionPassword = Password;
     account.TimeOut = 30;
@@ -82,10 +245,13 @@ void BM_CheckRun(benchmark::State& state)
         accounts.CheckAccount(false);
         if (account.CheckStatus != crDone) return state.SkipWithError(XError.GetMessage().c_str());
         if (account.KeptCount != MessageCount) return state.SkipWithError("messages went missing");
+        if (accounts.PipelinedSession() != accounts.Pipelining) return state.SkipWithError("pipelining was not used");
     }
     state.SetItemsProcessed(state.iterations() * MessageCount);
 }
-BENCHMARK(BM_CheckRun)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CheckRun)->ArgNames({"delayed", "pipelined"})->Args({0, 1})->Args({0, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CheckRun)->ArgNames({"delayed", "pipelined"})->Args({1, 1})->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CheckRun)->ArgNames({"delayed", "pipelined"})->Args({1, 0})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same commands from poplib; the script prints the seconds its session took.
 void BM_PoplibSameCommands(benchmark::State& state)

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -93,6 +94,13 @@ public:
     int32_t MessageCount = 0;            // from STAT
     bool DeleteMarked = false;           // this run deletes the messages the user marked
     bool Aborted = false;                // the run is being aborted
+    // When the server lists PIPELINING in its CAPA answer (RFC 2449), the run sends the
+    // commands of the header step, the text fetches and the DELE commands without waiting for
+    // each reply (at most TPop3Client::MaxAhead at once) and reads the replies in order;
+    // what it reports and decides stays the same. False: no CAPA, one command at a time.
+    bool Pipelining = true;
+    // Whether the current or last session sent commands ahead.
+    bool PipelinedSession() const { return pipelined_; }
     // The POP3 client of the current or last run; nullptr before the first run and after a
     // run that failed or was aborted. OnAuthenticationNeeded puts the password into it.
     TKvPOP3* POP3() const { return pop3_.get(); }
@@ -160,6 +168,20 @@ private:
     void fetchText(TqbMailLogItem& m, int index, const TKvXSkinTFilterBase& filter);
     // DELE; false when the server did not confirm (the session still works).
     bool deleteOnServer(int index);
+    // --- Pipelining (qbCheckPipeline.cpp) ---
+    // Asks CAPA when Pipelining is set; pipelined_ tells whether the server offers it.
+    void askCapabilities();
+    // The header step with the TOP n 0 and LIST n commands sent ahead.
+    void retrieveHeadersAhead();
+    // DELE of ServerMessages[index], which is Deleted. A refusal leaves the message on the
+    // server, marked. Pipelined, the command goes out at once and its reply is read later.
+    void requestDelete(int index);
+    // The work step of the unit (a marked message, a judged message) just finished: at once,
+    // or pipelined once the replies of its DELE and of every earlier one have come.
+    void unitDone();
+    // Reads every reply still outstanding and takes the steps that waited for them.
+    void settleDeletions();
+    void takeAnsweredSteps();
     // Calls an event handler; after a confirmed QUIT, whatever it throws is dropped.
     template <class Call>
     void notify(Call&& call);
@@ -178,6 +200,13 @@ private:
     TqbRunStatus status_ = TqbRunStatus(0);
     bool running_ = false;
     bool committed_ = false;  // the server confirmed QUIT: deletions have happened
+    bool pipelined_ = false;  // this session sends commands ahead
+    // Pipelined filtering step: DELE commands sent and answered, whether the current unit sent
+    // one, and for each unit not yet stepped the count of DELE replies it waits for.
+    int64_t deletesSent_ = 0;
+    int64_t deletesAnswered_ = 0;
+    bool unitDeleted_ = false;
+    std::deque<int64_t> waitingUnits_;
     TDamagedFileGuard damaged_;
 };
 

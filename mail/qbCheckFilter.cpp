@@ -86,13 +86,10 @@ void TqbAccounts::DeleteMarkedMessages(std::vector<bool>& handled)
                 m.DeleteReason = drManual;
             }
             // Refused: the message stays on the server and stays marked.
-            if (!deleteOnServer(s)) {
-                m.Deleted = false;
-                m.Marked = true;
-            }
+            requestDelete(s);
             break;
         }
-        stepIt();
+        unitDone();
     }
 }
 
@@ -201,10 +198,7 @@ void TqbAccounts::judgeMessage(TqbMailLogItem& m, int index, bool doFilter, bool
     if (!m.Friend) applyFriendFilters(m);
     if (doFilter) applySpamFilters(m, index, autoDelete);
     // Refused by the server: the message stays there, marked for the user to see.
-    if (m.Deleted && !deleteOnServer(index)) {
-        m.Deleted = false;
-        m.Marked = true;
-    }
+    if (m.Deleted) requestDelete(index);
 }
 
 void TqbAccounts::FilterMessages()
@@ -218,8 +212,9 @@ void TqbAccounts::FilterMessages()
     if (DeleteMarked) DeleteMarkedMessages(handled);
     for (int i = 0; i < server.Count(); ++i) {
         if (!handled[static_cast<size_t>(i)]) judgeMessage(*server.GetItem(i), i, switches.DoFilter, switches.AutoDelete);
-        stepIt();
+        unitDone();
     }
+    settleDeletions();
     workingEnd();
     scratch_->Clear();
 }

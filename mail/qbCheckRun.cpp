@@ -124,6 +124,7 @@ void TqbAccounts::runSession()
 {
     TKvPOP3& client = *pop3_;
     if (!client.Connect()) sessionFailed("connect");
+    askCapabilities();
     int64_t octets = 0;
     if (!client.Stat(MessageCount, octets)) sessionFailed("STAT");
     if (!Aborted) RetrieveHeaders();

@@ -19,6 +19,7 @@ std::string Quote(const std::string& reply)
 bool TPop3Client::Connect()
 {
     greeted_ = false;
+    if (!Connected()) ahead_.clear();
     if (!OpenConnection()) return false;
     greeting_.clear();
     std::string line;
@@ -49,17 +50,113 @@ bool TPop3Client::Login()
     return Command("USER " + Username, "USER") && Command("PASS " + Password, "PASS");
 }
 
+int TPop3Client::readStatus(const std::string& what)
+{
+    replyText_.clear();
+    std::string reply;
+    if (!ReceiveLine(reply)) return -1;
+    TPop3Status status = Pop3ParseStatus(reply);
+    if (!status.Valid) {
+        Broken(what + ": unexpected reply: " + Quote(reply));
+        return -1;
+    }
+    if (!status.Ok) {
+        Fail(TMailErrorKind::mekServerReply, 0, what + ": -ERR " + Quote(status.Text));
+        return 0;
+    }
+    replyText_ = std::move(status.Text);
+    return 1;
+}
+
 bool TPop3Client::Command(const std::string& line, const std::string& what)
 {
     replyText_.clear();
     if (!SendLine(line, what)) return false;
-    std::string reply;
-    if (!ReceiveLine(reply)) return false;
-    TPop3Status status = Pop3ParseStatus(reply);
-    if (!status.Valid) return Broken(what + ": unexpected reply: " + Quote(reply));
-    if (!status.Ok) return Fail(TMailErrorKind::mekServerReply, 0, what + ": -ERR " + Quote(status.Text));
-    replyText_ = std::move(status.Text);
+    // The replies of the commands sent ahead come first.
+    if (!ReadAllAhead()) return false;
+    return readStatus(what) == 1;
+}
+
+bool TPop3Client::sendAhead(TAhead ahead)
+{
+    if (!Connected()) ahead_.clear();
+    if (!SendLine(ahead.What, ahead.What)) return false;
+    ahead_.push_back(std::move(ahead));
     return true;
+}
+
+bool TPop3Client::ReadAhead()
+{
+    if (ahead_.empty()) return Fail(TMailErrorKind::mekProtocol, 0, "no command is waiting for its reply");
+    if (!RequireConnection()) {
+        ahead_.clear();
+        return false;
+    }
+    // Taken off first: a handler may send further commands ahead.
+    TAhead ahead = std::move(ahead_.front());
+    ahead_.pop_front();
+    const int status = readStatus(ahead.What);
+    if (status < 0 || (status > 0 && ahead.MultiLine && !ReadBody(ahead.Receiver, ahead.What))) {
+        ahead_.clear();
+        return false;
+    }
+    int64_t octets = 0;
+    if (status > 0 && ahead.ListOf > 0) {
+        int32_t listed = 0;
+        if (!Pop3ParseListing(replyText_, listed, octets) || listed != ahead.ListOf) {
+            ahead_.clear();
+            return Broken(ahead.What + ": malformed reply: " + Quote(replyText_));
+        }
+    }
+    if (ahead.Done) ahead.Done(status > 0, octets);
+    return true;
+}
+
+bool TPop3Client::ReadAllAhead()
+{
+    while (!ahead_.empty())
+        if (!ReadAhead()) return false;
+    return true;
+}
+
+bool TPop3Client::SendTopAhead(int32_t msgNum, int32_t lines, TPop3Receiver receiver, TAheadDone done)
+{
+    if (!CheckNumber(msgNum)) return false;
+    if (lines < 0) return Fail(TMailErrorKind::mekProtocol, 0, "TOP: a negative line count");
+    TAhead ahead;
+    ahead.What = "TOP " + std::to_string(msgNum) + " " + std::to_string(lines);
+    ahead.MultiLine = true;
+    ahead.Receiver = std::move(receiver);
+    if (done) ahead.Done = [done = std::move(done)](bool ok, int64_t) { done(ok); };
+    return sendAhead(std::move(ahead));
+}
+
+bool TPop3Client::SendListAhead(int32_t msgNum, std::function<void(bool ok, int64_t octets)> done)
+{
+    if (!CheckNumber(msgNum)) return false;
+    TAhead ahead;
+    ahead.What = "LIST " + std::to_string(msgNum);
+    ahead.ListOf = msgNum;
+    ahead.Done = std::move(done);
+    return sendAhead(std::move(ahead));
+}
+
+bool TPop3Client::SendDeleteAhead(int32_t msgNum, TAheadDone done)
+{
+    if (!CheckNumber(msgNum)) return false;
+    TAhead ahead;
+    ahead.What = "DELE " + std::to_string(msgNum);
+    if (done) ahead.Done = [done = std::move(done)](bool ok, int64_t) { done(ok); };
+    return sendAhead(std::move(ahead));
+}
+
+bool TPop3Client::Capa(std::vector<std::string>& capabilities)
+{
+    capabilities.clear();
+    if (!RequireConnection()) return false;
+    TPop3Receiver receiver;
+    receiver.OnLine = [&capabilities](const std::string& line, int64_t) { capabilities.push_back(line); };
+    return MultiLine("CAPA", "CAPA", receiver);
 }
 
 bool TPop3Client::CheckNumber(int32_t msgNum)

@@ -2,6 +2,13 @@
 // log in (APOP or USER/PASS), STAT, LIST n, TOP n m, RETR n (line by line, for progress),
 // DELE n and QUIT. Message numbers are 1-based positions in the STAT listing.
 //
+// Pipelining (RFC 2449): when the server's CAPA lists PIPELINING, commands may be sent ahead
+// with the Send...Ahead calls, which return once the command is written. Their replies are
+// read strictly in the order sent: by ReadAhead() (the oldest one), ReadAllAhead(), or by any
+// command that waits for its own reply, which first reads those of the commands sent ahead
+// of it. Each reply goes to the handler given with its command. The caller bounds how many
+// commands are out at once (MaxAhead), so neither side's buffers can fill and stall.
+//
 // Every call returns false on failure with the detail in LastError() (see MailError.h):
 // mekSocket for socket errors and time-outs, mekServerReply for a "-ERR" (the connection stays
 // open), mekAlreadyConnected, mekConnectionClosed, mekAborted after Disconnect() from the
@@ -12,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -68,11 +76,46 @@ public:
     // Sends QUIT, reads the reply and closes. True only when the server confirmed: only then
     // are the deleted messages gone.
     bool Quit();
+    // CAPA (RFC 2449): the capability lines. A server that does not know CAPA refuses it
+    // (false, mekServerReply, the connection stays open).
+    bool Capa(std::vector<std::string>& capabilities);
+
+    // How many commands a caller keeps out at once when pipelining: their bytes stay far
+    // below what any socket buffer holds.
+    static constexpr size_t MaxAhead = 64;
+    // Called with the reply of a command sent ahead: ok true for "+OK" (after the whole body
+    // of a multi-line reply), false for "-ERR" (LastError() holds the refusal; the connection
+    // stays open). A failure of the connection calls no handler: ReadAhead() returns false.
+    using TAheadDone = std::function<void(bool ok)>;
+    // TOP msgNum lines; the body goes to receiver.
+    bool SendTopAhead(int32_t msgNum, int32_t lines, TPop3Receiver receiver, TAheadDone done);
+    // LIST msgNum; done receives the size (a listing of another message breaks the session).
+    bool SendListAhead(int32_t msgNum, std::function<void(bool ok, int64_t octets)> done);
+    bool SendDeleteAhead(int32_t msgNum, TAheadDone done);
+    // Commands sent ahead whose replies were not read yet.
+    size_t Unanswered() const { return ahead_.size(); }
+    // Reads the reply of the oldest command sent ahead and hands it to its handler. False
+    // (with the connection closed) when the connection failed or the reply was broken, and
+    // when nothing was sent ahead.
+    bool ReadAhead();
+    bool ReadAllAhead();
 
     // The text after the status word of the last positive reply.
     const std::string& LastReplyText() const { return replyText_; }
 
 private:
+    struct TAhead {
+        std::string What;
+        bool MultiLine = false;
+        TPop3Receiver Receiver;
+        int32_t ListOf = 0;  // LIST msgNum: the number the reply must name
+        std::function<void(bool ok, int64_t octets)> Done;
+    };
+
+    bool sendAhead(TAhead ahead);
+    // Reads the status line of the next reply into replyText_: -1 broken or failed (the
+    // connection is closed), 0 "-ERR", 1 "+OK".
+    int readStatus(const std::string& what);
     bool Login();
     // Sends the command and reads its status line: false for "-ERR" (mekServerReply) and for
     // any failure of the connection.
@@ -84,4 +127,5 @@ private:
     std::string greeting_;
     bool greeted_ = false;
     std::string replyText_;
+    std::deque<TAhead> ahead_;
 };

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "foundation/Win1252.h"
 #include "net/MailText.h"
 
 using mailtext::FirstWord;
@@ -92,4 +93,13 @@ std::string Pop3ApopTimestamp(std::string_view greetingText)
     for (char c : stamp)
         if (mailtext::IsBlank(c) || static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return std::string();
     return std::string(stamp);
+}
+
+bool Pop3HasCapability(const std::vector<std::string>& capaLines, std::string_view name)
+{
+    for (const std::string& line : capaLines) {
+        const std::string_view text = mailtext::Trim(line);
+        if (AnsiSameText(text.substr(0, text.find_first_of(" \t")), name)) return true;
+    }
+    return false;
 }

@@ -1,12 +1,14 @@
 // Readers of POP3 replies (RFC 1939), pure functions from reply lines to values: the status
 // line, the body of a multi-line reply (dot-unstuffing and the end line, with bounds), the
-// numbers of STAT and LIST, the size announced by RETR and the APOP timestamp of the greeting.
+// numbers of STAT and LIST, the size announced by RETR, the APOP timestamp of the greeting and
+// the capabilities of a CAPA reply (RFC 2449).
 // Lines come without their line end (see platform/LineBuffer.h). No I/O, no exceptions.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct TPop3Status {
     bool Valid = false;  // the line starts with "+OK" or "-ERR" (ignoring case) and a blank or
@@ -50,3 +52,6 @@ int64_t Pop3ReplyOctets(std::string_view text);
 // The APOP timestamp of a greeting: from the first "<" to the next ">", both included, when
 // it holds an "@" and no blank; empty when there is none.
 std::string Pop3ApopTimestamp(std::string_view greetingText);
+// Whether a CAPA reply's lines name the capability (the first word of a line, ignoring case):
+// Pop3HasCapability(lines, "PIPELINING").
+bool Pop3HasCapability(const std::vector<std::string>& capaLines, std::string_view name);

@@ -20,13 +20,14 @@ using qbtest::TCheckRig;
 using Strings = std::vector<std::string>;
 const char Password[] = "s3cret";
 
-class qbCheckRunDovecot : public ::testing::Test {
+// Every test runs twice: pipelined (dovecot offers PIPELINING) and one command at a time.
+class qbCheckRunDovecot : public ::testing::TestWithParam<bool> {
 protected:
     static void SetUpTestSuite()
     {
         server = std::make_unique<qbtest::TDovecotServer>();
         for (const char* user : {"m0", "m1", "m2", "m3", "m4", "marked", "fetch", "fetchall", "stats", "events",
-                                 "empty", "password", "abort", "auth"})
+                                 "empty", "password", "abort", "auth", "pipelined"})
             server->AddUser(user, Password);
         qbtest::LoadEngineTexts();
         started = server->Start();
@@ -41,7 +42,9 @@ protected:
     {
         if (!started) GTEST_FAIL() << "dovecot did not start";
         XError.Clear();
+        qbtest::RigPipelining = GetParam();
     }
+    void TearDown() override { qbtest::RigPipelining = true; }
 
     static void AddMessages(const std::string& user, const Strings& texts)
     {
@@ -76,12 +79,15 @@ protected:
 std::unique_ptr<qbtest::TDovecotServer> qbCheckRunDovecot::server;
 bool qbCheckRunDovecot::started = false;
 
+INSTANTIATE_TEST_SUITE_P(Session, qbCheckRunDovecot, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Pipelined" : "OneAtATime"; });
+
 const std::string FriendSubject = "Lunch on Friday?";
 const std::string SpamSubject = "Cheap meds without prescription!!!";
 const std::string AdSubject = "You have WON $1,000,000";
 const std::string UnknownSubject = "Your weekly newsletter";
 
-TEST_F(qbCheckRunDovecot, ModesDecideWhatIsDeletedAndWhatIsMarked)
+TEST_P(qbCheckRunDovecot, ModesDecideWhatIsDeletedAndWhatIsMarked)
 {
     enum TFate { Kept, MarkedOnly, Gone };
     struct TExpect {
@@ -133,7 +139,7 @@ TEST_F(qbCheckRunDovecot, ModesDecideWhatIsDeletedAndWhatIsMarked)
     }
 }
 
-TEST_F(qbCheckRunDovecot, MarkedMessagesAreDeletedInTheNextRunByMessageId)
+TEST_P(qbCheckRunDovecot, MarkedMessagesAreDeletedInTheNextRunByMessageId)
 {
     const std::string noId = qbtest::Mail("Meds <meds@pharma-offers.example>", "cheap meds again", "Buy.\n");
     AddMessages("marked", {qbtest::SpamMail, noId, qbtest::UnknownMail, qbtest::FriendMail});
@@ -191,7 +197,7 @@ std::string Lines(int first, int count, int termAt)
     return body;
 }
 
-TEST_F(qbCheckRunDovecot, BodyTextIsFetchedOnlyAsFarAsTheFilterNeeds)
+TEST_P(qbCheckRunDovecot, BodyTextIsFetchedOnlyAsFarAsTheFilterNeeds)
 {
     AddMessages("fetch", {qbtest::Mail("a@x.example", "long hit", Lines(1, 10, 2)),
                           qbtest::Mail("b@x.example", "long miss", Lines(1, 10, 8)),
@@ -220,7 +226,7 @@ TEST_F(qbCheckRunDovecot, BodyTextIsFetchedOnlyAsFarAsTheFilterNeeds)
     EXPECT_EQ(Subjects("fetch"), (Strings{"long miss"}));
 }
 
-TEST_F(qbCheckRunDovecot, WholeMessageFilterRetrievesTheMessage)
+TEST_P(qbCheckRunDovecot, WholeMessageFilterRetrievesTheMessage)
 {
     AddMessages("fetchall", {qbtest::Mail("a@x.example", "ends with it", Lines(1, 30, 30)),
                              qbtest::Mail("b@x.example", "clean", Lines(1, 30, 0))});
@@ -237,7 +243,7 @@ TEST_F(qbCheckRunDovecot, WholeMessageFilterRetrievesTheMessage)
     EXPECT_EQ(Subjects("fetchall").size(), 2u);
 }
 
-TEST_F(qbCheckRunDovecot, FinishCheckStatistics)
+TEST_P(qbCheckRunDovecot, FinishCheckStatistics)
 {
     AddMessages("stats", {qbtest::SpamMail, qbtest::FriendMail, qbtest::AlwaysDeleteMail});
     const Strings files = server->Messages("stats");
@@ -268,7 +274,7 @@ TEST_F(qbCheckRunDovecot, FinishCheckStatistics)
     EXPECT_DOUBLE_EQ(a.TotalDeletedMB, deletedBytes / 1048576.0);
 }
 
-TEST_F(qbCheckRunDovecot, EventsComeInOrderWithTheAccountAsSender)
+TEST_P(qbCheckRunDovecot, EventsComeInOrderWithTheAccountAsSender)
 {
     AddMessages("events", {qbtest::FriendMail, qbtest::SpamMail});
     TCheckRig rig(server->Port(), "events", Password, qbfmAuto);
@@ -279,7 +285,7 @@ TEST_F(qbCheckRunDovecot, EventsComeInOrderWithTheAccountAsSender)
     EXPECT_FALSE(rig.wrongSender);
 }
 
-TEST_F(qbCheckRunDovecot, EmptyMailbox)
+TEST_P(qbCheckRunDovecot, EmptyMailbox)
 {
     TCheckRig rig(server->Port(), "empty", Password, qbfmAuto);
     qbtest::UsualFilters(rig.filters);
@@ -290,7 +296,7 @@ TEST_F(qbCheckRunDovecot, EmptyMailbox)
     EXPECT_EQ(rig.account->HasNewResults, 1);
 }
 
-TEST_F(qbCheckRunDovecot, AutoAcceptPasswords)
+TEST_P(qbCheckRunDovecot, AutoAcceptPasswords)
 {
     AddMessages("password", {qbtest::Mail("New Friend <new@friend.example>", "Re: open sesame please", "Hi\n"),
                              qbtest::Mail("Blocked <blocked@spam.example>", "sesame zzz cheap meds", "x\n"),
@@ -319,7 +325,7 @@ TEST_F(qbCheckRunDovecot, AutoAcceptPasswords)
     FiltersModified = false;
 }
 
-TEST_F(qbCheckRunDovecot, AbortDuringHeadersKeepsEveryMessage)
+TEST_P(qbCheckRunDovecot, AbortDuringHeadersKeepsEveryMessage)
 {
     AddMessages("abort", {qbtest::SpamMail, qbtest::AlwaysDeleteMail, qbtest::UnknownMail});
     TCheckRig rig(server->Port(), "abort", Password, qbfmAuto);
@@ -340,7 +346,7 @@ TEST_F(qbCheckRunDovecot, AbortDuringHeadersKeepsEveryMessage)
     EXPECT_FALSE(rig.accounts.AbortCheck()) << "no run in progress";
 }
 
-TEST_F(qbCheckRunDovecot, LoginFailuresAndPasswordHandling)
+TEST_P(qbCheckRunDovecot, LoginFailuresAndPasswordHandling)
 {
     AddMessages("auth", {qbtest::UnknownMail});
     struct TRow {
@@ -372,7 +378,7 @@ TEST_F(qbCheckRunDovecot, LoginFailuresAndPasswordHandling)
     }
 }
 
-TEST_F(qbCheckRunDovecot, PasswordFromTheAuthenticationHandler)
+TEST_P(qbCheckRunDovecot, PasswordFromTheAuthenticationHandler)
 {
     TCheckRig rig(server->Port(), "auth", "", qbfmNone);
     int asked = 0;
@@ -386,7 +392,7 @@ TEST_F(qbCheckRunDovecot, PasswordFromTheAuthenticationHandler)
     EXPECT_EQ(rig.account->CheckStatus, crDone) << XError.GetCode() << " " << XError.GetMessage();
 }
 
-TEST_F(qbCheckRunDovecot, NoPasswordAbortsWithoutConnecting)
+TEST_P(qbCheckRunDovecot, NoPasswordAbortsWithoutConnecting)
 {
     TCheckRig rig(server->Port(), "auth", "", qbfmNone);
     rig.account->RemainingMessages()->Add();
@@ -398,7 +404,7 @@ TEST_F(qbCheckRunDovecot, NoPasswordAbortsWithoutConnecting)
     EXPECT_EQ(XError.GetCode(), 0);
 }
 
-TEST_F(qbCheckRunDovecot, RefusedConnection)
+TEST_P(qbCheckRunDovecot, RefusedConnection)
 {
     TCheckRig rig(qbtest::FreeLocalPort(), "auth", Password, qbfmAuto);
     rig.accounts.CheckAccount(false);
@@ -407,6 +413,15 @@ TEST_F(qbCheckRunDovecot, RefusedConnection)
     EXPECT_EQ(XError.GetCode(), qbeSocket);
     EXPECT_EQ(XError.GetParam(), ECONNREFUSED);
     EXPECT_EQ(rig.account->HasNewResults, 0);
+}
+
+TEST_P(qbCheckRunDovecot, DovecotSessionIsPipelinedUnlessSwitchedOff)
+{
+    AddMessages("pipelined", {qbtest::FriendMail, qbtest::SpamMail});
+    TCheckRig rig(server->Port(), "pipelined", Password, qbfmAuto);
+    rig.accounts.CheckAccount(false);
+    ASSERT_EQ(rig.account->CheckStatus, crDone) << XError.GetMessage();
+    EXPECT_EQ(rig.accounts.PipelinedSession(), GetParam());
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Checking runs against a scripted server: the exact commands of a run, and the faults a real
 // server does not produce on demand -- a refused DELE, a connection dropped during DELE, a
 // QUIT that is not confirmed, a failed text fetch, and an abort while a reply is awaited.
+// Every test runs against a server that offers pipelining, one that answers CAPA without it,
+// one that refuses CAPA, and with pipelining switched off (no CAPA at all).
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -30,10 +32,45 @@ std::string Reply(const std::string& text)
 // The header section of a test message.
 std::string Header(const std::string& text) { return text.substr(0, text.find("\n\n") + 1); }
 
-// Greeting, USER/PASS, STAT of count messages and the TOP n 0 and LIST n of each.
-TScriptedServer& ListingScript(TScriptedServer& s, const Strings& messages)
+// How the server answers CAPA, or that the run asks none.
+enum class TCapa { Pipelining, WithoutPipelining, Refused, SwitchedOff };
+
+std::string CapaName(const ::testing::TestParamInfo<TCapa>& info)
+{
+    switch (info.param) {
+    case TCapa::Pipelining:
+        return "Pipelining";
+    case TCapa::WithoutPipelining:
+        return "WithoutPipelining";
+    case TCapa::Refused:
+        return "CapaRefused";
+    case TCapa::SwitchedOff:
+        return "SwitchedOff";
+    }
+    return "";
+}
+
+// The CAPA exchange after the login.
+TScriptedServer& CapaScript(TScriptedServer& s, TCapa capa)
+{
+    switch (capa) {
+    case TCapa::Pipelining:
+        return s.Expect().Send("+OK\r\nTOP\r\nUSER\r\nPIPELINING\r\nUIDL\r\n.\r\n");
+    case TCapa::WithoutPipelining:
+        return s.Expect().Send("+OK Capability list follows\r\nTOP\r\nUIDL\r\n.\r\n");
+    case TCapa::Refused:
+        return s.Expect().Send("-ERR unknown command\r\n");
+    case TCapa::SwitchedOff:
+        break;
+    }
+    return s;
+}
+
+// Greeting, USER/PASS, CAPA, STAT of count messages and the TOP n 0 and LIST n of each.
+TScriptedServer& ListingScript(TScriptedServer& s, const Strings& messages, TCapa capa)
 {
     s.Send("+OK POP3 ready\r\n").Expect().Send("+OK\r\n").Expect().Send("+OK Logged in.\r\n");
+    CapaScript(s, capa);
     s.Expect().Send("+OK " + std::to_string(messages.size()) + " 1000\r\n");
     for (size_t i = 0; i < messages.size(); ++i) {
         s.Expect().Send(Reply(Header(messages[i])));
@@ -51,9 +88,10 @@ Strings Commands(const TScriptedServer& s)
     return lines;
 }
 
-Strings Listing(size_t count)
+Strings Listing(size_t count, TCapa capa)
 {
     Strings c = {"USER ann", "PASS <password>", "STAT"};
+    if (capa != TCapa::SwitchedOff) c.insert(c.begin() + 2, "CAPA");
     for (size_t n = 1; n <= count; ++n) {
         c.push_back("TOP " + std::to_string(n) + " 0");
         c.push_back("LIST " + std::to_string(n));
@@ -67,35 +105,54 @@ Strings Plus(Strings a, const Strings& b)
     return a;
 }
 
-class qbCheckRunFault : public ::testing::Test {
+// Whether got begins with want.
+bool StartsWith(const Strings& got, const Strings& want)
+{
+    return got.size() >= want.size() && std::equal(want.begin(), want.end(), got.begin());
+}
+
+class qbCheckRunFault : public ::testing::TestWithParam<TCapa> {
 protected:
     void SetUp() override { XError.Clear(); }
-    std::unique_ptr<TCheckRig> Rig(TqbFilteringMode mode)
+    std::unique_ptr<TCheckRig> Rig(TqbFilteringMode mode) { return Rig(server, mode); }
+    std::unique_ptr<TCheckRig> Rig(TScriptedServer& s, TqbFilteringMode mode)
     {
-        server.Start();
-        auto rig = std::make_unique<TCheckRig>(server.Port(), "ann", Secret, mode);
+        s.Start();
+        auto rig = std::make_unique<TCheckRig>(s.Port(), "ann", Secret, mode);
+        rig->accounts.Pipelining = GetParam() != TCapa::SwitchedOff;
         qbtest::UsualFilters(rig->filters);
         return rig;
     }
+    TCapa capa = GetParam();
+    bool pipelined = GetParam() == TCapa::Pipelining;
     TScriptedServer server;
 };
 
-TEST_F(qbCheckRunFault, ExactCommandsOfARun)
+INSTANTIATE_TEST_SUITE_P(Capa, qbCheckRunFault,
+                         ::testing::Values(TCapa::Pipelining, TCapa::WithoutPipelining, TCapa::Refused,
+                                           TCapa::SwitchedOff),
+                         CapaName);
+
+TEST_P(qbCheckRunFault, ExactCommandsOfARun)
 {
-    ListingScript(server, {qbtest::FriendMail, qbtest::SpamMail})
+    ListingScript(server, {qbtest::FriendMail, qbtest::SpamMail}, capa)
         .Expect().Send("+OK deleted\r\n")
         .Expect().Send("+OK bye\r\n");
     auto rig = Rig(qbfmAuto);
     rig->accounts.CheckAccount(false);
     ASSERT_EQ(rig->account->CheckStatus, crDone) << XError.GetCode() << " " << XError.GetMessage();
     ASSERT_TRUE(server.WaitForEnd(10'000));
-    EXPECT_EQ(Commands(server), Plus(Listing(2), {"DELE 2", "QUIT"}));
+    EXPECT_EQ(Commands(server), Plus(Listing(2, capa), {"DELE 2", "QUIT"}));
     EXPECT_EQ(rig->account->DeletedCount, 1);
+    // Without pipelining every command waits for the reply to the one before.
+    if (!pipelined) {
+        EXPECT_FALSE(server.SentAhead());
+    }
 }
 
-TEST_F(qbCheckRunFault, RefusedDeleteLeavesTheMessageMarked)
+TEST_P(qbCheckRunFault, RefusedDeleteLeavesTheMessageMarked)
 {
-    ListingScript(server, {qbtest::SpamMail, qbtest::AlwaysDeleteMail})
+    ListingScript(server, {qbtest::SpamMail, qbtest::AlwaysDeleteMail}, capa)
         .Expect().Send("-ERR message locked\r\n")
         .Expect().Send("+OK deleted\r\n")
         .Expect().Send("+OK bye\r\n");
@@ -103,7 +160,7 @@ TEST_F(qbCheckRunFault, RefusedDeleteLeavesTheMessageMarked)
     rig->accounts.CheckAccount(false);
     ASSERT_EQ(rig->account->CheckStatus, crDone) << XError.GetCode() << " " << XError.GetMessage();
     ASSERT_TRUE(server.WaitForEnd(10'000));
-    EXPECT_EQ(Commands(server), Plus(Listing(2), {"DELE 1", "DELE 2", "QUIT"}));
+    EXPECT_EQ(Commands(server), Plus(Listing(2, capa), {"DELE 1", "DELE 2", "QUIT"}));
     EXPECT_EQ(rig->account->DeletedCount, 1);
     ASSERT_EQ(rig->account->DeletedMessages()->Count(), 1);
     EXPECT_EQ(rig->account->DeletedMessages()->GetItem(0)->DeleteReason, drAlwaysDelete);
@@ -114,9 +171,9 @@ TEST_F(qbCheckRunFault, RefusedDeleteLeavesTheMessageMarked)
     EXPECT_EQ(kept.DeleteReason, drFilter);
 }
 
-TEST_F(qbCheckRunFault, DroppedConnectionDuringDeleteDeletesNothing)
+TEST_P(qbCheckRunFault, DroppedConnectionDuringDeleteDeletesNothing)
 {
-    ListingScript(server, {qbtest::SpamMail, qbtest::AlwaysDeleteMail, qbtest::FriendMail}).Expect().Close();
+    ListingScript(server, {qbtest::SpamMail, qbtest::AlwaysDeleteMail, qbtest::FriendMail}, capa).Expect().Close();
     auto rig = Rig(qbfmAuto);
     rig->accounts.CheckAccount(false);
     EXPECT_EQ(rig->account->CheckStatus, crFailed);
@@ -127,22 +184,21 @@ TEST_F(qbCheckRunFault, DroppedConnectionDuringDeleteDeletesNothing)
     EXPECT_EQ(rig->account->DeletedCount, 0);
     EXPECT_DOUBLE_EQ(rig->account->TotalDeleted, 0);
     ASSERT_TRUE(server.WaitForEnd(10'000));
-    EXPECT_EQ(Commands(server), Plus(Listing(3), {"DELE 1"})) << "no QUIT: the server keeps every message";
+    EXPECT_EQ(Commands(server), Plus(Listing(3, capa), {"DELE 1"})) << "no QUIT: the server keeps every message";
 }
 
-TEST_F(qbCheckRunFault, UnconfirmedQuitMeansNothingWasDeleted)
+TEST_P(qbCheckRunFault, UnconfirmedQuitMeansNothingWasDeleted)
 {
     for (const bool dropped : {false, true}) {
         SCOPED_TRACE(dropped ? "dropped" : "refused");
         TScriptedServer s;
-        ListingScript(s, {qbtest::SpamMail}).Expect().Send("+OK deleted\r\n").Expect();
+        ListingScript(s, {qbtest::SpamMail}, capa).Expect().Send("+OK deleted\r\n").Expect();
         if (dropped)
             s.Close();
         else
             s.Send("-ERR some deleted messages not removed\r\n");
-        s.Start();
-        TCheckRig rig(s.Port(), "ann", Secret, qbfmAuto);
-        qbtest::UsualFilters(rig.filters);
+        auto rigOwner = Rig(s, qbfmAuto);
+        TCheckRig& rig = *rigOwner;
         rig.accounts.CheckAccount(false);
         EXPECT_EQ(rig.account->CheckStatus, crFailed);
         EXPECT_EQ(rig.accounts.Status(), rsFailed);
@@ -151,11 +207,11 @@ TEST_F(qbCheckRunFault, UnconfirmedQuitMeansNothingWasDeleted)
         EXPECT_EQ(rig.account->DeletedCount, 0);
         EXPECT_EQ(rig.account->HasNewResults, 0);
         ASSERT_TRUE(s.WaitForEnd(10'000));
-        EXPECT_EQ(Commands(s), Plus(Listing(1), {"DELE 1", "QUIT"}));
+        EXPECT_EQ(Commands(s), Plus(Listing(1, capa), {"DELE 1", "QUIT"}));
     }
 }
 
-TEST_F(qbCheckRunFault, ErrorCodeTellsWhichStepFailed)
+TEST_P(qbCheckRunFault, ErrorCodeTellsWhichStepFailed)
 {
     // A refused login is 1001 (1021 with APOP) whatever the greeting's text; the secure
     // password code never stands for a failure after a successful login.
@@ -163,30 +219,32 @@ TEST_F(qbCheckRunFault, ErrorCodeTellsWhichStepFailed)
     struct TRow {
         const char* Name;
         bool Apop;
-        void (*Script)(TScriptedServer&, const std::string&);
+        void (*Script)(TScriptedServer&, const std::string&, TCapa);
         int32_t Code;
     };
     const TRow rows[] = {
         {"bare greeting, password refused", false,
-         [](TScriptedServer& s, const std::string&) {
+         [](TScriptedServer& s, const std::string&, TCapa) {
              s.Send("+OK\r\n").Expect().Send("+OK\r\n").Expect().Send("-ERR [AUTH] Authentication failed.\r\n");
          },
          qbeConnectFailed},
-        {"greeting refused", false, [](TScriptedServer& s, const std::string&) { s.Send("-ERR busy\r\n"); },
+        {"greeting refused", false, [](TScriptedServer& s, const std::string&, TCapa) { s.Send("-ERR busy\r\n"); },
          qbeServerReply},
         {"APOP refused", true,
-         [](TScriptedServer& s, const std::string& greeting) {
+         [](TScriptedServer& s, const std::string& greeting, TCapa) {
              s.Send(greeting).Expect().Send("-ERR [AUTH] Authentication failed.\r\n");
          },
          qbeApopFailed},
         {"APOP, dropped during the headers", true,
-         [](TScriptedServer& s, const std::string& greeting) {
-             s.Send(greeting).Expect().Send("+OK Logged in.\r\n").Expect().Send("+OK 1 900\r\n").Expect().Close();
+         [](TScriptedServer& s, const std::string& greeting, TCapa capa) {
+             CapaScript(s.Send(greeting).Expect().Send("+OK Logged in.\r\n"), capa);
+             s.Expect().Send("+OK 1 900\r\n").Expect().Close();
          },
          qbeConnectFailed},
         {"APOP, dropped during DELE", true,
-         [](TScriptedServer& s, const std::string& greeting) {
-             s.Send(greeting).Expect().Send("+OK Logged in.\r\n").Expect().Send("+OK 1 900\r\n");
+         [](TScriptedServer& s, const std::string& greeting, TCapa capa) {
+             CapaScript(s.Send(greeting).Expect().Send("+OK Logged in.\r\n"), capa);
+             s.Expect().Send("+OK 1 900\r\n");
              s.Expect().Send(Reply(Header(qbtest::SpamMail))).Expect().Send("+OK 1 900\r\n").Expect().Close();
          },
          qbeConnectFailed},
@@ -195,10 +253,9 @@ TEST_F(qbCheckRunFault, ErrorCodeTellsWhichStepFailed)
         SCOPED_TRACE(row.Name);
         XError.Clear();
         TScriptedServer s;
-        row.Script(s, apopGreeting);
-        s.Start();
-        TCheckRig rig(s.Port(), "ann", Secret, qbfmAuto);
-        qbtest::UsualFilters(rig.filters);
+        row.Script(s, apopGreeting, capa);
+        auto rigOwner = Rig(s, qbfmAuto);
+        TCheckRig& rig = *rigOwner;
         rig.account->UseAPOP = row.Apop;
         rig.accounts.CheckAccount(false);
         EXPECT_EQ(rig.account->CheckStatus, crFailed);
@@ -207,9 +264,9 @@ TEST_F(qbCheckRunFault, ErrorCodeTellsWhichStepFailed)
     }
 }
 
-TEST_F(qbCheckRunFault, HandlerThatThrowsAnythingFailsTheRunWithoutRaising)
+TEST_P(qbCheckRunFault, HandlerThatThrowsAnythingFailsTheRunWithoutRaising)
 {
-    ListingScript(server, {qbtest::SpamMail});
+    ListingScript(server, {qbtest::SpamMail}, capa);
     auto rig = Rig(qbfmAuto);
     rig->accounts.OnWorkingStepIt = [](TObject*) { throw 42; };
     EXPECT_NO_THROW(rig->accounts.CheckAccount(false));
@@ -218,12 +275,12 @@ TEST_F(qbCheckRunFault, HandlerThatThrowsAnythingFailsTheRunWithoutRaising)
     EXPECT_FALSE(rig->accounts.Running());
     EXPECT_EQ(rig->accounts.POP3(), nullptr);
     ASSERT_TRUE(server.WaitForEnd(10'000));
-    EXPECT_EQ(Commands(server), Listing(1)) << "no QUIT";
+    EXPECT_EQ(Commands(server), Listing(1, capa)) << "no QUIT";
 }
 
-TEST_F(qbCheckRunFault, HandlerThatThrowsAfterTheConfirmedQuitCannotUnrecordDeletions)
+TEST_P(qbCheckRunFault, HandlerThatThrowsAfterTheConfirmedQuitCannotUnrecordDeletions)
 {
-    ListingScript(server, {qbtest::FriendMail, qbtest::SpamMail})
+    ListingScript(server, {qbtest::FriendMail, qbtest::SpamMail}, capa)
         .Expect().Send("+OK deleted\r\n")
         .Expect().Send("+OK bye\r\n");
     auto rig = Rig(qbfmAuto);
@@ -235,7 +292,7 @@ TEST_F(qbCheckRunFault, HandlerThatThrowsAfterTheConfirmedQuitCannotUnrecordDele
     };
     EXPECT_NO_THROW(rig->accounts.CheckAccount(false));
     ASSERT_TRUE(server.WaitForEnd(10'000));
-    EXPECT_EQ(Commands(server), Plus(Listing(2), {"DELE 2", "QUIT"}));
+    EXPECT_EQ(Commands(server), Plus(Listing(2, capa), {"DELE 2", "QUIT"}));
     EXPECT_EQ(rig->account->CheckStatus, crDone);
     EXPECT_EQ(rig->account->DeletedCount, 1);
     ASSERT_EQ(rig->account->DeletedMessages()->Count(), 1);
@@ -243,9 +300,9 @@ TEST_F(qbCheckRunFault, HandlerThatThrowsAfterTheConfirmedQuitCannotUnrecordDele
     EXPECT_FALSE(rig->accounts.Running());
 }
 
-TEST_F(qbCheckRunFault, AbortIgnoresWhatTheDisconnectNotificationThrows)
+TEST_P(qbCheckRunFault, AbortIgnoresWhatTheDisconnectNotificationThrows)
 {
-    ListingScript(server, {qbtest::SpamMail, qbtest::UnknownMail});
+    ListingScript(server, {qbtest::SpamMail, qbtest::UnknownMail}, capa);
     auto rig = Rig(qbfmAuto);
     auto record = rig->accounts.OnStatusChanged;
     rig->accounts.OnStatusChanged = [&](TObject* sender) {
@@ -262,13 +319,19 @@ TEST_F(qbCheckRunFault, AbortIgnoresWhatTheDisconnectNotificationThrows)
     EXPECT_EQ(rig->account->CheckStatus, crAborted);
     EXPECT_EQ(rig->accounts.Status(), rsAborted);
     ASSERT_TRUE(server.WaitForEnd(10'000));
-    EXPECT_EQ(Commands(server), (Strings{"USER ann", "PASS <password>", "STAT", "TOP 1 0", "LIST 1"}));
+    // What was sent ahead of the abort goes no further than the listing: no DELE, no QUIT.
+    Strings upToTheAbort = Listing(1, capa);
+    if (!pipelined) {
+        EXPECT_EQ(Commands(server), upToTheAbort);
+    }
+    EXPECT_TRUE(StartsWith(Commands(server), upToTheAbort));
+    EXPECT_TRUE(StartsWith(Listing(2, capa), Commands(server)));
 }
 
-TEST_F(qbCheckRunFault, FailedTextFetchIsNotRetriedAndClaimsNothing)
+TEST_P(qbCheckRunFault, FailedTextFetchIsNotRetriedAndClaimsNothing)
 {
     const std::string text = qbtest::Mail("someone@else.example", "hello", "plain words\n");
-    ListingScript(server, {text}).Expect().Send("-ERR cannot read message\r\n").Expect().Send("+OK bye\r\n");
+    ListingScript(server, {text}, capa).Expect().Send("-ERR cannot read message\r\n").Expect().Send("+OK bye\r\n");
     auto rig = Rig(qbfmAuto);
     for (const TqbFilterAction test : {faBodyContain, faBodyNotContain}) {
         auto* f = new TKvXSkinTCustomFilterBase(&rig->filters);
@@ -286,17 +349,18 @@ TEST_F(qbCheckRunFault, FailedTextFetchIsNotRetriedAndClaimsNothing)
     rig->accounts.CheckAccount(false);
     ASSERT_EQ(rig->account->CheckStatus, crDone) << XError.GetCode() << " " << XError.GetMessage();
     ASSERT_TRUE(server.WaitForEnd(10'000));
-    EXPECT_EQ(Commands(server), Plus(Listing(1), {"RETR 1", "QUIT"})) << "one RETR, no DELE";
+    EXPECT_EQ(Commands(server), Plus(Listing(1, capa), {"RETR 1", "QUIT"})) << "one RETR, no DELE";
     ASSERT_EQ(rig->account->RemainingMessages()->Count(), 1);
     const TqbMailLogItem& kept = *rig->account->RemainingMessages()->GetItem(0);
     EXPECT_FALSE(kept.Marked);
     EXPECT_EQ(kept.DeleteReason, drNone);
 }
 
-TEST_F(qbCheckRunFault, AbortWhileAReplyIsAwaited)
+TEST_P(qbCheckRunFault, AbortWhileAReplyIsAwaited)
 {
     // Two messages are announced; the headers of the second never come.
     server.Send("+OK POP3 ready\r\n").Expect().Send("+OK\r\n").Expect().Send("+OK Logged in.\r\n");
+    CapaScript(server, capa);
     server.Expect().Send("+OK 2 2000\r\n");
     server.Expect().Send(Reply(Header(qbtest::SpamMail))).Expect().Send("+OK 1 900\r\n");
     server.Expect().Stall();
@@ -317,6 +381,63 @@ TEST_F(qbCheckRunFault, AbortWhileAReplyIsAwaited)
     ASSERT_TRUE(server.WaitForEnd(10'000));
     const Strings sent = Commands(server);
     EXPECT_TRUE(std::find(sent.begin(), sent.end(), "QUIT") == sent.end());
+    // Pipelined, the second message's commands were out when the abort came.
+    if (pipelined) {
+        EXPECT_EQ(sent, Listing(2, capa));
+    }
+}
+
+// With pipelining the commands of the header step go out before any of their replies, and so
+// do the DELE commands; the server answers only once it holds them all. A client that waited
+// for each reply would time out here. Only what the server confirmed counts as deleted.
+TEST(qbCheckRunPipelined, CommandsGoOutBeforeTheirReplies)
+{
+    struct TRow {
+        const char* Name;
+        const char* DeleteReplies;  // to DELE 1 and DELE 2; "" closes the connection
+        bool ThenQuit;
+        TqbCheckResult Result;
+        int32_t Deleted;
+    };
+    const TRow rows[] = {
+        {"both confirmed", "+OK\r\n+OK\r\n", true, crDone, 2},
+        {"refused DELE inside the window", "-ERR locked\r\n+OK\r\n", true, crDone, 1},
+        {"dropped in the middle of the window", "+OK\r\n", false, crFailed, 0},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        XError.Clear();
+        TScriptedServer s;
+        s.Send("+OK POP3 ready\r\n").Expect().Send("+OK\r\n").Expect().Send("+OK Logged in.\r\n");
+        CapaScript(s, TCapa::Pipelining).Expect().Send("+OK 2 2000\r\n");
+        s.Expect(4).Send(Reply(Header(qbtest::SpamMail)) + "+OK 1 900\r\n" + Reply(Header(qbtest::AlwaysDeleteMail)) +
+                         "+OK 2 900\r\n");
+        s.Expect(2).Send(row.DeleteReplies);
+        if (row.ThenQuit)
+            s.Expect().Send("+OK bye\r\n");
+        else
+            s.Close();
+        s.Start();
+        TCheckRig rig(s.Port(), "ann", Secret, qbfmAuto);
+        qbtest::UsualFilters(rig.filters);
+        int steps = 0;
+        rig.accounts.OnWorkingStepIt = [&](TObject*) { ++steps; };
+        rig.accounts.CheckAccount(false);
+        EXPECT_EQ(rig.account->CheckStatus, row.Result) << XError.GetMessage();
+        EXPECT_EQ(rig.account->DeletedCount, row.Deleted);
+        EXPECT_EQ(rig.account->DeletedMessages()->Count(), row.Deleted);
+        ASSERT_TRUE(s.WaitForEnd(10'000));
+        const Strings quit = row.ThenQuit ? Strings{"QUIT"} : Strings{};
+        EXPECT_EQ(Commands(s), Plus(Plus(Listing(2, TCapa::Pipelining), {"DELE 1", "DELE 2"}), quit));
+        EXPECT_TRUE(s.SentAhead());
+        if (row.Result != crDone) continue;
+        // Headers, filtering and finishing: two steps each, whatever came back when.
+        EXPECT_EQ(steps, 6);
+        if (row.Deleted == 1) {
+            ASSERT_EQ(rig.account->RemainingMessages()->Count(), 1);
+            EXPECT_TRUE(rig.account->RemainingMessages()->GetItem(0)->Marked);
+        }
+    }
 }
 
 }  // namespace

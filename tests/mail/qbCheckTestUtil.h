@@ -83,6 +83,10 @@ inline const std::string AlwaysDeleteMail = Mail("Lottery Board <winner@lotto-sc
 inline const std::string UnknownMail =
     Mail("Carol's Shop <news@shop.example>", "Your weekly newsletter", "New arrivals this week.\n", "<nl-23@shop.example>");
 
+// Whether the runs of the rigs made from now on use pipelining when the server offers it
+// (TqbAccounts::Pipelining), so one suite of tests can run both ways.
+inline bool RigPipelining = true;
+
 // An accounts object with one account, its filter base, and a record of the run's events.
 struct TCheckRig {
     TqbFilters filters;
@@ -95,6 +99,7 @@ struct TCheckRig {
     TCheckRig(uint16_t port, const std::string& user, const std::string& password, TqbFilteringMode mode)
     {
         accounts.Filters = &filters;
+        accounts.Pipelining = RigPipelining;
         account = accounts.Items()->Add();
         account->Name = "Test " + user;
         account->Active = true;

@@ -92,6 +92,8 @@ bool TScriptedServer::ReadLine(int fd, std::string& pending, std::string& line)
             line = pending.substr(0, lf);
             if (!line.empty() && line.back() == '\r') line.pop_back();
             pending.erase(0, lf + 1);
+            // A client that waits for each reply cannot have sent its next line yet.
+            if (pending.find('\n') != std::string::npos) sentAhead_ = true;
             std::lock_guard<std::mutex> lock(mutex_);
             received_.push_back(line);
             return true;

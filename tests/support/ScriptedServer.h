@@ -37,6 +37,10 @@ public:
     uint16_t Port() const { return port_; }
     // The lines the client sent so far, without line ends.
     std::vector<std::string> Received() const;
+    // True once a command line was read while the client's next line had already come: the
+    // client sent a command before the reply to the one before (pipelining). A client that
+    // waits for every reply never sets it.
+    bool SentAhead() const { return sentAhead_; }
     // Waits until the client has closed its end (or the script closed it); false after
     // timeoutMs.
     bool WaitForEnd(int timeoutMs);
@@ -57,6 +61,7 @@ private:
     uint16_t port_ = 0;
     std::thread thread_;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> sentAhead_{false};
     mutable std::mutex mutex_;
     std::condition_variable ended_;
     bool done_ = false;
