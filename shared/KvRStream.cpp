@@ -250,9 +250,14 @@ bool TKvXResStream::BeginWrite()
     return true;
 }
 
+bool TKvXResStream::CanWriteEntry(int32_t kind) const
+{
+    return IsOpen() && (mode_ & kvrWrite) != 0 && (state_ & kWriting) != 0 && kind != 0;
+}
+
 bool TKvXResStream::AddStreamEntry(int32_t kind, TStream& source)
 {
-    if (!IsOpen()) return false;
+    if (!CanWriteEntry(kind)) return false;
     if (tables_.Count() == 0) AddTable(std::string());
     return WriteEntry(tables_.Items(tables_.Count() - 1), kind, source);
 }
@@ -276,7 +281,7 @@ bool TKvXResStream::AddTableFileEntry(const std::string& tableName, int32_t kind
 
 bool TKvXResStream::WriteEntry(TKvXResCustomRDObject& table, int32_t kind, TStream& source)
 {
-    if (!IsOpen() || (mode_ & kvrWrite) == 0 || (state_ & kWriting) == 0 || kind == 0) return false;
+    if (!CanWriteEntry(kind)) return false;
     uint32_t index = 0;
     if (!table.AddEntry(index)) return false;
     TKvXResEntry e;
@@ -308,7 +313,8 @@ bool TKvXResStream::WriteEntry(TKvXResCustomRDObject& table, int32_t kind, TStre
 
 bool TKvXResStream::EndWrite()
 {
-    if (!IsOpen()) return false;
+    // Without BeginWrite there is no place for the tables: they would land on the header.
+    if (!IsOpen() || (state_ & kWriting) == 0) return false;
     state_ &= static_cast<uint8_t>(~kWriting);
     return WriteTables();
 }

@@ -189,7 +189,8 @@ public:
     // The same into the named table; false when no table of that name exists.
     bool AddTableStreamEntry(const std::string& tableName, int32_t kind, TStream& source);
     bool AddTableFileEntry(const std::string& tableName, int32_t kind, const std::string& fileName);
-    // Writes the tables behind the entry data and the header again; false when writing fails.
+    // Ends what BeginWrite started: writes the tables behind the entry data and the header
+    // again. False without BeginWrite and when writing fails.
     bool EndWrite();
 
     // ---- reading ----
@@ -217,6 +218,8 @@ private:
     bool ReadTables();
     bool WriteHeader();
     bool WriteTables();
+    // Open with the write bit, BeginWrite called, and a kind other than 0.
+    bool CanWriteEntry(int32_t kind) const;
     bool WriteEntry(TKvXResCustomRDObject& table, int32_t kind, TStream& source);
     bool KindAccepted(int32_t expectedKind, const TKvXResEntry& entry) const;
 

@@ -403,8 +403,13 @@ TEST_F(KvRStreamTest, WriterRefusesWhatItCannotStore)
     ASSERT_TRUE(w.BeginWrite());
     EXPECT_FALSE(w.AddStreamEntry(4, src)) << "no write bit";
 
+    s.Clear();
     ASSERT_TRUE(w.OpenStream(kvrCreate | kvrWrite, 0, &s));
     EXPECT_FALSE(w.AddStreamEntry(4, src)) << "before BeginWrite the header's bytes would be overwritten";
+    EXPECT_EQ(w.Tables().Count(), 0) << "a refused entry makes no table";
+    ASSERT_TRUE(w.AddTable("t"));
+    EXPECT_FALSE(w.EndWrite()) << "so would the tables";
+    EXPECT_EQ(s.Size(), 0);
     ASSERT_TRUE(w.BeginWrite());
     EXPECT_FALSE(w.AddStreamEntry(0, src)) << "kind 0";
     w.CompressionLevel = 4;
@@ -413,10 +418,13 @@ TEST_F(KvRStreamTest, WriterRefusesWhatItCannotStore)
     ASSERT_TRUE(w.AddStreamEntry(-4, src));
     EXPECT_FALSE(w.AddTableFileEntry("", 4, "/nonexistent/file"));
     ASSERT_TRUE(w.EndWrite());
+    EXPECT_FALSE(w.EndWrite()) << "once";
 
     TKvXResStream r;
     ASSERT_TRUE(r.OpenStream(kvrRead, 0, &s));
     EXPECT_EQ(r.Header().EntryCount, 1) << "only the stored entry counts";
+    ASSERT_EQ(r.Tables().Count(), 1);
+    EXPECT_EQ(r.Tables().Items(0).Name, "t");
     ASSERT_EQ(r.Tables().Items(0).Count, 2u) << "a failed write keeps its reserved slot";
     EXPECT_EQ(r.GetEntryKind(0), 0);
     EXPECT_EQ(Extract(r, 0), "<failed>");
