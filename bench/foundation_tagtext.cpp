@@ -1,4 +1,4 @@
-// Tag text of the query servers: an update load of a server list of 1,000 and 100,000
+// Tag text of the query servers: an update load of a server list of 1,000 to 100,000
 // servers, an update of an update group whose items are all matched by name, and the
 // parsing and loading of a 10 MiB answer in the digit encoding. The time per item must not
 // grow with the count.
@@ -49,7 +49,7 @@ void BM_UpdateServerList(benchmark::State& state)
     }
     PerItem(state, count);
 }
-BENCHMARK(BM_UpdateServerList)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateServerList)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 class TBmUpdateFiler : public TXTagFiler {
     QB_DECLARE_CLASS(TBmUpdateFiler)
@@ -81,7 +81,7 @@ void BM_UpdateGroupByName(benchmark::State& state)
     }
     PerItem(state, count);
 }
-BENCHMARK(BM_UpdateGroupByName)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateGroupByName)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // A format-1 answer of about 10 MiB: a server list of 5 MiB, two digits per character.
 const std::string& BigAnswer(int& servers)
