@@ -56,3 +56,11 @@ class EClassNotFound : public Exception {
 public:
     using Exception::Exception;
 };
+
+// The silent exception: ends an operation without telling the user; the application's
+// exception handler drops it.
+class EAbort : public Exception {
+public:
+    EAbort() : Exception("Operation aborted") {}
+    using Exception::Exception;
+};

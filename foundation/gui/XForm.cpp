@@ -5,6 +5,7 @@
 
 #include "foundation/XLanguageListeners.h"
 #include "foundation/gui/XAppUtilsGui.h"
+#include "foundation/gui/XApplication.h"
 
 TXForm::TXForm(QWidget* parent) : QDialog(parent) { setFont(XDefaultQFont()); }
 
@@ -14,6 +15,15 @@ void TXForm::AfterConstruction()
 {
     if (listener_) return;
     listener_ = AddLanguageMethod([this] { RefreshLanguage(); });
+}
+
+int TXForm::exec()
+{
+    TXApplication* app = TXApplication::Instance();
+    if (app) app->ModalBegin();
+    const int result = QDialog::exec();
+    if (app) app->ModalEnd();
+    return result;
 }
 
 bool TXForm::event(QEvent* event)

@@ -40,6 +40,9 @@ public:
     // Sets the form's texts from the language; empty here.
     virtual void RefreshLanguage() {}
 
+    // Shows the form modally, between the application's OnModalBegin and OnModalEnd.
+    int exec() override;
+
     // The close box (or the window menu's Close, or Alt+F4) of the window system; a close
     // the program itself asks for does not call it.
     THandledEvent OnCloseBtn;

@@ -1,19 +1,23 @@
-// The window tests' entry: Qt draws off screen, so no display is needed. "--child <role> ..."
-// runs one role of a second process for the tests that need two (see
-// tests/support/ChildProcess.h); anything else runs the tests.
+// The window tests' entry: Qt draws off screen, so no display is needed, and the process runs
+// with its own QUELLBOX_ROOT so the application's message window lives in a temporary
+// folder. "--child <role> ..." runs one role of a second process for the tests that need two
+// (see tests/support/ChildProcess.h); anything else runs the tests.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <QApplication>
 #include <string>
 
+#include "foundation/gui/XApplication.h"
+#include "support/TempRoot.h"
 #include "tests/foundation_gui/GuiChildRoles.h"
 
 int main(int argc, char** argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (argc >= 3 && std::string(argv[1]) == "--child") return RunGuiChild(argv[2], argc - 3, argv + 3);
-    QApplication app(argc, argv);
+    qbtest::TempRoot root;
+    TXApplication app(argc, argv);
+    InitApplicationUtilities();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -89,6 +89,23 @@ public:
         return toChild_ >= 0 && ::write(toChild_, l.data(), l.size()) == static_cast<ssize_t>(l.size());
     }
 
+    // True (with the exit code, -1 when it did not exit normally) once the child has ended;
+    // false at once while it runs.
+    bool TryWait(int& code)
+    {
+        if (pid_ <= 0) {
+            code = status_;
+            return true;
+        }
+        int st = 0;
+        const pid_t r = ::waitpid(pid_, &st, WNOHANG);
+        if (r == 0 || (r < 0 && errno == EINTR)) return false;
+        pid_ = -1;
+        status_ = r > 0 && WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        code = status_;
+        return true;
+    }
+
     // Waits for the end of the child; its exit code, or -1 when it did not exit normally.
     int Wait()
     {
