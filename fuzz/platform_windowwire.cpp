@@ -1,5 +1,6 @@
 // Fuzz target: the window message record reader. What it accepts must write back to the same
-// bytes, and it never takes more than the header and the data bound.
+// bytes, and it never takes more than the header and the data bound. Seed inputs:
+// tests/data/fuzz/platform_windowwire/.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -27,6 +27,7 @@ public:
         resize(320, 120);
         label_ = new QLabel(this);
         label_->setGeometry(12, 12, 296, 40);
+        label_->setWordWrap(true);
         button_ = new QPushButton(this);
         button_->setGeometry(233, 85, 75, 23);
     }

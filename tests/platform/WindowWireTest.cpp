@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 namespace {
 
 using platform::ReadWireRecord;
@@ -97,6 +101,23 @@ TEST(WindowWireTest, DataOfExactlyTheBoundIsAccepted)
     std::string error;
     ASSERT_EQ(ReadWireRecord(bytes, out, used, error), TWireResult::wrRecord);
     EXPECT_EQ(out.Data.size(), platform::MaxWireData);
+}
+
+TEST(WindowWireTest, TheFuzzSeedsAreRecords)
+{
+    const std::filesystem::path dir = std::filesystem::path(QB_TEST_DATA_DIR) / "fuzz" / "platform_windowwire";
+    int seeds = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        TWireRecord out;
+        size_t used = 0;
+        std::string error;
+        EXPECT_EQ(ReadWireRecord(bytes, out, used, error), TWireResult::wrRecord) << entry.path();
+        EXPECT_EQ(used, bytes.size());
+        ++seeds;
+    }
+    EXPECT_GE(seeds, 4);
 }
 
 }  // namespace
