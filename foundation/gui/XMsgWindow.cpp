@@ -69,12 +69,7 @@ void TXMsgWindow::ShowMainForm()
     if (ownerForm_) ownerForm_->show();
 }
 
-void TXMsgWindow::ShowApplication(bool visible)
-{
-    TXApplication* app = TXApplication::Instance();
-    QWidget* main = app ? app->MainForm() : nullptr;
-    if (main) main->setVisible(visible);
-}
+void TXMsgWindow::ShowApplication(bool visible) { applicationVisible_ = visible; }
 
 void TXMsgWindow::TakeApplicationEvents()
 {

@@ -46,8 +46,11 @@ public:
     virtual void Minimize();
     virtual void Restore();
     virtual void ShowMainForm();
-    // Shows or hides the application's task-bar entry: the main form's, here.
+    // Shows or hides the application's own task-bar entry. Under Qt the application has no
+    // window of its own beside its forms, so there is no such entry: the call is remembered
+    // and changes nothing on the screen (a form's entry goes with the form).
     void ShowApplication(bool visible);
+    bool ApplicationVisible() const { return applicationVisible_; }
 
     TXMessageEvent OnXMessage;
     TXAppNotifyEvent OnOpen;
@@ -60,4 +63,5 @@ private:
     platform::TMessageWindow window_;
     std::unique_ptr<QSocketNotifier> notifier_;
     QPointer<QWidget> ownerForm_;
+    bool applicationVisible_ = true;
 };
