@@ -114,6 +114,7 @@ void TXMessageForm::Build(const TMessageFormSpec& spec)
         checkBox_->setChecked(spec.Checked);
         in.CheckBox = true;
         in.CheckBoxHeight = checkBox_->sizeHint().height();
+        in.CheckBoxWidth = checkBox_->sizeHint().width();
     }
     for (const TXMsgBoxButton& b : spec.Buttons) in.ButtonTextWidths.push_back(TextWidthOf(b.Caption, font));
     layout_ = spec.Geometry(in);

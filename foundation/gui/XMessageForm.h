@@ -31,6 +31,7 @@ struct TMessageLayoutInput {
     bool Icon = false;
     bool CheckBox = false;
     int CheckBoxHeight = 0;
+    int CheckBoxWidth = 0;         // the check box with its whole caption
     std::vector<int> ButtonTextWidths;  // each button caption on one line
     QSize LetterM;                 // the letter "M" in the dialog font
     bool RightToLeft = false;
