@@ -235,28 +235,34 @@ void TXStoredStream::Assign(const TPersistent* source)
 void TXStoredStream::DefineProperties(TDefinedProperties& props)
 {
     TXComponent::DefineProperties(props);
+    DefineStoredBytes(props, bin_, Compressed);
+}
+
+void DefineStoredBytes(TDefinedProperties& props, TMemoryStream& bin, bool compressed)
+{
     props.push_back({"Data",
-                     [this](TStream& from) {
-                         bin_.Clear();
-                         bin_.CopyFrom(from, 0);
-                         bin_.SetPosition(0);
+                     [&bin](TStream& from) {
+                         bin.Clear();
+                         bin.CopyFrom(from, 0);
+                         bin.SetPosition(0);
                      },
-                     [this](TStream& to) { to.WriteString(bin_.DataString()); },
-                     bin_.Size() > 0 && !Compressed});
-    // "CData": one zlib stream at the default level. A damaged or cut-off stream raises
-    // EDecompressionError to the reader of the stored form.
+                     [&bin](TStream& to) { to.WriteString(bin.DataString()); },
+                     bin.Size() > 0 && !compressed});
+    // "CData": one zlib stream at the default level. A damaged or cut-off stream, or one that
+    // would inflate beyond MaxStoredBytes, raises EDecompressionError to the reader.
     props.push_back({"CData",
-                     [this](TStream& from) {
-                         bin_.Clear();
+                     [&bin](TStream& from) {
+                         bin.Clear();
                          TXDecompressionStream z(from);
-                         z.ReadToStream(bin_, nullptr, 0);
-                         bin_.SetPosition(0);
+                         z.SetOutputLimit(MaxStoredBytes);
+                         z.ReadToStream(bin, nullptr, 0);
+                         bin.SetPosition(0);
                      },
-                     [this](TStream& to) {
+                     [&bin](TStream& to) {
                          TXCompressionStream z(2, to);
-                         z.CopyFrom(bin_, nullptr, 0);
+                         z.CopyFrom(bin, nullptr, 0);
                          z.Finish();
-                         bin_.SetPosition(0);
+                         bin.SetPosition(0);
                      },
-                     bin_.Size() > 0 && Compressed});
+                     bin.Size() > 0 && compressed});
 }

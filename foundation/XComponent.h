@@ -137,6 +137,13 @@ private:
     TMemoryStream bin_;
 };
 
+// The two binary properties of a block of bytes carried in a component's stored form: "Data"
+// holds the bytes as they are, "CData" one zlib stream of them at the default level. Only the
+// one that compressed selects is written, and neither when bin is empty; reading either
+// replaces the bytes of bin. bin must outlive the property table.
+inline constexpr int64_t MaxStoredBytes = int64_t(256) << 20;  // the most "CData" may inflate to
+void DefineStoredBytes(TDefinedProperties& props, TMemoryStream& bin, bool compressed);
+
 // A shared empty stream handed out where a stream must be returned and none exists.
 // Never freed or written by callers.
 extern TMemoryStream EmptyStream;

@@ -59,10 +59,8 @@ void ShowOpenFailure(const std::string& target)
 bool StartShellCommand(const char* scheme, const std::string& target)
 {
     std::string program, parameters;
-    if (!GetShellCommand(scheme, program, parameters) || program.empty()) return false;
-    std::vector<std::string> args = platform::SplitArgumentText(parameters);
-    args.push_back(target);
-    return ShellExecArgs(program, args);
+    if (!GetShellCommand(scheme, program, parameters)) return false;
+    return ShellExecWithTarget(program, parameters, target);
 }
 
 // The mail client named in the registry's client list, as program and parameters text.
@@ -220,19 +218,27 @@ std::string GetAppDataDir()
     return dir.empty() ? GetMyDocumentsDir() : dir;
 }
 
-std::string ExpandPathMacros(const std::string& text)
+bool ShellExecWithTarget(const std::string& program, const std::string& parameters, const std::string& target)
 {
+    if (program.empty()) return false;
+    std::vector<std::string> args = platform::SplitArgumentText(parameters);
+    args.push_back(target);
+    return ShellExecArgs(program, args);
+}
+
+std::string ExpandPathMacrosWith(const std::string& text, const TPathMacroFolders& folders)
+{
+    static const char* const macros[] = {"<pf>", "<tmp>", "<win>", "<sys>", "<mydoc>", "<exe>", "<appdata>"};
     std::string s = text;
-    const struct {
-        const char* macro;
-        std::string (*folder)();
-    } macros[] = {
-        {"<pf>", &ProgramFilesDir}, {"<tmp>", &TempDir}, {"<win>", &WinDir},          {"<sys>", &SysDir},
-        {"<mydoc>", &MyDocumentsDir}, {"<exe>", &AppDir}, {"<appdata>", &AppDataDir},
-    };
-    for (const auto& m : macros) {
-        if (PosEx(m.macro, s, 1, false) == 0) continue;  // the folder is only looked up when needed
-        s = ReplaceText(m.macro, m.folder(), s, false);
+    for (size_t i = 0; i < folders.size(); ++i) {
+        if (PosEx(macros[i], s, 1, false) == 0) continue;  // the folder is only looked up when needed
+        s = ReplaceText(macros[i], folders[i](), s, false);
     }
     return s;
+}
+
+std::string ExpandPathMacros(const std::string& text)
+{
+    return ExpandPathMacrosWith(text, {&ProgramFilesDir, &TempDir, &WinDir, &SysDir, &MyDocumentsDir, &AppDir,
+                                       &AppDataDir});
 }

@@ -13,6 +13,8 @@
 // only OpenURL and SendMail show a message, and only when asked. Nothing throws.
 #pragma once
 
+#include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,10 @@ bool ShellExec(const std::string& verb, const std::string& file, const std::stri
 // The same with the arguments already split.
 bool ShellExecArgs(const std::string& file, const std::vector<std::string>& args,
                    const std::string& folder = std::string());
+
+// Starts program (ShellExecArgs) with the parameters text split into arguments and target as
+// one argument more, whatever blanks or quotes it holds. False when program is empty.
+bool ShellExecWithTarget(const std::string& program, const std::string& parameters, const std::string& target);
 
 // True for a web address that may be opened: it begins with "http://" or "https://"
 // (ignoring case).
@@ -102,3 +108,8 @@ std::string GetAppDataDir();
 // ProgramFilesDir, "<tmp>" TempDir, "<win>" WinDir, "<sys>" SysDir, "<mydoc>"
 // MyDocumentsDir, "<exe>" AppDir, "<appdata>" AppDataDir.
 std::string ExpandPathMacros(const std::string& text);
+
+// The folders of the seven macros in the order above, each asked only when its macro occurs.
+using TPathMacroFolders = std::array<std::function<std::string()>, 7>;
+// The text with each macro replaced, ignoring case and in that order, by its folder.
+std::string ExpandPathMacrosWith(const std::string& text, const TPathMacroFolders& folders);
