@@ -1,0 +1,46 @@
+// The rich-text control: a Qt text widget that loads and saves its content as a string of
+// Windows-1252 bytes, either as plain text or as rich text in the RTF subset of
+// shared/KvRtf.h, and reports clicks on links.
+//
+// PlainText chooses the string form: plain text loads and saves as lines ending in CR LF;
+// rich text loads RTF (text that is no RTF is shown as plain text) and saves RTF. Link
+// clicks (any mouse button, over a link's text) raise URLClick with the link's target as it
+// was stored; the control never opens a link itself.
+// GUI thread only; nothing throws.
+#pragma once
+
+#include <QTextEdit>
+
+#include <string>
+
+#include "shared/KvRtf.h"
+
+class TStrings;
+
+class TKvRichEditOLE : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit TKvRichEditOLE(QWidget* parent = nullptr);
+
+    // Plain or rich text in LoadFromString and SaveToString (default: rich).
+    bool PlainText = false;
+
+    // Replaces the content by the lines of strings (each followed by CR LF).
+    virtual void LoadFromStrings(const TStrings& strings);
+    // Replaces the content by s.
+    virtual void LoadFromString(const std::string& s);
+    // The content: empty when the control is empty, else plain text (paragraphs joined by
+    // CR LF) or RTF, as PlainText says.
+    virtual std::string SaveToString() const;
+
+    // The content as paragraphs of runs, and the reverse.
+    TRtfDocument Document() const;
+    void SetDocument(const TRtfDocument& doc);
+
+signals:
+    void URLClick(const std::string& url, Qt::MouseButton button);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+};

@@ -1,0 +1,53 @@
+// The folder model of the shell tree views: top-level rows for folders of the file system
+// (added one by one), their sub-folders (and, when asked, files) as child rows loaded when a
+// row is first expanded, each level sorted by caption. Rows carry the folder's name as
+// caption, the full path as tool tip and the shell's folder icons (closed; open when
+// selected). Loaded folders are watched with QFileSystemWatcher on the GUI thread: a change
+// reloads that folder's rows, and a top-level folder that disappears loses its row.
+//
+// Owned by its view or the caller (a QObject). Paths are file-system names (bytes) with "/";
+// GUI thread only; nothing throws.
+#pragma once
+
+#include <QFileSystemWatcher>
+#include <QStandardItemModel>
+
+#include <string>
+
+class TKvShellFolderModel : public QStandardItemModel {
+    Q_OBJECT
+public:
+    explicit TKvShellFolderModel(QObject* parent = nullptr);
+
+    // Files are listed below their folders too (default: folders only).
+    bool ShowFiles = false;
+    // Hidden entries (names starting with ".") are listed too (default: no).
+    bool ShowHidden = false;
+
+    // Appends a top-level row for path when it is an existing folder (a trailing "/" is
+    // ignored); the row's index, or an invalid index when it is none.
+    QModelIndex AddRoot(const std::string& path);
+    // Removes every row and stops watching.
+    void ClearRoots();
+    // The path of a row (folders without a trailing "/"); empty for an invalid index.
+    std::string PathOf(const QModelIndex& index) const;
+    bool IsFolder(const QModelIndex& index) const;
+    // Reloads the child rows of every loaded row of that folder.
+    void RefreshFolder(const std::string& path);
+
+    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+signals:
+    // A top-level folder was removed from the file system (its row is gone).
+    void RootRemoved(const std::string& path);
+
+private:
+    QStandardItem* MakeItem(const std::string& path, bool folder) const;
+    void LoadChildren(QStandardItem* item);
+    void FolderChanged(const QString& folder);
+    void Watch(const std::string& path);
+
+    QFileSystemWatcher watcher_;
+};

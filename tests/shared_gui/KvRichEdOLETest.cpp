@@ -1,0 +1,102 @@
+#include "shared/gui/KvRichEdOLE.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTextBlock>
+
+#include "foundation/XStringList.h"
+#include "support/Screens.h"
+
+namespace {
+
+const std::string kReadme =
+    "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}{\\colortbl ;\\red0\\green0\\blue255;}\r\n"
+    "{\\b\\fs32 Quellbox 5 Readme}\\par\r\n"
+    "\\par\r\n"
+    "Thank you for choosing Quellbox. It keeps spam out of your POP3 mailboxes:\\line it reads the headers "
+    "on the server and deletes spam before your mail program fetches it.\\par\r\n"
+    "{\\i Caf\\'e9 \\u8364? prices} and more at "
+    "{\\field{\\*\\fldinst{HYPERLINK \"http://www.example.org/quellbox?a=1&b=2\"}}{\\fldrslt{\\ul\\cf1 our site}}}.\\par\r\n"
+    "Questions? {\\field{\\*\\fldinst{HYPERLINK \"mailto:support@example.org\"}}{\\fldrslt{\\ul\\cf1 Write to us}}}\\par\r\n"
+    "}";
+
+// Clicks the middle of the first character at position pos of the document.
+void ClickAt(TKvRichEditOLE& edit, int pos, Qt::MouseButton button)
+{
+    QTextCursor c(edit.document());
+    c.setPosition(pos + 1);
+    const QPointF at = edit.cursorRect(c).center() - QPointF(3, 0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, edit.viewport()->mapToGlobal(at), button, button, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, edit.viewport()->mapToGlobal(at), button, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(edit.viewport(), &press);
+    QApplication::sendEvent(edit.viewport(), &release);
+}
+
+TEST(KvRichEditOLETest, ShowsAReadmeAndReportsLinkClicks)
+{
+    TKvRichEditOLE edit;
+    edit.setReadOnly(true);
+    edit.resize(480, 260);
+    TStringList lines;
+    lines.SetText(kReadme);
+    edit.LoadFromStrings(lines);
+    edit.show();
+    qbtest::SaveScreen(edit, "KvRichEditOLE", "readme");
+
+    const TRtfDocument doc = edit.Document();
+    ASSERT_EQ(doc.Paragraphs.size(), 5u);
+    EXPECT_TRUE(doc.Paragraphs[0].Runs.at(0).Format.Bold);
+    EXPECT_EQ(doc.Paragraphs[0].Runs.at(0).Format.HalfPoints, 32);
+    EXPECT_TRUE(doc.Paragraphs[1].Runs.empty());
+    EXPECT_EQ(doc.Paragraphs[3].Runs.at(0).Text, "Caf\xe9 \x80 prices");
+    const TRtfRun& link = doc.Paragraphs[3].Runs.at(2);
+    EXPECT_EQ(link.Text, "our site");
+    EXPECT_EQ(link.Format.Link, "http://www.example.org/quellbox?a=1&b=2");
+    EXPECT_TRUE(link.Format.Underline);
+    EXPECT_EQ(link.Format.Color, 0xFF0000u);
+
+    std::vector<std::pair<std::string, Qt::MouseButton>> clicks;
+    QObject::connect(&edit, &TKvRichEditOLE::URLClick,
+                     [&](const std::string& url, Qt::MouseButton b) { clicks.emplace_back(url, b); });
+    const QTextBlock block = edit.document()->findBlockByNumber(3);
+    const int linkAt = block.position() + static_cast<int>(block.text().indexOf("our site"));
+    ClickAt(edit, linkAt + 2, Qt::LeftButton);
+    ClickAt(edit, block.position() + 1, Qt::LeftButton);  // plain text: no link
+    const QTextBlock mail = edit.document()->findBlockByNumber(4);
+    ClickAt(edit, mail.position() + static_cast<int>(mail.text().indexOf("Write")) + 2, Qt::RightButton);
+    ASSERT_EQ(clicks.size(), 2u);
+    EXPECT_EQ(clicks[0], std::make_pair(std::string("http://www.example.org/quellbox?a=1&b=2"), Qt::LeftButton));
+    EXPECT_EQ(clicks[1], std::make_pair(std::string("mailto:support@example.org"), Qt::RightButton));
+}
+
+TEST(KvRichEditOLETest, SavesWhatItLoads)
+{
+    TKvRichEditOLE edit;
+    EXPECT_EQ(edit.SaveToString(), "");
+    edit.PlainText = true;
+    EXPECT_EQ(edit.SaveToString(), "");
+    edit.LoadFromString("");
+    EXPECT_EQ(edit.SaveToString(), "");
+
+    edit.LoadFromString("Caf\xe9 \x80\r\nsecond line\r\n\r\nlast\r\n");
+    EXPECT_EQ(edit.SaveToString(), "Caf\xe9 \x80\r\nsecond line\r\n\r\nlast");
+    edit.LoadFromString(kReadme);  // plain: the RTF shows as it is
+    EXPECT_TRUE(edit.toPlainText().startsWith("{\\rtf1"));
+
+    edit.PlainText = false;
+    edit.LoadFromString("not rich {\\b text}");
+    EXPECT_EQ(edit.toPlainText().toStdString(), "not rich {\\b text}");
+    edit.LoadFromString(kReadme);
+    const TRtfDocument doc = edit.Document();
+    const std::string rtf = edit.SaveToString();
+    TKvRichEditOLE again;
+    again.LoadFromString(rtf);
+    EXPECT_EQ(again.Document(), doc) << rtf;
+    again.clear();
+    EXPECT_EQ(again.SaveToString(), "");
+}
+
+}  // namespace

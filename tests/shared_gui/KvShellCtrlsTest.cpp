@@ -1,0 +1,108 @@
+#include "shared/gui/KvShellCtrls.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "support/Screens.h"
+#include "support/TempRoot.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs the event loop until the condition holds or 10 s have passed.
+bool WaitFor(const std::function<bool()>& condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > 10000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+std::vector<std::string> Captions(const QAbstractItemModel& model, const QModelIndex& parent = QModelIndex())
+{
+    std::vector<std::string> names;
+    for (int row = 0; row < model.rowCount(parent); ++row)
+        names.push_back(model.index(row, 0, parent).data().toString().toStdString());
+    return names;
+}
+
+class KvMultiShellTreeViewTest : public testing::Test {
+protected:
+    KvMultiShellTreeViewTest()
+    {
+        for (const char* f : {"Leftovers/x", "Leftovers/Yes", "Leftovers/b/deeper", "Leftovers/.hidden", "Other"})
+            fs::create_directories(root_.Path() + f);
+        std::ofstream(root_.Path() + "Leftovers/a-file.txt") << "x";
+        tree_.resize(320, 240);
+    }
+    std::string P(const std::string& name) const { return root_.Path() + name; }
+
+    qbtest::TempRoot root_;
+    TKvMultiShellTreeView tree_;
+};
+
+TEST_F(KvMultiShellTreeViewTest, OneRowPerExistingFolderAndReloadShowsNewOnes)
+{
+    tree_.AddPath(P("Leftovers/"));
+    tree_.AddPath(P("Later"));
+    tree_.AddPath(P("Leftovers/a-file.txt"));
+    EXPECT_EQ(tree_.Paths.Count(), 3);
+    QAbstractItemModel& model = tree_.Model();
+    ASSERT_EQ(Captions(model), (std::vector<std::string>{"Leftovers"}));
+    const QModelIndex top = model.index(0, 0);
+    EXPECT_TRUE(tree_.isExpanded(top));
+    EXPECT_EQ(tree_.Model().PathOf(top), P("Leftovers"));
+    EXPECT_EQ(Captions(model, top), (std::vector<std::string>{"b", "x", "Yes"}));  // sorted by caption, no files
+    EXPECT_TRUE(model.hasChildren(model.index(0, 0, top)));                        // b holds a folder
+    EXPECT_FALSE(model.hasChildren(model.index(1, 0, top)));
+    tree_.show();
+    qbtest::SaveScreen(tree_, "KvMultiShellTreeView", "leftovers");
+
+    fs::create_directories(P("Later/sub"));
+    tree_.Reload();
+    EXPECT_EQ(Captions(model), (std::vector<std::string>{"Leftovers", "Later"}));
+    EXPECT_TRUE(tree_.isExpanded(model.index(1, 0)));
+    EXPECT_EQ(Captions(model, model.index(1, 0)), (std::vector<std::string>{"sub"}));
+
+    tree_.SetShowFiles(true);
+    EXPECT_EQ(Captions(model, model.index(0, 0)), (std::vector<std::string>{"a-file.txt", "b", "x", "Yes"}));
+    qbtest::SaveScreen(tree_, "KvMultiShellTreeView", "files");
+}
+
+TEST_F(KvMultiShellTreeViewTest, FollowsChangesOnDisk)
+{
+    tree_.AddPath(P("Leftovers"));
+    tree_.AddPath(P("Other"));
+    QAbstractItemModel& model = tree_.Model();
+    fs::create_directories(P("Leftovers/new"));
+    EXPECT_TRUE(WaitFor([&] { return Captions(model, model.index(0, 0)).size() == 4; }));
+    EXPECT_EQ(Captions(model, model.index(0, 0)), (std::vector<std::string>{"b", "new", "x", "Yes"}));
+    fs::remove(P("Leftovers/x"));
+    EXPECT_TRUE(WaitFor([&] { return Captions(model, model.index(0, 0)).size() == 3; }));
+    fs::remove_all(P("Other"));
+    EXPECT_TRUE(WaitFor([&] { return model.rowCount() == 1; }));
+    EXPECT_EQ(tree_.Paths.Count(), 2);  // the list keeps it; a Reload after it is made again shows it
+}
+
+TEST_F(KvMultiShellTreeViewTest, SelectionReportsThePath)
+{
+    tree_.AddPath(P("Leftovers"));
+    std::vector<std::string> reported;
+    QObject::connect(&tree_, &TKvMultiShellTreeView::PathChanged, [&](const std::string& p) { reported.push_back(p); });
+    const QModelIndex child = tree_.Model().index(1, 0, tree_.Model().index(0, 0));
+    tree_.setCurrentIndex(child);
+    EXPECT_EQ(tree_.SelectedPath(), P("Leftovers/x"));
+    EXPECT_EQ(reported, (std::vector<std::string>{P("Leftovers/x")}));
+}
+
+}  // namespace
