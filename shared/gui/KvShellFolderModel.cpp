@@ -18,6 +18,7 @@ constexpr int PathRole = Qt::UserRole + 1;
 constexpr int FolderRole = Qt::UserRole + 2;
 constexpr int LoadedRole = Qt::UserRole + 3;
 constexpr int SortKeyRole = Qt::UserRole + 4;
+constexpr int HasChildrenRole = Qt::UserRole + 5;  // before the first listing
 
 std::string WithoutTrailingSlash(std::string path)
 {
@@ -60,6 +61,7 @@ QStandardItem* TKvShellFolderModel::MakeItem(const std::string& path, bool folde
     item->setData(FileNameToQString(path), PathRole);
     item->setData(folder, FolderRole);
     item->setData(false, LoadedRole);
+    item->setData(folder && HasEntries(path), HasChildrenRole);
     item->setData(caption.toCaseFolded() + QChar(0) + caption, SortKeyRole);
     static const QIcon folderIcon = FolderIcon();
     item->setIcon(folder ? folderIcon : QApplication::style()->standardIcon(QStyle::SP_FileIcon));
@@ -98,12 +100,18 @@ bool TKvShellFolderModel::hasChildren(const QModelIndex& parent) const
     if (!parent.isValid()) return QStandardItemModel::hasChildren(parent);
     if (!IsFolder(parent)) return false;
     if (parent.data(LoadedRole).toBool()) return QStandardItemModel::hasChildren(parent);
-    // Not listed yet: whether there is anything to show, without listing it all.
+    return parent.data(HasChildrenRole).toBool();
+}
+
+bool TKvShellFolderModel::HasEntries(const std::string& folder) const
+{
+    // Whether there is anything to show, without listing it all.
     std::error_code ec;
-    for (fs::directory_iterator it(PathOf(parent), ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (!ShowHidden && !name.empty() && name[0] == '.') continue;
-        if (ShowFiles || it->is_directory(ec)) return true;
+        std::error_code typeError;
+        if (ShowFiles || it->is_directory(typeError)) return true;
     }
     return false;
 }

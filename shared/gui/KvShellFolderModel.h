@@ -45,6 +45,7 @@ signals:
 
 private:
     QStandardItem* MakeItem(const std::string& path, bool folder) const;
+    bool HasEntries(const std::string& folder) const;
     void LoadChildren(QStandardItem* item);
     void FolderChanged(const QString& folder);
     void Watch(const std::string& path);
