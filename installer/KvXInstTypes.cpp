@@ -1,0 +1,34 @@
+#include "installer/KvXInstTypes.h"
+
+#include <array>
+
+#include "installer/KvXInstObject.h"
+#include "installer/KvXInstTextObjects.h"
+
+namespace {
+
+// Naming each class's StaticClass here also keeps its registration in every program that
+// loads records.
+constexpr std::array kTypes = {
+    TKvXInstType{kInstCustomObject, &TKvXInstCustomObject::StaticClass},
+    TKvXInstType{kInstTextObject, &TKvXInstTextObject::StaticClass},
+    TKvXInstType{kInstComponentObject, &TKvXInstComponentObject::StaticClass},
+};
+
+}  // namespace
+
+std::span<const TKvXInstType> InstTypes() { return kTypes; }
+
+const TClassInfo* FindInstClass(int32_t typeCode)
+{
+    for (const TKvXInstType& t : kTypes) {
+        if (t.TypeCode == typeCode) return &t.Class();
+    }
+    return nullptr;
+}
+
+std::unique_ptr<TKvXInstCustomObject> CreateInstObject(int32_t typeCode)
+{
+    const TClassInfo* info = FindInstClass(typeCode);
+    return info ? NewInstObject(*info) : nullptr;
+}
