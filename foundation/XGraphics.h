@@ -17,6 +17,13 @@
 // A colour of the class library: 0x00BBGGRR, or a system colour with the high bit set.
 using TColor = int32_t;
 inline constexpr TColor clWindowText = static_cast<TColor>(0x80000008u);
+inline constexpr TColor clWindowFrame = static_cast<TColor>(0x80000006u);
+inline constexpr TColor clBtnFace = static_cast<TColor>(0x8000000Fu);
+inline constexpr TColor clBtnShadow = static_cast<TColor>(0x80000010u);
+inline constexpr TColor clBtnText = static_cast<TColor>(0x80000012u);
+inline constexpr TColor clBtnHighlight = static_cast<TColor>(0x80000014u);
+inline constexpr TColor clBlack = 0x000000;
+inline constexpr TColor clWhite = 0xFFFFFF;
 
 enum TFontPitch : uint8_t { fpDefault, fpFixed, fpVariable };
 enum TFontStyle : uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };

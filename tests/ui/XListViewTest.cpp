@@ -1,0 +1,182 @@
+// The sorting list view: column clicks, insertion order, routines that are no ordering,
+// rows without a collection item, and files dropped on the drop list.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QUrl>
+
+#include <random>
+#include <set>
+
+#include "foundation/XCollection.h"
+#include "foundation/XStringList.h"
+#include "tests/support/Screens.h"
+#include "ui/XListView.h"
+
+namespace {
+
+std::vector<std::string> Captions(const TXCustomListView& list)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < list.ItemCount(); ++i) out.push_back(list.Item(i)->Caption());
+    return out;
+}
+
+class ListSort : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        list.resize(360, 160);
+        list.AddColumn("Subject", 200);
+        list.AddColumn("Size", 80);
+        list.SetCheckBoxes(true);
+        list.SetColumnSort(true);
+        list.SortRoutines().Add(CompareColumnText);
+        list.SortRoutines().Add(CompareColumnNumber);
+        const std::pair<const char*, const char*> rows[] = {{"delta", "30"}, {"Alpha", "4"}, {"charlie", "200"}, {"bravo", "7"}};
+        for (auto [subject, size] : rows) {
+            TXListItem* item = list.AddItem();
+            item->SetCaption(subject);
+            item->SetSubItem(0, size);
+            item->Data = items.Add();
+        }
+    }
+    TCollection items;
+    TXCustomListView list;
+};
+
+TEST_F(ListSort, ClicksCycleAndThreeClicksRestoreInsertionOrder)
+{
+    const std::vector<std::string> inserted = Captions(list);
+    struct Step {
+        int column;
+        uint8_t state;
+        int image;
+        std::vector<std::string> order;
+    };
+    const Step steps[] = {
+        {0, 1, 0, {"Alpha", "bravo", "charlie", "delta"}},
+        {0, 2, 1, {"delta", "charlie", "bravo", "Alpha"}},
+        {0, 0, -1, inserted},
+        {1, 1, 0, {"Alpha", "bravo", "delta", "charlie"}},
+    };
+    for (const Step& s : steps) {
+        list.ColumnClick(s.column);
+        EXPECT_EQ(list.SortState(), s.state);
+        EXPECT_EQ(list.SortColumn(), s.column);
+        EXPECT_EQ(list.ColumnImageIndex(s.column), s.image);
+        EXPECT_EQ(list.ColumnImageIndex(1 - s.column), -1);
+        EXPECT_EQ(Captions(list), s.order);
+    }
+    EXPECT_TRUE(qbtest::SaveScreen(list, "ListView", "SortedBySize"));
+    // The header itself clicks the same way.
+    list.SortBy(0, 0);
+    emit list.header()->sectionClicked(0);
+    EXPECT_EQ(list.SortState(), 1);
+    // A column without a routine entry does not sort.
+    list.AddColumn("Extra", 40);
+    list.ColumnClick(2);
+    EXPECT_EQ(list.SortColumn(), 0);
+    // Turning ColumnSort off and on resets the state.
+    list.SetColumnSort(true);
+    EXPECT_EQ(list.SortState(), 0);
+    EXPECT_EQ(list.ColumnImageIndex(0), -1);
+}
+
+TEST_F(ListSort, InsertionOrderFollowsCollectionIdsAndRowsWithoutOneComeLast)
+{
+    // Row data: a collection item of a later ID on the first row, none on two added rows.
+    TCollectionItem* late = items.Add();
+    list.Item(0)->Data = late;
+    TXListItem* plain1 = list.AddItem();
+    plain1->SetCaption("no data");
+    TXListItem* plain2 = list.AddItem();
+    plain2->SetCaption("other object");
+    TStringList notAnItem;
+    plain2->Data = &notAnItem;
+    list.SortBy(0, 1);
+    list.SortBy(0, 0);
+    EXPECT_EQ(Captions(list), (std::vector<std::string>{"Alpha", "charlie", "bravo", "delta", "no data", "other object"}));
+}
+
+TEST_F(ListSort, RoutinesThatAreNoOrderingSortWithoutFault)
+{
+    for (int i = 0; i < 2000; ++i) list.AddItem()->SetCaption("row " + std::to_string(i));
+    std::mt19937 random(7);
+    const TXListCompare routines[] = {
+        [&](const TXListItem&, const TXListItem&, int, int) { return int(random() % 3) - 1; },
+        [](const TXListItem&, const TXListItem&, int, int) { return -1; },
+        [](const TXListItem&, const TXListItem&, int, int) { return 1; },
+        [](const TXListItem& a, const TXListItem& b, int, int) { return a.InsertionPos() < b.InsertionPos() ? 1 : -1; },
+    };
+    for (const TXListCompare& routine : routines) {
+        list.SortRoutines().Item(0).Compare = routine;
+        for (uint8_t state : {1, 2}) {
+            list.SortBy(0, state);
+            ASSERT_EQ(list.ItemCount(), 2004);
+            std::set<const TXListItem*> seen;
+            for (int i = 0; i < list.ItemCount(); ++i) seen.insert(list.Item(i));
+            EXPECT_EQ(seen.size(), 2004u);
+        }
+    }
+    // Always 0: insertion order.
+    list.SortRoutines().Item(0).Compare = [](const TXListItem&, const TXListItem&, int, int) { return 0; };
+    list.SortBy(0, 2);
+    for (int i = 1; i < list.ItemCount(); ++i) EXPECT_LT(list.Item(i - 1)->InsertionPos(), list.Item(i)->InsertionPos());
+}
+
+TEST_F(ListSort, RoutineGetsColumnAndDirection)
+{
+    std::set<std::pair<int, int>> calls;
+    list.SortRoutines().Item(1).Compare = [&](const TXListItem& a, const TXListItem& b, int column, int direction) {
+        calls.insert({column, direction});
+        return CompareColumnNumber(a, b, column, direction);
+    };
+    list.ColumnClick(1);
+    list.ColumnClick(1);
+    EXPECT_EQ(calls, (std::set<std::pair<int, int>>{{1, 1}, {1, -1}}));
+    EXPECT_EQ(Captions(list), (std::vector<std::string>{"charlie", "delta", "bravo", "Alpha"}));
+}
+
+TEST_F(ListSort, SelectionAndChecksSurviveSorting)
+{
+    list.Item(2)->SetChecked(true);
+    list.Item(2)->setSelected(true);
+    TXListItem* chosen = list.Item(2);
+    list.ColumnClick(0);
+    EXPECT_TRUE(chosen->Checked());
+    EXPECT_EQ(list.Selected(), chosen);
+    EXPECT_EQ(chosen->Index(), 2);  // charlie is third alphabetically too
+}
+
+TEST(DropListView, DroppedFilesReachOnDropFilesAsFullPaths)
+{
+    TXCustomDropListView list;
+    list.AddColumn("File", 200);
+    list.resize(300, 120);
+    std::vector<std::string> got;
+    list.OnDropFiles = [&](TXCustomDropListView*, TStrings& files) {
+        for (int i = 0; i < files.Count(); ++i) got.push_back(files.Get(i));
+    };
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile("/tmp/a b.flt"), QUrl("https://example.invalid/x"), QUrl::fromLocalFile("/home/u/c.cfl")});
+    auto drop = [&] {
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list.viewport(), &enter);
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list.viewport(), &event);
+    };
+    drop();
+    EXPECT_TRUE(got.empty());  // AcceptFiles off
+    list.SetAcceptFiles(true);
+    EXPECT_TRUE(list.viewport()->acceptDrops());
+    drop();
+    EXPECT_EQ(got, (std::vector<std::string>{"/tmp/a b.flt", "/home/u/c.cfl"}));
+    list.show();
+    EXPECT_TRUE(qbtest::SaveScreen(list, "DropListView", "Empty"));
+}
+
+}  // namespace

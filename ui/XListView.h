@@ -1,0 +1,163 @@
+// TXCustomListView: the report-style list view of the component library (columns, check
+// boxes, small images, an object per row) that sorts by clicking its column headers, and
+// TXCustomDropListView, which also takes files dragged from the file manager.
+//
+// Sorting: a click on a column that has an entry in SortRoutines cycles that column's sort
+// state 0 (insertion order), 1 (ascending), 2 (descending). States 1 and 2 order the rows by
+// the column's routine, which gets the column and the direction (+1 or -1) and answers <0,
+// 0 or >0; the list takes "a before b" exactly when the answer is below 0 and keeps rows the
+// routine does not order (ties, or answers that contradict each other) in insertion order,
+// so any routine gives a valid order. State 0 orders rows by the ID of the collection item in
+// their Data; rows whose Data holds none follow in insertion order.
+//
+// The list owns its rows. GUI thread only; nothing fails.
+#pragma once
+
+#include <QIcon>
+#include <QTreeWidget>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class TObject;
+class TStrings;
+
+class TXListItem : public QTreeWidgetItem {
+public:
+    TXListItem();
+
+    std::string Caption() const;
+    void SetCaption(const std::string& value);
+    // The text of column index + 1 (empty beyond the row's columns).
+    std::string SubItem(int index) const;
+    void SetSubItem(int index, const std::string& value);
+    // The text of a column (0 is the caption).
+    std::string ColumnText(int column) const;
+    bool Checked() const;
+    void SetChecked(bool value);
+    int ImageIndex() const { return imageIndex_; }
+    void SetImageIndex(int value);
+    // The row's position when it was added to its list: later rows have higher ones.
+    int64_t InsertionPos() const { return insertionPos_; }
+    // The row's present position in its list; -1 outside a list.
+    int Index() const;
+
+    // Not owned.
+    TObject* Data = nullptr;
+
+private:
+    friend class TXCustomListView;
+    int imageIndex_ = -1;
+    int64_t insertionPos_ = 0;
+};
+
+// (a, b, column, direction): <0 when a comes before b.
+using TXListCompare = std::function<int(const TXListItem& a, const TXListItem& b, int column, int direction)>;
+
+class TXListSortItem {
+public:
+    explicit TXListSortItem(TXListCompare compare = TXListCompare()) : Compare(std::move(compare)) {}
+    TXListCompare Compare;
+};
+
+// One entry per column, in column order.
+class TXListSortCollection {
+public:
+    TXListSortItem& Add(TXListCompare compare = TXListCompare());
+    int Count() const { return static_cast<int>(items_.size()); }
+    TXListSortItem& Item(int index) { return items_.at(static_cast<size_t>(index)); }
+    void Clear() { items_.clear(); }
+
+private:
+    std::vector<TXListSortItem> items_;
+};
+
+// Ready routines: the column's text compared by the foundation's case-insensitive order, and
+// the column's text read as a number; both times the direction.
+int CompareColumnText(const TXListItem& a, const TXListItem& b, int column, int direction);
+int CompareColumnNumber(const TXListItem& a, const TXListItem& b, int column, int direction);
+
+class TXCustomListView : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit TXCustomListView(QWidget* parent = nullptr);
+
+    // Columns.
+    int AddColumn(const std::string& caption, int width);
+    int ColumnCount() const { return columnCount(); }
+    std::string ColumnCaption(int column) const;
+    // The header image of a column: -1 none, 0 sorted ascending, 1 descending.
+    int ColumnImageIndex(int column) const;
+
+    // Rows.
+    TXListItem* AddItem();
+    TXListItem* Item(int index) const;
+    int ItemCount() const { return topLevelItemCount(); }
+    void DeleteItem(int index);
+    void ClearItems();
+    TXListItem* Selected() const;
+
+    bool CheckBoxes() const { return checkBoxes_; }
+    void SetCheckBoxes(bool value);
+    // The small images by index (a null icon for none).
+    using TImageSource = std::function<QIcon(int index)>;
+    void SetSmallImages(TImageSource images);
+    QIcon SmallImage(int index) const { return images_ ? images_(index) : QIcon(); }
+
+    // Sorting by the column headers.
+    bool ColumnSort() const { return columnSort_; }
+    void SetColumnSort(bool value);
+    uint8_t SortState() const { return sortState_; }
+    int SortColumn() const { return sortColumn_; }
+    TXListSortCollection& SortRoutines() { return sortRoutines_; }
+    // What a click on the column header does.
+    virtual void ColumnClick(int column);
+    // Orders the rows as the sort column and state say.
+    void Sort();
+    // Sets column and state and orders the rows.
+    void SortBy(int column, uint8_t state);
+
+    // After the header click's own handling.
+    std::function<void(TXCustomListView* sender, int column)> OnColumnClick;
+    // A row's check box changed.
+    std::function<void(TXCustomListView* sender, TXListItem* item)> OnItemChecked;
+
+private:
+    void UpdateColumnImages();
+    void ApplyImage(TXListItem* item) const;
+
+    bool columnSort_ = false;
+    bool checkBoxes_ = false;
+    uint8_t sortState_ = 0;
+    int sortColumn_ = 0;
+    std::vector<int> columnImages_;
+    TXListSortCollection sortRoutines_;
+    TImageSource images_;
+    int64_t nextInsertion_ = 0;
+    friend class TXListItem;
+};
+
+// The merge sort the list uses: stable, and safe (no access outside the range, always
+// ending) whatever less answers.
+void SafeStableSort(std::vector<TXListItem*>& items, const std::function<bool(const TXListItem*, const TXListItem*)>& less);
+
+class TXCustomDropListView : public TXCustomListView {
+    Q_OBJECT
+public:
+    explicit TXCustomDropListView(QWidget* parent = nullptr);
+
+    bool AcceptFiles() const { return acceptFiles_; }
+    void SetAcceptFiles(bool value);
+    // (sender, the full paths of the dropped local files, in order).
+    std::function<void(TXCustomDropListView* sender, TStrings& files)> OnDropFiles;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    bool acceptFiles_ = false;
+};
