@@ -182,6 +182,7 @@ void TKvShellFolderModel::FolderChanged(const QString& folder)
 
 void TKvShellFolderModel::Watch(const std::string& path)
 {
+    if (!AutoRefresh) return;
     const QString q = FileNameToQString(path);
     if (!watcher_.directories().contains(q)) watcher_.addPath(q);
 }

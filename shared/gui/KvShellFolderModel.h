@@ -23,6 +23,9 @@ public:
     bool ShowFiles = false;
     // Hidden entries (names starting with ".") are listed too (default: no).
     bool ShowHidden = false;
+    // Loaded folders are watched and follow changes on disk (default: yes); without it a
+    // folder's rows change only through RefreshFolder.
+    bool AutoRefresh = true;
 
     // Appends a top-level row for path when it is an existing folder (a trailing "/" is
     // ignored); the row's index, or an invalid index when it is none.
