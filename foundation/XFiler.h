@@ -199,6 +199,9 @@ public:
     // Called by a group for a record it could not read and left out: keeps the first such
     // failure, with the code XError holds now (13 when none) and where it happened.
     void RecordSkipped(const std::string& where);
+    // Notes, from the failure now in XError, that the data ended early (a file cut short, or
+    // a read stopped at a bound): what was read is kept, but the read reports the failure.
+    void RecordIncomplete(const std::string& where);
 
 protected:
     // Runs a load by Mode with the given merge and update steps (replace holds the items).
@@ -213,9 +216,6 @@ protected:
     // failure back into XError (inner successes may have cleared it) and returns false;
     // else returns ok.
     bool EndRead(bool ok);
-    // Notes, from the failure now in XError, that the data ended early (a file cut short):
-    // what was read is kept, but the read reports the failure.
-    void RecordIncomplete(const std::string& where);
 
 private:
     // Ends what holdItems began, for every group in reverse order: when two groups bind one

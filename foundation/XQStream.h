@@ -42,6 +42,10 @@ public:
 protected:
     // Reads the chunk at chunkPos of the unit that ends at unitEnd into the index.
     void ScanChunk(TStream& in, int64_t chunkPos, int64_t unitEnd);
+    // The chain walk of an append (see there), and what a unit that is not a valid next
+    // pointer means: returns when it ends the chain, fails (11) when the chain is broken.
+    void ScanChainForAppend(TStream& in, std::string_view bytes, int64_t size);
+    void TornOrBroken(TStream& in, std::string_view bytes, int64_t unit, bool nextTag);
     void ScanGroup(TStream& in, int64_t chunkPos, int64_t room, uint32_t crc);
     void ScanRecord(TStream& in, int64_t chunkPos, int64_t room, uint32_t crc);
     // The body after a chunk's prefix, when the chunk's head fits in room and the CRC holds.
@@ -61,7 +65,7 @@ protected:
     TXRGroupObject& GroupOfRecord(uint32_t groupId);
     // Record code (raising) with a text that says where.
     [[noreturn]] void Fail(int32_t code, const std::string& what) const;
-    void RequireWrite() const;
+    void RequireWrite();
 };
 
 class TKvQStream : public TXQStream {

@@ -9,7 +9,8 @@
 #include "foundation/XErrors.h"
 #include "foundation/XProgress.h"
 #include "foundation/XQStream.h"
-#include "foundation/XReadAhead.h"
+#include "foundation/XStreamView.h"
+#include "foundation/XZStreams.h"
 
 QB_IMPLEMENT_CLASS(TXQStream, TXRStream)
 
@@ -30,6 +31,31 @@ bool OnlyZerosFrom(TStream& in, int64_t pos)
 }
 
 std::string At(int64_t offset) { return "offset " + std::to_string(offset) + ": "; }
+
+// Little-endian numbers straight from the bytes (callers check the range).
+uint32_t U32At(const char* p)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    return uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
+}
+uint64_t U64At(const char* p) { return U32At(p) | uint64_t{U32At(p + 4)} << 32; }
+
+// True when a next pointer whose CRC holds and that leads forward lies anywhere in bytes
+// from `from` on (offsets from `start`): a unit that came after a damaged one.
+bool ValidNextPointerFrom(std::string_view bytes, int64_t start, int64_t from, uint32_t tagNQ)
+{
+    char tag[4];
+    for (int i = 0; i < 4; ++i) tag[i] = static_cast<char>((tagNQ >> (8 * i)) & 0xFF);
+    const std::string_view t(tag, 4);
+    for (size_t at = bytes.find(t, static_cast<size_t>(from)); at != std::string_view::npos; at = bytes.find(t, at + 1)) {
+        if (bytes.size() - at < static_cast<size_t>(kXRMarkerSize)) return false;
+        TLEReader r(bytes.data() + at + 4, 12);
+        const uint32_t crc = r.U32();
+        const uint64_t offset = r.U64();
+        if (crc == XROffsetCrc(offset) && offset > static_cast<uint64_t>(static_cast<int64_t>(at) - start)) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -72,16 +98,19 @@ bool TXQStream::ReadIndex(TXProgressItem* progress)
     }
     appendPos_ = kXRFileHeaderSize;
     try {
-        TReadAheadStream in(*stream_);
+        const std::string_view bytes = View().Bytes();
+        TViewStream in(bytes);
         const int64_t size = in.Size() - start_;
+        if (appendMode_) {
+            ScanChainForAppend(in, bytes, size);
+            if (!endSeen_) XError.SetFirstError(xeNoEndMarker, 0, std::string(), false);
+            return true;
+        }
         int lastPercent = -1;
         while (appendPos_ < size) {
             const int64_t unit = appendPos_;
             if (size - unit < kXRMarkerSize) break;  // a marker cut short
-            char marker[kXRMarkerSize];
-            in.SetPosition(start_ + unit);
-            in.ReadBuffer(marker, kXRMarkerSize);
-            TLEReader r(marker, sizeof marker, static_cast<uint64_t>(unit));
+            TLEReader r(bytes.data() + start_ + unit, kXRMarkerSize, static_cast<uint64_t>(unit));
             const uint32_t tag = r.U32();
             const uint32_t crc = r.U32();
             const uint64_t offset = r.U64();
@@ -89,21 +118,22 @@ bool TXQStream::ReadIndex(TXProgressItem* progress)
                 endSeen_ = true;
                 break;
             }
-            if (tag != tags_.NQ) {
-                if (OnlyZerosFrom(in, start_ + unit)) break;
-                Fail(xeCrcMismatch, At(unit) + "neither a next pointer nor an end marker");
+            if (tag != tags_.NQ || (offset != 0 && crc != XROffsetCrc(offset))) {
+                TornOrBroken(in, bytes, unit, tag == tags_.NQ);
+                break;
             }
             if (offset == 0) break;
-            if (crc != XROffsetCrc(offset)) Fail(xeCrcMismatch, At(unit) + "next pointer CRC mismatch");
             if (offset > static_cast<uint64_t>(size)) break;  // the unit was cut short
             if (offset < static_cast<uint64_t>(unit + kXRMarkerSize + kXRChunkPrefix))
                 Fail(xeChain, At(unit) + "next offset " + std::to_string(offset) + " does not lie past its unit");
             ScanChunk(in, unit + kXRMarkerSize, static_cast<int64_t>(offset));
             appendPos_ = static_cast<int64_t>(offset);
-            const int percent = static_cast<int>(std::lround(100.0 * static_cast<double>(in.Position()) /
-                                                             static_cast<double>(std::max<int64_t>(in.Size(), 1))));
-            if (percent != lastPercent) ProgressSetPercent(progress, static_cast<uint8_t>(std::min(percent, 100)));
-            lastPercent = percent;
+            if (progress) {
+                const int percent = static_cast<int>(std::lround(100.0 * static_cast<double>(start_ + appendPos_) /
+                                                                 static_cast<double>(std::max<int64_t>(in.Size(), 1))));
+                if (percent != lastPercent) ProgressSetPercent(progress, static_cast<uint8_t>(std::min(percent, 100)));
+                lastPercent = percent;
+            }
         }
     } catch (const std::exception& e) {
         XError.SetFirstError(xeChain, 0, e.what(), false);
@@ -111,6 +141,65 @@ bool TXQStream::ReadIndex(TXProgressItem* progress)
     }
     if (!endSeen_) XError.SetFirstError(xeNoEndMarker, 0, std::string(), false);
     return true;
+}
+
+// A unit that is neither an end marker nor a next pointer whose CRC holds: when zero bytes or
+// nothing valid follows it (a next pointer that the last write left half done), the chain
+// ends before it, as at the end of a file cut short; else the chain is broken (11).
+void TXQStream::TornOrBroken(TStream& in, std::string_view bytes, int64_t unit, bool nextTag)
+{
+    if (OnlyZerosFrom(in, start_ + unit)) return;
+    if (!ValidNextPointerFrom(bytes, start_, start_ + unit + kXRMarkerSize, tags_.NQ)) return;
+    Fail(xeCrcMismatch, At(unit) + (nextTag ? "next pointer CRC mismatch" : "neither a next pointer nor an end marker"));
+}
+
+// The walk of an append: the end of the chain, the groups as a reader sees them, and the ids
+// of groups that records name. Records are not read: one whose body or entries fail their
+// checks is the readers' business, not a reason to stop logging. A broken chain fails as
+// for a reader.
+void TXQStream::ScanChainForAppend(TStream& in, std::string_view bytes, int64_t size)
+{
+    const char* base = bytes.data() + start_;
+    uint32_t lastGroupId = 0;
+    bool anyGroupId = false;
+    while (appendPos_ < size) {
+        const int64_t unit = appendPos_;
+        if (size - unit < kXRMarkerSize) break;
+        const char* p = base + unit;
+        const uint32_t tag = U32At(p);
+        if (tag == tags_.EQ) {
+            endSeen_ = true;
+            break;
+        }
+        const uint64_t offset = U64At(p + 8);
+        if (tag != tags_.NQ || (offset != 0 && U32At(p + 4) != Crc32Of(p + 8, 8))) {
+            TornOrBroken(in, bytes, unit, tag == tags_.NQ);
+            break;
+        }
+        if (offset == 0 || offset > static_cast<uint64_t>(size)) break;
+        const int64_t chunkPos = unit + kXRMarkerSize;
+        if (offset < static_cast<uint64_t>(chunkPos + kXRChunkPrefix))
+            Fail(xeChain, At(unit) + "next offset " + std::to_string(offset) + " does not lie past its unit");
+        const int64_t room = static_cast<int64_t>(offset) - chunkPos;
+        const char* chunk = base + chunkPos;
+        const uint32_t chunkTag = U32At(chunk);
+        if (chunkTag == tags_.HQ && room >= kXRRecordHeadSize) {
+            const uint32_t groupId = U32At(chunk + 12);
+            if (!anyGroupId || groupId != lastGroupId) {
+                // A record whose group has no chunk (yet) names an id that new groups must not take.
+                if (!groups_.FindById(groupId) && U32At(chunk + 4) == Crc32Of(chunk + kXRChunkPrefix, kXRRecordBodySize))
+                    GroupOfRecord(groupId);
+                if (groups_.FindById(groupId)) {
+                    lastGroupId = groupId;
+                    anyGroupId = true;
+                }
+            }
+        } else if (chunkTag == tags_.GQ) {
+            in.SetPosition(start_ + chunkPos + kXRChunkPrefix);
+            ScanGroup(in, chunkPos, room, U32At(chunk + 4));
+        }
+        appendPos_ = static_cast<int64_t>(offset);
+    }
 }
 
 // A chunk: 0 tag | 4 u32 CRC-32 of the body | 8 body... Unknown tags are skipped.
@@ -192,25 +281,59 @@ void TXQStream::ScanRecord(TStream& in, int64_t chunkPos, int64_t room, uint32_t
     GroupOfRecord(b.GroupId).Records.Add(rec.release());
 }
 
-void TXQStream::GetEntryStream(const TXRHeaderObject& record, int entryIndex, TStream& stream,
+void TXQStream::GetEntryBuffer(const TXRHeaderObject& record, int entryIndex, std::string& buffer,
                                TXProgressItem* progress)
 {
+    buffer.clear();
     if (!CanRead()) Fail(xeRead, "the container is not open for reading");
     if (entryIndex < 0 || entryIndex >= record.Count())
         Fail(xeRead, At(static_cast<int64_t>(record.Position)) + "record has no entry " + std::to_string(entryIndex));
     const TXREntry& e = record.Entries[static_cast<size_t>(entryIndex)];
-    const int64_t at = start_ + static_cast<int64_t>(record.EntryOffset(static_cast<size_t>(entryIndex)));
-    if (!ReadBlockStreamCheck(*stream_, stream, e.Type < 0, InnerRaise, progress, static_cast<int64_t>(e.Size), at,
-                              e.Crc, MaxInflatedSize))
-        XError.RaiseError();
+    const uint64_t offset = record.EntryOffset(static_cast<size_t>(entryIndex));
+    if (e.Size > 0) {
+        const std::string_view bytes = View().Bytes();
+        const uint64_t at = static_cast<uint64_t>(start_) + offset;
+        if (!RangeFits(at, e.Size, static_cast<uint64_t>(bytes.size())))
+            Fail(xeRead, At(static_cast<int64_t>(offset)) + "entry of " + std::to_string(e.Size) +
+                             " bytes lies outside the stream");
+        const std::string_view stored = bytes.substr(static_cast<size_t>(at), static_cast<size_t>(e.Size));
+        if (e.Type < 0) {
+            int64_t limit = MaxInflatedSize;
+            const bool bounded = MaxInflatedTotal >= 0 && MaxInflatedTotal - inflatedTotal_ < limit;
+            if (bounded) limit = std::max<int64_t>(0, MaxInflatedTotal - inflatedTotal_);
+            if (budgetSpent_)
+                Fail(xeRead, "the entries read inflate to more than " + std::to_string(MaxInflatedTotal) + " bytes in all");
+            try {
+                Inflater().InflateAll(stored, buffer, limit);
+            } catch (const EInflateLimitError& err) {
+                buffer.clear();
+                if (!bounded) Fail(xeRead, At(static_cast<int64_t>(offset)) + err.what());
+                budgetSpent_ = true;
+                Fail(xeRead, "the entries read inflate to more than " + std::to_string(MaxInflatedTotal) + " bytes in all");
+            } catch (const EStreamError& err) {
+                buffer.clear();
+                Fail(xeRead, At(static_cast<int64_t>(offset)) + err.what());
+            }
+            inflatedTotal_ += static_cast<int64_t>(buffer.size());
+        } else {
+            buffer.assign(stored);
+        }
+    }
+    if (Crc32Of(buffer.data(), static_cast<int64_t>(buffer.size())) != e.Crc) {
+        buffer.clear();
+        Fail(xeCrcMismatch, At(static_cast<int64_t>(offset)) + "entry CRC mismatch");
+    }
+    ProgressDone(progress);
 }
 
-void TXQStream::GetEntryBuffer(const TXRHeaderObject& record, int entryIndex, std::string& buffer,
+void TXQStream::GetEntryStream(const TXRHeaderObject& record, int entryIndex, TStream& stream,
                                TXProgressItem* progress)
 {
-    TMemoryStream s;
-    GetEntryStream(record, entryIndex, s, progress);
-    buffer = s.DataString();
+    std::string bytes;
+    GetEntryBuffer(record, entryIndex, bytes, progress);
+    stream.SetSize(0);
+    stream.SetPosition(0);
+    stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 
 bool TXQStream::OpenStreamAppend(uint8_t mode, TStream* stream, int64_t start, TXProgressItem* progress, bool raise)

@@ -15,9 +15,10 @@ QB_IMPLEMENT_CLASS(TKvQStream, TXQStream)
 
 TKvQStream::TKvQStream() { SetTagBase("Kv"); }
 
-void TXQStream::RequireWrite() const
+void TXQStream::RequireWrite()
 {
     if (!CanWrite()) Fail(xeWrite, "the container is not open for writing");
+    DropView();  // what is written next may move or outgrow the bytes it shows
 }
 
 void TXQStream::WriteEnd(int64_t at)

@@ -5,6 +5,8 @@
 #include "foundation/XCrc.h"
 #include "foundation/XErrors.h"
 #include "foundation/XProgress.h"
+#include "foundation/XStreamView.h"
+#include "foundation/XZStreams.h"
 
 QB_IMPLEMENT_CLASS(TXRStream, TPersistent)
 
@@ -42,6 +44,9 @@ TXRStream::~TXRStream() { Close(); }
 
 void TXRStream::Clear()
 {
+    view_.reset();
+    inflatedTotal_ = 0;
+    budgetSpent_ = false;
     current_.reset();
     currentEntry_ = 0;
     entryPos_ = 0;
@@ -72,6 +77,21 @@ void TXRStream::Close()
     open_ = false;
     appendMode_ = false;
     Clear();
+}
+
+const TStreamView& TXRStream::View()
+{
+    if (!stream_) throw EReadError("The container is not open");
+    if (!view_) view_ = std::make_unique<TStreamView>(*stream_);
+    return *view_;
+}
+
+void TXRStream::DropView() { view_.reset(); }
+
+TXInflater& TXRStream::Inflater()
+{
+    if (!inflater_) inflater_ = std::make_unique<TXInflater>();
+    return *inflater_;
 }
 
 // ---- opening ----
@@ -169,6 +189,7 @@ bool TXRStream::OpenFileAppend(uint8_t mode, const std::string& fileName, int64_
 //   0 tag FQ | 4 u32 CRC-32 of the body | 8 75-byte body (XRFormat.h) | 83 24 reserved
 void TXRStream::WriteFileHeader()
 {
+    DropView();
     header_.FormatVersion = 1;
     stream_->SetPosition(start_);
     stream_->WriteString(XREncodeFileHeader(tags_.FQ, header_));
@@ -319,8 +340,13 @@ bool TXRStream::ReadEntryString(const std::string& groupName, int recordIndex, i
                                 TXProgressItem* progress, bool raise)
 {
     text.clear();
-    TMemoryStream s;
-    if (!ReadEntry(groupName, recordIndex, entryIndex, s, progress, raise)) return false;
-    text = s.DataString();
-    return true;
+    XError.Clear();
+    return PublicFrame(xeRead, raise, progress, [&] {
+        TXRGroupObject* g = groups_.FindByName(groupName);
+        if (!g) return false;
+        groups_.Selected = g;
+        if (recordIndex < 0 || recordIndex >= g->Records.Count()) return false;
+        GetEntryBuffer(*g->Records.Record(recordIndex), entryIndex, text, progress);
+        return true;
+    });
 }

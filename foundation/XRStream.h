@@ -27,6 +27,8 @@
 #include "foundation/XStreams.h"
 
 class TXProgressItem;
+class TStreamView;
+class TXInflater;
 
 // Open modes (a set).
 enum : uint8_t {
@@ -126,6 +128,11 @@ public:
     unsigned FilePermissions = 0644;
     // The most bytes one entry or a group's data may inflate to; more fails the read (13).
     int64_t MaxInflatedSize = int64_t{256} << 20;
+    // The most bytes all entry reads of one open container may inflate to together
+    // (negative: no bound); a read that would pass it fails (13) and so does every later one.
+    int64_t MaxInflatedTotal = -1;
+    int64_t InflatedTotal() const { return inflatedTotal_; }
+    bool InflateBudgetSpent() const { return budgetSpent_; }
 
 protected:
     // Reads and checks the file header (tag, CRC, version 1, OnCheckHeader); code 11.
@@ -143,6 +150,12 @@ protected:
     // Opens the file for the mode (share modes have no counterpart here).
     void OpenOwnedFile(uint8_t mode, const std::string& fileName, int64_t start);
     bool NeedsNewHeader();
+    // The container's stream as one block of bytes (made on first use); dropped before
+    // anything is written, so that it always shows what the stream holds.
+    const TStreamView& View();
+    void DropView();
+    // The inflate state that entry reads share.
+    TXInflater& Inflater();
 
     std::string tagBase_;
     TXRTags tags_;
@@ -160,4 +173,8 @@ protected:
     std::unique_ptr<TXRHeaderObject> current_;  // the record being written
     uint16_t currentEntry_ = 0;
     int64_t entryPos_ = 0;  // where the next entry of the current record goes (from start)
+    std::unique_ptr<TStreamView> view_;
+    int64_t inflatedTotal_ = 0;
+    bool budgetSpent_ = false;
+    std::unique_ptr<TXInflater> inflater_;
 };

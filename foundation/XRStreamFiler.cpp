@@ -86,6 +86,11 @@ bool TXRStreamFilerGroup::ReadGroup(TXRStream& container, TXProgressItem* progre
             TObject* item = nullptr;
             if (ReadItem(container, r, item) == TItemRead::Failed) {
                 ok = false;
+                if (container.InflateBudgetSpent()) {
+                    // The rest is not read: what the file would inflate to is out of bounds.
+                    if (Filer) Filer->RecordIncomplete(where + ": record " + std::to_string(r) + " and after");
+                    break;
+                }
                 if (Filer) Filer->RecordSkipped(where + ": record " + std::to_string(r));
             }
             ProgressStepIt(progress);
@@ -309,12 +314,15 @@ bool TXRStreamFiler::WriteGroups(TXRStream& container, TXProgressItem* progress)
     return true;
 }
 
+int64_t TXRStreamFiler::InflateBudget(int64_t) const { return -1; }
+
 bool TXRStreamFiler::MergeFromStream(TStream& stream, TXProgressItem* progress, bool raise)
 {
     BeginRead();
     bool ok = false;
     try {
         std::unique_ptr<TXRStream> container = newCheckedContainer();
+        container->MaxInflatedTotal = InflateBudget(stream.Size());
         container->OpenStream(xrmRead, &stream, 0, ProgressBeginRange(progress, 20), InnerRaise);
         DataReached();
         if (!container->EndSeen()) {

@@ -84,6 +84,9 @@ public:
     // The most bytes one entry or a group's data may inflate to in the containers this filer
     // makes; 0 keeps the container's own bound.
     int64_t MaxInflatedSize = 0;
+    // The most bytes one load may inflate in all from a container of storedSize bytes
+    // (negative: no bound). Past it the load stops with code 13, keeping what it read.
+    virtual int64_t InflateBudget(int64_t storedSize) const;
 
     // True for an empty FileHeader; else MatchHeader (no name) or CheckHeader; code 12.
     virtual bool CheckFileHeader(TXRStream& container);

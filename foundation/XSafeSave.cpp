@@ -8,6 +8,7 @@
 
 #include "foundation/XErrors.h"
 #include "foundation/XSysUtils.h"
+#include "platform/PlatformFiles.h"
 
 namespace {
 
@@ -20,6 +21,32 @@ void syncFolderOf(const std::string& fileName)
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
+}
+
+// The names SafeSaveTempName gives fileName: "<stem>.tmp" and "<stem><n>.tmp" (n from 1).
+bool IsTempNameOf(const std::string& name, const std::string& stem)
+{
+    const std::string ext = ".tmp";
+    if (name.size() < stem.size() + ext.size() || name.compare(0, stem.size(), stem) != 0 ||
+        name.compare(name.size() - ext.size(), ext.size(), ext) != 0)
+        return false;
+    const std::string n = name.substr(stem.size(), name.size() - stem.size() - ext.size());
+    if (n.empty()) return true;
+    if (n[0] == '0' || n.size() > 10) return false;
+    for (char c : n)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// Temporary files that saves of fileName interrupted by a crash left behind.
+void removeLeftoverTemps(const std::string& fileName)
+{
+    const std::string temp = ChangeFileExt(fileName, ".tmp");
+    const size_t slash = temp.find_last_of('/');
+    const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+    const std::string folder = nameAt == 0 ? std::string(".") : temp.substr(0, nameAt);
+    const std::string stem = temp.substr(nameAt, temp.size() - nameAt - 4);  // without ".tmp"
+    platform::RemoveFilesMatching(folder, [&](const std::string& name) { return IsTempNameOf(name, stem); });
 }
 
 }  // namespace
@@ -65,6 +92,7 @@ bool SaveFileThroughTemp(const std::string& fileName, unsigned permissions,
         ::unlink(temp.c_str());
         return false;
     }
+    removeLeftoverTemps(fileName);
     syncFolderOf(fileName);
     return true;
 }

@@ -2,7 +2,8 @@
 // temporary file beside the target (the target's name with the extension ".tmp", or with
 // 1, 2, ... before ".tmp" when that name is taken), is flushed to the disk and then renamed
 // over the target in one step. Any failure removes the temporary file and leaves the target
-// as it was. GUI thread (XError).
+// as it was; a success also removes the temporary files of that naming that earlier saves
+// interrupted by a crash left behind. GUI thread (XError).
 #pragma once
 
 #include <functional>

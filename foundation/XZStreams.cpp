@@ -182,7 +182,7 @@ int64_t TXDecompressionStream::Inflate(unsigned char* out, int64_t count)
             throw EDecompressionError(ZMessage("inflate", z_, rc));
         }
         if (limit_ >= 0 && totalOut_ > limit_)
-            throw EDecompressionError("The inflated data exceed the limit of " + std::to_string(limit_) + " bytes");
+            throw EInflateLimitError("The inflated data exceed the limit of " + std::to_string(limit_) + " bytes");
         if (produced > 0) Notify();
     }
     return done;
@@ -227,4 +227,58 @@ int64_t TXDecompressionStream::ReadToStream(TStream& destination, TXProgressItem
     progress_ = nullptr;
     ProgressDone(progress);
     return total;
+}
+
+// ---- TXInflater ----
+
+TXInflater::TXInflater()
+{
+    const int rc = inflateInit(&z_);
+    if (rc != Z_OK) throw EDecompressionError(ZMessage("inflateInit", z_, rc));
+    ready_ = true;
+}
+
+TXInflater::~TXInflater()
+{
+    if (ready_) inflateEnd(&z_);
+}
+
+void TXInflater::InflateAll(std::string_view packed, std::string& out, int64_t limit)
+{
+    out.clear();
+    const int reset = inflateReset(&z_);
+    if (reset != Z_OK) throw EDecompressionError(ZMessage("inflateReset", z_, reset));
+    // A first guess of the inflated size; the buffer doubles while the data go on.
+    size_t room = std::max<size_t>(256, packed.size() * 4);
+    if (limit >= 0) room = std::min(room, static_cast<size_t>(limit) + 1);
+    out.resize(room);
+    size_t done = 0;
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(packed.data());
+    size_t inLeft = packed.size();
+    for (;;) {
+        if (done == out.size()) {
+            if (limit >= 0 && done > static_cast<size_t>(limit))
+                throw EInflateLimitError("The inflated data exceed the limit of " + std::to_string(limit) + " bytes");
+            size_t grow = out.size() * 2;
+            if (limit >= 0) grow = std::min(grow, static_cast<size_t>(limit) + 1);
+            out.resize(grow);
+        }
+        const size_t inSlice = std::min<size_t>(inLeft, std::numeric_limits<uInt>::max());
+        const size_t outSlice = std::min<size_t>(out.size() - done, std::numeric_limits<uInt>::max());
+        z_.next_in = const_cast<unsigned char*>(in);
+        z_.avail_in = static_cast<uInt>(inSlice);
+        z_.next_out = reinterpret_cast<unsigned char*>(out.data()) + done;
+        z_.avail_out = static_cast<uInt>(outSlice);
+        const int rc = inflate(&z_, Z_NO_FLUSH);
+        in += inSlice - z_.avail_in;
+        inLeft -= inSlice - z_.avail_in;
+        done += outSlice - z_.avail_out;
+        if (rc == Z_STREAM_END) break;
+        if (rc != Z_OK && rc != Z_BUF_ERROR) throw EDecompressionError(ZMessage("inflate", z_, rc));
+        if (inLeft == 0 && z_.avail_out > 0)
+            throw EDecompressionError("The compressed data ends before its end marker");
+    }
+    if (limit >= 0 && done > static_cast<size_t>(limit))
+        throw EInflateLimitError("The inflated data exceed the limit of " + std::to_string(limit) + " bytes");
+    out.resize(done);
 }

@@ -12,6 +12,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "foundation/XExceptions.h"
 #include "foundation/XRtti.h"
@@ -26,6 +28,11 @@ public:
 class EDecompressionError : public EStreamError {
 public:
     using EStreamError::EStreamError;
+};
+// The data would inflate to more bytes than the reader allows.
+class EInflateLimitError : public EDecompressionError {
+public:
+    using EDecompressionError::EDecompressionError;
 };
 
 // The zlib level of a block level 0..3; -2 for a level outside that range.
@@ -105,4 +112,23 @@ private:
     int64_t expected_ = 0;  // expected total of the current call
     TXProgressItem* progress_ = nullptr;
     std::array<unsigned char, 16384> in_{};
+};
+
+// One zlib inflate state for many complete blocks in memory (reset, not rebuilt, between
+// them): what a reader of many small compressed entries uses. Raises EDecompressionError on
+// damaged data, when the block ends before the zlib stream's end marker, and when more than
+// limit bytes would come out (negative: no limit). Bytes after the end marker are ignored.
+class TXInflater {
+public:
+    TXInflater();
+    ~TXInflater();
+    TXInflater(const TXInflater&) = delete;
+    TXInflater& operator=(const TXInflater&) = delete;
+
+    // out := the inflated bytes of packed.
+    void InflateAll(std::string_view packed, std::string& out, int64_t limit);
+
+private:
+    z_stream z_{};
+    bool ready_ = false;
 };

@@ -1,5 +1,8 @@
 #include "mail/qbMailLogFiler.h"
 
+#include <algorithm>
+
+#include "foundation/XErrors.h"
 #include "foundation/XQStream.h"
 #include "mail/qbMailLog.h"
 
@@ -8,6 +11,11 @@ QB_IMPLEMENT_CLASS(TqbMailLogFiler, TXRStreamFiler)
 
 namespace {
 constexpr uint16_t kHeaderLinesEntry = 2;
+// What one load may inflate: a floor above the largest record a run can write (an object
+// text and header lines of a message at the reader's bounds), plus a share per stored byte
+// far above what text compresses to.
+constexpr int64_t kInflateFloor = int64_t{384} << 20;
+constexpr int64_t kInflatePerStoredByte = 16;
 }
 
 TqbMailLogFilerGroup::TqbMailLogFilerGroup()
@@ -64,4 +72,35 @@ void TqbMailLogFiler::Attach(TObject* data)
 TqbMailLogFilerGroup* TqbMailLogFiler::Group() const
 {
     return Groups.Count() > 0 ? dynamic_cast<TqbMailLogFilerGroup*>(Groups.Group(0)) : nullptr;
+}
+
+int64_t TqbMailLogFiler::InflateBudget(int64_t storedSize) const
+{
+    return kInflateFloor + kInflatePerStoredByte * std::max<int64_t>(storedSize, 0);
+}
+
+bool TqbMailLogFiler::AppendToFile(const std::string& fileName, TXProgressItem* progress, bool raise)
+{
+    keptAside_.clear();
+    if (TXRStreamFiler::AppendToFile(fileName, progress, DefaultRaise)) return true;
+    const int32_t code = XError.GetCode();
+    const int32_t param = XError.GetParam();
+    const std::string message = XError.GetMessage();
+    if (code != xeCrcMismatch && code != xeChain) {
+        XError.SetError(code, param, message, raise);
+        return false;
+    }
+    // The chain cannot be followed: no append can reach its end. Keep the file as it is and
+    // go on in a new one.
+    std::string aside;
+    if (!KeepDamagedFileAside(fileName, aside) || !SaveToFile(fileName, progress, DefaultRaise)) {
+        XError.SetResultFirst(false, xeWrite, 0, fileName, raise);
+        return false;
+    }
+    keptAside_ = aside;
+    XError.SetError(code, param,
+                    fileName + ": the log could not be appended to (" + message + "); it was kept as " + aside +
+                        " and a new log was started",
+                    false);
+    return true;
 }

@@ -12,6 +12,12 @@
 //
 // Entry 2 is read only when the group's EntrySelection selects it; a message whose header
 // lines cannot be read stays in the list with MHeader empty.
+// A load inflates at most InflateBudget bytes in all (well above what any run writes, but
+// a small crafted file cannot make it hold gigabytes): past that it stops with code 13,
+// keeping the messages read. An append to a log whose chain of units is broken (code 11 or
+// 15 from the open) keeps that file aside ("quellbox.damaged.log", made unique), starts a
+// new log with the messages and returns true, leaving code 11 or 15 and a text that names
+// the copy in XError (KeptAsideFile): logging never stops for good.
 // Attach binds a TqbMailLogCollection. Failure as for every container filer (codes 13, 14
 // and 12). GUI thread (XError). The filer never owns the log.
 #pragma once
@@ -39,4 +45,12 @@ public:
     void Attach(TObject* data) override;
     // The group made by Attach (nullptr before), e.g. to set its TextFilter or EntrySelection.
     TqbMailLogFilerGroup* Group() const;
+
+    int64_t InflateBudget(int64_t storedSize) const override;
+    bool AppendToFile(const std::string& fileName, TXProgressItem* progress, bool raise) override;
+    // The copy that the last append kept of a broken log; empty when none was made.
+    const std::string& KeptAsideFile() const { return keptAside_; }
+
+private:
+    std::string keptAside_;
 };

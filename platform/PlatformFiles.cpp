@@ -1,9 +1,12 @@
 #include "platform/PlatformFiles.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -40,7 +43,37 @@ std::string FolderOf(const std::string& path)
     return path.substr(0, slash);
 }
 
+// True for "<base>.tmp<pid>" where pid names no running process (a save that crashed).
+bool IsStaleTemp(const std::string& name, const std::string& base)
+{
+    const std::string prefix = base + ".tmp";
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return false;
+    const std::string digits = name.substr(prefix.size());
+    if (digits.size() > 9 || digits[0] == '0') return false;
+    for (char c : digits)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    const pid_t pid = static_cast<pid_t>(std::stol(digits));
+    if (pid == ::getpid()) return true;
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
 }  // namespace
+
+void RemoveFilesMatching(const std::string& folder, const std::function<bool(const std::string& name)>& match)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == ".." || !match(name)) continue;
+        const std::string path = prefix + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+        ::unlink(path.c_str());
+    }
+    ::closedir(dir);
+}
 
 std::string SystemErrorText(const std::string& path, int err)
 {
@@ -127,6 +160,9 @@ bool WriteFileAtomic(const std::string& path, const std::string& data, unsigned 
     Fd dir;
     dir.fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir.fd >= 0) ::fsync(dir.fd);
+    const size_t slash = path.find_last_of('/');
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    RemoveFilesMatching(FolderOf(path), [&](const std::string& name) { return IsStaleTemp(name, base); });
     return true;
 }
 

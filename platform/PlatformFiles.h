@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -17,9 +18,15 @@ namespace platform {
 
 // Replaces `path` by a file holding `data`: writes "<path>.tmp<pid>" in the same folder with
 // the given permission bits, flushes it to the disk, renames it over `path` and flushes the
-// folder. On failure the old file is untouched and the temporary file removed.
+// folder. On failure the old file is untouched and the temporary file removed. After a
+// success, "<path>.tmp<pid>" files that crashed saves of processes no longer running left
+// behind are removed.
 [[nodiscard]] bool WriteFileAtomic(const std::string& path, const std::string& data, unsigned mode,
                                    std::string& error);
+
+// Removes the regular files (and symbolic links) directly in `folder` whose names `match`
+// accepts; folders are never touched. Best effort: errors are ignored.
+void RemoveFilesMatching(const std::string& folder, const std::function<bool(const std::string& name)>& match);
 
 // Creates the folder and every missing parent, new ones with `mode` (before the umask).
 // True when the folder exists afterwards.

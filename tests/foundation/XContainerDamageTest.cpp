@@ -69,7 +69,7 @@ TEST_F(ContainerDamageTest, SingleByteCorruptionPerField)
     const size_t r2 = static_cast<size_t>(recordPos_[2]);
     const size_t entry2 = r2 + 36 + 32 + U64At(bytes_, r2 + 36 + 8);  // raw entry of record 3
     const size_t compressed = r0 + 36 + 32 + U64At(bytes_, r0 + 36 + 8) + 5;
-    enum Outcome { Fails11, OpensAll, GroupSkipped, RecordSkipped, OneEntryFails };
+    enum Outcome { Fails11, OpensAll, OpensAllWithoutEnd, GroupSkipped, RecordSkipped, OneEntryFails };
     struct Case {
         const char* field;
         size_t at;
@@ -96,7 +96,8 @@ TEST_F(ContainerDamageTest, SingleByteCorruptionPerField)
         {"entry table: size", r0 + 36 + 8, Fails11},
         {"raw entry byte", entry2 + 3, OneEntryFails},
         {"compressed entry byte", compressed, OneEntryFails},
-        {"end marker tag", bytes_.size() - 14, Fails11},
+        // Nothing follows it: a torn last write, read as a container without an end marker.
+        {"end marker tag", bytes_.size() - 14, OpensAllWithoutEnd},
         {"end marker padding", bytes_.size() - 1, OpensAll},
     };
     for (const Case& c : cases) {
@@ -114,6 +115,11 @@ TEST_F(ContainerDamageTest, SingleByteCorruptionPerField)
             break;
         case OpensAll:
             ASSERT_TRUE(opened);
+            EXPECT_EQ(ReadableRecords(r), 3);
+            break;
+        case OpensAllWithoutEnd:
+            ASSERT_TRUE(opened);
+            EXPECT_EQ(XError.GetCode(), xeNoEndMarker);
             EXPECT_EQ(ReadableRecords(r), 3);
             break;
         case GroupSkipped:
@@ -342,15 +348,101 @@ TEST_F(ContainerDamageTest, AppendReusesTheIdOfAnExistingGroup)
     EXPECT_EQ(t, "for B");
 }
 
-TEST_F(ContainerDamageTest, AppendToADamagedContainerFailsAndLeavesItAlone)
+// A record whose body or entries fail their checks does not stop appending (readers skip
+// that record); a broken chain does, and the file is left as it was.
+TEST_F(ContainerDamageTest, AppendGoesOnOverADamagedRecordButNotOverABrokenChain)
 {
-    std::string b = bytes_;
-    b[static_cast<size_t>(recordPos_[1]) + 12] ^= 1;  // record body: CRC mismatch inside the file
-    TMemoryStream s(b);
-    TKvQStream a;
-    EXPECT_FALSE(a.OpenStreamAppend(14, &s, 0, nullptr, DefaultRaise));
-    EXPECT_EQ(XError.GetCode(), xeCrcMismatch);
-    EXPECT_EQ(s.DataString(), b);
+    struct Case {
+        const char* damage;
+        size_t at;
+        bool appends;
+    };
+    const size_t r1 = static_cast<size_t>(recordPos_[1]);
+    const size_t r1Entry = r1 + 36 + 32 + 3;
+    const Case cases[] = {
+        {"record body", r1 + 12, true},
+        {"entry table", r1 + 36 + 2, true},
+        {"entry bytes", r1Entry, true},
+        {"next pointer of the middle unit", r1 - 16 + 9, false},
+        {"group body", static_cast<size_t>(group_) + 17, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damage);
+        std::string b = bytes_;
+        b[c.at] ^= 1;
+        TMemoryStream s(b);
+        TKvQStream a;
+        XError.Clear();
+        if (!c.appends) {
+            EXPECT_FALSE(a.OpenStreamAppend(14, &s, 0, nullptr, DefaultRaise));
+            EXPECT_EQ(XError.GetCode(), xeCrcMismatch);
+            EXPECT_EQ(s.DataString(), b);
+            continue;
+        }
+        ASSERT_TRUE(a.OpenStreamAppend(14, &s, 0, nullptr, DefaultRaise));
+        ASSERT_TRUE(a.AddGroup("G", "", nullptr, DefaultRaise));
+        ASSERT_TRUE(a.AddRecord("G", 4, 1, nullptr, DefaultRaise));
+        ASSERT_TRUE(a.WriteEntryString(-1, "after the damage", nullptr, DefaultRaise));
+        ASSERT_TRUE(a.EndRecord(nullptr, DefaultRaise));
+        a.Close();
+        EXPECT_EQ(s.DataString().substr(0, b.size() - 16), b.substr(0, b.size() - 16));
+        TKvQStream r;
+        XError.Clear();
+        if (c.at < r1Entry) {  // a damaged record body or table refuses readers as before
+            EXPECT_FALSE(r.OpenStream(xrmRead, &s, 0, nullptr, DefaultRaise));
+            EXPECT_EQ(XError.GetCode(), xeCrcMismatch);
+            continue;
+        }
+        ASSERT_TRUE(r.OpenStream(xrmRead, &s, 0, nullptr, DefaultRaise)) << XError.GetCode();
+        const TXRGroupObject* g = r.Groups().FindByName("G");
+        ASSERT_NE(g, nullptr);
+        ASSERT_EQ(g->Records.Count(), 4);
+        std::string t;
+        EXPECT_TRUE(r.ReadEntryString("G", 3, 0, t, nullptr, DefaultRaise));
+        EXPECT_EQ(t, "after the damage");
+    }
+}
+
+// The last next pointer written only in part (power lost while it was written): the units
+// before it load with code 16, and an append cuts it off and goes on.
+TEST_F(ContainerDamageTest, ATornLastNextPointerEndsTheChain)
+{
+    const size_t lastNext = static_cast<size_t>(recordPos_[2]) - 16;
+    struct Case {
+        const char* tear;
+        std::string bytes;
+    };
+    std::string badTag = bytes_, badCrc = bytes_, halfOffset = bytes_;
+    badTag.replace(lastNext, 4, "Kv\x07\x01");
+    badCrc[lastNext + 5] ^= 0x40;
+    PutU32(halfOffset, lastNext + 12, 0x00FF00FF);
+    std::string noEnd = badTag.substr(0, badTag.size() - 16);
+    std::string cutInside = bytes_.substr(0, lastNext) + "KvNQ" + std::string(5, '\x11');
+    std::string garbageOnly = bytes_.substr(0, lastNext) + std::string("Kv\x01\x02") + std::string(12, '\x33');
+    const Case cases[] = {
+        {"tag garbled", badTag},
+        {"CRC garbled", badCrc},
+        {"offset half written", halfOffset},
+        {"tag garbled, no end marker after the chunk", noEnd},
+        {"file cut inside the pointer", cutInside},
+        {"nothing after the garbled pointer", garbageOnly},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tear);
+        TMemoryStream s(c.bytes);
+        TKvQStream r;
+        XError.Clear();
+        ASSERT_TRUE(r.OpenStream(xrmRead, &s, 0, nullptr, DefaultRaise)) << XError.GetCode();
+        EXPECT_EQ(XError.GetCode(), xeNoEndMarker);
+        EXPECT_EQ(ReadableRecords(r), 2);
+        r.Close();
+        EXPECT_EQ(AppendAndReadFirstEntries(s), (std::vector<std::string>{"account one", "", "new"}));
+        TKvQStream again;
+        XError.Clear();
+        ASSERT_TRUE(again.OpenStream(xrmRead, &s, 0, nullptr, DefaultRaise));
+        EXPECT_EQ(XError.GetCode(), xeSuccess);
+        EXPECT_EQ(ReadableRecords(again), 3);
+    }
 }
 
 TEST_F(ContainerDamageTest, AnAbandonedRecordIsCutOff)

@@ -3,6 +3,7 @@
 // the old file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "FilerTestClasses.h"
@@ -350,10 +351,31 @@ TEST_F(XFilerLoadTest, SafeSaveUsesAFreeTempNameAndKeepsTheOldFileOnFailure)
     log.FailWriteAt = -1;
     ASSERT_TRUE(SaveObjectToFileSafe(target, TFtFiler::StaticClass(), &log, nullptr, false));
     EXPECT_FALSE(FileExists(File("X1.tmp")));
-    EXPECT_EQ(ReadFileBytes(File("X.tmp")), "someone else's");
     TFtLog got;
     ASSERT_TRUE(LoadObjectFromFile(target, TFtFiler::StaticClass(), &got, nullptr, false));
     EXPECT_EQ(got.Subjects(), (Strings{"one", "two"}));
+}
+
+// Saves that a crash interrupted leave their temporary files; the next successful save of the
+// same file removes those of its own naming, and nothing else.
+TEST_F(XFilerLoadTest, ASuccessfulSaveRemovesTheTempFilesOfCrashedSaves)
+{
+    const std::string target = File("Filters.ini");
+    for (const char* name : {"Filters.tmp", "Filters1.tmp", "Filters17.tmp"}) WriteFileBytes(File(name), "left");
+    const char* kept[] = {"Filters.ini.tmp", "Filters01.tmp", "Filters1a.tmp", "Filtersx.tmp", "Other.tmp",
+                          "Filters.bak", "Filters.tmp.keep"};
+    for (const char* name : kept) WriteFileBytes(File(name), "other");
+    std::filesystem::create_directory(File("Filters2.tmp"));
+
+    TFtLog log;
+    log.Add("a", "one");
+    ASSERT_TRUE(SaveObjectToFileSafe(target, TFtFiler::StaticClass(), &log, nullptr, false));
+    for (const char* name : {"Filters.tmp", "Filters1.tmp", "Filters17.tmp"}) EXPECT_FALSE(FileExists(File(name))) << name;
+    for (const char* name : kept) EXPECT_EQ(ReadFileBytes(File(name)), "other") << name;
+    EXPECT_TRUE(std::filesystem::is_directory(File("Filters2.tmp")));
+    TFtLog got;
+    ASSERT_TRUE(LoadObjectFromFile(target, TFtFiler::StaticClass(), &got, nullptr, false));
+    EXPECT_EQ(got.Subjects(), Strings{"one"});
 }
 
 TEST_F(XFilerLoadTest, SaveIntoAMissingFolderFailsWithCode3)

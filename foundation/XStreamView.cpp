@@ -1,0 +1,69 @@
+#include "foundation/XStreamView.h"
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/XExceptions.h"
+
+QB_IMPLEMENT_CLASS(TViewStream, TStream)
+
+TStreamView::TStreamView(TStream& stream)
+{
+    if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
+        bytes_ = std::string_view(memory->Memory(), static_cast<size_t>(memory->Size()));
+        return;
+    }
+    const int64_t size = stream.Size();
+    if (size < 0) throw EReadError("The stream has no size");
+    if (auto* file = dynamic_cast<TFileStream*>(&stream); file && size > 0) {
+        struct stat st {};
+        if (::fstat(file->Handle(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == size) {
+            void* p = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, file->Handle(), 0);
+            if (p != MAP_FAILED) {
+                map_ = p;
+                mapSize_ = static_cast<size_t>(size);
+                bytes_ = std::string_view(static_cast<const char*>(p), mapSize_);
+                return;
+            }
+        }
+    }
+    copy_.resize(static_cast<size_t>(size));
+    const int64_t keep = stream.Position();
+    stream.SetPosition(0);
+    stream.ReadBuffer(copy_.data(), size);
+    stream.SetPosition(keep);
+    bytes_ = copy_;
+}
+
+TStreamView::~TStreamView()
+{
+    if (map_) ::munmap(map_, mapSize_);
+}
+
+int64_t TViewStream::Read(void* buffer, int64_t count)
+{
+    const int64_t size = Size();
+    if (count <= 0 || pos_ >= size) return 0;
+    const int64_t n = std::min(count, size - pos_);
+    std::memcpy(buffer, bytes_.data() + pos_, static_cast<size_t>(n));
+    pos_ += n;
+    return n;
+}
+
+int64_t TViewStream::Write(const void*, int64_t) { throw EWriteError("A view of a stream cannot be written"); }
+
+int64_t TViewStream::Seek(int64_t offset, TSeekOrigin origin)
+{
+    int64_t base = 0;
+    if (origin == TSeekOrigin::soCurrent) base = pos_;
+    if (origin == TSeekOrigin::soEnd) base = Size();
+    const int64_t to = base + offset;
+    if (to < 0) throw EReadError("Seek before the start of a view");
+    pos_ = to;
+    return pos_;
+}
+
+void TViewStream::SetSize(int64_t) { throw EWriteError("A view of a stream cannot be resized"); }
