@@ -56,6 +56,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (S s : {S::OneByOne, S::Automaton}) {
             const TqbTermMatcher m(terms, s, budget);
             if (m.FirstContained(text) != first || m.AllContained(text) != all) std::abort();
+            // Every term found, each once, exactly those the plain search finds (the header
+            // term index maps these back to its nodes).
+            std::vector<int32_t> found;
+            std::vector<uint32_t> stamp(terms.size(), 0);
+            m.CollectContained(text, found, stamp, 7);
+            std::vector<char> seen(terms.size(), 0);
+            for (int32_t t : found) {
+                if (t < 0 || static_cast<size_t>(t) >= terms.size() || seen[static_cast<size_t>(t)]) std::abort();
+                seen[static_cast<size_t>(t)] = 1;
+            }
+            for (size_t i = 0; i < folded.size(); ++i) {
+                const bool in = !folded[i].empty() && text.find(folded[i]) != std::string::npos;
+                if (in != (seen[i] != 0)) std::abort();
+            }
             for (size_t i = 0; i < folded.size(); ++i) {
                 const int eq = m.FirstEqual(folded[i]);
                 if (eq < 0 || folded[static_cast<size_t>(eq)] != folded[i] || static_cast<size_t>(eq) > i) std::abort();

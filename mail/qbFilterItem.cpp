@@ -16,11 +16,28 @@ const char* const kAndSeparator = " && ";
 }  // namespace
 
 TKvXBTFilterItem::TKvXBTFilterItem()
-    : textList_(std::make_unique<TqbWatchedStringList>(true, TDuplicates::dupIgnore, [this] { terms_.reset(); }))
+    : textList_(std::make_unique<TqbWatchedStringList>(true, TDuplicates::dupIgnore, [this] {
+          terms_.reset();
+          if (inHeaderIndex_) TqbHeaderTermIndex::Instance().Changed(this);
+      }))
 {
 }
 
-TKvXBTFilterItem::~TKvXBTFilterItem() = default;
+TKvXBTFilterItem::~TKvXBTFilterItem()
+{
+    if (inHeaderIndex_) TqbHeaderTermIndex::Instance().Remove(this);
+}
+
+void TKvXBTFilterItem::updateHeaderIndex()
+{
+    const bool header = ShapeOfTest(action_).On == TqbTestShape::Subject::Header;
+    if (header == inHeaderIndex_) return;
+    inHeaderIndex_ = header;
+    if (header)
+        TqbHeaderTermIndex::Instance().Add(this);
+    else
+        TqbHeaderTermIndex::Instance().Remove(this);
+}
 
 void TKvXBTFilterItem::Publish(TPublisher<TKvXBTFilterItem>& p)
 {
@@ -42,6 +59,7 @@ void TKvXBTFilterItem::SetTFAction(TqbFilterAction v)
 {
     if (v == action_) return;
     action_ = v;
+    updateHeaderIndex();
     rulesChanged();
 }
 
@@ -115,7 +133,14 @@ TqbResultAction TKvXBTFilterItem::EvaluateRule(const TqbMailLogItem& item, TqbFi
         if (shape.Kind == TqbTestKind::SizeGreater) matched = Bytes >= kSizeGreaterMinBytes && item.MBytes > Bytes;
         break;
     case S::Header:
-        matched = containTest(item.FoldedHeaderText(), term);
+        if (AndTerms) {
+            matched = containTest(item.FoldedHeaderText(), term);
+        } else {
+            // One scan of the header answers every header test (TqbHeaderTermIndex).
+            const int at = TqbHeaderTermIndex::Instance().FirstContained(*this, item);
+            matched = at >= 0;
+            if (matched) term = (*textList_)[at];
+        }
         break;
     case S::Body: {
         // The first BodyLines lines when that many were fetched, else the whole message;

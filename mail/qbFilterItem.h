@@ -4,7 +4,9 @@
 // names (EvaluateRule; the walk itself is TqbMailLogItem::MatchFilter).
 //
 // The terms (TextList: sorted, duplicates ignored, compared without regard to case) are
-// folded and indexed on first use after a change of the list, not per message. Changing the test or
+// folded and indexed on first use after a change of the list, not per message; the terms of
+// header tests are indexed together with those of every other header test
+// (TqbHeaderTermIndex), so that one scan of a message's header serves them all. Changing the test or
 // the body line count of a node, or adding, removing or moving nodes, makes the owning
 // filter recompute its body need at once.
 //
@@ -65,11 +67,14 @@ public:
 private:
     bool containTest(std::string_view folded, std::string& term) const;
     void rulesChanged();
+    // Joins or leaves the header term index as the test is a header test or not.
+    void updateHeaderIndex();
 
     TqbFilterAction action_ = faNone;
     int32_t bodyLines_ = 0;
     std::unique_ptr<TStringList> textList_;
     mutable std::unique_ptr<TqbTermMatcher> terms_;  // null when stale
+    bool inHeaderIndex_ = false;
 };
 
 // The rule nodes of one filter. Tells the owning filter whenever the rules change.

@@ -50,6 +50,7 @@ TqbMailLogItem::TqbMailLogItem()
                                                      [this] {
                                                          headerText_.reset();
                                                          foldedHeader_.reset();
+                                                         headerAnswers_.Version = 0;
                                                      }))
 {
     MDate = NowDateTime();

@@ -24,6 +24,7 @@
 #include "foundation/XStringList.h"
 #include "foundation/XTypes.h"
 #include "mail/qbFilterTypes.h"
+#include "mail/qbHeaderTermIndex.h"
 
 class TKvXSkinTFilterBase;
 class TKvXSkinTCustomFilterBase;
@@ -136,6 +137,8 @@ public:
     std::string_view FoldedHeaderText() const;
     std::string_view FoldedMessageText() const;
     std::string_view FoldedPartialText() const;
+    // What the last scan of the header for the header term index found (see there).
+    TqbHeaderAnswers& HeaderAnswers() const { return headerAnswers_; }
 
     static void Publish(TPublisher<TqbMailLogItem>& p);
 
@@ -155,6 +158,7 @@ private:
     mutable std::optional<std::string> foldedHeader_;
     mutable std::optional<std::string> foldedMessage_;
     mutable std::optional<std::string> foldedPartial_;
+    mutable TqbHeaderAnswers headerAnswers_;
 };
 
 class TqbMailLogCollection : public TXCollection {

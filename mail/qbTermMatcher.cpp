@@ -83,6 +83,34 @@ bool TqbTermMatcher::AllContained(std::string_view foldedText) const
     return missing == 0;
 }
 
+void TqbTermMatcher::CollectContained(std::string_view foldedText, std::vector<int32_t>& found,
+                                      std::vector<uint32_t>& stamp, uint32_t mark) const
+{
+    if (!UsesAutomaton()) {
+        for (int i = 0; i < Count(); ++i) {
+            const std::string& t = folded_[static_cast<size_t>(i)];
+            if (!t.empty() && foldedText.find(t) != std::string_view::npos) found.push_back(i);
+        }
+        return;
+    }
+    // A node whose first term is stamped had its outputs and its whole fail chain collected.
+    scan(foldedText, [&](int32_t state) {
+        const Node& n = nodes_[static_cast<size_t>(state)];
+        int32_t d = n.firstTerm >= 0 ? state : n.dict;
+        while (d >= 0) {
+            const Node& dn = nodes_[static_cast<size_t>(d)];
+            if (stamp[static_cast<size_t>(dn.firstTerm)] == mark) break;
+            for (uint32_t k = dn.outBegin; k < dn.outEnd; ++k) {
+                const int32_t t = outTerms_[k];
+                stamp[static_cast<size_t>(t)] = mark;
+                found.push_back(t);
+            }
+            d = dn.dict;
+        }
+        return false;
+    });
+}
+
 // Runs the automaton over text and calls stop(state) at every state where a term ends (on
 // the state or along its fail chain), until stop returns true. While the scan moves between
 // states that have rows and end no term it only reads the rows: such targets are stored as

@@ -47,6 +47,11 @@ public:
     // True when every term occurs in the folded text; false for an empty list, or when
     // any term is empty.
     bool AllContained(std::string_view foldedText) const;
+    // Appends to found the index of every term that occurs in the folded text, each once (in
+    // no particular order). stamp holds Count() entries; an entry equal to mark means that
+    // term was found: callers pass a new mark for every text instead of clearing stamp.
+    void CollectContained(std::string_view foldedText, std::vector<int32_t>& found, std::vector<uint32_t>& stamp,
+                          uint32_t mark) const;
 
 private:
     struct Node {

@@ -292,10 +292,11 @@ TEST_F(FilterBaseFile, FailedSaveLeavesTheOldFileAndNoTemporary)
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
     EXPECT_EQ(readFile(fileName), before);
 
-    // A ".tmp" file left by someone else is neither used nor removed.
-    writeFile(folder + "Filters.tmp", "keep");
+    // A ".tmp" file that a save interrupted by a crash left is not written into, and the
+    // next successful save removes it.
+    writeFile(folder + "Filters.tmp", "left by a crash");
     ASSERT_TRUE(filters->SaveFilterBase(fileName, nullptr));
-    EXPECT_EQ(readFile(folder + "Filters.tmp"), "keep");
+    EXPECT_FALSE(fs::exists(folder + "Filters.tmp"));
     EXPECT_NE(readFile(fileName), before);
 }
 

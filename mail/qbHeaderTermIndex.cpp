@@ -1,0 +1,79 @@
+#include "mail/qbHeaderTermIndex.h"
+
+#include <algorithm>
+
+#include "mail/qbFilterItem.h"
+#include "mail/qbMailLog.h"
+#include "mail/qbTermMatcher.h"
+
+TqbHeaderTermIndex& TqbHeaderTermIndex::Instance()
+{
+    // Never destroyed: filters that outlive static destruction still leave it safely.
+    static auto* index = new TqbHeaderTermIndex;
+    return *index;
+}
+
+void TqbHeaderTermIndex::Add(const TKvXBTFilterItem* node)
+{
+    nodes_.push_back(node);
+    dirty_ = true;
+}
+
+void TqbHeaderTermIndex::Remove(const TKvXBTFilterItem* node)
+{
+    const auto it = std::find(nodes_.begin(), nodes_.end(), node);
+    if (it == nodes_.end()) return;
+    *it = nodes_.back();
+    nodes_.pop_back();
+    slotOf_.erase(node);
+    dirty_ = true;
+}
+
+void TqbHeaderTermIndex::Changed(const TKvXBTFilterItem*) { dirty_ = true; }
+
+// The union of every node's terms, node after node, each node's terms in its list order.
+void TqbHeaderTermIndex::rebuild()
+{
+    std::vector<std::string> all;
+    slotOf_.clear();
+    slotOfTerm_.clear();
+    slotBegin_.clear();
+    for (size_t slot = 0; slot < nodes_.size(); ++slot) {
+        slotOf_[nodes_[slot]] = static_cast<int32_t>(slot);
+        slotBegin_.push_back(static_cast<int32_t>(all.size()));
+        std::vector<std::string> terms = nodes_[slot]->TextList()->ToVector();
+        for (std::string& t : terms) {
+            all.push_back(std::move(t));
+            slotOfTerm_.push_back(static_cast<int32_t>(slot));
+        }
+    }
+    matcher_ = std::make_unique<TqbTermMatcher>(std::move(all));
+    stamp_.assign(slotOfTerm_.size(), 0);
+    mark_ = 0;
+    ++version_;
+    dirty_ = false;
+}
+
+int TqbHeaderTermIndex::FirstContained(const TKvXBTFilterItem& node, const TqbMailLogItem& item)
+{
+    if (dirty_) rebuild();
+    const auto slot = slotOf_.find(&node);
+    if (slot == slotOf_.end()) return node.Terms().FirstContained(item.FoldedHeaderText());
+    TqbHeaderAnswers& answers = item.HeaderAnswers();
+    if (answers.Version != version_) {
+        if (++mark_ == 0) {  // the marks went round: forget the old ones
+            std::fill(stamp_.begin(), stamp_.end(), 0);
+            mark_ = 1;
+        }
+        found_.clear();
+        matcher_->CollectContained(item.FoldedHeaderText(), found_, stamp_, mark_);
+        answers.First.assign(nodes_.size(), -1);
+        for (const int32_t term : found_) {
+            const auto s = static_cast<size_t>(slotOfTerm_[static_cast<size_t>(term)]);
+            const int32_t own = term - slotBegin_[s];
+            if (answers.First[s] < 0 || own < answers.First[s]) answers.First[s] = own;
+        }
+        answers.Version = version_;
+    }
+    return answers.First[static_cast<size_t>(slot->second)];
+}
