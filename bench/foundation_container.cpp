@@ -1,6 +1,7 @@
-// The chunked container on a message log: open and read every entry of a 100,000-record log,
-// and append 50 records to logs of 1,000 to 100,000 records (the open, which walks the
-// chain, and the 50 records themselves are measured apart as well as together).
+// The chunked container on a message log: open and read every entry of logs of 1,000 to
+// 100,000 records (items_per_second: records), and append 50 records to logs of 1,000 to
+// 100,000 records (the open, which walks the chain, and the 50 records themselves are
+// measured apart as well as together).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -136,7 +137,7 @@ void BM_OpenAppend50Close(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_OpenAndReadEveryEntry)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAndReadEveryEntry)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenForAppend)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Append50Records)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAppend50Close)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

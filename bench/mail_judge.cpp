@@ -1,9 +1,11 @@
-// Judging messages: 1,000 messages with 2-4 KB headers through 30 filters holding 5,000
-// terms in all (6 friend lists, the 16 built-in spam filters, 8 complex filters), in the
-// order a checking run applies them; and the same messages through one filter whose single
-// node is a 20,000-term "header contains" list. Each iteration judges fresh copies of the
-// messages, so folding every message's texts is part of the cost; the filters' terms are
-// indexed once, as they are in a run. The counter "messages/s" is messages judged per second.
+// Judging messages: 1,000 messages with 2-4 KB headers through 30 filters holding 5,000 or
+// 100,000 terms in all (6 friend lists, the 16 built-in spam filters, 8 complex filters;
+// the same mix, each list 20 times longer), in the order a checking run applies them; the
+// same messages through one filter whose single node is a 20,000-term "header contains"
+// list; and, as the yardstick, one case-folding pass over each message's header text. Each
+// iteration judges fresh copies of the messages, so folding every message's texts is part
+// of the cost; the filters' terms are indexed once, as they are in a run. items_per_second
+// (and the counter "messages/s") is messages judged per second.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Win1252.h"
 #include "mail/qbFilterBase.h"
 #include "mail/qbMailLog.h"
 
@@ -117,20 +120,21 @@ struct Setup {
     std::vector<TKvXSkinTFilterBase*> friends, spam;
     TKvXSkinTFilterBase* big = nullptr;
 
-    Setup()
+    // scale 1: 5,000 terms in all; scale 20: 100,000.
+    explicit Setup(int scale)
     {
         Words w(1);
         for (int i = 0; i < kMessages; ++i) fillMessage(*templates.Add(), w);
         // Friends: 6 lists, 900 terms.
         for (TqbFilterAction t : {faFromIs, faFromContain, faMailIs, faMailContain, faSubjectIs, faSubjectContain}) {
             const bool addr = t == faMailIs;
-            friends.push_back(wordList(owned, t, true, terms(w, 150, addr, 4, 6)));
+            friends.push_back(wordList(owned, t, true, terms(w, 150 * scale, addr, 4, 6)));
         }
         // The 16 built-in spam filters: size, 12 lists of 250 terms, 3 empty tests.
         spam.push_back(wordList(owned, faSizeGreater, false, {}));
         for (TqbFilterAction t : {faFromIs, faFromIs, faFromContain, faFromContain, faMailIs, faMailIs, faMailContain,
                                   faMailContain, faSubjectIs, faSubjectIs, faSubjectContain, faSubjectContain}) {
-            spam.push_back(wordList(owned, t, false, terms(w, 250, t == faMailIs, 4, 6)));
+            spam.push_back(wordList(owned, t, false, terms(w, 250 * scale, t == faMailIs, 4, 6)));
         }
         for (TqbFilterAction t : {faFromEmpty, faMailEmpty, faSubjectEmpty}) spam.push_back(wordList(owned, t, false, {}));
         // 8 complex filters, 1,100 terms: all-rules chains over several fields.
@@ -147,19 +151,21 @@ struct Setup {
                 n->NoAction = raLeave;
                 n->NoNext = -1;
                 n->AndTerms = k == 1 && i % 2 == 0;
-                for (const auto& t : terms(w, counts[k], false, 3, 5)) n->TextList()->Add(t);
+                for (const auto& t : terms(w, counts[k] * scale, false, 3, 5)) n->TextList()->Add(t);
             }
             spam.push_back(f.get());
             owned.push_back(std::move(f));
         }
-        big = wordList(owned, faHeaderContain, false, terms(w, 20000, false, 5, 7));
+        if (scale == 1) big = wordList(owned, faHeaderContain, false, terms(w, 20000, false, 5, 7));
     }
 };
 
-Setup& setup()
+Setup& setup(int scale = 1)
 {
-    static Setup s;
-    return s;
+    static Setup small(1);
+    if (scale == 1) return small;
+    static Setup large(20);
+    return large;
 }
 
 // One message the way a checking run judges it: friend filters, then spam filters until one
@@ -180,9 +186,9 @@ bool judge(TqbMailLogItem& m, const Setup& s)
 }
 
 template <class Judge>
-void run(benchmark::State& state, Judge&& judgeOne)
+void run(benchmark::State& state, Judge&& judgeOne, int scale = 1)
 {
-    Setup& s = setup();
+    Setup& s = setup(scale);
     TqbMailLogCollection messages;
     int64_t judged = 0;
     int64_t claimed = 0;
@@ -193,12 +199,28 @@ void run(benchmark::State& state, Judge&& judgeOne)
         for (int i = 0; i < messages.Count(); ++i) claimed += judgeOne(*messages.GetItem(i), s) ? 1 : 0;
         judged += messages.Count();
     }
+    state.SetItemsProcessed(judged);
     state.counters["messages/s"] = benchmark::Counter(static_cast<double>(judged), benchmark::Counter::kIsRate);
     state.counters["claimed"] = static_cast<double>(claimed) / static_cast<double>(judged);
 }
 
 void BM_Judge30Filters5000Terms(benchmark::State& state) { run(state, judge); }
 BENCHMARK(BM_Judge30Filters5000Terms)->Unit(benchmark::kMillisecond);
+
+void BM_Judge30Filters100000Terms(benchmark::State& state) { run(state, judge, 20); }
+BENCHMARK(BM_Judge30Filters100000Terms)->Unit(benchmark::kMillisecond);
+
+// The yardstick: one case-folding pass over each message's header text.
+void BM_FoldHeadersOnce(benchmark::State& state)
+{
+    run(state, [](TqbMailLogItem& m, const Setup&) {
+        std::string folded;
+        win1252::UpperInto(m.HeaderText(), folded);
+        benchmark::DoNotOptimize(folded.data());
+        return false;
+    });
+}
+BENCHMARK(BM_FoldHeadersOnce)->Unit(benchmark::kMillisecond);
 
 void BM_JudgeOne20000TermContainsList(benchmark::State& state)
 {

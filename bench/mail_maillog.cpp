@@ -1,47 +1,56 @@
-// Reading a message log of 100,000 messages (written by ten appends of 10,000), with and
-// without the header lines.
+// The message log through its filer: loading logs of 1,000 to 100,000 messages (written by
+// appends of at most 10,000), with and without the header lines (items_per_second:
+// messages); and one append of 50 messages (open, write, close) to each of them.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 
+#include "foundation/XStreams.h"
 #include "mail/qbMailLog.h"
 #include "mail/qbMailLogFiler.h"
 
 namespace {
 
-constexpr int kMessages = 100000;
 constexpr int kPerRun = 10000;
 
+void fillLog(TqbMailLogCollection& log, int first, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const int n = first + i;
+        TqbMailLogItem* m = log.Add();
+        m->SetAccount(n % 3 == 0 ? "work" : "home");
+        m->MDate = 46000 + n / 1000.0;
+        m->LogDate = m->MDate + 0.01;
+        m->SetMSender("Sender " + std::to_string(n) + " <s" + std::to_string(n) + "@example.org>");
+        m->SetMSubject("A subject line of message " + std::to_string(n));
+        m->SetEmail("s" + std::to_string(n) + "@example.org");
+        m->MsgID = "<" + std::to_string(n) + ".msg@example.org>";
+        m->MBytes = 2000 + n % 50000;
+        m->Filter = "Spam subjects";
+        m->FilterAction = faSubjectContain;
+        m->FilterTerm = "subject";
+        m->MHeader()->SetText("Received: from mx.example.org by pop.example.org\r\nFrom: s" + std::to_string(n) +
+                              "@example.org\r\nSubject: A subject line\r\n" + "Message-ID: <" + std::to_string(n) +
+                              ".msg@example.org>\r\n");
+    }
+}
+
 struct LogFile {
-    LogFile()
+    explicit LogFile(int messages)
     {
         std::string tmpl = (std::filesystem::temp_directory_path() / "qbbench-XXXXXX").string();
         if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         folder = tmpl + "/";
         fileName = folder + "quellbox.log";
-        for (int run = 0; run < kMessages / kPerRun; ++run) {
+        for (int done = 0; done < messages; done += kPerRun) {
             TqbMailLogCollection log;
-            for (int i = 0; i < kPerRun; ++i) {
-                const int n = run * kPerRun + i;
-                TqbMailLogItem* m = log.Add();
-                m->SetAccount(n % 3 == 0 ? "work" : "home");
-                m->MDate = 46000 + n / 1000.0;
-                m->LogDate = m->MDate + 0.01;
-                m->SetMSender("Sender " + std::to_string(n) + " <s" + std::to_string(n) + "@example.org>");
-                m->SetMSubject("A subject line of message " + std::to_string(n));
-                m->SetEmail("s" + std::to_string(n) + "@example.org");
-                m->MsgID = "<" + std::to_string(n) + ".msg@example.org>";
-                m->MBytes = 2000 + n % 50000;
-                m->Filter = "Spam subjects";
-                m->FilterAction = faSubjectContain;
-                m->FilterTerm = "subject";
-                m->MHeader()->SetText("Received: from mx.example.org by pop.example.org\r\nFrom: s" +
-                                      std::to_string(n) + "@example.org\r\nSubject: A subject line\r\n" +
-                                      "Message-ID: <" + std::to_string(n) + ".msg@example.org>\r\n");
-            }
+            fillLog(log, done, std::min(kPerRun, messages - done));
             TqbMailLogFiler filer;
             filer.Attach(&log);
             if (!filer.AppendToFile(fileName, nullptr, DefaultRaise)) throw std::runtime_error("append failed");
@@ -55,16 +64,18 @@ struct LogFile {
     std::string folder, fileName;
 };
 
-const LogFile& logFile()
+const LogFile& logFile(int messages)
 {
-    static const LogFile file;
-    return file;
+    static std::map<int, std::unique_ptr<LogFile>> files;
+    auto& f = files[messages];
+    if (!f) f = std::make_unique<LogFile>(messages);
+    return *f;
 }
 
 void BM_ReadMailLog(benchmark::State& state)
 {
-    const LogFile& file = logFile();
-    const bool headers = state.range(0) != 0;
+    const LogFile& file = logFile(static_cast<int>(state.range(0)));
+    const bool headers = state.range(1) != 0;
     int count = 0;
     for (auto _ : state) {
         TqbMailLogCollection log;
@@ -74,9 +85,39 @@ void BM_ReadMailLog(benchmark::State& state)
         if (!filer.LoadFromFile(file.fileName, nullptr, DefaultRaise)) state.SkipWithError("load failed");
         count = log.Count();
     }
+    state.SetItemsProcessed(state.iterations() * count);
     state.counters["messages"] = count;
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file.fileName));
 }
-BENCHMARK(BM_ReadMailLog)->Arg(1)->Arg(0)->ArgNames({"headers"})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadMailLog)
+    ->ArgsProduct({{1000, 10000, 100000}, {1, 0}})
+    ->ArgNames({"messages", "headers"})
+    ->Unit(benchmark::kMillisecond);
+
+// One run's append of 50 messages to a copy of the log, cut back to its size after each.
+void BM_AppendMailLog50(benchmark::State& state)
+{
+    const LogFile& file = logFile(static_cast<int>(state.range(0)));
+    const std::string work = file.fileName + ".work";
+    std::filesystem::copy_file(file.fileName, work, std::filesystem::copy_options::overwrite_existing);
+    const auto size = std::filesystem::file_size(work);
+    TqbMailLogCollection log;
+    fillLog(log, 0, 50);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::resize_file(work, size);
+        {
+            TFileStream f(work, fmOpenReadWrite);  // the end marker that the append wrote over
+            f.SetPosition(static_cast<int64_t>(size) - 16);
+            f.WriteString(std::string("KvEQ") + std::string(12, '\0'));
+        }
+        state.ResumeTiming();
+        TqbMailLogFiler filer;
+        filer.Attach(&log);
+        if (!filer.AppendToFile(work, nullptr, DefaultRaise)) state.SkipWithError("append failed");
+    }
+    std::filesystem::remove(work);
+}
+BENCHMARK(BM_AppendMailLog50)->Arg(1000)->Arg(10000)->Arg(100000)->ArgNames({"messages"})->Unit(benchmark::kMillisecond);
 
 }  // namespace
