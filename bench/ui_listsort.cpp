@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include <chrono>
 #include <random>
 #include <stdlib.h>
 
@@ -32,14 +33,15 @@ void BM_ListSortTextDescendingAndBack(benchmark::State& state)
         item->SetCaption("Subject " + std::to_string(random() % 1000000));
         item->Data = items.Add();
     }
+    double ms = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         list.SortBy(0, 2);
         list.SortBy(0, 0);
+        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
     state.SetItemsProcessed(state.iterations() * 2);
-    state.counters["ms_per_sort"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * 2), benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-                           benchmark::Counter::kIs1000);
+    state.counters["ms_per_sort"] = ms / static_cast<double>(state.iterations() * 2);
 }
 BENCHMARK(BM_ListSortTextDescendingAndBack)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
