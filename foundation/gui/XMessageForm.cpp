@@ -83,16 +83,16 @@ TMessageLayout XMessageGeometry(const TMessageLayoutInput& in)
     return out;
 }
 
-TXMessageForm::TXMessageForm(const TMessageFormSpec& spec, QWidget* parent) : TXForm(parent)
+TXMessageForm::TXMessageForm(const TMessageFormSpec& desc, QWidget* parent) : TXForm(parent)
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
-    Build(spec);
+    Build(desc);
 }
 
-void TXMessageForm::Build(const TMessageFormSpec& spec)
+void TXMessageForm::Build(const TMessageFormSpec& desc)
 {
-    const std::string caption = spec.Caption.empty() ? ApplicationTitle() : spec.Caption;
+    const std::string caption = desc.Caption.empty() ? ApplicationTitle() : desc.Caption;
     setWindowTitle(Win1252ToQString(caption));
     const QFont font = XDefaultQFont();
     QScreen* screen = DialogScreen();
@@ -101,29 +101,29 @@ void TXMessageForm::Build(const TMessageFormSpec& spec)
     TMessageLayoutInput in;
     in.PixelsPerInch = ScreenPixelsPerInch;
     in.CaptionWidth = TextWidthOf(caption, FontToQFont(XFontCaption())) + 2 * CaptionButtonWidth;
-    const QString text = DisplayText(spec.Text);
+    const QString text = DisplayText(desc.Text);
     const QFontMetrics metrics(font);
     in.Text = metrics.boundingRect(QRect(0, 0, area.width() / 2, 1 << 20), Qt::TextWordWrap | Qt::TextExpandTabs, text)
                   .size();
-    in.Icon = KnownIcon(spec.Icon);
+    in.Icon = KnownIcon(desc.Icon);
     in.LetterM = metrics.size(0, QStringLiteral("M"));
     in.RightToLeft = QGuiApplication::layoutDirection() == Qt::RightToLeft;
-    if (spec.HasCheckBox) {
-        checkBox_ = new QCheckBox(Win1252ToQString(spec.CheckText), this);
+    if (desc.HasCheckBox) {
+        checkBox_ = new QCheckBox(Win1252ToQString(desc.CheckText), this);
         checkBox_->setObjectName(QStringLiteral("CheckBox"));
-        checkBox_->setChecked(spec.Checked);
+        checkBox_->setChecked(desc.Checked);
         in.CheckBox = true;
         in.CheckBoxHeight = checkBox_->sizeHint().height();
         in.CheckBoxWidth = checkBox_->sizeHint().width();
     }
-    for (const TXMsgBoxButton& b : spec.Buttons) in.ButtonTextWidths.push_back(TextWidthOf(b.Caption, font));
-    layout_ = spec.Geometry(in);
+    for (const TXMsgBoxButton& b : desc.Buttons) in.ButtonTextWidths.push_back(TextWidthOf(b.Caption, font));
+    layout_ = desc.Geometry(in);
     setFixedSize(layout_.Client);
 
     if (in.Icon) {
         auto* icon = new QLabel(this);
         icon->setObjectName(QStringLiteral("IconImage"));
-        icon->setPixmap(style()->standardIcon(IconPixmap(spec.Icon), nullptr, this).pixmap(IconSize, IconSize));
+        icon->setPixmap(style()->standardIcon(IconPixmap(desc.Icon), nullptr, this).pixmap(IconSize, IconSize));
         icon->setGeometry(layout_.Icon);
     }
     auto* label = new QLabel(this);
@@ -136,8 +136,8 @@ void TXMessageForm::Build(const TMessageFormSpec& spec)
     label->setGeometry(layout_.Text);
     if (checkBox_) checkBox_->setGeometry(layout_.CheckBox);
 
-    for (size_t i = 0; i < spec.Buttons.size(); ++i) {
-        const TXMsgBoxButton& b = spec.Buttons[i];
+    for (size_t i = 0; i < desc.Buttons.size(); ++i) {
+        const TXMsgBoxButton& b = desc.Buttons[i];
         auto* button = new QPushButton(Win1252ToQString(b.Caption), this);
         button->setObjectName(QStringLiteral("Button%1").arg(i));
         button->setGeometry(layout_.Buttons[i]);
@@ -150,8 +150,8 @@ void TXMessageForm::Build(const TMessageFormSpec& spec)
     }
     // The default button comes first in the tab order, so it has the focus.
     std::vector<QWidget*> order;
-    if (spec.DefaultIndex >= 0 && static_cast<size_t>(spec.DefaultIndex) < buttons_.size()) {
-        QPushButton* def = buttons_[static_cast<size_t>(spec.DefaultIndex)];
+    if (desc.DefaultIndex >= 0 && static_cast<size_t>(desc.DefaultIndex) < buttons_.size()) {
+        QPushButton* def = buttons_[static_cast<size_t>(desc.DefaultIndex)];
         def->setDefault(true);
         order.push_back(def);
     }
@@ -189,17 +189,17 @@ TXMessageForm* CreateXMessageForm(bool withCheckBox, const std::string& text, co
                                   const std::string& checkText, int32_t icon, int32_t defaultIndex,
                                   const TXMsgBoxButtons& buttons, bool checked, const TMessageGeometry& geometry)
 {
-    TMessageFormSpec spec;
-    spec.Text = text;
-    spec.Caption = caption;
-    spec.Icon = icon;
-    spec.DefaultIndex = defaultIndex;
-    spec.Buttons = buttons;
-    spec.HasCheckBox = withCheckBox;
-    spec.CheckText = checkText;
-    spec.Checked = checked;
-    spec.Geometry = geometry ? geometry : XMessageGeometry;
-    return TXForm::Create<TXMessageForm>(spec);
+    TMessageFormSpec desc;
+    desc.Text = text;
+    desc.Caption = caption;
+    desc.Icon = icon;
+    desc.DefaultIndex = defaultIndex;
+    desc.Buttons = buttons;
+    desc.HasCheckBox = withCheckBox;
+    desc.CheckText = checkText;
+    desc.Checked = checked;
+    desc.Geometry = geometry ? geometry : XMessageGeometry;
+    return TXForm::Create<TXMessageForm>(desc);
 }
 
 int32_t ShowMessageDialog(const std::string& text, const std::string& caption, int32_t icon, int32_t defaultIndex,

@@ -68,7 +68,7 @@ struct TMessageFormSpec {
 class TXMessageForm : public TXForm {
     Q_OBJECT
 public:
-    explicit TXMessageForm(const TMessageFormSpec& spec, QWidget* parent = nullptr);
+    explicit TXMessageForm(const TMessageFormSpec& desc, QWidget* parent = nullptr);
 
     // The layout the form was built with.
     const TMessageLayout& Layout() const { return layout_; }
@@ -85,7 +85,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void Build(const TMessageFormSpec& spec);
+    void Build(const TMessageFormSpec& desc);
     bool hasCancel_ = false;
     TMessageLayout layout_;
     std::vector<QPushButton*> buttons_;
