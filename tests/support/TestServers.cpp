@@ -385,3 +385,227 @@ std::vector<TReceivedMail> TSmtpSink::Received() const
 }
 
 }  // namespace qbtest
+
+// ---------------------------------------------------------------------------------------
+
+namespace qbtest {
+
+namespace {
+
+const char HttpScript[] = R"PY(
+import os, sys, threading, signal, urllib.parse
+from http.server import ThreadingHTTPServer, SimpleHTTPRequestHandler
+
+port = int(sys.argv[1])
+base = sys.argv[2]
+files = os.path.join(base, "files")
+answers = os.path.join(base, "cgi")
+log = os.path.join(base, "requests")
+lock = threading.Lock()
+counter = [0]
+
+class Handler(SimpleHTTPRequestHandler):
+    def __init__(self, *a, **k):
+        super().__init__(*a, directory=files, **k)
+
+    def log_message(self, *a):
+        pass
+
+    def record(self, body):
+        with lock:
+            counter[0] += 1
+            name = os.path.join(log, "%06d" % counter[0])
+        lines = ["METHOD " + self.command, "PATH " + self.path]
+        for k, v in self.headers.items():
+            lines.append("H " + k.lower() + ": " + v)
+        if body:
+            for k, v in urllib.parse.parse_qsl(body.decode("latin-1"), keep_blank_values=True, encoding="latin-1"):
+                lines.append("F " + k + "=" + v)
+        with open(name + ".tmp", "w", encoding="latin-1") as f:
+            f.write("\n".join(lines) + "\n")
+        os.rename(name + ".tmp", name + ".req")
+
+    def reply(self, code, body, length=True, headers=()):
+        self.send_response(code)
+        for k, v in headers:
+            self.send_header(k, v)
+        if length:
+            self.send_header("Content-Length", str(len(body)))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(body)
+
+    def file_bytes(self, name):
+        path = os.path.join(files, name)
+        if not os.path.isfile(path):
+            return None
+        with open(path, "rb") as f:
+            return f.read()
+
+    def special(self, fields=()):
+        path = urllib.parse.urlsplit(self.path).path
+        if path.startswith("/cgi/") or path.startswith("/cgi-bin/"):
+            name = os.path.join(answers, path.split("/", 2)[2])
+            for k, v in fields:
+                if k == "q" and os.path.isfile(name + "." + v):
+                    name = name + "." + v
+            if not os.path.isfile(name):
+                self.reply(404, b"no answer")
+                return True
+            with open(name, "rb") as f:
+                self.reply(200, f.read(), headers=[("Content-Type", "text/plain")])
+            return True
+        if path.startswith("/redirect/"):
+            self.reply(302, b"moved", headers=[("Location", "/" + path[10:])])
+            return True
+        if path.startswith("/headnolength/"):
+            data = self.file_bytes(path.split("/", 2)[2])
+            if self.command == "HEAD":
+                self.send_response(200)
+                self.send_header("Connection", "close")
+                self.end_headers()
+            else:
+                self.reply(200, data)
+            return True
+        if path.startswith("/status/"):
+            self.reply(int(path[8:]), b"status body")
+            return True
+        if path.startswith("/nolength/") or path.startswith("/cut/"):
+            cut = path.startswith("/cut/")
+            data = self.file_bytes(path.split("/", 2)[2])
+            if data is None:
+                self.reply(404, b"missing")
+                return True
+            self.send_response(200)
+            if cut:
+                self.send_header("Content-Length", str(len(data)))
+            self.send_header("Connection", "close")
+            self.end_headers()
+            if self.command != "HEAD":
+                self.wfile.write(data[: len(data) // 2] if cut else data)
+                self.wfile.flush()
+            self.close_connection = True
+            return True
+        return False
+
+    def do_GET(self):
+        self.record(b"")
+        if not self.special():
+            super().do_GET()
+
+    def do_HEAD(self):
+        self.record(b"")
+        if not self.special():
+            super().do_HEAD()
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length) if length > 0 else b""
+        self.record(body)
+        fields = urllib.parse.parse_qsl(body.decode("latin-1"), keep_blank_values=True, encoding="latin-1")
+        if not self.special(fields):
+            self.reply(404, b"no such path")
+
+server = ThreadingHTTPServer(("127.0.0.1", port), Handler)
+signal.signal(signal.SIGTERM, lambda *a: threading.Thread(target=server.shutdown).start())
+server.serve_forever()
+)PY";
+
+}  // namespace
+
+bool THttpTestServer::Start()
+{
+    const std::string python = "/usr/bin/python3";
+    if (!fs::exists(python)) {
+        error_ = "python3 is not installed (scripts/install-deps.sh)";
+        return false;
+    }
+    const std::string d = dir_.Path();
+    for (const char* sub : {"/files", "/cgi", "/requests"}) fs::create_directories(d + sub);
+    WriteFile(d + "/server.py", HttpScript);
+    port_ = FreeLocalPort();
+    if (!process_.Start({python, d + "/server.py", std::to_string(port_), d}, d + "/server.log")) {
+        error_ = "cannot start python's http.server";
+        return false;
+    }
+    if (!WaitForPort(port_, 20'000)) {
+        error_ = "http.server did not answer: " + ReadFile(d + "/server.log");
+        Stop();
+        return false;
+    }
+    return true;
+}
+
+void THttpTestServer::Stop() { process_.Stop(); }
+
+std::string THttpTestServer::Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+void THttpTestServer::AddFile(const std::string& name, const std::string& bytes)
+{
+    const fs::path path = fs::path(FilesDir()) / name;
+    fs::create_directories(path.parent_path());
+    WriteFile(path.string(), bytes);
+}
+
+void THttpTestServer::SetAnswer(const std::string& name, const std::string& bytes)
+{
+    const fs::path path = fs::path(dir_.Path()) / "cgi" / name;
+    fs::create_directories(path.parent_path());
+    WriteFile(path.string() + ".tmp", bytes);
+    fs::rename(path.string() + ".tmp", path);
+}
+
+std::vector<TRecordedRequest> THttpTestServer::Requests() const
+{
+    std::vector<TRecordedRequest> requests;
+    for (int n = 1;; ++n) {
+        char base[16];
+        std::snprintf(base, sizeof base, "/%06d", n);
+        const std::string name = dir_.Path() + "/requests" + base + ".req";
+        if (!fs::exists(name)) break;
+        TRecordedRequest r;
+        std::istringstream in(ReadFile(name));
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.rfind("METHOD ", 0) == 0) r.Method = line.substr(7);
+            if (line.rfind("PATH ", 0) == 0) r.Path = line.substr(5);
+            if (line.rfind("F ", 0) == 0) r.Fields.push_back(line.substr(2));
+            if (line.rfind("H ", 0) == 0) {
+                const size_t colon = line.find(": ");
+                if (colon != std::string::npos) r.Headers[line.substr(2, colon - 2)] = line.substr(colon + 2);
+            }
+        }
+        requests.push_back(std::move(r));
+    }
+    return requests;
+}
+
+bool TTinyProxy::Start()
+{
+    const std::string program = "/usr/bin/tinyproxy";
+    if (!fs::exists(program)) {
+        error_ = "tinyproxy is not installed (scripts/install-deps.sh)";
+        return false;
+    }
+    const std::string d = dir_.Path();
+    port_ = FreeLocalPort();
+    std::string conf = "Port " + std::to_string(port_) + "\nListen 127.0.0.1\nTimeout 30\nMaxClients 20\n"
+                       "Allow 127.0.0.1\nLogFile \"" + d + "/tinyproxy.log\"\nPidFile \"" + d + "/tinyproxy.pid\"\n";
+    if (!User.empty()) conf += "BasicAuth " + User + " " + Password + "\n";
+    WriteFile(d + "/tinyproxy.conf", conf);
+    if (!process_.Start({program, "-d", "-c", d + "/tinyproxy.conf"}, d + "/tinyproxy.out")) {
+        error_ = "cannot start tinyproxy";
+        return false;
+    }
+    if (!WaitForPort(port_, 20'000)) {
+        error_ = "tinyproxy did not answer: " + ReadFile(d + "/tinyproxy.out") + ReadFile(d + "/tinyproxy.log");
+        Stop();
+        return false;
+    }
+    return true;
+}
+
+void TTinyProxy::Stop() { process_.Stop(); }
+
+}  // namespace qbtest

@@ -111,4 +111,60 @@ private:
     std::string error_;
 };
 
+// python's http.server with a handler script, on 127.0.0.1. Paths:
+//   /<name>              a file of FilesDir() (GET and HEAD)
+//   /cgi/<name>, /cgi-bin/<name>   the answer set by SetAnswer (404 when none); a POST
+//                        with a field q=V gets the answer "<name>.V" when there is one
+//   /headnolength/<name> the file, but HEAD announces no length
+//   /nolength/<name>     the file without Content-Length (the end of the body closes)
+//   /cut/<name>          announces the file's length, sends half of it and closes
+//   /redirect/<path>     302 to /<path>
+//   /status/<code>       that status with a short body
+// Every request is recorded (method, path, headers, the form fields of a POST).
+struct TRecordedRequest {
+    std::string Method;
+    std::string Path;
+    std::map<std::string, std::string> Headers;  // names in lower case
+    std::vector<std::string> Fields;             // "name=value", decoded, in order
+};
+
+class THttpTestServer {
+public:
+    ~THttpTestServer() { Stop(); }
+    bool Start();
+    void Stop();
+    uint16_t Port() const { return port_; }
+    const std::string& Error() const { return error_; }
+    // "http://127.0.0.1:port"
+    std::string Base() const;
+    std::string FilesDir() const { return dir_.Path() + "/files"; }
+    void AddFile(const std::string& name, const std::string& bytes);
+    void SetAnswer(const std::string& name, const std::string& bytes);
+    std::vector<TRecordedRequest> Requests() const;
+
+private:
+    TTempDir dir_;
+    TChildProcess process_;
+    uint16_t port_ = 0;
+    std::string error_;
+};
+
+// tinyproxy on 127.0.0.1; with a user it asks for it (Basic).
+class TTinyProxy {
+public:
+    ~TTinyProxy() { Stop(); }
+    std::string User;
+    std::string Password;
+    bool Start();
+    void Stop();
+    uint16_t Port() const { return port_; }
+    const std::string& Error() const { return error_; }
+
+private:
+    TTempDir dir_;
+    TChildProcess process_;
+    uint16_t port_ = 0;
+    std::string error_;
+};
+
 }  // namespace qbtest

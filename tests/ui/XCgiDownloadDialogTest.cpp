@@ -1,0 +1,235 @@
+// Server queries against two named query servers (python's http.server, reached through
+// the clients' routes to 127.0.0.1), without a window.
+#include "ui/XCgiDownloadDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/XErrors.h"
+#include "foundation/XServerList.h"
+#include "foundation/XSysUtils.h"
+#include "foundation/XTagDates.h"
+#include "support/TempRoot.h"
+#include "support/TestServers.h"
+#include "ui/XProxySettings.h"
+
+namespace {
+
+const std::string kQueryPath = "/cgi/query";
+
+std::string Answer(const std::string& data) { return "<cgi_status><code>1</code><format>0</format></cgi_status><cgi_data>" + data + "</cgi_data>"; }
+
+std::string DateAnswer(const std::string& date, const std::string& time)
+{
+    return Answer("<date>" + date + "</date><time>" + time + "</time>");
+}
+
+std::string ServerList(const std::vector<std::string>& domains)
+{
+    std::string text = "<servers>\r\n";
+    for (size_t i = 0; i < domains.size(); ++i)
+        text += "<server name=\"s" + std::to_string(i) + "\">\r\n<domain>" + domains[i] + "</domain>\r\n</server>\r\n";
+    return text + "</servers>\r\n";
+}
+
+TDateTime DateOf(const std::string& date, const std::string& time)
+{
+    TDateTime d = 0, t = 0;
+    EXPECT_TRUE(TagStrToDate(date, d));
+    EXPECT_TRUE(TagStrToTime(time, t));
+    return d + t;
+}
+
+class CgiDownloadDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (auto* s : {&alpha_, &beta_, &defaults_}) {
+            if (!s->Start()) GTEST_SKIP() << s->Error();
+        }
+        CardModeActive = false;
+        ReloadProxySettings();
+        XError.Clear();
+        dead_ = qbtest::FreeLocalPort();
+        dialog_.ShowDialog = false;
+        dialog_.SilentError = true;
+        dialog_.ConnectTo = {Route("alpha.test", alpha_.Port()), Route("beta.test", beta_.Port()),
+                             Route("defaults.test", defaults_.Port()), Route("dead.test", dead_),
+                             Route("dead2.test", dead_)};
+        dialog_.QueryPath = kQueryPath;
+        dialog_.PingFields.Add("q=ping");
+        dialog_.QueryFields.Add("q=data");
+        dialog_.QueryFields.Add("id=a b");
+        dialog_.ServerListFields.Add("q=list");
+        filer_.Attach(&received_);
+        dialog_.ReplyFiler = &filer_;
+        savedDefaults_.Assign(&DefaultServers());
+        SetDefaults({"defaults.test"});
+    }
+    void TearDown() override { DefaultServers().Assign(&savedDefaults_); }
+
+    static std::string Route(const std::string& domain, uint16_t port)
+    {
+        return "www." + domain + ":80:127.0.0.1:" + std::to_string(port);
+    }
+    static void SetDefaults(const std::vector<std::string>& domains)
+    {
+        DefaultServers().Clear();
+        for (const std::string& d : domains) DefaultServers().Add()->Domain = d;
+    }
+    void SetServers(const std::vector<std::string>& domains)
+    {
+        dialog_.Servers.Clear();
+        for (const std::string& d : domains) dialog_.Servers.Add()->Domain = d;
+    }
+    // The data queries a server received.
+    static int DataQueries(const qbtest::THttpTestServer& server)
+    {
+        int n = 0;
+        for (const auto& r : server.Requests()) {
+            for (const auto& f : r.Fields) n += f == "q=data" ? 1 : 0;
+        }
+        return n;
+    }
+    void Run() { dialog_.Download("", kQueryPath, ""); }
+
+    qbtest::TempRoot root_;
+    qbtest::THttpTestServer alpha_, beta_, defaults_;
+    uint16_t dead_ = 0;
+    TXCgiDownloadDialog dialog_;
+    TXServerCollection received_;
+    TXServerTagFiler filer_;
+    TXServerCollection savedDefaults_;
+};
+
+TEST_F(CgiDownloadDialogTest, AnAnswerIsLoadedIntoTheCallersObjects)
+{
+    alpha_.SetAnswer("query.data", Answer(ServerList({"got.test", "more.test"})));
+    SetServers({"alpha.test"});
+    Run();
+    ASSERT_EQ(dialog_.DownloadResult, 0) << XError.GetMessage();
+    ASSERT_EQ(received_.Count(), 2);
+    EXPECT_EQ(received_.GetItem(0)->Domain, "got.test");
+    EXPECT_EQ(dialog_.CurrentServer, "http://www.alpha.test");
+    EXPECT_FALSE(dialog_.ServersChanged);
+    const auto requests = alpha_.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Method, "POST");
+    EXPECT_EQ(requests[0].Path, kQueryPath);
+    EXPECT_EQ(requests[0].Fields, (std::vector<std::string>{"q=data", "id=a b"}));
+    EXPECT_EQ(requests[0].Headers.at("host"), "www.alpha.test");
+    EXPECT_EQ(requests[0].Headers.at("user-agent"), "Mozilla/3.0 (compatible; Indy Library; ROze)");
+    EXPECT_EQ(requests[0].Headers.at("referer"), "ROze Client 1.0");
+}
+
+TEST_F(CgiDownloadDialogTest, EmptyServersRefreshTheListWhichIsHandedBackEvenWhenTheRunFails)
+{
+    defaults_.SetAnswer("servers.cgi.list", Answer(ServerList({"alpha.test"})));
+    alpha_.SetAnswer("query.data", Answer(ServerList({"got.test"})));
+    Run();
+    ASSERT_EQ(dialog_.DownloadResult, 0) << XError.GetMessage();
+    EXPECT_TRUE(dialog_.ServersChanged);
+    ASSERT_EQ(dialog_.Servers.Count(), 1);
+    EXPECT_EQ(dialog_.Servers.GetItem(0)->Domain, "alpha.test");
+    ASSERT_EQ(defaults_.Requests().size(), 1u);
+    EXPECT_EQ(defaults_.Requests()[0].Path, "/cgi-bin/servers.cgi");
+    EXPECT_EQ(defaults_.Requests()[0].Fields, std::vector<std::string>{"q=list"});
+
+    // The refreshed list names a server that does not answer: the run fails, the list is
+    // still handed back.
+    defaults_.SetAnswer("servers.cgi.list", Answer(ServerList({"dead.test", "dead2.test"})));
+    SetServers({"dead.test"});
+    Run();
+    EXPECT_EQ(dialog_.DownloadResult, 1000);
+    EXPECT_TRUE(dialog_.ServersChanged);
+    EXPECT_EQ(dialog_.Servers.Count(), 2);
+}
+
+TEST_F(CgiDownloadDialogTest, TheDateQueryDecidesWhetherTheDataIsAskedFor)
+{
+    alpha_.SetAnswer("query.ping", DateAnswer("14.12.2026", "10:30"));
+    alpha_.SetAnswer("query.data", Answer(ServerList({"got.test"})));
+    SetServers({"alpha.test"});
+    dialog_.PingFirst = true;
+
+    // Stamp 0: the data is asked for and the server's date stored.
+    Run();
+    ASSERT_EQ(dialog_.DownloadResult, 0) << XError.GetMessage();
+    EXPECT_DOUBLE_EQ(filer_.TimeStamp, DateOf("14.12.2026", "10:30"));
+    EXPECT_EQ(DataQueries(alpha_), 1);
+
+    // The same date again: nothing newer, no data query.
+    Run();
+    EXPECT_EQ(dialog_.DownloadResult, -1);
+    EXPECT_EQ(XError.GetCode(), -1);
+    EXPECT_EQ(DataQueries(alpha_), 1);
+    EXPECT_DOUBLE_EQ(filer_.TimeStamp, DateOf("14.12.2026", "10:30"));
+
+    // A later date: asked again.
+    alpha_.SetAnswer("query.ping", DateAnswer("14.12.2026", "10:31"));
+    Run();
+    EXPECT_EQ(dialog_.DownloadResult, 0);
+    EXPECT_EQ(DataQueries(alpha_), 2);
+    EXPECT_DOUBLE_EQ(filer_.TimeStamp, DateOf("14.12.2026", "10:31"));
+}
+
+TEST_F(CgiDownloadDialogTest, AServersErrorAnswerEndsTheRunWithMinusOne)
+{
+    alpha_.SetAnswer("query.data", "<cgi_status><code>2</code></cgi_status>");
+    beta_.SetAnswer("query.data", Answer(ServerList({"got.test"})));
+    SetServers({"alpha.test", "beta.test"});
+    Run();
+    EXPECT_EQ(dialog_.DownloadResult, -1);
+    EXPECT_EQ(XError.GetCode(), -1);
+    EXPECT_EQ(DataQueries(beta_), 0);
+    EXPECT_EQ(received_.Count(), 0);
+}
+
+TEST_F(CgiDownloadDialogTest, AFailedDataQueryPutsTheStampBackAndTheNextServerDelivers)
+{
+    const TDateTime old = DateOf("01.12.2026", "08:00");
+    filer_.TimeStamp = old;
+    dialog_.PingFirst = true;
+    alpha_.SetAnswer("query.ping", DateAnswer("14.12.2026", "12:00"));  // newer, but no data answer
+    beta_.SetAnswer("query.ping", DateAnswer("13.12.2026", "09:00"));
+    beta_.SetAnswer("query.data", Answer(ServerList({"got.test"})));
+    SetServers({"alpha.test", "beta.test"});
+    Run();
+    ASSERT_EQ(dialog_.DownloadResult, 0) << XError.GetMessage();
+    EXPECT_EQ(DataQueries(alpha_), 1);
+    EXPECT_EQ(DataQueries(beta_), 1);
+    EXPECT_EQ(received_.Count(), 1);
+    EXPECT_DOUBLE_EQ(filer_.TimeStamp, DateOf("13.12.2026", "09:00"));
+
+    // Alone, the failing server leaves the stamp as it was.
+    filer_.TimeStamp = old;
+    SetServers({"alpha.test"});
+    Run();
+    EXPECT_EQ(dialog_.DownloadResult, 1000);
+    EXPECT_DOUBLE_EQ(filer_.TimeStamp, old);
+}
+
+TEST_F(CgiDownloadDialogTest, NoServerAnsweringGives1000)
+{
+    SetDefaults({"dead.test", "dead2.test"});
+    SetServers({"dead.test", "dead2.test"});
+    Run();
+    EXPECT_EQ(dialog_.DownloadResult, 1000);
+    EXPECT_EQ(XError.GetCode(), 1000);
+    EXPECT_FALSE(dialog_.ServersChanged);
+    EXPECT_EQ(dialog_.Servers.Count(), 2);
+
+    // A garbled answer is no answer either.
+    alpha_.SetAnswer("query.data", "<html>busy</html>");
+    defaults_.SetAnswer("servers.cgi.list", "<cgi_status><code>2</code></cgi_status>");
+    SetDefaults({"defaults.test"});
+    SetServers({"alpha.test"});
+    Run();
+    EXPECT_EQ(dialog_.DownloadResult, 1000);
+    EXPECT_FALSE(dialog_.ServersChanged);
+}
+
+}  // namespace
