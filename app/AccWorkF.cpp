@@ -1,0 +1,167 @@
+#include "app/AccWorkF.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "app/qbMainWindow.h"
+#include "foundation/XGraphics.h"
+#include "foundation/XLanguage.h"
+#include "foundation/gui/XQtColors.h"
+#include "foundation/gui/XQtStrings.h"
+#include "mail/qbAccount.h"
+
+namespace {
+constexpr int AccountRole = Qt::UserRole + 1;
+}
+
+TColor AccWorkRowColor(TqbCheckResult status)
+{
+    switch (status) {
+    case crDone:
+        return 0xFF0000;  // blue (0x00BBGGRR)
+    case crFailed:
+    case crAborted:
+        return 0x0000FF;  // red
+    default:
+        return clWindowText;
+    }
+}
+
+TAccWorkForm::TAccWorkForm(QWidget* parent) : TXForm(parent)
+{
+    auto* outer = new QVBoxLayout(this);
+    spSkinGroupBox2 = new QGroupBox(this);
+    auto* progress = new QVBoxLayout(spSkinGroupBox2);
+    WorkingGauge = new QProgressBar(spSkinGroupBox2);
+    WorkingGauge->setTextVisible(false);
+    progress->addWidget(WorkingGauge);
+    outer->addWidget(spSkinGroupBox2);
+
+    spSkinGroupBox1 = new QGroupBox(this);
+    auto* accounts = new QVBoxLayout(spSkinGroupBox1);
+    AccountList = new QTreeWidget(spSkinGroupBox1);
+    AccountList->setRootIsDecorated(false);
+    AccountList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    AccountList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    AccountList->setColumnCount(4);
+    const int widths[] = {110, 180, 125, 125};
+    for (int i = 0; i < 4; ++i) AccountList->setColumnWidth(i, widths[i]);
+    AccountList->setStyleSheet("QTreeView::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }");
+    accounts->addWidget(AccountList);
+    outer->addWidget(spSkinGroupBox1, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    SkipAccountBtn = new QPushButton(this);
+    StopBtn = new QPushButton(this);
+    buttons->addWidget(SkipAccountBtn);
+    buttons->addWidget(StopBtn);
+    outer->addLayout(buttons);
+    connect(StopBtn, &QPushButton::clicked, this, [this] { StopBtnClick(); });
+    connect(SkipAccountBtn, &QPushButton::clicked, this, [this] { SkipAccountBtnClick(); });
+    resize(580, 300);
+}
+
+void TAccWorkForm::RefreshLanguage()
+{
+    setWindowTitle(Win1252ToQString(Lg.Cap("ycgllmupibgh")));
+    spSkinGroupBox2->setTitle(Win1252ToQString(Lg.Cap("ycwhtkftwwsg")));
+    spSkinGroupBox1->setTitle(Win1252ToQString(Lg.Cap("ycxigcbhvhgp")));
+    AccountList->setHeaderLabels({Win1252ToQString(Lg.Cap("ycaxgrwkyboz")), Win1252ToQString(Lg.Cap("ycehtcoghkzp")),
+                                  Win1252ToQString(Lg.Cap("ycefqyuksobz")), Win1252ToQString(Lg.Cap("yceqtrgnvmby"))});
+    SkipAccountBtn->setText(Win1252ToQString(Lg.Cap("ycbboahpvfft")));
+    StopBtn->setText(Win1252ToQString(Lg.Cap("ycocuuqxtdcf")));
+}
+
+QTreeWidgetItem* TAccWorkForm::AddRow(TqbAccountItem* account)
+{
+    auto* item = new QTreeWidgetItem(AccountList);
+    item->setData(0, AccountRole, QVariant::fromValue(static_cast<void*>(account)));
+    if (account) item->setText(0, Win1252ToQString(account->Name));
+    UpdateRowColor(AccountList->indexOfTopLevelItem(item));
+    return item;
+}
+
+void TAccWorkForm::ClearRows() { AccountList->clear(); }
+
+TqbAccountItem* TAccWorkForm::RowAccount(int row) const
+{
+    QTreeWidgetItem* item = AccountList->topLevelItem(row);
+    return item ? static_cast<TqbAccountItem*>(item->data(0, AccountRole).value<void*>()) : nullptr;
+}
+
+void TAccWorkForm::SetRow(int row, const std::string& action, const std::string& left, const std::string& deleted)
+{
+    QTreeWidgetItem* item = AccountList->topLevelItem(row);
+    if (!item) return;
+    item->setText(1, Win1252ToQString(action));
+    item->setText(2, Win1252ToQString(left));
+    item->setText(3, Win1252ToQString(deleted));
+    UpdateRowColor(row);
+}
+
+void TAccWorkForm::UpdateRowColor(int row)
+{
+    QTreeWidgetItem* item = AccountList->topLevelItem(row);
+    if (!item) return;
+    const TqbAccountItem* account = RowAccount(row);
+    const QColor text = ColorToQColor(AccWorkRowColor(account ? account->CheckStatus : crNone), AccountList->palette());
+    const QColor back = AccountList->palette().color(QPalette::Base);
+    for (int c = 0; c < AccountList->columnCount(); ++c) {
+        item->setForeground(c, text);
+        item->setBackground(c, back);
+    }
+}
+
+void TAccWorkForm::StopBtnClick()
+{
+    IQuellboxMainWindow* main = MainWindow();
+    if (!main) return;
+    TCheckRunFlags& flags = main->RunFlags();
+    if (!flags.waitingForConnection) main->AbortCheck();
+    flags.cancelRequested = true;
+}
+
+void TAccWorkForm::SkipAccountBtnClick()
+{
+    if (MainWindow()) MainWindow()->AbortCheck();
+}
+
+void TAccWorkForm::showEvent(QShowEvent* event)
+{
+    if (MainWindow()) MainWindow()->SetMainEnabled(false);
+    TXForm::showEvent(event);
+}
+
+void TAccWorkForm::hideEvent(QHideEvent* event)
+{
+    if (MainWindow()) MainWindow()->SetMainEnabled(true);
+    TXForm::hideEvent(event);
+}
+
+void TAccWorkForm::closeEvent(QCloseEvent* event)
+{
+    // During a run the window belongs to the run: the close box stops it, and the run hides
+    // the window when it has ended.
+    if (MainWindow() && MainWindow()->CheckRunning()) {
+        StopBtnClick();
+        event->ignore();
+        return;
+    }
+    TXForm::closeEvent(event);
+}
+
+void TAccWorkForm::reject()
+{
+    if (MainWindow() && MainWindow()->CheckRunning()) {
+        StopBtnClick();
+        return;
+    }
+    TXForm::reject();
+}

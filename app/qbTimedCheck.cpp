@@ -1,0 +1,5 @@
+#include "app/qbTimedCheck.h"
+
+#include <QApplication>
+
+bool TimedRunMayStart() { return QApplication::activeModalWidget() == nullptr; }
