@@ -21,6 +21,8 @@
 // and the POP3 and SMTP clients; Filters is a reference. Thread: the GUI thread. Network
 // calls wait in short slices and run the anti-freeze hook (platform/IdleHook.h), from which
 // AbortCheck may be called; a handler must not destroy this object or Current during a run.
+// The hook may change the filters: each account is judged against the active spam set as
+// it was when its filtering began, less the filters deleted since.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +46,7 @@ class TStringList;
 class TqbFilters;
 class TqbMailLogItem;
 class TKvXSkinTFilterBase;
+class TqbRunFilters;
 struct TMailError;
 
 // OnWorkingStart: a step of count units begins.
@@ -160,10 +163,10 @@ private:
     // Records a failure of the client (first error kept) and raises ERunFailed.
     [[noreturn]] void sessionFailed(const std::string& step);
     // One message: the steps of FilterMessages after the marked messages.
-    void judgeMessage(TqbMailLogItem& m, int index, bool doFilter, bool autoDelete);
+    void judgeMessage(TqbMailLogItem& m, int index, bool doFilter, bool autoDelete, const TqbRunFilters& run);
     void applyPasswords(TqbMailLogItem& m);
     void applyFriendFilters(TqbMailLogItem& m);
-    void applySpamFilters(TqbMailLogItem& m, int index, bool autoDelete);
+    void applySpamFilters(TqbMailLogItem& m, int index, bool autoDelete, const TqbRunFilters& run);
     // Fetches the text a body filter needs; failures are remembered on the message.
     void fetchText(TqbMailLogItem& m, int index, const TKvXSkinTFilterBase& filter);
     // DELE; false when the server did not confirm (the session still works).

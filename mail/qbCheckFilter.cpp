@@ -11,6 +11,19 @@
 #include "mail/qbFilters.h"
 #include "mail/qbMailLog.h"
 
+// The active spam filters an account is judged with: the set as it was when filtering began,
+// in its order. The filter windows may refill the active set or delete a complex filter while
+// a text fetch waits for the server; a deleted filter leaves live_ by itself.
+class TqbRunFilters {
+public:
+    void Take(const TqbFilterList& active);
+    bool Alive(const TKvXSkinTFilterBase* filter) const;
+    std::vector<TKvXSkinTFilterBase*> Order;
+
+private:
+    TqbFilterList live_{false};
+};
+
 TqbModeSwitches ModeSwitches(TqbFilteringMode mode)
 {
     switch (mode) {
@@ -55,6 +68,18 @@ void markUnidentified(TqbMailLogItem& m)
 bool hasSiblings(const TKvXSkinTFilterBase& f) { return f.SiblingFilters[0] || f.SiblingFilters[1]; }
 
 }  // namespace
+
+void TqbRunFilters::Take(const TqbFilterList& active)
+{
+    Order = active.ToVector();
+    live_.Clear();
+    for (TKvXSkinTFilterBase* f : Order) live_.Add(f);
+}
+
+bool TqbRunFilters::Alive(const TKvXSkinTFilterBase* filter) const
+{
+    return live_.IndexOf(filter) >= 0;
+}
 
 bool TqbAccounts::deleteOnServer(int index)
 {
@@ -152,25 +177,31 @@ void TqbAccounts::fetchText(TqbMailLogItem& m, int index, const TKvXSkinTFilterB
     if (!pop3_->Connected()) sessionFailed("fetching message " + std::to_string(msgNum));
 }
 
-void TqbAccounts::applySpamFilters(TqbMailLogItem& m, int index, bool autoDelete)
+void TqbAccounts::applySpamFilters(TqbMailLogItem& m, int index, bool autoDelete, const TqbRunFilters& run)
 {
     const TqbFilteringMode mode = Current->FilteringMode;
-    const TqbFilterList& spam = *Filters->ActiveSpamFilters();
-    const int count = spam.Count();
+    const size_t count = run.Order.size();
     bool alwaysDeleteHit = false;
-    for (int j = 0; j < count; ++j) {
-        TKvXSkinTFilterBase& f = *spam.GetItem(j);
+    for (size_t j = 0; j < count; ++j) {
+        if (!run.Alive(run.Order[j])) continue;
+        TKvXSkinTFilterBase& f = *run.Order[j];
         const int decision = SpamFilterDecision(mode, m.Friend, f.DoubleCheckFriends, f.AlwaysDelete, f.HasBodyRules());
         if (decision == 0) continue;
         if (decision < 0) {
             markUnidentified(m);
         } else {
             TqbResultAction outcome = raNext;
+            bool gone = false;
             if (f.HasBodyRules() && m.MessageText().empty()) {
                 outcome = m.MatchHeaders(&f);
-                if (outcome == raNext) fetchText(m, index, f);
+                if (outcome == raNext) {
+                    fetchText(m, index, f);
+                    // The windows stay live while the server is awaited: the filter may
+                    // have been deleted meanwhile, and then it judges nothing.
+                    gone = !run.Alive(run.Order[j]);
+                }
             }
-            const bool hit = outcome == raDelete || (outcome == raNext && m.MatchFilter(&f, false));
+            const bool hit = !gone && (outcome == raDelete || (outcome == raNext && m.MatchFilter(&f, false)));
             if (hit) {
                 m.Deleted = true;
                 m.Filter = f.FilterName;
@@ -178,7 +209,7 @@ void TqbAccounts::applySpamFilters(TqbMailLogItem& m, int index, bool autoDelete
                 alwaysDeleteHit = f.AlwaysDelete;
                 m.DeleteReason = f.AlwaysDelete ? drAlwaysDelete : drFilter;
                 Filters->FilterLog()->CountHit(m);
-            } else if (!m.Friend && decision == 2 && j == count - 1) {
+            } else if (!m.Friend && decision == 2 && j + 1 == count) {
                 markUnidentified(m);
             }
         }
@@ -191,12 +222,12 @@ void TqbAccounts::applySpamFilters(TqbMailLogItem& m, int index, bool autoDelete
     }
 }
 
-void TqbAccounts::judgeMessage(TqbMailLogItem& m, int index, bool doFilter, bool autoDelete)
+void TqbAccounts::judgeMessage(TqbMailLogItem& m, int index, bool doFilter, bool autoDelete, const TqbRunFilters& run)
 {
     if (!Filters) return;  // no filter base: every message is kept as it is
     applyPasswords(m);
     if (!m.Friend) applyFriendFilters(m);
-    if (doFilter) applySpamFilters(m, index, autoDelete);
+    if (doFilter) applySpamFilters(m, index, autoDelete, run);
     // Refused by the server: the message stays there, marked for the user to see.
     if (m.Deleted) requestDelete(index);
 }
@@ -210,8 +241,13 @@ void TqbAccounts::FilterMessages()
     // Messages that the marked-message step settled are not judged again.
     std::vector<bool> handled(static_cast<size_t>(server.Count()), false);
     if (DeleteMarked) DeleteMarkedMessages(handled);
+    // The account is judged against the active set as it is now: the filter windows may
+    // refill it while a text fetch waits for the server.
+    TqbRunFilters run;
+    if (Filters) run.Take(*Filters->ActiveSpamFilters());
     for (int i = 0; i < server.Count(); ++i) {
-        if (!handled[static_cast<size_t>(i)]) judgeMessage(*server.GetItem(i), i, switches.DoFilter, switches.AutoDelete);
+        if (!handled[static_cast<size_t>(i)])
+            judgeMessage(*server.GetItem(i), i, switches.DoFilter, switches.AutoDelete, run);
         unitDone();
     }
     settleDeletions();

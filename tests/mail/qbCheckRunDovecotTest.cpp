@@ -170,25 +170,7 @@ TEST_P(qbCheckRunDovecot, MarkedMessagesAreDeletedInTheNextRunByMessageId)
     EXPECT_EQ(Subjects("marked"), (Strings{FriendSubject}));
 }
 
-// A complex filter with one body test.
-TKvXSkinTCustomFilterBase* BodyFilter(TqbFilters& filters, const std::string& term, int32_t lines)
-{
-    auto* f = new TKvXSkinTCustomFilterBase(&filters);
-    f->FilterName = "body " + term;
-    f->FilterID = 7;
-    f->FilterActive = true;
-    TKvXBTFilterItem& node = *f->Data()->Add();
-    node.ActionID = 0;
-    node.SetTFAction(faBodyContain);
-    node.YesAction = raDelete;
-    node.NoAction = raLeave;
-    node.SetBodyLines(lines);
-    node.TextList()->Add(term);
-    f->UpdateBodyNeed();
-    filters.CustomFilters()->Add(f);
-    filters.ActiveSpamFilters()->Add(f);
-    return f;
-}
+using qbtest::BodyFilter;
 
 std::string Lines(int first, int count, int termAt)
 {

@@ -440,4 +440,47 @@ TEST(qbCheckRunPipelined, CommandsGoOutBeforeTheirReplies)
     }
 }
 
+// The filter windows stay live while the run waits for the server: from the idle hook during
+// a body fetch the active set is refilled and the complex filter being fetched for is
+// deleted. The account goes on with the set it started with, less the deleted filter.
+TEST(qbCheckRunFilterChange, FilterDeletedDuringItsFetchJudgesNothing)
+{
+    const std::string first = qbtest::Mail("a@x.example", "first", "click unsubscribe-now\n");
+    const std::string second = qbtest::Mail("b@x.example", "second", "buy other-term today\n");
+    TScriptedServer s;
+    ListingScript(s, {first, second}, TCapa::SwitchedOff);
+    s.Expect().Send("+OK 1 " + std::to_string(first.size()) + "\r\n").Expect().Gate().Send(Reply(first));
+    s.Expect().Send("+OK 2 " + std::to_string(second.size()) + "\r\n").Expect().Send(Reply(second));
+    s.Expect().Send("+OK bye\r\n");
+    s.Start();
+    TCheckRig rig(s.Port(), "ann", Secret, qbfmManual);
+    rig.accounts.Pipelining = false;
+    TKvXSkinTFilterBase* fetchedFor = qbtest::BodyFilter(rig.filters, "unsubscribe-now", 3);
+    TKvXSkinTFilterBase* later = qbtest::BodyFilter(rig.filters, "other-term", 3);
+    // A filter of the refilled set that would catch the first message.
+    TKvXSkinTFilterBase* refilled = rig.filters.BuiltinSpamFilters(qbtest::SpamSubjectContains);
+    qbtest::Terms(refilled).Add("first");
+
+    bool changed = false;
+    platform::TIdleHookScope hook([&] {
+        if (changed || rig.accounts.Status() != rsFiltering) return;
+        changed = true;
+        rig.filters.ActiveSpamFilters()->Clear();
+        rig.filters.CustomFilters()->Remove(fetchedFor);  // frees it
+        rig.filters.ActiveSpamFilters()->Add(refilled);
+        rig.filters.ActiveSpamFilters()->Add(later);
+        s.OpenGate();
+    });
+    rig.accounts.CheckAccount(false);
+    EXPECT_TRUE(changed);
+    ASSERT_EQ(rig.account->CheckStatus, crDone) << XError.GetCode() << " " << XError.GetMessage();
+    ASSERT_TRUE(s.WaitForEnd(10'000));
+    EXPECT_EQ(Commands(s), Plus(Listing(2, TCapa::SwitchedOff), {"LIST 1", "TOP 1 3", "LIST 2", "TOP 2 3", "QUIT"}));
+    const TqbMailLogItem& kept = *rig.Find(rig.account->RemainingMessages(), "first");
+    EXPECT_FALSE(kept.Marked) << "neither the deleted filter nor one of the new set judged it";
+    const TqbMailLogItem& marked = *rig.Find(rig.account->RemainingMessages(), "second");
+    EXPECT_TRUE(marked.Marked);
+    EXPECT_EQ(marked.Filter, "body other-term");
+}
+
 }  // namespace

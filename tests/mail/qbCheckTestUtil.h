@@ -73,6 +73,27 @@ inline void UsualFilters(TqbFilters& filters)
     filters.SortActiveSpamFilters();
 }
 
+// A complex filter with one body test (delete when the term is found in the first lines
+// of the body; 0: the whole message), active and owned by the filter base.
+inline TKvXSkinTCustomFilterBase* BodyFilter(TqbFilters& filters, const std::string& term, int32_t lines)
+{
+    auto* f = new TKvXSkinTCustomFilterBase(&filters);
+    f->FilterName = "body " + term;
+    f->FilterID = 7;
+    f->FilterActive = true;
+    TKvXBTFilterItem& node = *f->Data()->Add();
+    node.ActionID = 0;
+    node.SetTFAction(faBodyContain);
+    node.YesAction = raDelete;
+    node.NoAction = raLeave;
+    node.SetBodyLines(lines);
+    node.TextList()->Add(term);
+    f->UpdateBodyNeed();
+    filters.CustomFilters()->Add(f);
+    filters.ActiveSpamFilters()->Add(f);
+    return f;
+}
+
 inline const std::string FriendMail =
     Mail("Bob Friend <bob@friends.example>", "Lunch on Friday?", "Shall we meet at noon?\n", "<lunch-1@friends.example>");
 inline const std::string SpamMail = Mail("\"Pharmacy Deals\" <deals@pharma-offers.example>",

@@ -56,6 +56,21 @@ TScriptedServer& TScriptedServer::Stall()
     return *this;
 }
 
+TScriptedServer& TScriptedServer::Gate()
+{
+    script_.push_back({TKind::Gate, std::string()});
+    return *this;
+}
+
+void TScriptedServer::OpenGate()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        gateOpen_ = true;
+    }
+    ended_.notify_all();
+}
+
 TScriptedServer& TScriptedServer::Flood(std::string chunk)
 {
     script_.push_back({TKind::Flood, std::move(chunk)});
@@ -136,6 +151,11 @@ void TScriptedServer::Run()
             }
             open = false;
             break;
+        case TKind::Gate: {
+            std::unique_lock<std::mutex> lock(mutex_);
+            while (!gateOpen_ && !stop_) ended_.wait_for(lock, std::chrono::milliseconds(20));
+            break;
+        }
         case TKind::Flood:
             while (!stop_) {
                 pollfd p{fd, POLLOUT, 0};

@@ -32,6 +32,9 @@ public:
     TScriptedServer& Stall();
     // Sends chunk again and again until the client goes away.
     TScriptedServer& Flood(std::string chunk);
+    // Goes on only once OpenGate was called (from the test's thread), or when stopped.
+    TScriptedServer& Gate();
+    void OpenGate();
 
     void Start();
     uint16_t Port() const { return port_; }
@@ -46,7 +49,7 @@ public:
     bool WaitForEnd(int timeoutMs);
 
 private:
-    enum class TKind { Send, Expect, Close, Stall, Flood };
+    enum class TKind { Send, Expect, Close, Stall, Flood, Gate };
     struct TStep {
         TKind Kind;
         std::string Bytes;
@@ -65,6 +68,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable ended_;
     bool done_ = false;
+    bool gateOpen_ = false;
     std::vector<std::string> received_;
 };
 
