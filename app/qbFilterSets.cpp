@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "foundation/XLanguage.h"
@@ -157,6 +158,70 @@ bool SaveFilterSets(TqbFilters& filters, const TqbFilterMarks& marks)
     CollectActiveFilters(filters, marks);
     FiltersModified = true;
     return SaveFiltersAsking();
+}
+
+namespace {
+
+// The registered windows, and the state standing in for the missing ones; the stand-in
+// belongs to one filter base and goes with it.
+TqbFilterMarks registeredMarks;
+
+class TStandIn : private TFreeListener {
+public:
+    ~TStandIn() { drop(); }
+    TqbFilterMarksState& For(TqbFilters& filters)
+    {
+        if (!state_ || filters_ != &filters) {
+            drop();
+            filters_ = &filters;
+            filters.AddFreeListener(this);
+            state_ = std::make_unique<TqbFilterMarksState>(&filters);
+        }
+        return *state_;
+    }
+
+private:
+    void ComponentFreed(TComponent*) override
+    {
+        filters_ = nullptr;
+        state_.reset();
+    }
+    void drop()
+    {
+        if (filters_) filters_->RemoveFreeListener(this);
+        filters_ = nullptr;
+        state_.reset();
+    }
+    TqbFilters* filters_ = nullptr;
+    std::unique_ptr<TqbFilterMarksState> state_;
+};
+
+TqbFilterMarks windowMarks(TqbFilters& filters)
+{
+    static TStandIn standIn;
+    TqbFilterMarksState& state = standIn.For(filters);
+    TqbFilterMarks marks = registeredMarks;
+    if (!marks.Prebuilt) marks.Prebuilt = &state;
+    if (!marks.Simple) marks.Simple = &state;
+    if (!marks.Complex) marks.Complex = &state;
+    return marks;
+}
+
+}  // namespace
+
+TqbFilterMarks& FilterWindowMarks()
+{
+    return registeredMarks;
+}
+
+void LoadFilterSets(TqbFilters& filters)
+{
+    LoadFilterSets(filters, windowMarks(filters));
+}
+
+bool SaveFilterSets(TqbFilters& filters)
+{
+    return SaveFilterSets(filters, windowMarks(filters));
 }
 
 bool SaveFiltersAsking()

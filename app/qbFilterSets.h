@@ -125,6 +125,15 @@ bool SaveFilterSets(TqbFilters& filters, const TqbFilterMarks& marks);
 // Appends the ticked prebuilt and complex filters to ActiveSpamFilters and sorts it.
 void CollectActiveFilters(TqbFilters& filters, const TqbFilterMarks& marks);
 
+// The windows that hold marks put themselves here when made and take themselves out when
+// freed; the two routines below use them. A window that does not exist is stood in for by a
+// plain state, which the load fills from SpFilters, so a save writes back what it held.
+TqbFilterMarks& FilterWindowMarks();
+// LoadFilterSets and SaveFilterSets over the registered windows: the routines every filter
+// window calls after a change.
+void LoadFilterSets(TqbFilters& filters);
+bool SaveFilterSets(TqbFilters& filters);
+
 // The one save routine of every filter window: while the filter base must be saved and the
 // save fails, asks (warning, Retry/Cancel, Retry first) naming the file. True when nothing
 // is left unsaved; on Cancel false, with FiltersModified still set.

@@ -1,0 +1,238 @@
+// The prebuilt filters window: its rows as the marks of the active set, the panel of the
+// selected filter, switches saved only when the user changes them, plain-text names and
+// descriptions, and a ".flt" filter ticked here that deletes its message in a real run.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QPushButton>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TempRoot.h"
+#include "TestServers.h"
+#include "app/FilterF.h"
+#include "foundation/XErrors.h"
+#include "foundation/XLanguage.h"
+#include "foundation/XLanguageBuiltin.h"
+#include "foundation/XLanguageWizard.h"
+#include "foundation/XMessageDialog.h"
+#include "foundation/gui/XQtStrings.h"
+#include "mail/qbCheckTestUtil.h"
+#include "mail/qbFilterBase.h"
+#include "mail/qbFilterIni.h"
+#include "mail/qbFilterItem.h"
+#include "mail/qbFilters.h"
+#include "shared/gui/KvRichEdOLE.h"
+#include "support/Screens.h"
+#include "ui/XListView.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A prebuilt filter file: one rule that deletes a message whose header holds term.
+void writeFlt(const std::string& fileName, int32_t id, const std::string& name, const std::string& term,
+              const std::string& description = std::string())
+{
+    TKvXSkinTFilterBase f;
+    f.SetName("Prebuilt");
+    f.FilterID = id;
+    f.FilterPriority = SpamFilterPriority;
+    f.FilterName = name;
+    f.FilterDescription = description.empty() ? "Deletes mail carrying " + term + "." : description;
+    TKvXBTFilterItem* rule = f.Data()->Add();
+    rule->ActionID = 0;
+    rule->SetTFAction(faHeaderContain);
+    rule->YesAction = raDelete;
+    rule->NoAction = raLeave;
+    rule->TextList()->Add(term);
+    ASSERT_TRUE(f.SaveToFile(fileName, false));
+}
+
+class FilterForm : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(wizard.AddLanguageStream(BuiltinEnglishStream()));
+        ASSERT_TRUE(wizard.SwitchLanguage(0));
+        fs::create_directories(programFolder());
+        filters = CreateFilters(&owner);
+        filters->PrebuiltFiltersFolder = programFolder();
+        FiltersFileName = root.Path() + "Filters.ini";
+    }
+    void TearDown() override
+    {
+        form.reset();
+        FiltersModified = false;
+        Lg.Clear();
+    }
+    std::string programFolder() const { return root.Path() + "program/"; }
+    // Loads the filter base (the ".flt" files) and makes the window over it.
+    void Open()
+    {
+        ASSERT_TRUE(filters->LoadFilterBase(FiltersFileName, nullptr)) << XError.GetMessage();
+        form.reset(TXForm::Create<TFilterForm>(*filters));
+        form->LoadFilterSets();
+    }
+    void Select(int row) { form->FilterList->setCurrentItem(form->FilterList->Item(row)); }
+    std::vector<TKvXSkinTFilterBase*> active() const { return filters->ActiveSpamFilters()->ToVector(); }
+
+    qbtest::TempRoot root;
+    TXLgWizard wizard{LgQuellboxAppID, LgQuellboxAppVer};
+    TComponent owner;
+    TqbFilters* filters = nullptr;
+    std::unique_ptr<TFilterForm> form;
+};
+
+TEST_F(FilterForm, RowsFollowSpFiltersAndOkMakesTheTickedFiltersActive)
+{
+    writeFlt(programFolder() + "a.flt", 5001, "Casino offers", "X-Casino");
+    writeFlt(programFolder() + "b.flt", 5002, "Loan offers", "X-Loan");
+    filters->FilterIni()->SpFilters = "5002,-101,";
+    Open();
+    ASSERT_EQ(form->PrebuiltCount(), 2);
+    const int loan = form->PrebuiltFilter(0)->FilterID == 5002 ? 0 : 1;
+    const int casino = 1 - loan;
+    EXPECT_TRUE(form->PrebuiltTicked(loan));
+    EXPECT_FALSE(form->PrebuiltTicked(casino));
+    EXPECT_EQ(form->FilterList->Item(loan)->SubItem(0), "Loan offers");
+    EXPECT_EQ(form->FilterList->Item(loan)->Caption(), "");
+    EXPECT_EQ(FilterWindowMarks().Prebuilt, form.get());
+
+    form->FilterList->Item(casino)->SetChecked(true);
+    EXPECT_EQ(filters->FilterIni()->SpFilters, "5002,-101,") << "a tick takes effect only at a save";
+    form->OKBtnClick();
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    const std::string first = std::to_string(form->PrebuiltFilter(0)->FilterID);
+    const std::string second = std::to_string(form->PrebuiltFilter(1)->FilterID);
+    EXPECT_EQ(filters->FilterIni()->SpFilters, first + "," + second + ",-101,");
+    const auto set = active();
+    EXPECT_EQ(set.size(), 4u);  // the two prebuilt filters and the pair of -101
+    EXPECT_NE(std::find(set.begin(), set.end(), form->PrebuiltFilter(casino)), set.end());
+    EXPECT_TRUE(fs::exists(FiltersFileName));
+
+    form.reset();
+    EXPECT_EQ(FilterWindowMarks().Prebuilt, nullptr);
+}
+
+TEST_F(FilterForm, PanelShowsTheSelectedFilterAndSwitchesSaveOnlyWhenTheUserChangesThem)
+{
+    writeFlt(programFolder() + "a.flt", 5001, "Casino offers", "X-Casino");
+    writeFlt(programFolder() + "b.flt", 5002, "Loan offers", "X-Loan");
+    Open();
+    TKvXSkinTFilterBase* a = form->PrebuiltFilter(0);
+    TKvXSkinTFilterBase* b = form->PrebuiltFilter(1);
+    a->DoubleCheckFriends = true;
+    a->AlwaysDelete = false;
+    b->DoubleCheckFriends = false;
+    b->AlwaysDelete = true;
+    EXPECT_FALSE(form->DoubleChk->isEnabled());
+    EXPECT_FALSE(form->AlwaysDeleteChk->isEnabled());
+
+    // Filling the panel for a filter and then for another sets both switches each time:
+    // nothing is copied into a filter and nothing is saved.
+    Select(0);
+    EXPECT_TRUE(form->DoubleChk->isChecked());
+    EXPECT_FALSE(form->AlwaysDeleteChk->isChecked());
+    Select(1);
+    EXPECT_FALSE(form->DoubleChk->isChecked());
+    EXPECT_TRUE(form->AlwaysDeleteChk->isChecked());
+    EXPECT_TRUE(form->PanelReady());
+    EXPECT_TRUE(a->DoubleCheckFriends);
+    EXPECT_FALSE(a->AlwaysDelete);
+    EXPECT_FALSE(b->DoubleCheckFriends);
+    EXPECT_TRUE(b->AlwaysDelete);
+    EXPECT_FALSE(fs::exists(FiltersFileName)) << "selecting saved something";
+    EXPECT_EQ(form->DescriptionMemo->toPlainText(), "Deletes mail carrying X-Loan.");
+
+    // The user's click changes the filter and saves; the switches are stored by filter id.
+    form->DoubleChk->click();
+    EXPECT_TRUE(b->DoubleCheckFriends);
+    ASSERT_TRUE(fs::exists(FiltersFileName));
+    const TqbFilterIniCollection& stored = *filters->FilterIni()->PrebuiltFiltersIni();
+    bool found = false;
+    for (int i = 0; i < stored.Count(); ++i) {
+        if (stored.GetItem(i)->FilterID != 5002) continue;
+        found = true;
+        EXPECT_TRUE(stored.GetItem(i)->DoubleCheckFriends);
+        EXPECT_TRUE(stored.GetItem(i)->AlwaysDelete);
+    }
+    EXPECT_TRUE(found);
+    ASSERT_TRUE(qbtest::SaveScreen(*form, "FilterForm", "selected"));
+
+    // No selection: the panel is emptied and the switches are off and disabled.
+    form->FilterList->clearSelection();
+    EXPECT_TRUE(form->DescriptionMemo->toPlainText().isEmpty());
+    EXPECT_FALSE(form->DoubleChk->isEnabled());
+    EXPECT_FALSE(form->DoubleChk->isChecked());
+    EXPECT_TRUE(b->DoubleCheckFriends) << "clearing the panel changed the filter";
+}
+
+TEST_F(FilterForm, NamesAndDescriptionsOfFilterFilesArePlainText)
+{
+    const std::string name = "<b>Big</b> <a href=\"http://x.example\">offers</a>";
+    const std::string description = "{\\rtf1 not rich} <i>nor</i> <img src=\"file:///etc/passwd\">";
+    writeFlt(programFolder() + "a.flt", 5001, name, "X-Casino", description);
+    Open();
+    Select(0);
+    EXPECT_EQ(form->FilterList->Item(0)->text(1), Win1252ToQString(name));
+    EXPECT_EQ(form->DescriptionMemo->toPlainText(), Win1252ToQString(description));
+    EXPECT_FALSE(form->DescriptionMemo->toHtml().contains("<img"));
+}
+
+TEST_F(FilterForm, SettingsStoredForAFilterComeBackAtTheNextLoad)
+{
+    writeFlt(programFolder() + "a.flt", 5001, "Casino offers", "X-Casino");
+    Open();
+    Select(0);
+    form->AlwaysDeleteChk->click();
+    form->FilterList->Item(0)->SetChecked(true);
+    form->OKBtnClick();
+    form.reset();
+
+    filters = CreateFilters(&owner);
+    filters->PrebuiltFiltersFolder = programFolder();
+    Open();
+    ASSERT_EQ(form->PrebuiltCount(), 1);
+    EXPECT_TRUE(form->PrebuiltTicked(0));
+    EXPECT_TRUE(form->PrebuiltFilter(0)->AlwaysDelete);
+    const auto set = active();
+    EXPECT_NE(std::find(set.begin(), set.end(), form->PrebuiltFilter(0)), set.end());
+}
+
+// A ".flt" filter in the program folder, ticked in the window and confirmed, deletes its
+// message in a run against dovecot and keeps the other.
+TEST_F(FilterForm, TickedFilterFileDeletesItsMessageInARun)
+{
+    qbtest::TDovecotServer server;
+    server.AddUser("flt", "pw-flt");
+    ASSERT_TRUE(server.Start()) << server.Error();
+    server.AddMessage("flt", qbtest::Mail("Casino <win@casino.example>", "Spin now", "Free spins.\n")
+                                 .insert(0, "X-Casino: jackpot\n"));
+    server.AddMessage("flt", qbtest::UnknownMail);
+
+    writeFlt(programFolder() + "casino.flt", 5001, "Casino offers", "X-Casino");
+    filters->FilterIni()->SpFilters.clear();
+    Open();
+    ASSERT_EQ(form->PrebuiltCount(), 1);
+    form->FilterList->Item(0)->SetChecked(true);
+    form->OKBtnClick();
+    ASSERT_EQ(active().size(), 1u);
+
+    qbtest::TCheckRig rig(server.Port(), "flt", "pw-flt", qbfmAuto);
+    rig.accounts.Filters = filters;
+    rig.accounts.CheckAccount(false);
+    ASSERT_EQ(rig.account->CheckStatus, crDone) << XError.GetCode() << " " << XError.GetMessage();
+    ASSERT_EQ(rig.account->DeletedMessages()->Count(), 1);
+    EXPECT_EQ(rig.account->DeletedMessages()->GetItem(0)->Filter, "Casino offers");
+    const std::vector<std::string> left = server.Messages("flt");
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_NE(left[0].find("Your weekly newsletter"), std::string::npos);
+}
+
+}  // namespace
