@@ -1,6 +1,8 @@
 #include "installer/KvXInstObject.h"
 
 #include <array>
+#include <cmath>
+#include <cstring>
 #include <exception>
 
 #include "installer/KvXMacros.h"
@@ -108,8 +110,25 @@ void TKvXInstCustomObject::WriteFields(int32_t version, TStream& stream) const
 
 bool TKvXInstCustomObject::Execute(std::unique_ptr<TKvXInstCustomObject>& /*undoRecord*/)
 {
-    ErrorObject.ClearError();
+    BeginExecute();
     return true;
+}
+
+void TKvXInstCustomObject::BeginExecute()
+{
+    ErrorObject.ClearError();
+    Skipped = false;
+}
+
+void InitUndoRecord(TKvXInstCustomObject& undo, const TKvXInstCustomObject& maker)
+{
+    undo.ErrorMode = 0;
+    undo.UninstallOnly = true;
+    undo.Conditions = TKvXInstConditions{icAlways};
+    undo.Text.clear();
+    undo.Stage = maker.Stage;
+    undo.Language = maker.Language;
+    undo.Component = maker.Component;
 }
 
 std::string TKvXInstCustomObject::GetDisplayText() const { return std::string(); }
@@ -148,6 +167,28 @@ int32_t TKvXInstCustomObject::ReadI32(TStream& stream)
 }
 
 std::string TKvXInstCustomObject::ReadStr(TStream& stream) { return ReadLString(stream); }
+
+double TKvXInstCustomObject::ReadDouble(TStream& stream)
+{
+    uint8_t b[8];
+    stream.ReadBuffer(b, 8);
+    uint64_t u = 0;
+    for (int i = 7; i >= 0; --i) u = u << 8 | b[i];
+    double v = 0;
+    std::memcpy(&v, &u, sizeof v);
+    return v;
+}
+
+void TKvXInstCustomObject::WriteDouble(TStream& stream, double v)
+{
+    uint64_t u = 0;
+    std::memcpy(&u, &v, sizeof u);
+    uint8_t b[8];
+    for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(u >> (8 * i));
+    stream.WriteBuffer(b, 8);
+}
+
+bool TKvXInstCustomObject::SameDouble(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
 void TKvXInstCustomObject::WriteU8(TStream& stream, uint8_t v) { stream.WriteBuffer(&v, 1); }
 

@@ -77,6 +77,9 @@ private:
     uint16_t bits_ = 0;
 };
 
+class TKvXInstCustomObject;
+void InitUndoRecord(TKvXInstCustomObject& undo, const TKvXInstCustomObject& maker);
+
 class TKvXInstCustomObject : public TPersistent {
     QB_DECLARE_CLASS(TKvXInstCustomObject)
 public:
@@ -97,6 +100,10 @@ public:
     // Run time only, never stored: the version range of an import object.
     TKvVersion VersionFrom;
     TKvVersion VersionTo;
+    // Run time only, never stored, copied or compared: the last Execute answered false on
+    // purpose (the overwrite decision kept a file, the user said No or Cancel, a value was
+    // kept). Such a false is no failure the install run reports.
+    bool Skipped = false;
 
     // From another install-script object (of this class or a descendant): every field it has
     // in common with this one. Any other source is ignored.
@@ -119,6 +126,18 @@ public:
     std::unique_ptr<TKvXInstCustomObject> Clone() const;
 
 protected:
+    // What every Execute does first: clears ErrorObject and Skipped.
+    void BeginExecute();
+    // A new undo record of class T made by this object: ErrorMode 0, UninstallOnly true,
+    // Conditions [icAlways], empty Text, and this object's Stage, Language and Component.
+    template <class T>
+    std::unique_ptr<T> NewUndoRecord() const
+    {
+        auto undo = std::make_unique<T>();
+        InitUndoRecord(*undo, *this);
+        return undo;
+    }
+
     // Class fields: the readers and writers of a record's parts. The readers raise EReadError
     // when the stream ends early; LoadFromStream and SaveToStream turn that into false.
     virtual void ReadFields(int32_t version, TStream& stream);
@@ -128,16 +147,24 @@ protected:
     static bool ReadBool(TStream& stream);
     static int32_t ReadI32(TStream& stream);
     static std::string ReadStr(TStream& stream);
+    static double ReadDouble(TStream& stream);  // 8 bytes, IEEE little-endian
     static void WriteU8(TStream& stream, uint8_t v);
     static void WriteBool(TStream& stream, bool v);
     static void WriteI32(TStream& stream, int32_t v);
     static void WriteStr(TStream& stream, const std::string& s);
+    static void WriteDouble(TStream& stream, double v);
+    // Doubles compared as numbers (a NaN read from a record equals a NaN).
+    static bool SameDouble(double a, double b);
 
     // A path field: expanded, then mapped from the Windows form (ExpandMacroPath).
     static void ExpandPath(std::string& field);
     // A text field: expanded only.
     static void ExpandText(std::string& field);
 };
+
+// Sets the common fields of an undo record made by maker: ErrorMode 0, UninstallOnly true,
+// Conditions [icAlways], empty Text, and maker's Stage, Language and Component.
+void InitUndoRecord(TKvXInstCustomObject& undo, const TKvXInstCustomObject& maker);
 
 // A new object of the class (an install-script class that can be created) with its
 // defaults; nullptr for any other class.

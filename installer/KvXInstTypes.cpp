@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "installer/KvXInstFileObjects.h"
 #include "installer/KvXInstObject.h"
 #include "installer/KvXInstTextObjects.h"
 
@@ -13,6 +14,16 @@ constexpr std::array kTypes = {
     TKvXInstType{kInstCustomObject, &TKvXInstCustomObject::StaticClass},
     TKvXInstType{kInstTextObject, &TKvXInstTextObject::StaticClass},
     TKvXInstType{kInstComponentObject, &TKvXInstComponentObject::StaticClass},
+    TKvXInstType{kInstFolderObject, &TKvXInstFolderObject::StaticClass},
+    TKvXInstType{kInstDelFolderObject, &TKvXInstDelFolderObject::StaticClass},
+    TKvXInstType{kInstFileObject, &TKvXInstFileObject::StaticClass},
+    TKvXInstType{kInstTextFileObject, &TKvXInstTextFileObject::StaticClass},
+    TKvXInstType{kInstCopyFileObject, &TKvXInstCopyFileObject::StaticClass},
+    TKvXInstType{kInstDelFileObject, &TKvXInstDelFileObject::StaticClass},
+    TKvXInstType{kInstCopyFilesObject, &TKvXInstCopyFilesObject::StaticClass},
+    TKvXInstType{kInstDelFilesObject, &TKvXInstDelFilesObject::StaticClass},
+    TKvXInstType{kInstRenameFileObject, &TKvXInstRenameFileObject::StaticClass},
+    TKvXInstType{kInstRenameFilesObject, &TKvXInstRenameFilesObject::StaticClass},
 };
 
 }  // namespace

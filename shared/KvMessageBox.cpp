@@ -54,6 +54,8 @@ void TranslateButtonSets()
 TKvMessageDialogProc MessageDialog = HeadlessMessageDialog;
 TKvMessageDialogCheckProc MessageDialogCheck = HeadlessMessageDialogCheck;
 
+TKvInputQueryProc InputQuery = [](const std::string&, const std::string&, std::string&) { return false; };
+
 TKvMessageDialogScope::TKvMessageDialogScope(TKvMessageDialogProc proc, TKvMessageDialogCheckProc check)
     : previous_(std::move(MessageDialog)), previousCheck_(MessageDialogCheck)
 {

@@ -49,6 +49,12 @@ using TKvMessageDialogCheckProc = TXMessageDialogCheckProc;
 extern TKvMessageDialogProc MessageDialog;
 extern TKvMessageDialogCheckProc MessageDialogCheck;
 
+// (caption, prompt, value) -> true when the user confirmed the text in value (edited in
+// place); false when the box was cancelled. Until the window layer installs its input box
+// (InitKvMessageBoxGui), it answers headless: cancelled, value unchanged.
+using TKvInputQueryProc = std::function<bool(const std::string& caption, const std::string& prompt, std::string& value)>;
+extern TKvInputQueryProc InputQuery;
+
 // Installs answers for the lifetime of this object and puts the previous ones back after.
 class TKvMessageDialogScope {
 public:
@@ -60,4 +66,16 @@ public:
 private:
     TKvMessageDialogProc previous_;
     TKvMessageDialogCheckProc previousCheck_;
+};
+
+// Installs an input box for the lifetime of this object and puts the previous one back after.
+class TKvInputQueryScope {
+public:
+    explicit TKvInputQueryScope(TKvInputQueryProc proc) : previous_(std::move(InputQuery)) { InputQuery = std::move(proc); }
+    ~TKvInputQueryScope() { InputQuery = std::move(previous_); }
+    TKvInputQueryScope(const TKvInputQueryScope&) = delete;
+    TKvInputQueryScope& operator=(const TKvInputQueryScope&) = delete;
+
+private:
+    TKvInputQueryProc previous_;
 };

@@ -6,6 +6,7 @@
 #include "foundation/XAppUtils.h"
 #include "shared/KvXLang.h"
 #include "shared/KvXRes.h"
+#include "shared/gui/KvInputQueryGui.h"
 
 namespace {
 
@@ -93,4 +94,5 @@ void InitKvMessageBoxGui()
 {
     MessageDialog = kv::ShowMessageDialog;
     MessageDialogCheck = kv::ShowMessageDialogCheck;
+    InputQuery = kv::ShowInputQuery;
 }

@@ -37,5 +37,6 @@ TXMessageForm* CreateMessageForm(bool withCheckBox, const std::string& text, con
 }  // namespace kv
 
 // Installs kv::ShowMessageDialog and kv::ShowMessageDialogCheck in MessageDialog and
-// MessageDialogCheck (the window layer's part of the shared library's start).
+// MessageDialogCheck, and the input box (KvInputQueryGui.h) in InputQuery (the window
+// layer's part of the shared library's start).
 void InitKvMessageBoxGui();

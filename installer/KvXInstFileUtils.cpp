@@ -1,0 +1,185 @@
+#include "installer/KvXInstFileUtils.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+#include "foundation/Win1252.h"
+#include "foundation/XDateUtils.h"
+#include "foundation/XSysUtils.h"
+#include "platform/Clock.h"
+#include "shared/KvSysUtils.h"
+
+namespace kvinst {
+
+namespace {
+
+constexpr double kSecondsPerDay = 86400.0;
+
+bool LocalOf(double localDateTime, platform::TCivilTime& t)
+{
+    TXDateParts p;
+    if (!DecodeDateTime(localDateTime, p)) return false;
+    t.Year = static_cast<int>(p.Year);
+    t.Month = p.Month;
+    t.Day = p.Day;
+    t.Hour = p.Hour;
+    t.Minute = p.Minute;
+    t.Second = p.Second;
+    return true;
+}
+
+}  // namespace
+
+double FileDateOf(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return 0;
+    platform::TCivilTime t;
+    if (!platform::UnixToLocal(st.st_mtim.tv_sec, t)) return 0;
+    TDateTime date = 0, time = 0;
+    if (!TryEncodeDate(t.Year, t.Month, t.Day, date) || !TryEncodeTime(t.Hour, t.Minute, std::min(t.Second, 59), 0, time))
+        return 0;
+    return ComposeDateTime(date, time);
+}
+
+TKvVersion FileVersionOf(const std::string& path)
+{
+    TKvVersion v;
+    if (!GetFileVersion(path, v.Major, v.Minor, v.Release, v.Build)) return TKvVersion{};
+    return v;
+}
+
+std::string DateTimeText(double localDateTime)
+{
+    platform::TCivilTime t;
+    if (localDateTime == 0 || !LocalOf(localDateTime, t)) return std::string();
+    std::tm tm{};
+    tm.tm_year = t.Year - 1900;
+    tm.tm_mon = t.Month - 1;
+    tm.tm_mday = t.Day;
+    tm.tm_hour = t.Hour;
+    tm.tm_min = t.Minute;
+    tm.tm_sec = t.Second;
+    char buffer[128];
+    const size_t n = std::strftime(buffer, sizeof buffer, "%x %X", &tm);
+    return std::string(buffer, n);
+}
+
+std::string VersionText(const TKvVersion& v) { return VersionToStr(v.Major, v.Minor, v.Release, v.Build); }
+
+bool SetFileDosDate(int fd, double localDateTime)
+{
+    platform::TCivilTime t;
+    if (!std::isfinite(localDateTime) || !LocalOf(localDateTime, t)) return false;
+    if (t.Year < 1980 || t.Year > 2107) return false;
+    t.Second -= t.Second % 2;  // a DOS time counts in two-second steps
+    int64_t unixSeconds = 0;
+    if (!platform::LocalToUnix(t, unixSeconds)) return false;
+    const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(unixSeconds), 0}};
+    return ::futimens(fd, times) == 0;
+}
+
+bool FileEntryExists(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool IsRealFolder(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void ClearReadOnly(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) != 0) return;
+    (void)::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR);
+}
+
+void DeleteHelpCompanions(const std::string& path)
+{
+    if (AnsiUpperCase(MaskExtension(NameOf(path))) != ".HLP") return;
+    // The companions are looked for in the letter case of the help file's extension too.
+    const bool lower = path.compare(path.size() - 4, 4, ".hlp") == 0;
+    for (const char* companion : {".GID", ".FTS"}) {
+        for (const std::string& ext : {std::string(companion), AnsiLowerCase(companion)}) {
+            const std::string name = ChangeFileExt(path, ext);
+            if (FileEntryExists(name)) (void)::unlink(name.c_str());
+            if (!lower) break;
+        }
+    }
+}
+
+bool DeleteOneFile(const std::string& path)
+{
+    DeleteHelpCompanions(path);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return true;
+    if (S_ISDIR(st.st_mode)) return false;
+    ClearReadOnly(path);
+    return ::unlink(path.c_str()) == 0;
+}
+
+namespace {
+
+std::vector<std::string> Entries(const std::string& folder, bool folders)
+{
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return names;
+    const std::string base = IncludeTrailingPathDelimiter(folder);
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        if (IsRealFolder(base + name) == folders) names.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+std::vector<std::string> SubFolderNames(const std::string& folder) { return Entries(folder, true); }
+std::vector<std::string> FileEntryNames(const std::string& folder) { return Entries(folder, false); }
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string NameOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string MaskExtension(const std::string& mask)
+{
+    const size_t dot = mask.find_last_of('.');
+    return dot == std::string::npos ? std::string() : mask.substr(dot);
+}
+
+std::vector<std::string> SplitMasks(const std::string& masks)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t semi = masks.find(';', start);
+        parts.push_back(masks.substr(start, semi == std::string::npos ? std::string::npos : semi - start));
+        if (semi == std::string::npos) break;
+        start = semi + 1;
+    }
+    return parts;
+}
+
+}  // namespace kvinst

@@ -1,0 +1,60 @@
+// The file facts and steps the install-script objects share: a file's date (local time, as
+// TDateTime) and version, setting a file's date to 2-second precision, deleting one file
+// with the companions of a help file, the entries of a folder, and small path helpers.
+//
+// Paths use "/"; folders end in "/". A link is an entry of its own: it is never followed
+// into a folder, and deleting it removes the link, not what it points to.
+// GUI thread; failures answer false or an empty or zero result as each routine says.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "shared/KvString.h"
+
+namespace kvinst {
+
+// The file's last-write time as days since 1899-12-30 in local time; 0 when the path names
+// no file or its date cannot be read.
+double FileDateOf(const std::string& path);
+// The file's version (what-string); all 0 when it has none.
+TKvVersion FileVersionOf(const std::string& path);
+// The date as the system shows it (the locale's date and time); empty for 0.
+std::string DateTimeText(double localDateTime);
+// The version as four numbers joined by dots.
+std::string VersionText(const TKvVersion& v);
+
+// The last-write time of the open file: date taken as local time and cut to a DOS date and
+// time (years 1980 to 2107, even seconds). False when the date lies outside that range or
+// the time cannot be set.
+bool SetFileDosDate(int fd, double localDateTime);
+
+// True when something other than a folder has that path (a link counts, even a dangling one).
+bool FileEntryExists(const std::string& path);
+// True when the path is a folder (a link to a folder is not).
+bool IsRealFolder(const std::string& path);
+// Clears the read-only state of an existing file (the owner may write it again).
+void ClearReadOnly(const std::string& path);
+
+// Deletes the ".GID" and ".FTS" companions of a help file (extension ".HLP", any case);
+// nothing for any other file.
+void DeleteHelpCompanions(const std::string& path);
+// Deletes one file: for a file whose extension is ".HLP" (any case) first its ".GID" and
+// ".FTS" companions (results ignored); then the file itself when it exists. True also when
+// it did not exist; false when it exists and cannot be deleted (a folder is never deleted).
+bool DeleteOneFile(const std::string& path);
+
+// The names in the folder (without "." and ".."), sorted: folders only (links excepted), or
+// every entry that is not a folder.
+std::vector<std::string> SubFolderNames(const std::string& folder);
+std::vector<std::string> FileEntryNames(const std::string& folder);
+
+// The folder part with its "/" ("" when there is none) and the name part of a path.
+std::string FolderOf(const std::string& path);
+std::string NameOf(const std::string& path);
+// The part of a mask from its last "." on; empty when it has none.
+std::string MaskExtension(const std::string& mask);
+// Splits at every ";" (empty parts kept, so positions stay).
+std::vector<std::string> SplitMasks(const std::string& masks);
+
+}  // namespace kvinst

@@ -1,0 +1,116 @@
+#include "installer/KvXInstOverwrite.h"
+
+#include "foundation/XSafeFormat.h"
+#include "installer/KvXInstFileUtils.h"
+#include "shared/KvMessageBox.h"
+#include "shared/KvXLang.h"
+#include "shared/KvXRes.h"
+
+namespace kvinst {
+
+namespace {
+
+constexpr int32_t kIconQuestion = 32514;
+
+bool HasVersion(const TKvVersion& v) { return v.Major != 0 || v.Minor != 0; }
+
+std::string Word(const char* key) { return CurrentLanguage.GetWord(key); }
+
+// The second half of both questions: the new file's version and date.
+std::string NewFileText(const std::string& newVersion, double newDate)
+{
+    return SafeFormat(Word(kvres::MsgFileAlreadyExistsReplaceVersion2), VersionText(StrToKvVersion(newVersion)),
+                      DateTimeText(newDate));
+}
+
+bool AskReplace(const std::string& target, const TKvVersion& oldVersion, double oldDate, const std::string& newVersion,
+                double newDate)
+{
+    const std::string text = SafeFormat(Word(kvres::MsgFileAlreadyExistsReplaceVersion1), target,
+                                        VersionText(oldVersion), DateTimeText(oldDate)) +
+                             "\r\n" + NewFileText(newVersion, newDate);
+    return MessageDialog(text, Word(kvres::CapConfirmOverwrite), kIconQuestion, 1, KvMsgButtonsYesNo) == mrYes;
+}
+
+// The input box until the user confirms a name that is free in the target's folder (or
+// cancels). A name with a folder separator is no name in that folder: asked again.
+bool AskNewName(std::string& target)
+{
+    const std::string folder = FolderOf(target);
+    std::string name = NameOf(target);
+    for (;;) {
+        if (!InputQuery(Word(kvres::CapRename), Word(kvres::TxtEnterNewFileName), name)) return false;
+        if (name.empty() || name.find('/') != std::string::npos) continue;
+        const std::string candidate = folder + name;
+        if (FileEntryExists(candidate) || IsRealFolder(candidate)) continue;
+        target = candidate;
+        return true;
+    }
+}
+
+enum class TRenameAnswer { Overwrite, Renamed, Cancel };
+
+TRenameAnswer AskRename(std::string& target, const TKvVersion& oldVersion, double oldDate,
+                        const std::string& newVersion, double newDate)
+{
+    const std::string text = SafeFormat(Word(kvres::MsgFileAlreadyExistsRename), target, VersionText(oldVersion),
+                                        DateTimeText(oldDate)) +
+                             NewFileText(newVersion, newDate);
+    const int32_t answer =
+        MessageDialog(text, Word(kvres::CapFileExists), kIconQuestion, 2, KvMsgButtonsRenameOverwriteCancel);
+    if (answer == mrRetry) return TRenameAnswer::Overwrite;
+    if (answer == mrOk) return AskNewName(target) ? TRenameAnswer::Renamed : TRenameAnswer::Cancel;
+    return TRenameAnswer::Cancel;
+}
+
+}  // namespace
+
+bool IsNewerFile(const TKvVersion& newVersion, double newDate, const TKvVersion& oldVersion, double oldDate)
+{
+    if (HasVersion(newVersion) && HasVersion(oldVersion)) return CompareVersions(newVersion, oldVersion) >= 0;
+    if (newDate != 0 && oldDate != 0) return newDate >= oldDate;
+    return true;
+}
+
+bool OverwriteDecision(uint8_t mode, std::string& target, const std::string& newVersion, double newDate)
+{
+    if (!FileEntryExists(target)) return true;
+    const double oldDate = FileDateOf(target);
+    const TKvVersion oldVersion = FileVersionOf(target);
+
+    bool go = true;
+    switch (mode) {
+        case omReplace:
+            break;
+        case omKeep:
+            go = false;
+            break;
+        case omAsk:
+            go = AskReplace(target, oldVersion, oldDate, newVersion, newDate);
+            break;
+        case omNewer:
+            go = IsNewerFile(StrToKvVersion(newVersion), newDate, oldVersion, oldDate);
+            break;
+        case omNewerAsk:
+            go = IsNewerFile(StrToKvVersion(newVersion), newDate, oldVersion, oldDate) ||
+                 AskReplace(target, oldVersion, oldDate, newVersion, newDate);
+            break;
+        case omAskRename:
+            switch (AskRename(target, oldVersion, oldDate, newVersion, newDate)) {
+                case TRenameAnswer::Overwrite:
+                    break;
+                case TRenameAnswer::Renamed:
+                    return true;  // a free name: nothing there to make writable
+                case TRenameAnswer::Cancel:
+                    go = false;
+                    break;
+            }
+            break;
+        default:
+            break;
+    }
+    if (go) ClearReadOnly(target);
+    return go;
+}
+
+}  // namespace kvinst
