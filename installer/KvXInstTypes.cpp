@@ -4,6 +4,8 @@
 
 #include "installer/KvXInstFileObjects.h"
 #include "installer/KvXInstObject.h"
+#include "installer/KvXInstRegObjects.h"
+#include "installer/KvXInstShellObjects.h"
 #include "installer/KvXInstTextObjects.h"
 
 namespace {
@@ -24,6 +26,16 @@ constexpr std::array kTypes = {
     TKvXInstType{kInstDelFilesObject, &TKvXInstDelFilesObject::StaticClass},
     TKvXInstType{kInstRenameFileObject, &TKvXInstRenameFileObject::StaticClass},
     TKvXInstType{kInstRenameFilesObject, &TKvXInstRenameFilesObject::StaticClass},
+    TKvXInstType{kInstGroupObject, &TKvXInstGroupObject::StaticClass},
+    TKvXInstType{kInstDelGroupObject, &TKvXInstDelGroupObject::StaticClass},
+    TKvXInstType{kInstIconObject, &TKvXInstIconObject::StaticClass},
+    TKvXInstType{kInstDelIconObject, &TKvXInstDelIconObject::StaticClass},
+    TKvXInstType{kInstXIniObject, &TKvXInstXIniObject::StaticClass},
+    TKvXInstType{kInstDelXIniObject, &TKvXInstDelXIniObject::StaticClass},
+    TKvXInstType{kInstRegKeyObject, &TKvXInstRegKeyObject::StaticClass},
+    TKvXInstType{kInstDelRegKeyObject, &TKvXInstDelRegKeyObject::StaticClass},
+    TKvXInstType{kInstRegValObject, &TKvXInstRegValObject::StaticClass},
+    TKvXInstType{kInstDelRegValObject, &TKvXInstDelRegValObject::StaticClass},
 };
 
 }  // namespace
