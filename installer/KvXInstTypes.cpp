@@ -4,6 +4,7 @@
 
 #include "installer/KvXInstFileObjects.h"
 #include "installer/KvXInstObject.h"
+#include "installer/KvXInstProgramObjects.h"
 #include "installer/KvXInstRegObjects.h"
 #include "installer/KvXInstShellObjects.h"
 #include "installer/KvXInstTextObjects.h"
@@ -36,6 +37,10 @@ constexpr std::array kTypes = {
     TKvXInstType{kInstDelRegKeyObject, &TKvXInstDelRegKeyObject::StaticClass},
     TKvXInstType{kInstRegValObject, &TKvXInstRegValObject::StaticClass},
     TKvXInstType{kInstDelRegValObject, &TKvXInstDelRegValObject::StaticClass},
+    TKvXInstType{kInstExecuteObject, &TKvXInstExecuteObject::StaticClass},
+    TKvXInstType{kInstSysParametersObject, &TKvXInstSysParametersObject::StaticClass},
+    TKvXInstType{kInstSysProfilesObject, &TKvXInstSysProfilesObject::StaticClass},
+    TKvXInstType{kInstMessageObject, &TKvXInstMessageObject::StaticClass},
 };
 
 }  // namespace
