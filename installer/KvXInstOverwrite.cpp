@@ -1,7 +1,10 @@
 #include "installer/KvXInstOverwrite.h"
 
+#include <cstdio>
+
 #include "foundation/XSafeFormat.h"
 #include "installer/KvXInstFileUtils.h"
+#include "platform/PlatformFiles.h"
 #include "shared/KvMessageBox.h"
 #include "shared/KvXLang.h"
 #include "shared/KvXRes.h"
@@ -111,6 +114,25 @@ bool OverwriteDecision(uint8_t mode, std::string& target, const std::string& new
     }
     if (go) ClearReadOnly(target);
     return go;
+}
+
+TFileStep CopyFileWithDecision(uint8_t mode, const std::string& source, std::string& target)
+{
+    if (!OverwriteDecision(mode, target, VersionText(FileVersionOf(source)), FileDateOf(source)))
+        return TFileStep::Skipped;
+    int err = 0;
+    std::string error;
+    return platform::CopyFileReplacing(source, target, err, error) ? TFileStep::Done : TFileStep::Failed;
+}
+
+TFileStep RenameFileWithDecision(uint8_t mode, const std::string& source, std::string& target)
+{
+    if (!OverwriteDecision(mode, target, VersionText(FileVersionOf(source)), FileDateOf(source)))
+        return TFileStep::Skipped;
+    if (!FileEntryExists(source)) return TFileStep::Failed;
+    if (source == target) return TFileStep::Done;
+    if (FileEntryExists(target)) DeleteHelpCompanions(target);
+    return std::rename(source.c_str(), target.c_str()) == 0 ? TFileStep::Done : TFileStep::Failed;
 }
 
 }  // namespace kvinst

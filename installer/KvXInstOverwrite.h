@@ -1,7 +1,8 @@
 // The overwrite decision: what a file object does with an existing target, by its mode
 // (replace, keep, ask, replace when newer, ask when not newer, ask with the choice to give
 // the new file another name). Questions go through MessageDialog, the new name through
-// InputQuery (KvMessageBox.h); texts come from the current language.
+// InputQuery (KvMessageBox.h); texts come from the current language. Also the copy and
+// rename steps that ask it (the single-file objects and the objects acting on masks).
 //
 // Newer: when both versions are non-zero (major or minor set), the new one compared with
 // CompareVersions (major, then minor, each as a whole number, then build; release not
@@ -33,5 +34,14 @@ bool IsNewerFile(const TKvVersion& newVersion, double newDate, const TKvVersion&
 // (an existing target has been made writable); target may then name another file of the
 // same folder when the user chose a new name. False: leave the target alone.
 bool OverwriteDecision(uint8_t mode, std::string& target, const std::string& newVersion, double newDate);
+
+// How a file step that asks the decision ended.
+enum class TFileStep { Done, Skipped, Failed };
+// The decision on target with the source's version and date, then the source copied over
+// target (through a temporary file, keeping the source's mode and date).
+TFileStep CopyFileWithDecision(uint8_t mode, const std::string& source, std::string& target);
+// The same, then the source renamed to target. The rename replaces an existing target in one
+// step, so a rename that fails keeps it, and a rename onto itself keeps the file.
+TFileStep RenameFileWithDecision(uint8_t mode, const std::string& source, std::string& target);
 
 }  // namespace kvinst
