@@ -7,6 +7,7 @@
 #include "installer/KvXInstProgramObjects.h"
 #include "installer/KvXInstRegObjects.h"
 #include "installer/KvXInstShellObjects.h"
+#include "installer/KvXInstSearchObjects.h"
 #include "installer/KvXInstTextObjects.h"
 
 namespace {
@@ -41,6 +42,8 @@ constexpr std::array kTypes = {
     TKvXInstType{kInstSysParametersObject, &TKvXInstSysParametersObject::StaticClass},
     TKvXInstType{kInstSysProfilesObject, &TKvXInstSysProfilesObject::StaticClass},
     TKvXInstType{kInstMessageObject, &TKvXInstMessageObject::StaticClass},
+    TKvXInstType{kInstFolderSearchVersionObject, &TKvXInstFolderSearchVersionObject::StaticClass},
+    TKvXInstType{kInstRegSearchVersionObject, &TKvXInstRegSearchVersionObject::StaticClass},
 };
 
 }  // namespace

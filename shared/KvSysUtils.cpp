@@ -50,6 +50,8 @@ std::string GetProgramFilesDir()
     return IncludeBackslash(platform::ProgramFilesFolder());
 }
 
+bool RemoveAutoRunOf(const std::string& programPath) { return ::RemoveAutoRun(programPath); }
+
 bool IsFolderWritable(const std::string& folder)
 {
     try {

@@ -55,6 +55,11 @@ std::string GetProgramFilesDir();
 // False when any step fails (nothing is thrown).
 bool IsFolderWritable(const std::string& folder);
 
+// Deletes the autostart values (HKEY_CURRENT_USER "...\Run") whose program part is the file,
+// with their autostart entries, by the foundation's rule (RemoveAutoRun): values of other
+// programs stay even when their text holds the path. True unless one could not be deleted.
+bool RemoveAutoRunOf(const std::string& programPath);
+
 }  // namespace kv
 
 // The date globals, filled by DecodeToday: the current local date without time, its year,
