@@ -91,10 +91,12 @@ TAdvancedFilterForm::TAdvancedFilterForm(TAdvFilterForm* editor, QWidget* parent
     PanelReady = false;
     ClearSelection();
     PanelReady = true;
+    FilterWindowMarks().Complex = this;
 }
 
 TAdvancedFilterForm::~TAdvancedFilterForm()
 {
+    if (FilterWindowMarks().Complex == this) FilterWindowMarks().Complex = nullptr;
     for (int i = 0; i < FilterList->ItemCount(); ++i) {
         if (auto* f = RowFilter(i)) f->RemoveFreeListener(this);
     }
@@ -228,10 +230,7 @@ void TAdvancedFilterForm::FilterListCustomDrawSubItem(TXListItem* item)
 
 void TAdvancedFilterForm::ReloadFilterSets()
 {
-    if (!Filters) return;
-    TqbFilterMarks marks = OtherMarks;
-    marks.Complex = this;
-    LoadFilterSets(*Filters, marks);
+    if (Filters) LoadFilterSets(*Filters);
 }
 
 void TAdvancedFilterForm::OKBtnClick()

@@ -48,10 +48,8 @@ public:
     TKvRichEditOLE* DescriptionMemo = nullptr;
 
     TAdvFilterForm* Editor() const { return editor_; }
-    // The prebuilt and simple marks that LoadFilterSets works on besides this list (set by
-    // the main window; missing sets count as empty).
-    TqbFilterMarks OtherMarks;
-    // LoadFilterSets on the global filter base with this list and OtherMarks.
+    // LoadFilterSets on the global filter base over the registered filter windows (this
+    // list registers itself as the complex marks while it exists).
     void ReloadFilterSets();
 
     // A row for the filter, ticked by its FilterActive.

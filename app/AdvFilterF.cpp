@@ -18,6 +18,7 @@
 #include "app/AdvTermList.h"
 #include "app/DescrF.h"
 #include "app/qbAdvFilterState.h"
+#include "app/qbTermDialogs.h"
 #include "foundation/XLanguage.h"
 #include "foundation/XMessageDialog.h"
 #include "foundation/XStringList.h"
@@ -117,6 +118,8 @@ TAdvFilterForm::TAdvFilterForm(QWidget* parent) : TXForm(parent)
     connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
     connect(CloseBtn, &QPushButton::clicked, this, [this] { CloseBtnClick(); });
 
+    ImportTerms = [](bool splitWords, TStrings& list) { ::ImportTerms(splitWords, list); };
+    ExportTerms = [](const TStrings& list) { ::ExportTerms(list); };
     resize(640, 560);
     ClearEditor();
 }

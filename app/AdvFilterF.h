@@ -6,7 +6,8 @@
 //
 // The edited filter is a reference that forgets the filter when it is freed (EditedFilter is
 // then null and OK builds nothing). The import and export of term lists go through the two
-// routines set in ImportTerms and ExportTerms (the main window's file dialogs).
+// routines in ImportTerms and ExportTerms: by default the main window's file dialogs
+// (app/qbTermDialogs.h).
 // GUI thread; nothing fails.
 #pragma once
 

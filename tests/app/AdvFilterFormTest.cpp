@@ -19,7 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "ScriptedServer.h"
 #include "TempRoot.h"
+#include "TestServers.h"
 #include "app/AFilterF.h"
 #include "app/AdvFilterF.h"
 #include "app/AdvTermList.h"
@@ -32,7 +34,11 @@
 #include "foundation/XStringList.h"
 #include "mail/qbFilterBase.h"
 #include "mail/qbFilterItem.h"
+#include "mail/qbCheckTestUtil.h"
 #include "mail/qbFilters.h"
+#include "net/Pop3Client.h"
+#include "platform/IdleHook.h"
+#include "foundation/XErrors.h"
 #include "shared/gui/KvRichEdOLE.h"
 #include "support/Screens.h"
 #include "ui/XListView.h"
@@ -67,8 +73,6 @@ protected:
         filters->FilterIni()->DeleteSize50 = false;
         editor.reset(TXForm::Create<TAdvFilterForm>());
         list.reset(TXForm::Create<TAdvancedFilterForm>(editor.get()));
-        marks = std::make_unique<TqbFilterMarksState>(filters);
-        list->OtherMarks = {marks.get(), marks.get(), nullptr};
     }
     void TearDown() override
     {
@@ -114,7 +118,6 @@ protected:
     TqbFilters* filters = nullptr;
     std::unique_ptr<TAdvFilterForm> editor;
     std::unique_ptr<TAdvancedFilterForm> list;
-    std::unique_ptr<TqbFilterMarksState> marks;
 };
 
 TqbAdvFilterState SampleState()
@@ -491,4 +494,132 @@ TEST_F(AdvFilterForms, EditRenamesTheRowAndKeepsTheMark)
     EXPECT_TRUE(FiltersModified);
     EXPECT_EQ(f->Data()->GetItem(0)->TextList()->ToVector(), (std::vector<std::string>{"a", "b"}));
     EXPECT_NE(list->DescriptionMemo->SaveToString().find("\"b\""), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Complex filters and checking runs
+
+using qbtest::TCheckRig;
+
+namespace {
+
+const char RunPassword[] = "Run-Pw-37";
+
+// A POP3 multi-line reply of a message (LF line ends; lines starting with "." stuffed).
+std::string Reply(const std::string& text)
+{
+    TStringList lines(false, TDuplicates::dupAccept);
+    lines.SetText(text);
+    std::string r = "+OK\r\n";
+    for (const std::string& line : lines.ToVector()) r += (!line.empty() && line[0] == '.' ? "." : "") + line + "\r\n";
+    return r + ".\r\n";
+}
+
+// Points the global filter base at another one for a while.
+class TFiltersScope {
+public:
+    explicit TFiltersScope(TqbFilters* other) : previous_(Filters) { Filters = other; }
+    ~TFiltersScope() { Filters = previous_; }
+
+private:
+    TqbFilters* previous_;
+};
+
+}  // namespace
+
+TEST_F(AdvFilterForms, FilterDeletedInTheListWhileARunFetchesItsTextIsNotApplied)
+{
+    const std::string text = qbtest::Mail("Shop <a@shop.example>", "offer", "buy cheap pills today\n");
+    const std::string size = std::to_string(text.size());
+    qbtest::TScriptedServer server;
+    server.Send("+OK POP3 ready\r\n").Expect().Send("+OK\r\n").Expect().Send("+OK Logged in.\r\n");
+    server.Expect().Send("+OK 1 " + size + "\r\n");                                   // STAT
+    server.Expect().Send(Reply(text.substr(0, text.find("\n\n") + 1)));                // TOP 1 0
+    server.Expect().Send("+OK 1 " + size + "\r\n");                                   // LIST 1
+    server.Expect().Gate().Send(Reply(text));                                         // RETR 1
+    server.Expect().Send("+OK bye\r\n");                                              // QUIT
+    server.Start();
+    TCheckRig rig(server.Port(), "ann", RunPassword, qbfmAuto);
+    rig.accounts.Pipelining = false;
+    rig.filters.FilterIni()->SpFilters.clear();
+    TFiltersScope scope(&rig.filters);
+
+    // A complex filter on the whole body that would delete the message.
+    TqbAdvFilterState s;
+    s.Name = "pills in the body";
+    s.Lists[elBodyCo].Rows = {"pills"};
+    auto* f = new TKvXSkinTCustomFilterBase();
+    f->FilterActive = true;
+    BuildFilter(s, *f);
+    rig.filters.CustomFilters()->Add(f);
+    list->FillList(rig.filters);
+    list->ReloadFilterSets();
+    ASSERT_EQ(rig.filters.ActiveSpamFilters()->ToVector(), std::vector<TKvXSkinTFilterBase*>{f});
+
+    TXMessageDialogScope yes([](const std::string&, const std::string&, int32_t, int32_t, const TXMsgBoxButtons&) { return mrYes; });
+    bool deleted = false;
+    platform::TIdleHookScope hook([&] {
+        if (deleted || rig.accounts.Status() != rsFiltering) return;
+        deleted = true;
+        Select(0);
+        list->DeleteBtnClick();
+        server.OpenGate();
+    });
+    rig.accounts.CheckAccount(false);
+    EXPECT_TRUE(deleted);
+    ASSERT_EQ(rig.account->CheckStatus, crDone) << XError.GetCode() << " " << XError.GetMessage();
+    ASSERT_TRUE(server.WaitForEnd(10'000));
+    const std::vector<std::string> sent = server.Received();
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[sent.size() - 2], "RETR 1");
+    EXPECT_EQ(sent.back(), "QUIT") << "no DELE";
+    EXPECT_EQ(rig.filters.CustomFilters()->Count(), 0);
+    EXPECT_EQ(list->ComplexCount(), 0);
+    ASSERT_EQ(rig.account->RemainingMessages()->Count(), 1);
+    EXPECT_FALSE(rig.account->RemainingMessages()->GetItem(0)->Marked);
+}
+
+TEST_F(AdvFilterForms, AllRulesFilterMadeInTheEditorDeletesOnlyTheMessageMatchingBoth)
+{
+    qbtest::TDovecotServer dovecot;
+    dovecot.AddUser("complex", RunPassword);
+    ASSERT_TRUE(dovecot.Start()) << dovecot.Error();
+    dovecot.AddMessage("complex", qbtest::Mail("Pharmacy Deals <deals@pharma.example>", "Cheap meds now", "Order.\n"));
+    dovecot.AddMessage("complex", qbtest::Mail("Pharmacy Deals <deals@pharma.example>", "Your invoice", "Paid.\n"));
+    dovecot.AddMessage("complex", qbtest::Mail("Ann Other <ann@other.example>", "meds list", "For the trip.\n"));
+
+    TCheckRig rig(dovecot.Port(), "complex", RunPassword, qbfmAuto);
+    rig.filters.FilterIni()->SpFilters.clear();
+    TFiltersScope scope(&rig.filters);
+    list->FillList(rig.filters);
+    SoonInLoop(editor.get(), [&] {
+        editor->FilterNameEdit->setText("Pharmacy meds");
+        editor->RulesBox->setCurrentIndex(rbAllRules);
+        editor->Lists[elNameCo]->SetRows({"pharmacy"});
+        editor->Lists[elSubjectCo]->SetRows({"meds"});
+        editor->OKBtn->click();
+    });
+    TKvXSkinTCustomFilterBase* f = CreateAdvancedFilter(*editor, list.get());
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(rig.filters.ActiveSpamFilters()->ToVector(), std::vector<TKvXSkinTFilterBase*>{f});
+
+    rig.accounts.CheckAccount(false);
+    ASSERT_EQ(rig.account->CheckStatus, crDone) << XError.GetCode() << " " << XError.GetMessage();
+    EXPECT_EQ(rig.account->DeletedCount, 1);
+    std::vector<std::string> kept;
+    for (int i = 0; i < rig.account->RemainingMessages()->Count(); ++i)
+        kept.push_back(rig.account->RemainingMessages()->GetItem(i)->MSubject());
+    EXPECT_EQ(kept, (std::vector<std::string>{"Your invoice", "meds list"}));
+
+    // The server holds what the run kept.
+    TPop3Client client;
+    client.Host = "127.0.0.1";
+    client.Port = dovecot.Port();
+    client.Username = "complex";
+    client.Password = RunPassword;
+    int32_t count = 0;
+    int64_t octets = 0;
+    ASSERT_TRUE(client.Connect() && client.Stat(count, octets));
+    EXPECT_EQ(count, 2);
+    client.Quit();
 }
