@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QMouseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -622,4 +624,26 @@ TEST_F(AdvFilterForms, AllRulesFilterMadeInTheEditorDeletesOnlyTheMessageMatchin
     ASSERT_TRUE(client.Connect() && client.Stat(count, octets));
     EXPECT_EQ(count, 2);
     client.Quit();
+}
+
+TEST_F(AdvFilterForms, WindowCloseActsAsCloseAndAClickOnAnEmptyListAddsARow)
+{
+    auto* f = AddComplex("on", true, elSubjectCo, "a");
+    list->FillList(*filters);
+    list->show();
+    list->FilterList->Item(0)->SetChecked(false);
+    QCloseEvent close;
+    QApplication::sendEvent(list.get(), &close);
+    EXPECT_FALSE(f->FilterActive);
+    EXPECT_EQ(Stored(), (std::vector<std::pair<std::string, bool>>{{"on", false}}));
+    EXPECT_FALSE(list->isVisible());
+
+    editor->show();
+    TAdvTermList* l = editor->Lists[elNameIs];
+    const QPoint empty(5, l->viewport()->height() - 5);
+    QMouseEvent click(QEvent::MouseButtonPress, QPointF(empty), l->viewport()->mapToGlobal(QPointF(empty)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(l->viewport(), &click);
+    EXPECT_EQ(l->count(), 1);
+    EXPECT_TRUE(l->Editing());
 }
