@@ -1,0 +1,347 @@
+// TMainForm: the window the user works in, and the skeleton the rest of the application hangs
+// on. It owns the tray component (working folder, load and save order, tray icon), the
+// settings object qbIni, the three report lists with their group panels and splitters, the
+// status bar with WorkingGauge, the timers of the checking run and the actions of every menu.
+//
+// The class is split over several files, one per concern:
+//   MainF.cpp          creation: components, state, actions and their wiring
+//   MainFLayout.cpp    the controls and their designed layout
+//   MainFStart.cpp     start-up, tray and window moves, the close query
+//   MainFSettings.cpp  LoadSettings and SaveSettings
+//   MainFLists.cpp     message lists, statistics and the deleted-messages log
+//   MainFRun.cpp       the checking run (timers, triggers, the accounts' events)
+//   MainFCommands.cpp  the menu commands and RefreshLanguage's texts
+// Each later part adds its members in its own section below and its bodies in its own file.
+//
+// It is never the application's main form (the notice window is): closing the notice window
+// runs this window's close query. It registers itself as the application's MainWindow() for
+// the small windows. The forms it works with (notice, progress, advice windows) are set by
+// the program entry and not owned. GUI thread only.
+#pragma once
+
+#include <QPointer>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/qbIni.h"
+#include "app/qbMainWindow.h"
+#include "app/qbSettings.h"
+#include "foundation/XProgress.h"
+#include "foundation/gui/XForm.h"
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QSpinBox;
+class QTimer;
+class QToolBar;
+class TAccWorkForm;
+class TAutoChangeForm;
+class TAutoUnChangeForm;
+class TDockPanel;
+class TDockSplitter;
+class TImageList;
+class TPopForm;
+class TXAppTrayWizard;
+class TXCustomListView;
+class TXGroupPanel;
+class TXLgMenuControl;
+class TXPanel;
+class TXProgressBar;
+class TXStatusBar;
+class TXStoredImages;
+class TXTrayHost;
+class TqbMailLogCollection;
+struct TXMessage;
+
+// The tray's image indexes (IconIndex; -1 is the program's own icon).
+enum TTrayState : int32_t { tsProgram = -1, tsGreen = 0, tsMix = 1, tsYellow = 2, tsRed = 3 };
+
+class TMainForm : public TXForm, public IQuellboxMainWindow {
+    Q_OBJECT
+public:
+    // trayHost: the notification area (nullptr: the system's).
+    explicit TMainForm(std::unique_ptr<TXTrayHost> trayHost = nullptr, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // ---- The forms it works with (set by the program entry; not owned) ----
+    QPointer<TPopForm> PopForm;
+    QPointer<TAccWorkForm> AccWorkForm;
+    QPointer<TAutoChangeForm> AutoChangeForm;
+    QPointer<TAutoUnChangeForm> AutoUnChangeForm;
+
+    // ---- Components ----
+    TXAppTrayWizard* Tray = nullptr;
+    std::unique_ptr<TXStoredImages> TrayIconList;
+    QMenu* TrayMenu = nullptr;
+    TImageList* ModeImages = nullptr;
+    TImageList* SortImages = nullptr;
+    QTimer* AutoCleanTimer = nullptr;    // 60000 ms, off until the settings switch it on
+    QTimer* ConnectWaitTimer = nullptr;  // 1000 ms while a run waits for a connection
+    std::unique_ptr<TXProgress> Progress;
+
+    // ---- Controls (MainFLayout.cpp) ----
+    QMenuBar* MainMenu1 = nullptr;
+    QMenu* FileMenu = nullptr;
+    QMenu* ImportMenu = nullptr;
+    QMenu* SpamFiltersMenu = nullptr;
+    QMenu* FriendlyMenu = nullptr;
+    QMenu* OptionsMenu = nullptr;
+    QMenu* RunAtStartupMenu = nullptr;
+    QMenu* Languages1 = nullptr;
+    QMenu* HelpMenu = nullptr;
+    QMenu* CheckUpdatesMenu = nullptr;
+    QMenu* ManualMenu = nullptr;  // pop-up menu of the left-on-server list
+    QMenu* LogMenu = nullptr;     // pop-up menu of the deleted log
+    QPushButton* CheckMailBtn = nullptr;
+    QCheckBox* AutoCleanChk = nullptr;
+    QSpinBox* MinUpDown = nullptr;  // 1 to 1440 minutes; its edit is MinEdit
+    QLabel* MinutesLabel = nullptr;
+    TXProgressBar* WorkingGauge = nullptr;
+    TXPanel* AdvPanel = nullptr;  // where the ads panel goes (top right)
+    TDockPanel* CenterPanel = nullptr;
+    TDockPanel* MsgPanel = nullptr;
+    QWidget* ManualArea = nullptr;
+    QLabel* ManualCaption = nullptr;  // "List of Messages Left on Server"
+    QPushButton* MarkAllBtn = nullptr;
+    QPushButton* UnmarkAllBtn = nullptr;
+    QPushButton* DeleteMarkedBtn = nullptr;
+    QPushButton* LaunchMailerBtn = nullptr;
+    QCheckBox* QuickLearnChk = nullptr;
+    TXCustomListView* ManualLog = nullptr;
+    TDockSplitter* Split1 = nullptr;
+    TXGroupPanel* DeletedPanel = nullptr;
+    TXCustomListView* LogList = nullptr;
+    TDockSplitter* Split2 = nullptr;
+    TXGroupPanel* AccountPanel = nullptr;
+    TXCustomListView* AccountLog = nullptr;
+    TXStatusBar* StatusBar = nullptr;
+
+    // ---- Actions (all made here; their handlers live in the file of their concern) ----
+    // Start-up and window moves.
+    QAction* actOpenProgram = nullptr;
+    QAction* actMinimizeToTray = nullptr;
+    QAction* actExit = nullptr;
+    // Lists and log.
+    QAction* actDeleteLog = nullptr;
+    QAction* actExportLog = nullptr;
+    QAction* actLogs = nullptr;
+    QAction* actResetCounters = nullptr;
+    // Import and portable copy.
+    QAction* actImport4x = nullptr;
+    QAction* actImport5x = nullptr;
+    QAction* actUSBCopy = nullptr;
+    // Filters.
+    QAction* actPrebuiltFilters = nullptr;
+    QAction* actSimpleCustomFilters = nullptr;
+    QAction* actAdvancedCustomFilters = nullptr;
+    QAction* actFriendlyCustomFilters = nullptr;
+    QAction* actFriendlyPassword = nullptr;
+    QAction* actCreateAdvancedFilter = nullptr;
+    QAction* actWordListBuilder = nullptr;
+    QAction* actDownloadNewFilters = nullptr;
+    // Options.
+    QAction* actConfigure = nullptr;
+    QAction* actInternetSettings = nullptr;
+    QAction* actAutoReply = nullptr;
+    QAction* actTrayOptions = nullptr;
+    QAction* actSoundOptions = nullptr;
+    QAction* actChangeWorkingFolder = nullptr;
+    QAction* actAutoRun = nullptr;
+    QAction* actRunTray = nullptr;
+    QAction* actRunOpen = nullptr;
+    QAction* actStartupCheckMail = nullptr;
+    QAction* actHangUpWhenFinished = nullptr;
+    QAction* actEnableManualAutoConnect = nullptr;
+    // Help.
+    QAction* actHelp = nullptr;
+    QAction* actOnlineHelp = nullptr;
+    QAction* actCheckUpdatesDaily = nullptr;
+    QAction* actCheckUpdatesWeekly = nullptr;
+    QAction* actCheckUpdatesMonthly = nullptr;
+    QAction* actViewLastUpdate = nullptr;
+    QAction* actAbout = nullptr;
+    QAction* actVisitKv = nullptr;
+    QAction* actCheckUpdates = nullptr;
+    // The checking run.
+    QAction* actAutoCleanStart = nullptr;
+    QAction* actAutoCleanEnd = nullptr;
+    QAction* actProcessAccounts = nullptr;
+    QAction* actCancelConnection = nullptr;
+    QAction* actLaunchMailer = nullptr;
+    // The lists' pop-up menus (learning and the header viewer).
+    QAction* actMarkForDeletion = nullptr;
+    QAction* actViewMessageSource = nullptr;
+    QAction* actManualViewHeader = nullptr;
+    QAction* actLogViewHeader = nullptr;
+    QAction* actMarkSpam = nullptr;
+    QAction* actMarkDeletedSpam = nullptr;
+    QAction* actMarkFriendly = nullptr;
+    QAction* actMarkDeletedFriendly = nullptr;
+    QAction* actRemoveFilteredTerm = nullptr;
+    QAction* actRemoveDeletedFilteredTerm = nullptr;
+    QAction* actSendMail = nullptr;
+
+    // ---- State ----
+    std::unique_ptr<TqbMailLogCollection> logCollection;  // the deleted-messages log in memory
+    std::string logFileName;                              // working folder + "quellbox.log"
+    int32_t minutesCounter = 0;
+    int32_t waitTicks = 0;
+    bool autoRunInProgress = false;
+    TCheckRunFlags runFlags;  // cancelRequested and waitingForConnection
+    bool manualCheck = false;
+    bool checkInProgress = false;
+    bool loadingSettings = false;
+    bool updateCheckDue = false;
+    bool launchMailerAfterRun = false;
+    bool runFailed = false;
+    bool deleteMarked = false;
+    int32_t accountIndex = 0;
+    bool importing4x = false;
+    bool deletedPanelUnrolling = false;
+    bool accountPanelUnrolling = false;
+
+    // The settings object and its file side.
+    std::unique_ptr<TQuellboxIni> qbIni;
+    TQuellboxSettingsStore settingsStore;
+    // The data files copied aside while loading (settings, filter base, accounts); shown once.
+    std::vector<std::string> keptAsideFiles;
+    // The program whose autostart value SaveSettings sets (the running program unless set).
+    std::string ProgramPath;
+    // The command line; "/A" (any case) asks for a start in the tray.
+    std::vector<std::string> CommandLine;
+
+    // ---- IQuellboxMainWindow ----
+    TQuellboxIni& Settings() override { return *qbIni; }
+    TCheckRunFlags& RunFlags() override { return runFlags; }
+    bool CheckRunning() const override { return checkInProgress; }
+    bool AbortCheck() override;
+    void OpenProgram() override { actOpenProgramExecute(); }
+    void ToggleHangUpWhenFinished() override;
+    bool CloseQuery() override;
+    void SetMainEnabled(bool enabled) override;
+    void SaveSettings() override;
+
+    // ---- Start-up, tray, window moves, close (MainFStart.cpp) ----
+    void TrayLoadIni();
+    void TrayLoadData();
+    void TraySaveIni();
+    // The tray component's save at its close: the folder counts as closed by then, yet the
+    // settings of the folder just closed are written.
+    void TraySaveIniAtClose();
+    void TraySaveData();
+    void TrayClick();
+    void TrayTerminate();
+    void TrayMessage(TXMessage& message, bool& handled);
+    void ApplicationEvents1Minimize();
+    void ApplicationEvents1Restore();
+    void MinimizeBtnHandler(bool& handled);
+    void actOpenProgramExecute();
+    void actMinimizeToTrayExecute();
+    void actExitExecute();
+    // FormCloseQuery's work: layout, log clean-up, tray close, terminate. True: may close.
+    bool FormCloseQuery();
+    void ProgressPositionChanged(int32_t position);
+    void ProgressFinish();
+    void AdvPanelResize();
+    // True when a command-line argument is "/A", ignoring case.
+    bool StartedToTray() const;
+    // False while the checking run keeps the program from closing (it then closes after
+    // the run); true otherwise.
+    bool RunAllowsClose();
+    // Ends the event loop once the close query allowed the close (the application's
+    // Terminate); tests put a recorder in its place.
+    std::function<void()> OnTerminateApplication;
+    // When the working folder could not be used: the window and a message naming the folder.
+    void ShowNoFolderMessage(const std::string& folder);
+    // The message of keptAsideFiles, once.
+    void ShowKeptAsideMessage();
+
+    // ---- Settings (MainFSettings.cpp) ----
+    void LoadSettings();
+    // The main window's layout into qbIni (FormCloseQuery steps 1 to 4).
+    void StoreLayout();
+
+    // ---- Message lists, statistics, deleted log (MainFLists.cpp) ----
+    void ReloadLog(bool fullLog);
+    void RefreshAccounts();
+    void UpdateLastCheckedPanel();
+    void UpdateTotalsPanel();
+    void actDeleteOldLogsExecute();
+    // Drops every row of the lists that shows an account or a message of the accounts
+    // (before the accounts are loaded again or freed).
+    void ClearAccountRows();
+    // Sort marks and widths of the lists from qbIni (LoadSettings steps 2.5 and 2.6).
+    void ApplyListLayout();
+    // The lists' column widths into qbIni.
+    void StoreListLayout();
+
+    // ---- The checking run (MainFRun.cpp) ----
+    void AutoCleanTimerTimer();
+    void ConnectWaitTimerTimer();
+    void actAutoCleanStartExecute();
+    void actCancelConnectionExecute();
+    void CheckMailBtnClick();
+
+    // ---- Commands (MainFCommands.cpp) ----
+    void actHelpExecute();
+    void actConfigureExecute();
+    void AutoCleanChkClick();
+    void MinEditChange();
+    void actHangUpWhenFinishedExecute();
+    void actEnableManualAutoConnectExecute();
+    void actStartupCheckMailExecute();
+    void SetAutoRunChoice(int32_t value);
+    void SetCheckUpdatesChoice(int32_t value);
+    // LoadSettings' steps for the filter windows: the complex-filter list refilled, the
+    // filter sets and the size filter shown (by the filter windows once they exist).
+    void LoadComplexFilterList();
+    void LoadFilterWindows();
+    // The Run at Startup and update-period marks from qbIni.
+    void UpdateChoiceMarks();
+    void RefreshLanguage() override;
+
+    // The ads panel (its own part): set up from the ads file and the ad state; the ad state
+    // written back before a save.
+    void SetupAdsFile();
+    void StoreAdState();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+public:
+    // Esc is the key's release (TrayMessage); the dialog's own Esc does nothing here.
+    void reject() override {}
+
+private:
+    void CreateComponents(std::unique_ptr<TXTrayHost> trayHost);
+    void CreateActions();
+    void ConnectActions();
+    void CreateControls();   // MainFLayout.cpp
+    void CreateMenus();      // MainFLayout.cpp
+    void CreateColumns();    // MainFLayout.cpp
+    void PlaceGauge();
+    // Each part's own wiring, called at the end of creation.
+    void CreateListParts();     // MainFLists.cpp
+    void CreateRunParts();      // MainFRun.cpp
+    void CreateCommandParts();  // MainFCommands.cpp
+
+    TXLgMenuControl* languagesControl_ = nullptr;
+    bool closing_ = false;
+    // True while the tray component's close saves (it counts as closed by then).
+    bool savingAtClose_ = false;
+};
+
+// The settings file, set when the working folder is known (working folder + "quellbox.ini");
+// the ads cache (+ "qb.adv").
+extern std::string settingsFileName;
+extern std::string adsFileName;

@@ -1,0 +1,184 @@
+// TMainForm's menu commands and its texts. The options that are only a setting (timed
+// checks, run at start-up, update period, hang-up, manual auto-connect) are here; the
+// commands that open windows of their own are wired as those windows come.
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+
+#include "app/AutoChangeF.h"
+#include "app/MainF.h"
+#include "foundation/XLanguage.h"
+#include "foundation/XMessageDialog.h"
+#include "foundation/XSysUtils.h"
+#include "foundation/gui/XApplication.h"
+#include "foundation/gui/XQtStrings.h"
+#include "ui/XDataFolder.h"
+#include "ui/XListView.h"
+#include "ui/XPanels.h"
+
+void TMainForm::CreateCommandParts() {}
+
+void TMainForm::actHelpExecute() {}
+
+void TMainForm::actConfigureExecute() {}
+
+void TMainForm::LoadComplexFilterList() {}
+
+void TMainForm::LoadFilterWindows() {}
+
+void TMainForm::AutoCleanChkClick()
+{
+    const bool was = qbIni->AutoClean;
+    qbIni->AutoClean = AutoCleanChk->isChecked();
+    if (qbIni->AutoClean)
+        AutoCleanTimer->start();
+    else
+        AutoCleanTimer->stop();
+    if (loadingSettings) return;
+    if (qbIni->AutoClean && !was && !qbIni->HangUpWhenFinished && AutoChangeForm)
+        AutoChangeForm->ShowAdvice();
+    else if (!qbIni->AutoClean && was && qbIni->HangUpWhenFinished && AutoUnChangeForm)
+        AutoUnChangeForm->ShowAdvice();
+    SaveSettings();
+}
+
+void TMainForm::MinEditChange() { qbIni->AutoCleanMinutes = MinUpDown->value(); }
+
+void TMainForm::ToggleHangUpWhenFinished()
+{
+    qbIni->HangUpWhenFinished = !qbIni->HangUpWhenFinished;
+    actHangUpWhenFinished->setChecked(qbIni->HangUpWhenFinished);
+    SaveSettings();
+}
+
+void TMainForm::actHangUpWhenFinishedExecute() { ToggleHangUpWhenFinished(); }
+
+void TMainForm::actEnableManualAutoConnectExecute()
+{
+    qbIni->ManualAutoConnect = actEnableManualAutoConnect->isChecked();
+    SaveSettings();
+}
+
+void TMainForm::actStartupCheckMailExecute()
+{
+    qbIni->StartupCheckMail = !qbIni->StartupCheckMail;
+    actStartupCheckMail->setChecked(qbIni->StartupCheckMail);
+}
+
+void TMainForm::SetAutoRunChoice(int32_t value)
+{
+    if (value == 1 && CardModeActive) {
+        ShowCardModeMessage();
+    } else {
+        qbIni->AutoRun = value;
+    }
+    UpdateChoiceMarks();
+}
+
+void TMainForm::SetCheckUpdatesChoice(int32_t value)
+{
+    qbIni->CheckUpdates = value;
+    UpdateChoiceMarks();
+}
+
+void TMainForm::UpdateChoiceMarks()
+{
+    actAutoRun->setChecked(qbIni->AutoRun == 0);
+    actRunTray->setChecked(qbIni->AutoRun == 1);
+    actRunOpen->setChecked(qbIni->AutoRun == 2);
+    actCheckUpdatesDaily->setChecked(qbIni->CheckUpdates == 0);
+    actCheckUpdatesWeekly->setChecked(qbIni->CheckUpdates == 1);
+    actCheckUpdatesMonthly->setChecked(qbIni->CheckUpdates != 0 && qbIni->CheckUpdates != 1);
+}
+
+void TMainForm::RefreshLanguage()
+{
+    auto text = [](const std::string& s) { return Win1252ToQString(s); };
+    auto cap = [&](const char* key) { return text(Lg.Cap(key)); };
+    TXApplication* app = TXApplication::Instance();
+    setWindowTitle(text((app ? app->Title() : std::string("Quellbox")) + " 5.0"));
+
+    FileMenu->setTitle(cap("ycfcnjwkaqgp"));
+    actDeleteLog->setText(cap("ycfkxbwnvigc"));
+    actResetCounters->setText(text(Lg.Cap("ycobbsxqdnex") + " (" + Lg.Txt("ytcgzpkgfhpk") + ")"));
+    actMinimizeToTray->setText(text(Lg.Cap("yclooyuxiwvm") + "     " + Lg.Key("yktazcukhoxo")));
+    actExit->setText(cap("ycuoznlttrla"));
+    actExportLog->setText(cap("ycutjdsdevod"));
+    SpamFiltersMenu->setTitle(cap("ycvshmugmogn"));
+    FriendlyMenu->setTitle(cap("ycpgvdnkmsxy"));
+    actFriendlyPassword->setText(cap("ycbkamqusaty"));
+    actAutoReply->setText(cap("yclrhdzmnytw"));
+    OptionsMenu->setTitle(cap("yckpgulcxezq"));
+    actConfigure->setText(cap("yczeyohvvdmu"));
+    actFriendlyCustomFilters->setText(cap("ychahujswwrd"));
+    actPrebuiltFilters->setText(cap("ycmzwkdkdhoe"));
+    actSimpleCustomFilters->setText(cap("ycwuzkoskbiu"));
+    actAdvancedCustomFilters->setText(cap("yccextqwoymq"));
+    RunAtStartupMenu->setTitle(cap("yccvxrhipqim"));
+    actAutoRun->setText(cap("ycnqkopsljry"));
+    actRunTray->setText(cap("ycwodsgrypka"));
+    actRunOpen->setText(cap("ycjnvomtfufr"));
+    actStartupCheckMail->setText(cap("ycrzoxlrojtd"));
+    actHangUpWhenFinished->setText(cap("ycjuzfrnhhav"));
+    actInternetSettings->setText(cap("ycdowsodkpig"));
+    actLogs->setText(cap("ycmfhlacxnlj"));
+    actSoundOptions->setText(cap("ycmkejvlbujb"));
+    actChangeWorkingFolder->setText(cap("ycbgfhqjbqyg"));
+    actTrayOptions->setText(cap("yceojhnshgnd"));
+    actEnableManualAutoConnect->setText(cap("yctypiuqmbjy"));
+    HelpMenu->setTitle(cap("ycjdbllwivuh"));
+    actHelp->setText(cap("ycjdbllwivuh"));
+    actOnlineHelp->setText(cap("ycrtvdzfmneq"));
+    CheckUpdatesMenu->setTitle(cap("ycndukaxyzgw"));
+    actCheckUpdatesDaily->setText(text(Lg.Txt("ytubfaxxknyy")));
+    actCheckUpdatesWeekly->setText(text(Lg.Txt("ytmdzxbwtvbn")));
+    actCheckUpdatesMonthly->setText(text(Lg.Txt("ytrcpvdwlxkh")));
+    actViewLastUpdate->setText(cap("ycrjrxsjfamr"));
+    actAbout->setText(cap("ycbxncoqmfkg"));
+    actVisitKv->setText(cap("ycciybxtlgfl"));
+    actMarkForDeletion->setText(cap("ycejyqctqkjp"));
+    actViewMessageSource->setText(cap("ycfwjhlrqlup"));
+    actManualViewHeader->setText(cap("ycmxdmqexdyq"));
+    actLogViewHeader->setText(cap("ycmxdmqexdyq"));
+    actMarkSpam->setText(cap("ycgriracyciv"));
+    actMarkDeletedSpam->setText(cap("ycgriracyciv"));
+    actMarkFriendly->setText(cap("yciceyzvcumi"));
+    actMarkDeletedFriendly->setText(cap("yciceyzvcumi"));
+    actCreateAdvancedFilter->setText(cap("yctbyasapucv"));
+    actRemoveFilteredTerm->setText(cap("ycueizvhmjqw"));
+    actRemoveDeletedFilteredTerm->setText(cap("ycueizvhmjqw"));
+    actSendMail->setText(cap("yczwvquzmvmy"));
+    actOpenProgram->setText(text(Lg.Cap("ycjnvomtfufr") + " Quellbox"));
+    actLaunchMailer->setText(cap("ycjiuszwatcd"));
+    Languages1->setTitle(cap("ycrozwxedjfn"));
+
+    CheckMailBtn->setText(cap("yccftxkpyafp"));
+    AutoCleanChk->setText(text(Lg.Txt("ytddliyhoxrn")));
+    MinutesLabel->setText(text(Lg.W("ywejalbbpilw")));
+    ManualCaption->setText(cap("ycgailpuyqkx"));
+    MarkAllBtn->setText(cap("yclozxngpsru"));
+    UnmarkAllBtn->setText(cap("ycqhdyswimdh"));
+    DeleteMarkedBtn->setText(cap("yccncegxjdty"));
+    LaunchMailerBtn->setText(cap("ycjiuszwatcd"));
+    QuickLearnChk->setText(text(Lg.Txt("ycwbtodlmzme")));
+    DeletedPanel->ToolPanel()->SetCaption(Lg.Cap("yclzvuvksmkr"));
+    AccountPanel->ToolPanel()->SetCaption(Lg.Cap("ycanxokfqius"));
+
+    static const char* const messageColumns[] = {"yckxkyppicsu", "yccwoyvfnwag", "ycwdiaenlfmi", "ycwxbbprjalb",
+                                                 "ycdzvgntotun", "ycaxgrwkyboz", "ycwisnjamahr", "yckwyrlofjqc"};
+    for (int i = 0; i < 8; ++i) {
+        ManualLog->headerItem()->setText(i + 1, cap(messageColumns[i]));
+        LogList->headerItem()->setText(i + 1, cap(messageColumns[i]));
+    }
+    LogList->headerItem()->setText(9, cap("ycbavisiffgo"));
+    static const char* const accountColumns[] = {"yckxkyppicsu", "ycaxgrwkyboz", "ycefqyuksobz", "yceqtrgnvmby"};
+    for (int i = 0; i < 4; ++i) AccountLog->headerItem()->setText(i + 1, cap(accountColumns[i]));
+    AccountLog->headerItem()->setText(5, text(Lg.Txt("ytcgzpkgfhpk")));
+    UpdateTotalsPanel();
+    UpdateLastCheckedPanel();
+}

@@ -1,0 +1,264 @@
+// TMainForm's controls in their designed layout, from the top: the menu, the row with
+// "Check Mail Now" and the timed-check controls, the centre (the left-on-server list over
+// the deleted-log panel, over the statistics panel, with a splitter above each panel), the
+// status bar with WorkingGauge in its second panel; the ads panel at the top right.
+#include <QAction>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "app/MainF.h"
+#include "app/qbDockPanel.h"
+#include "foundation/XAppUtils.h"
+#include "ui/XImageList.h"
+#include "ui/XListView.h"
+#include "ui/XPanels.h"
+#include "ui/XProgressBar.h"
+
+namespace {
+
+// The status bar's panels: progress texts, the gauge (the rest of the bar), last check, totals.
+constexpr int StatusTextWidth = 240;
+constexpr int StatusLastCheckWidth = 240;
+constexpr int StatusTotalsWidth = 280;
+
+QPushButton* Button(const char* caption, QWidget* parent)
+{
+    auto* button = new QPushButton(QString::fromLatin1(caption), parent);
+    // Enter in the window starts nothing by itself.
+    button->setAutoDefault(false);
+    return button;
+}
+
+TXCustomListView* ReportList(QWidget* parent)
+{
+    auto* list = new TXCustomListView(parent);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setAlternatingRowColors(false);
+    list->setStyleSheet("QTreeView::item { border-right: 1px solid #d8d8d8; border-bottom: 1px solid #d8d8d8; }");
+    list->SetColumnSort(true);
+    return list;
+}
+
+}  // namespace
+
+void TMainForm::CreateControls()
+{
+    resize(ScalePixels(800), ScalePixels(560));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setNativeMenuBar(false);
+    outer->setMenuBar(MainMenu1);
+
+    // The row of the checking run's controls.
+    auto* row = new QWidget(this);
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(ScalePixels(6), ScalePixels(4), ScalePixels(6), ScalePixels(4));
+    CheckMailBtn = Button("Check Mail Now", row);
+    AutoCleanChk = new QCheckBox("Check mail every", row);
+    MinUpDown = new QSpinBox(row);
+    MinUpDown->setRange(1, 1440);
+    MinUpDown->setValue(30);
+    MinUpDown->setMaximumWidth(ScalePixels(64));
+    MinutesLabel = new QLabel("minutes", row);
+    rowLayout->addWidget(CheckMailBtn);
+    rowLayout->addSpacing(ScalePixels(12));
+    rowLayout->addWidget(AutoCleanChk);
+    rowLayout->addWidget(MinUpDown);
+    rowLayout->addWidget(MinutesLabel);
+    rowLayout->addStretch(1);
+    outer->addWidget(row);
+
+    CenterPanel = new TDockPanel(this);
+    outer->addWidget(CenterPanel, 1);
+
+    MsgPanel = new TDockPanel(CenterPanel);
+    ManualArea = new QWidget(MsgPanel);
+    auto* manual = new QVBoxLayout(ManualArea);
+    manual->setContentsMargins(0, 0, 0, 0);
+    manual->setSpacing(0);
+    ManualCaption = new QLabel("List of Messages Left on Server", ManualArea);
+    ManualCaption->setStyleSheet("QLabel { background: #5a7db4; color: white; font-weight: bold; padding: 3px 6px; }");
+    manual->addWidget(ManualCaption);
+    auto* tools = new QWidget(ManualArea);
+    auto* toolsLayout = new QHBoxLayout(tools);
+    toolsLayout->setContentsMargins(ScalePixels(4), ScalePixels(2), ScalePixels(4), ScalePixels(2));
+    MarkAllBtn = Button("Mark All", tools);
+    UnmarkAllBtn = Button("Unmark All", tools);
+    DeleteMarkedBtn = Button("Delete Marked", tools);
+    LaunchMailerBtn = Button("Delete Marked && Run E-Mail Program", tools);
+    QuickLearnChk = new QCheckBox("Quick learn", tools);
+    for (QWidget* w : std::initializer_list<QWidget*>{MarkAllBtn, UnmarkAllBtn, DeleteMarkedBtn, LaunchMailerBtn})
+        toolsLayout->addWidget(w);
+    toolsLayout->addStretch(1);
+    toolsLayout->addWidget(QuickLearnChk);
+    manual->addWidget(tools);
+    ManualLog = ReportList(ManualArea);
+    ManualLog->SetCheckBoxes(true);
+    manual->addWidget(ManualLog, 1);
+
+    DeletedPanel = new TXGroupPanel(MsgPanel);
+    DeletedPanel->resize(DeletedPanel->width(), ScalePixels(60));
+    DeletedPanel->ToolPanel()->SetCaption("Deleted Messages Log");
+    LogList = ReportList(DeletedPanel);
+    FillBelowStrip(DeletedPanel, LogList);
+    Split1 = new TDockSplitter(DeletedPanel, MsgPanel);
+    MsgPanel->SetClient(ManualArea);
+    MsgPanel->DockBottom(DeletedPanel);
+    MsgPanel->DockBottom(Split1);
+
+    AccountPanel = new TXGroupPanel(CenterPanel);
+    AccountPanel->resize(AccountPanel->width(), ScalePixels(60));
+    AccountPanel->ToolPanel()->SetCaption("Statistics");
+    AccountLog = ReportList(AccountPanel);
+    FillBelowStrip(AccountPanel, AccountLog);
+    Split2 = new TDockSplitter(AccountPanel, CenterPanel);
+    CenterPanel->SetClient(MsgPanel);
+    CenterPanel->DockBottom(AccountPanel);
+    CenterPanel->DockBottom(Split2);
+
+    StatusBar = new TXStatusBar(this);
+    StatusBar->AddPanel("", StatusTextWidth);
+    StatusBar->AddPanel("", 100);
+    StatusBar->AddPanel("", StatusLastCheckWidth);
+    StatusBar->AddPanel("", StatusTotalsWidth);
+    outer->addWidget(StatusBar);
+
+    WorkingGauge = new TXProgressBar(this);
+    WorkingGauge->SetRange(0, 1000);
+    WorkingGauge->setTextVisible(false);
+
+    // The ads panel's place: shown by the ads part once it has ads to show.
+    AdvPanel = new TXPanel(this);
+    AdvPanel->SetBevelOuter(bvNone);
+    AdvPanel->resize(ScalePixels(468), ScalePixels(60));
+    AdvPanel->hide();
+}
+
+void TMainForm::CreateMenus()
+{
+    FileMenu = MainMenu1->addMenu("&File");
+    FileMenu->addAction(actMinimizeToTray);
+    FileMenu->addSeparator();
+    FileMenu->addAction(actDeleteLog);
+    FileMenu->addAction(actResetCounters);
+    FileMenu->addAction(actExportLog);
+    ImportMenu = FileMenu->addMenu("Import");
+    ImportMenu->addAction(actImport4x);
+    ImportMenu->addAction(actImport5x);
+    FileMenu->addAction(actUSBCopy);
+    FileMenu->addSeparator();
+    FileMenu->addAction(actExit);
+
+    SpamFiltersMenu = MainMenu1->addMenu("Spam Filters");
+    SpamFiltersMenu->addAction(actPrebuiltFilters);
+    SpamFiltersMenu->addAction(actSimpleCustomFilters);
+    SpamFiltersMenu->addAction(actAdvancedCustomFilters);
+
+    FriendlyMenu = MainMenu1->addMenu("Friendly Content");
+    FriendlyMenu->addAction(actFriendlyCustomFilters);
+    FriendlyMenu->addAction(actFriendlyPassword);
+
+    OptionsMenu = MainMenu1->addMenu("Options");
+    OptionsMenu->addAction(actConfigure);
+    OptionsMenu->addAction(actInternetSettings);
+    OptionsMenu->addAction(actAutoReply);
+    OptionsMenu->addAction(actLogs);
+    OptionsMenu->addAction(actTrayOptions);
+    OptionsMenu->addAction(actSoundOptions);
+    OptionsMenu->addAction(actChangeWorkingFolder);
+    OptionsMenu->addSeparator();
+    RunAtStartupMenu = OptionsMenu->addMenu("Run at Startup");
+    RunAtStartupMenu->addAction(actAutoRun);
+    RunAtStartupMenu->addAction(actRunTray);
+    RunAtStartupMenu->addAction(actRunOpen);
+    OptionsMenu->addAction(actStartupCheckMail);
+    OptionsMenu->addAction(actHangUpWhenFinished);
+    OptionsMenu->addAction(actEnableManualAutoConnect);
+    OptionsMenu->addSeparator();
+    Languages1 = OptionsMenu->addMenu("Languages");
+
+    HelpMenu = MainMenu1->addMenu("&Help");
+    HelpMenu->addAction(actHelp);
+    HelpMenu->addAction(actOnlineHelp);
+    CheckUpdatesMenu = HelpMenu->addMenu("Check for Updates");
+    CheckUpdatesMenu->addAction(actCheckUpdatesDaily);
+    CheckUpdatesMenu->addAction(actCheckUpdatesWeekly);
+    CheckUpdatesMenu->addAction(actCheckUpdatesMonthly);
+    HelpMenu->addAction(actViewLastUpdate);
+    HelpMenu->addSeparator();
+    HelpMenu->addAction(actAbout);
+
+    ManualMenu = new QMenu(this);
+    ManualMenu->addAction(actMarkForDeletion);
+    ManualMenu->addAction(actViewMessageSource);
+    ManualMenu->addAction(actManualViewHeader);
+    ManualMenu->addSeparator();
+    ManualMenu->addAction(actMarkSpam);
+    ManualMenu->addAction(actMarkFriendly);
+    ManualMenu->addAction(actRemoveFilteredTerm);
+    ManualMenu->addAction(actCreateAdvancedFilter);
+    ManualMenu->addAction(actSendMail);
+    LogMenu = new QMenu(this);
+    LogMenu->addAction(actLogViewHeader);
+    LogMenu->addSeparator();
+    LogMenu->addAction(actMarkDeletedSpam);
+    LogMenu->addAction(actMarkDeletedFriendly);
+    LogMenu->addAction(actRemoveDeletedFilteredTerm);
+}
+
+void TMainForm::CreateColumns()
+{
+    struct TColumn {
+        const char* Caption;
+        int Width;
+    };
+    static const TColumn manual[] = {{"", 20},          {"Date", 100},   {"From", 155},
+                                     {"E-Mail", 155},   {"Subject", 230}, {"Size", 80},
+                                     {"Account", 80},   {"Filtered by", 150}, {"Term", 150}};
+    static const TColumn deleted[] = {{"", 20},        {"Date", 100},    {"From", 155},  {"E-Mail", 155},
+                                      {"Subject", 230}, {"Size", 80},     {"Account", 80}, {"Filtered by", 130},
+                                      {"Term", 150},    {"Reply", 40}};
+    static const TColumn accounts[] = {{"", 20},
+                                       {"Date", 100},
+                                       {"Account", 155},
+                                       {"Left on server", 170},
+                                       {"Messages deleted", 170},
+                                       {"Quellboxed so far ", 170}};
+    for (const TColumn& c : manual) ManualLog->AddColumn(c.Caption, ScalePixels(c.Width));
+    for (const TColumn& c : deleted) LogList->AddColumn(c.Caption, ScalePixels(c.Width));
+    for (const TColumn& c : accounts) AccountLog->AddColumn(c.Caption, ScalePixels(c.Width));
+    auto sortImage = [this](int index) { return SortImages->Icon(index); };
+    ManualLog->SetSmallImages(sortImage);
+    LogList->SetSmallImages(sortImage);
+    AccountLog->SetSmallImages([this](int index) { return ModeImages->Icon(index); });
+}
+
+void TMainForm::PlaceGauge()
+{
+    // The gauge's panel takes what the three fixed panels leave.
+    const int rest = StatusBar->width() - StatusTextWidth - StatusLastCheckWidth - StatusTotalsWidth;
+    StatusBar->Panel(1).Width = rest > 0 ? rest : 0;
+    PlaceControlOnStatusPanel(*WorkingGauge, *StatusBar, 1);
+    StatusBar->update();
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event)
+{
+    TXForm::resizeEvent(event);
+    PlaceGauge();
+    AdvPanelResize();
+}

@@ -1,0 +1,117 @@
+// TMainForm's settings: LoadSettings applies "quellbox.ini" to the window and loads the data
+// files; SaveSettings collects what is kept elsewhere and writes the file; StoreLayout puts
+// the window's layout into the settings at the close.
+#include <QAction>
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QScreen>
+#include <QSpinBox>
+
+#include "app/AccWorkF.h"
+#include "app/MainF.h"
+#include "app/qbDockPanel.h"
+#include "app/qbEngineData.h"
+#include "foundation/XShellUtils.h"
+#include "foundation/XSysUtils.h"
+#include "net/MailDate.h"
+#include "ui/XAppTrayWizard.h"
+#include "ui/XDataFolder.h"
+#include "ui/XPanels.h"
+
+void TMainForm::LoadSettings()
+{
+    // A second load (another working folder) fires no handler either, and no row may keep
+    // an account or a message of the data about to be replaced.
+    loadingSettings = true;
+    ClearAccountRows();
+
+    settingsStore.FileName = settingsFileName;
+    const TQuellboxSettingsStore::TLoadResult result = settingsStore.Load();
+    if (result == TQuellboxSettingsStore::TLoadResult::Damaged && !settingsStore.KeptAside().empty())
+        keptAsideFiles.push_back(settingsStore.KeptAside());
+    // A file that did not read whole keeps what was read; the layout steps are skipped.
+    if (result == TQuellboxSettingsStore::TLoadResult::Loaded) {
+        if (qbIni->Form_Maximized) {
+            setWindowState(windowState() | Qt::WindowMaximized);
+        } else {
+            const QScreen* screen = QGuiApplication::primaryScreen();
+            const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+            const TWindowBounds current{x(), y(), width(), height()};
+            const TWindowBounds b = StoredWindowBounds(*qbIni, current, area.width(), area.height());
+            move(b.Left, b.Top);
+            resize(b.Width, b.Height);
+        }
+        if (layout()) layout()->activate();
+        AccountPanel->SetRollUpState(qbIni->AccountPanel_RollUpState);
+        if (qbIni->AccountPanel_Height > 16)
+            AccountPanel->SetFullHeight(
+                AccountPanelFullHeight(qbIni->AccountPanel_Height, CenterPanel->height(), AccountPanel->FullHeight()));
+        DeletedPanel->SetRollUpState(qbIni->DeletedPanel_RollUpState);
+        if (qbIni->DeletedPanel_Height > 16) DeletedPanel->SetFullHeight(qbIni->DeletedPanel_Height);
+        ApplyListLayout();
+    }
+
+    LoadFilterData(keptAsideFiles);
+    LoadComplexFilterList();
+    LoadAccountData(keptAsideFiles);
+    RefreshAccounts();
+
+    BrowserPath = qbIni->DefaultBrowser;
+    BrowserParams = qbIni->DefaultBrowserParam;
+    MailProgramPath = qbIni->DefaultMail;
+    MailProgramParams = qbIni->DefaultMailParam;
+
+    AutoCleanChk->setChecked(qbIni->AutoClean);
+    MinUpDown->setValue(qbIni->AutoCleanMinutes);
+    actStartupCheckMail->setChecked(qbIni->StartupCheckMail);
+    actHangUpWhenFinished->setChecked(qbIni->HangUpWhenFinished);
+    actEnableManualAutoConnect->setChecked(qbIni->ManualAutoConnect);
+    LoadFilterWindows();
+    QuickLearnChk->setChecked(qbIni->QuickLearn);
+
+    if (CardModeActive) qbIni->AutoRun = 0;
+    UpdateChoiceMarks();
+    UpdateTotalsPanel();
+    UpdateLastCheckedPanel();
+    updateCheckDue = UpdateCheckDue(qbIni->CheckedDate, qbIni->CheckUpdates, NowDateTime());
+    AdvPanelResize();
+    loadingSettings = false;
+}
+
+void TMainForm::SaveSettings()
+{
+    // Nothing is written before a working folder was opened and its settings loaded.
+    const bool opened = Tray->Opened() || savingAtClose_;
+    if (!opened || !settingsStore.Loaded()) return;
+    qbIni->DefaultBrowser = BrowserPath;
+    qbIni->DefaultBrowserParam = BrowserParams;
+    qbIni->DefaultMail = MailProgramPath;
+    qbIni->DefaultMailParam = MailProgramParams;
+    StoreAdState();
+    settingsStore.FileName = settingsFileName;
+    (void)settingsStore.Save(opened, ProgramPath);
+}
+
+void TMainForm::TraySaveIniAtClose()
+{
+    savingAtClose_ = true;
+    TraySaveIni();
+    savingAtClose_ = false;
+}
+
+void TMainForm::StoreLayout()
+{
+    qbIni->Form_Maximized = isMaximized();
+    if (!qbIni->Form_Maximized) {
+        qbIni->Form_Width = width();
+        qbIni->Form_Height = height();
+        qbIni->Form_Left = x();
+        qbIni->Form_Top = y();
+    }
+    qbIni->DeletedPanel_RollUpState = DeletedPanel->RollUpState();
+    qbIni->AccountPanel_RollUpState = AccountPanel->RollUpState();
+    qbIni->DeletedPanel_Height = DeletedPanel->FullHeight();
+    qbIni->AccountPanel_Height = AccountPanel->FullHeight();
+    StoreListLayout();
+}

@@ -1,0 +1,117 @@
+#include "app/qbDockPanel.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+
+#include <algorithm>
+
+#include "ui/XPanels.h"
+
+TDockPanel::TDockPanel(QWidget* parent) : QFrame(parent) {}
+
+void TDockPanel::SetClient(QWidget* client)
+{
+    client_ = client;
+    Realign();
+}
+
+void TDockPanel::DockBottom(QWidget* child)
+{
+    bottom_.emplace_back(child);
+    child->installEventFilter(this);
+    Realign();
+}
+
+void TDockPanel::Realign()
+{
+    if (aligning_) return;
+    aligning_ = true;
+    int bottom = height();
+    for (const QPointer<QWidget>& child : bottom_) {
+        if (!child || child->isHidden()) continue;
+        const int h = std::min(child->height(), std::max(0, bottom));
+        child->setGeometry(0, bottom - h, width(), h);
+        bottom -= h;
+    }
+    if (client_) client_->setGeometry(0, 0, width(), std::max(0, bottom));
+    aligning_ = false;
+}
+
+void TDockPanel::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    Realign();
+}
+
+bool TDockPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    // A docked child that changed its own height (rolled up or down, or dragged) moves the rest.
+    if (!aligning_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show ||
+                       event->type() == QEvent::Hide))
+        Realign();
+    return QFrame::eventFilter(watched, event);
+}
+
+TDockSplitter::TDockSplitter(QWidget* target, QWidget* parent) : QFrame(parent), target_(target)
+{
+    setFixedHeight(6);
+    resize(width(), 6);
+    setCursor(Qt::SplitVCursor);
+    setFrameShape(QFrame::NoFrame);
+}
+
+void TDockSplitter::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !target_) return;
+    pressY_ = event->globalPosition().toPoint().y();
+    pressHeight_ = target_->height();
+}
+
+void TDockSplitter::mouseMoveEvent(QMouseEvent* event)
+{
+    if (pressY_ < 0 || !target_) return;
+    const int room = parentWidget() ? parentWidget()->height() - height() - MinClientHeight : pressHeight_;
+    int h = pressHeight_ + (pressY_ - event->globalPosition().toPoint().y());
+    h = std::max(MinTargetHeight, std::min(h, room));
+    if (h == target_->height()) return;
+    if (OnCanResize && !OnCanResize(this, h)) return;
+    target_->resize(target_->width(), h);
+    if (OnMoved) OnMoved(this);
+}
+
+void TDockSplitter::mouseReleaseEvent(QMouseEvent*) { pressY_ = -1; }
+
+namespace {
+
+class TStripFiller : public QObject {
+public:
+    TStripFiller(TXCustomGroupPanel* panel, QWidget* content) : QObject(panel), panel_(panel), content_(content)
+    {
+        panel->installEventFilter(this);
+        Place();
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize) Place();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void Place()
+    {
+        if (!content_) return;
+        const int top = panel_->StripHeight();
+        content_->setGeometry(0, top, panel_->width(), std::max(0, panel_->height() - top));
+        panel_->Strip()->resize(panel_->width(), top);
+    }
+    TXCustomGroupPanel* panel_;
+    QPointer<QWidget> content_;
+};
+
+}  // namespace
+
+void FillBelowStrip(TXCustomGroupPanel* panel, QWidget* content)
+{
+    content->setParent(panel);
+    new TStripFiller(panel, content);
+}

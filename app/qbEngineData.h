@@ -1,0 +1,22 @@
+// The engine's data files of the working folder as the main window loads them: the file
+// names of the filter base, the filter log and the accounts, and their loading. Kept apart
+// from the window files so that those need no engine header (whose names would meet the
+// window layer's). GUI thread; failures are told by the files kept aside.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class TComponent;
+
+// The process-wide filter base and accounts object, owned by owner.
+void CreateEngineObjects(TComponent* owner);
+// FiltersFileName, FilterLogFileName and AccountsFileName below the working folder.
+void SetEngineFileNames(const std::string& dataDir);
+// Loads the filter base and the filter log (LoadSettings step 3's file side), and appends
+// the copy of a filter base that could not be read whole to keptAside.
+void LoadFilterData(std::vector<std::string>& keptAside);
+// Loads the accounts; the copy of an accounts file that could not be read whole is appended.
+void LoadAccountData(std::vector<std::string>& keptAside);
+// True when some account is active with a server and a user name.
+bool AnyCheckableAccount();

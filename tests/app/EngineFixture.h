@@ -1,0 +1,8 @@
+// The engine's side of the main window tests, in a file of its own (its names would meet
+// those of the window layer): an accounts file with one checkable account.
+#pragma once
+
+#include <string>
+
+// Writes an accounts file holding one active account with server and user name.
+bool WriteCheckableAccountsFile(const std::string& fileName);

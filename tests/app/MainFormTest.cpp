@@ -1,0 +1,432 @@
+// The main window's life cycle off screen, against a recording notification area: the start
+// by command line and AutoRun, the tray click, Esc (also in a modal dialog), minimize and
+// restore, the close that stores the layout, the first start's help and accounts window,
+// a second load of the settings, and a start without a usable working folder, after which
+// nothing of the user's has changed.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AccWorkF.h"
+#include "app/MainF.h"
+#include "app/PopF.h"
+#include "app/qbEngineData.h"
+#include "foundation/XAppUtils.h"
+#include "foundation/XComponent.h"
+#include "foundation/XErrors.h"
+#include "foundation/XLanguage.h"
+#include "foundation/XLanguageBuiltin.h"
+#include "foundation/XLanguageWizard.h"
+#include "foundation/XMessageDialog.h"
+#include "foundation/XSysUtils.h"
+#include "foundation/gui/XApplication.h"
+#include "platform/Autostart.h"
+#include "platform/Registry.h"
+#include "support/Screens.h"
+#include "support/TempRoot.h"
+#include "support/WindowSystem.h"
+#include "tests/app/EngineFixture.h"
+#include "ui/XAppTrayWizard.h"
+#include "ui/XDataFolder.h"
+#include "ui/XListView.h"
+
+namespace {
+
+struct TrayLog {
+    std::vector<std::string> Calls;
+};
+
+class RecordingTray : public TXTrayHost {
+public:
+    explicit RecordingTray(std::shared_ptr<TrayLog> log) : log_(std::move(log)) {}
+    bool Add(const QIcon&, const std::string&) override
+    {
+        log_->Calls.push_back("add");
+        return true;
+    }
+    void ChangeIcon(const QIcon&) override { log_->Calls.push_back("icon"); }
+    void ChangeTip(const std::string&) override {}
+    void Delete() override { log_->Calls.push_back("delete"); }
+
+private:
+    std::shared_ptr<TrayLog> log_;
+};
+
+std::string FileBytes(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return "<none>";
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Bytes and change time: a rewrite with the same bytes shows too.
+std::string FileState(const std::string& file)
+{
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return "<none>";
+    return FileBytes(file) + "@" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) +
+           "#" + std::to_string(st.st_ino);
+}
+
+bool WaitFor(const std::function<bool()>& done, int ms = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+class MainFormTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetFolders();
+        ProgramFolderOverride = root_.Path() + "prog/";
+        ASSERT_TRUE(ForceDirs(ProgramFolderOverride));
+        DefaultDataDir = root_.Path() + "appdata/Korvane/Quellbox/";
+        if (LgWizard.Headers().Count() == 0) {
+            ASSERT_TRUE(LgWizard.AddLanguageStream(BuiltinEnglishStream()));
+        }
+        ASSERT_TRUE(LgWizard.SwitchLanguage(0));
+        CreateEngineObjects(&engine_);
+    }
+    void TearDown() override
+    {
+        form.reset();
+        pop.reset();
+        accWork.reset();
+        ResetFolders();
+        settingsFileName.clear();
+    }
+    static void ResetFolders()
+    {
+        ProgramFolderOverride.clear();
+        DefaultDataDir.clear();
+        DataDir.clear();
+        IniFileName.clear();
+        CardModeActive = false;
+    }
+
+    // The main window with its notice and progress windows, started with args.
+    void Make(const std::vector<std::string>& args = {})
+    {
+        pop.reset(TXForm::Create<TPopForm>());
+        accWork.reset(TXForm::Create<TAccWorkForm>());
+        form.reset(TXForm::Create<TMainForm>(std::make_unique<RecordingTray>(tray)));
+        form->PopForm = pop.get();
+        form->AccWorkForm = accWork.get();
+        form->CommandLine = {"quellbox"};
+        form->CommandLine.insert(form->CommandLine.end(), args.begin(), args.end());
+        form->ProgramPath = root_.Path() + "prog/quellbox";
+        form->OnTerminateApplication = [this] { ++terminated; };
+        connect(form->actHelp, [this] { events.push_back("help"); });
+        connect(form->actConfigure, [this] { events.push_back("accounts"); });
+        if (TXApplication* app = TXApplication::Instance()) app->SetMainForm(form.get());
+    }
+    void connect(QAction* action, std::function<void()> f)
+    {
+        QObject::connect(action, &QAction::triggered, action, [f = std::move(f)] { f(); });
+    }
+    std::string DataFolder() const { return root_.Path() + "appdata/Korvane/Quellbox/"; }
+    std::string IniFile() const { return DataFolder() + "quellbox.ini"; }
+    // Writes the settings file the next start finds.
+    void WriteSettings(const std::function<void(TQuellboxIni&)>& change)
+    {
+        ASSERT_TRUE(ForceDirs(DataFolder()));
+        TQuellboxIni ini;
+        ini.Reset();
+        change(ini);
+        ASSERT_TRUE(ini.SaveToFile(IniFile(), true));
+    }
+    std::unique_ptr<TQuellboxIni> ReadSettings()
+    {
+        auto ini = std::make_unique<TQuellboxIni>();
+        EXPECT_TRUE(ini->LoadFromFile(IniFile()));
+        return ini;
+    }
+    // The start timer's load of the data (100 ms after Open).
+    bool WaitForDataLoad()
+    {
+        return WaitFor([this] { return !form->Tray->StartTimer().isActive(); });
+    }
+
+    qbtest::TempRoot root_;
+    TComponent engine_;
+    std::shared_ptr<TrayLog> tray = std::make_shared<TrayLog>();
+    std::unique_ptr<TPopForm> pop;
+    std::unique_ptr<TAccWorkForm> accWork;
+    std::unique_ptr<TMainForm> form;
+    std::vector<std::string> events;
+    int terminated = 0;
+};
+
+}  // namespace
+
+TEST_F(MainFormTest, StartByCommandLineAndAutoRun)
+{
+    struct Case {
+        std::vector<std::string> Args;
+        int AutoRun;
+        bool Shown;
+    };
+    const Case cases[] = {
+        {{"/a"}, 1, false},  // autostarted into the tray: hidden, icon stays
+        {{"/A"}, 2, true},   // autostarted with the window: shown, no icon
+        {{}, 1, true},       // started by the user: the window whatever AutoRun says
+        {{}, 0, true},
+        {{"-x", "/a"}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.AutoRun) + (c.Args.empty() ? "" : " " + c.Args.back()));
+        tray->Calls.clear();
+        WriteSettings([&](TQuellboxIni& ini) {
+            ini.AutoRun = c.AutoRun;
+            ini.StartHelp = false;
+        });
+        Make(c.Args);
+        EXPECT_EQ(form->Tray->IconIndex(), -1);
+        ASSERT_TRUE(form->Tray->Open());
+        EXPECT_EQ(form->isVisible(), c.Shown);
+        EXPECT_EQ(form->Tray->Enabled(), !c.Shown);
+        EXPECT_EQ(form->Tray->IconIndex(), c.Shown ? 0 : -1);
+        const std::vector<std::string> expected =
+            c.Shown ? std::vector<std::string>{"add", "delete"} : std::vector<std::string>{"add"};
+        EXPECT_EQ(tray->Calls, expected);
+        form.reset();
+        DataDir.clear();
+    }
+}
+
+TEST_F(MainFormTest, TrayClickEscMinimizeAndRestore)
+{
+    WriteSettings([](TQuellboxIni& ini) { ini.StartHelp = false; });
+    Make({"/a"});
+    ASSERT_TRUE(form->Tray->Open());
+    ASSERT_FALSE(form->isVisible());
+
+    // A click on the tray icon opens the window and takes the icon away.
+    tray->Calls.clear();
+    TXMessage click;
+    click.Msg = TXAppTrayWizard::TrayCallbackMessage;
+    click.LParam = 513;
+    form->Tray->WndProc(click);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->Tray->Enabled());
+    EXPECT_EQ(tray->Calls, std::vector<std::string>{"delete"});
+
+    // Esc, on its release, sends the window to the tray and saves.
+    std::remove(IniFile().c_str());
+    qbtest::PressKey(*form, Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(form->Tray->Enabled());
+    EXPECT_NE(FileBytes(IniFile()), "<none>");
+
+    // A double click opens it again; the notice window goes.
+    pop->ShowNotice();
+    click.LParam = 515;
+    form->Tray->WndProc(click);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(pop->isVisible());
+
+    // Esc in a modal dialog closes the dialog and, released, sends the window to the tray.
+    TXForm* dialog = TXForm::Create<TXForm>(form.get());
+    bool escSent = false;
+    QTimer::singleShot(0, dialog, [&] {
+        escSent = true;
+        qbtest::PressKey(*dialog, Qt::Key_Escape);
+    });
+    const int result = dialog->exec();
+    EXPECT_TRUE(escSent);
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(form->Tray->Enabled());
+    delete dialog;
+
+    // Minimize goes to the task bar (not to the tray) and hides the notice; a restore of the
+    // application opens the window.
+    form->OpenProgram();
+    pop->ShowNotice();
+    bool handled = true;
+    form->MinimizeBtnHandler(handled);
+    EXPECT_FALSE(handled);
+    EXPECT_FALSE(pop->isVisible());
+    EXPECT_FALSE(form->Tray->Enabled());
+    TXApplication* app = TXApplication::Instance();
+    ASSERT_NE(app, nullptr);
+    EXPECT_TRUE(app->Minimized());
+    app->Restore();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->isMinimized());
+    EXPECT_FALSE(app->Minimized());
+    app->SetMainForm(nullptr);
+}
+
+TEST_F(MainFormTest, CloseWhileMaximizedKeepsStoredBounds)
+{
+    WriteSettings([](TQuellboxIni& ini) {
+        ini.StartHelp = false;
+        ini.Form_Left = 40;
+        ini.Form_Top = 30;
+        ini.Form_Width = 700;
+        ini.Form_Height = 500;
+        ini.DeletedPanel_Height = 90;
+    });
+    Make();
+    ASSERT_TRUE(form->Tray->Open());
+    EXPECT_EQ(form->width(), 700);
+    EXPECT_EQ(form->height(), 500);
+    form->setWindowState(Qt::WindowMaximized);
+    EXPECT_TRUE(form->isMaximized());
+    EXPECT_TRUE(form->FormCloseQuery());
+    EXPECT_EQ(terminated, 1);
+    EXPECT_FALSE(form->isVisible());
+
+    const auto ini = ReadSettings();
+    EXPECT_TRUE(ini->Form_Maximized);
+    EXPECT_EQ(ini->Form_Left, 40);
+    EXPECT_EQ(ini->Form_Top, 30);
+    EXPECT_EQ(ini->Form_Width, 700);
+    EXPECT_EQ(ini->Form_Height, 500);
+    EXPECT_EQ(ini->DeletedPanel_Height, 90);
+    EXPECT_EQ(ini->ManualColumnWidths, "20,100,155,155,230,80,80,150,150,");
+
+    // The next start opens maximized.
+    form.reset();
+    Make();
+    ASSERT_TRUE(form->Tray->Open());
+    EXPECT_TRUE(form->isMaximized());
+}
+
+TEST_F(MainFormTest, FirstStartShowsHelpOnceAndTheAccountsWindow)
+{
+    // A fresh folder: no settings file, no accounts.
+    Make();
+    ASSERT_TRUE(form->Tray->Open());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(events.empty());
+    ASSERT_TRUE(WaitForDataLoad());
+    EXPECT_EQ(events, (std::vector<std::string>{"help", "accounts"}));
+    EXPECT_FALSE(ReadSettings()->StartHelp);
+    qbtest::SaveScreen(*form, "app", "MainFormFresh");
+    EXPECT_TRUE(form->FormCloseQuery());
+    EXPECT_FALSE(ReadSettings()->StartHelp);
+    EXPECT_EQ(FileBytes(DataFolder() + "Filters.ini"), "<none>");
+    EXPECT_EQ(FileBytes(DataFolder() + "Accounts.ini"), "<none>");
+
+    // The next start: no help; a checkable account: no accounts window either.
+    form.reset();
+    DataDir.clear();
+    events.clear();
+    ASSERT_TRUE(WriteCheckableAccountsFile(DataFolder() + "Accounts.ini"));
+    Make();
+    ASSERT_TRUE(form->Tray->Open());
+    ASSERT_TRUE(WaitForDataLoad());
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(MainFormTest, SecondLoadFiresNoHandlerAndKeepsNoRow)
+{
+    WriteSettings([](TQuellboxIni& ini) { ini.StartHelp = false; });
+    Make();
+    ASSERT_TRUE(form->Tray->Open());
+    EXPECT_FALSE(form->loadingSettings);
+    EXPECT_FALSE(form->AutoCleanChk->isChecked());
+
+    // Rows on an account and the file changed under the window, as another folder would.
+    accWork->AddRow(nullptr);
+    form->ManualLog->AddItem();
+    WriteSettings([](TQuellboxIni& ini) {
+        ini.StartHelp = false;
+        ini.AutoClean = true;
+    });
+    const std::string before = FileState(IniFile());
+    form->LoadSettings();
+    EXPECT_TRUE(form->AutoCleanChk->isChecked());
+    EXPECT_TRUE(form->AutoCleanTimer->isActive());
+    EXPECT_FALSE(form->loadingSettings);
+    // The check box's handler saved nothing while loading.
+    EXPECT_EQ(FileState(IniFile()), before);
+    EXPECT_EQ(accWork->AccountList->topLevelItemCount(), 0);
+    EXPECT_EQ(form->ManualLog->ItemCount(), 0);
+}
+
+TEST_F(MainFormTest, DamagedSettingsAreKeptAsideAndReported)
+{
+    ASSERT_TRUE(ForceDirs(DataFolder()));
+    std::ofstream(IniFile(), std::ios::binary) << "object qbIni: TQuellboxIni\n  AutoRun = 2\n  AutoClean = tru";
+    std::vector<std::string> messages;
+    TXMessageDialogScope dialogs([&](const std::string& text, const std::string&, int32_t icon, int32_t,
+                                     const TXMsgBoxButtons&) {
+        messages.push_back(text);
+        EXPECT_EQ(icon, miWarning);
+        return mrOk;
+    });
+    Make();
+    ASSERT_TRUE(form->Tray->Open());
+    ASSERT_TRUE(WaitForDataLoad());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(form->settingsStore.KeptAside()), std::string::npos);
+    EXPECT_FALSE(form->settingsStore.KeptAside().empty());
+}
+
+TEST_F(MainFormTest, UnusableFolderShowsWindowAndChangesNothing)
+{
+    // The stored folder lies below a regular file; the user's autostart entry exists.
+    std::ofstream(root_.Path() + "plain", std::ios::binary) << "x";
+    const std::string bad = root_.Path() + "plain/data/";
+    {
+        platform::TRegistry reg(platform::HKEY_CURRENT_USER);
+        ASSERT_TRUE(reg.OpenKey("\\Software\\Korvane\\Quellbox", true));
+        ASSERT_TRUE(reg.WriteString("DataFolder", bad));
+    }
+    DefaultDataDir = bad;
+    const std::string program = root_.Path() + "prog/quellbox";
+    ASSERT_TRUE(SetAutoRun(true, "Korvane Quellbox", program, ""));
+    const std::string store = platform::TRegistry::StoreFileName();
+    const std::string entry = platform::AutostartEntryFile("Korvane Quellbox");
+    const std::string storeBefore = FileState(store);
+    const std::string entryBefore = FileState(entry);
+    ASSERT_NE(entryBefore, "<none>");
+
+    std::vector<std::string> messages;
+    TXMessageDialogScope dialogs([&](const std::string& text, const std::string&, int32_t icon, int32_t,
+                                     const TXMsgBoxButtons&) {
+        messages.push_back(text);
+        EXPECT_EQ(icon, miError);
+        return mrOk;
+    });
+    Make();
+    ASSERT_FALSE(form->Tray->Open());
+    form->ShowNoFolderMessage(XError.GetMessage());
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("plain/data"), std::string::npos) << messages[0];
+    qbtest::SaveScreen(*form, "app", "MainFormNoFolder");
+
+    // Esc, the menus and the close all save nothing.
+    qbtest::PressKey(*form, Qt::Key_Escape);
+    form->OpenProgram();
+    form->SaveSettings();
+    form->actExit->trigger();
+    EXPECT_EQ(terminated, 1);
+    form.reset();
+    EXPECT_EQ(FileState(store), storeBefore);
+    EXPECT_EQ(FileState(entry), entryBefore);
+}

@@ -1,0 +1,285 @@
+// The real quellbox program under a virtual X server of the test's own (Xvfb), driven by
+// xdotool: a fresh start shows the main window, Esc sends it to the tray, a second start
+// ends at once and brings the first one's window back, File > Exit by keys ends it, and the
+// installer's close request ends it the same way. Every wait has a time-out.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/MessageWindow.h"
+#include "platform/Registry.h"
+#include "platform/SpecialFolders.h"
+#include "platform/WindowMessages.h"
+#include "support/TempRoot.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+bool OnPath(const std::string& program)
+{
+    for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
+        if (::access((std::string(dir) + program).c_str(), X_OK) == 0) return true;
+    return false;
+}
+
+// A child process with its own environment; killed when still running at the end.
+class Process {
+public:
+    Process(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
+            int outFd = -1, int keepFd = -1)
+    {
+        std::vector<std::string> all{program};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> envCopy = env;
+        std::vector<char*> envp;
+        for (std::string& e : envCopy) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        const int devnull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        posix_spawn_file_actions_adddup2(&fa, devnull, 0);
+        posix_spawn_file_actions_adddup2(&fa, outFd >= 0 ? outFd : devnull, 1);
+        if (keepFd >= 0) posix_spawn_file_actions_adddup2(&fa, keepFd, keepFd);
+        if (::posix_spawn(&pid_, program.c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&fa);
+        ::close(devnull);
+    }
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+    ~Process()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            int st;
+            ::waitpid(pid_, &st, 0);
+        }
+    }
+    bool Started() const { return pid_ > 0; }
+    // The exit status once it ended within ms (-1: killed by a signal); false on time-out.
+    bool WaitExit(int ms, int& code)
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
+        while (pid_ > 0) {
+            int st = 0;
+            const pid_t r = ::waitpid(pid_, &st, WNOHANG);
+            if (r == pid_) {
+                pid_ = -1;
+                code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+                return true;
+            }
+            if (Clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+class QuellboxProgramTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+        program_ = std::string(QB_BUILD_DIR) + "/quellbox";
+        ASSERT_EQ(::access(program_.c_str(), X_OK), 0) << program_;
+        StartDisplay();
+        for (char** e = environ; *e; ++e) {
+            const std::string var = *e;
+            if (var.rfind("DISPLAY=", 0) == 0 || var.rfind("QT_QPA_PLATFORM=", 0) == 0 ||
+                var.rfind("WAYLAND_DISPLAY=", 0) == 0)
+                continue;
+            env_.push_back(var);
+        }
+        env_.push_back("DISPLAY=" + display_);
+        env_.push_back("QT_QPA_PLATFORM=xcb");
+    }
+    void TearDown() override { xvfb_.reset(); }
+
+    void StartDisplay()
+    {
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        xvfb_ = std::make_unique<Process>(
+            "/usr/bin/Xvfb",
+            std::vector<std::string>{"-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0",
+                                     "1280x1024x24"},
+            std::vector<std::string>{"PATH=/usr/bin:/bin"}, -1, fds[1]);
+        ::close(fds[1]);
+        std::string number;
+        const auto end = Clock::now() + std::chrono::seconds(30);
+        while (Clock::now() < end) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (::poll(&p, 1, 200) <= 0) continue;
+            char c;
+            if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
+            number += c;
+        }
+        ::close(fds[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        display_ = ":" + number;
+    }
+
+    // Runs xdotool; its output, and its exit status in code.
+    std::string Xdo(const std::vector<std::string>& args, int& code)
+    {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return {};
+        Process p("/usr/bin/xdotool", args, env_, fds[1]);
+        ::close(fds[1]);
+        std::string out;
+        char buf[256];
+        const auto end = Clock::now() + std::chrono::seconds(20);
+        while (Clock::now() < end) {
+            pollfd pf{fds[0], POLLIN, 0};
+            if (::poll(&pf, 1, 200) <= 0) continue;
+            const ssize_t n = ::read(fds[0], buf, sizeof buf);
+            if (n <= 0) break;
+            out.append(buf, static_cast<size_t>(n));
+        }
+        ::close(fds[0]);
+        code = -1;
+        (void)p.WaitExit(10000, code);
+        return out;
+    }
+    void Xdo(const std::vector<std::string>& args)
+    {
+        int code;
+        (void)Xdo(args, code);
+    }
+    // The id of the visible main window, or empty.
+    std::string MainWindowId()
+    {
+        int code;
+        const std::string out = Xdo({"search", "--onlyvisible", "--name", "^Quellbox 5"}, code);
+        if (code != 0) return {};
+        return out.substr(0, out.find('\n'));
+    }
+    bool WaitFor(const std::function<bool()>& done, int ms = 60000)
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
+        while (!done()) {
+            if (Clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return true;
+    }
+    std::unique_ptr<Process> Start()
+    {
+        return std::make_unique<Process>(program_, std::vector<std::string>{}, env_);
+    }
+    void KeysTo(const std::string& window, const std::vector<std::string>& keys)
+    {
+        Xdo({"windowfocus", window});
+        for (const std::string& k : keys) Xdo({"key", "--clearmodifiers", k});
+    }
+
+    // Every file below the root but the runtime folder (sockets, locks), with its bytes and
+    // change time.
+    std::map<std::string, std::string> Files() const
+    {
+        std::map<std::string, std::string> files;
+        const std::string runtime = platform::RuntimeFolder();
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(root_.Path(), ec); it != fs::recursive_directory_iterator();
+             it.increment(ec)) {
+            const std::string path = it->path().string();
+            if (path.rfind(runtime.substr(0, runtime.size() - 1), 0) == 0 || !it->is_regular_file()) continue;
+            struct stat st {};
+            ::stat(path.c_str(), &st);
+            std::ifstream in(path, std::ios::binary);
+            files[path] = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()) + "@" +
+                          std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+        }
+        return files;
+    }
+    std::string DataFolder() const { return platform::AppDataFolder() + "Korvane/Quellbox/"; }
+
+    qbtest::TempRoot root_;
+    std::unique_ptr<Process> xvfb_;
+    std::string display_;
+    std::string program_;
+    std::vector<std::string> env_;
+};
+
+}  // namespace
+
+TEST_F(QuellboxProgramTest, StartTraySecondStartAndExit)
+{
+    auto first = Start();
+    ASSERT_TRUE(first->Started());
+    std::string window;
+    ASSERT_TRUE(WaitFor([&] { return !(window = MainWindowId()).empty(); })) << "no main window";
+
+    // Esc sends it to the tray (there is none here: the window just goes).
+    KeysTo(window, {"Escape"});
+    ASSERT_TRUE(WaitFor([&] { return MainWindowId().empty(); }, 20000)) << "Esc left the window";
+    EXPECT_TRUE(fs::exists(DataFolder() + "quellbox.ini"));
+
+    // A second copy ends at once, touches nothing, and the first one's window comes back.
+    const auto before = Files();
+    {
+        auto second = Start();
+        int code = -2;
+        ASSERT_TRUE(second->WaitExit(60000, code)) << "the second copy did not end";
+        EXPECT_EQ(code, 0);
+    }
+    ASSERT_TRUE(WaitFor([&] { return !(window = MainWindowId()).empty(); }, 20000)) << "not brought back";
+    EXPECT_EQ(Files(), before);
+
+    // File > Exit by keys.
+    KeysTo(window, {"alt+f", "Up", "Return"});
+    int code = -2;
+    ASSERT_TRUE(first->WaitExit(60000, code)) << "Exit did not end the program";
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(fs::exists(DataFolder() + "quellbox.ini"));
+    EXPECT_FALSE(fs::exists(DataFolder() + "Filters.ini"));
+    EXPECT_FALSE(fs::exists(DataFolder() + "Accounts.ini"));
+    platform::TRegistry reg(platform::HKEY_CURRENT_USER);
+    std::string stored;
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\Software\\Korvane\\Quellbox"));
+    ASSERT_TRUE(reg.ReadString("DataFolder", stored));
+    EXPECT_EQ(stored, DataFolder());
+}
+
+TEST_F(QuellboxProgramTest, InstallerCloseRequestEndsIt)
+{
+    auto running = Start();
+    ASSERT_TRUE(running->Started());
+    ASSERT_TRUE(WaitFor([&] { return !MainWindowId().empty(); })) << "no main window";
+    const platform::TWindowRef target = platform::FindWindow("TPUtilWindow", "Quellbox");
+    ASSERT_TRUE(target.Valid());
+    int64_t result = 0;
+    ASSERT_EQ(platform::SendWindowMessage(target, platform::RegisterWindowMessage("KvMActivateApplication"), 2, 0,
+                                          10000, result),
+              platform::TSendStatus::ssOk);
+    EXPECT_EQ(result, 1);
+    int code = -2;
+    ASSERT_TRUE(running->WaitExit(60000, code)) << "the close request did not end the program";
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(fs::exists(DataFolder() + "quellbox.ini"));
+}
