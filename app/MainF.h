@@ -32,6 +32,7 @@
 #include "app/qbSettings.h"
 #include "foundation/XProgress.h"
 #include "foundation/gui/XForm.h"
+#include "ui/XTrayHost.h"
 
 class QAction;
 class QCheckBox;
@@ -57,7 +58,6 @@ class TXPanel;
 class TXProgressBar;
 class TXStatusBar;
 class TXStoredImages;
-class TXTrayHost;
 class TqbMailLogCollection;
 struct TXMessage;
 
@@ -317,6 +317,7 @@ protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 public:
     // Esc is the key's release (TrayMessage); the dialog's own Esc does nothing here.

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -47,6 +48,7 @@ TXCustomListView* ReportList(QWidget* parent)
     list->setAlternatingRowColors(false);
     list->setStyleSheet("QTreeView::item { border-right: 1px solid #d8d8d8; border-bottom: 1px solid #d8d8d8; }");
     list->SetColumnSort(true);
+    list->header()->setMinimumSectionSize(10);
     return list;
 }
 
@@ -54,7 +56,7 @@ TXCustomListView* ReportList(QWidget* parent)
 
 void TMainForm::CreateControls()
 {
-    resize(ScalePixels(800), ScalePixels(560));
+    resize(ScalePixels(900), ScalePixels(620));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -136,6 +138,7 @@ void TMainForm::CreateControls()
     StatusBar->AddPanel("", StatusLastCheckWidth);
     StatusBar->AddPanel("", StatusTotalsWidth);
     outer->addWidget(StatusBar);
+    StatusBar->installEventFilter(this);
 
     WorkingGauge = new TXProgressBar(this);
     WorkingGauge->SetRange(0, 1000);
@@ -241,6 +244,8 @@ void TMainForm::CreateColumns()
     for (const TColumn& c : manual) ManualLog->AddColumn(c.Caption, ScalePixels(c.Width));
     for (const TColumn& c : deleted) LogList->AddColumn(c.Caption, ScalePixels(c.Width));
     for (const TColumn& c : accounts) AccountLog->AddColumn(c.Caption, ScalePixels(c.Width));
+    // The first column holds only the check box, the sort mark or the mode square.
+    for (TXCustomListView* list : {ManualLog, LogList, AccountLog}) list->header()->setSectionResizeMode(0, QHeaderView::Fixed);
     auto sortImage = [this](int index) { return SortImages->Icon(index); };
     ManualLog->SetSmallImages(sortImage);
     LogList->SetSmallImages(sortImage);
@@ -259,6 +264,11 @@ void TMainForm::PlaceGauge()
 void TMainForm::resizeEvent(QResizeEvent* event)
 {
     TXForm::resizeEvent(event);
-    PlaceGauge();
     AdvPanelResize();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == StatusBar && event->type() == QEvent::Resize) PlaceGauge();
+    return TXForm::eventFilter(watched, event);
 }

@@ -20,6 +20,7 @@
 #include "foundation/XSysUtils.h"
 #include "foundation/gui/XApplication.h"
 #include "foundation/gui/XAppUtilsGui.h"
+#include "foundation/gui/XHintWindow.h"
 #include "platform/IdleHook.h"
 #include "shared/KvShellUtils.h"
 #include "shared/KvSysUtils.h"
@@ -76,6 +77,7 @@ int EntryPoint(int argc, char** argv)
 
     int status = 0;
     {
+        InstallHintWindow();
         SuspendLanguageNotify();
         // Blocking network calls keep the windows alive.
         platform::TIdleHookScope antiFreeze([] { ProcessControlMessages(); });

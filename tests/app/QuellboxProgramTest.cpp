@@ -110,13 +110,15 @@ protected:
         StartDisplay();
         for (char** e = environ; *e; ++e) {
             const std::string var = *e;
-            if (var.rfind("DISPLAY=", 0) == 0 || var.rfind("QT_QPA_PLATFORM=", 0) == 0 ||
+            if (var.rfind("DISPLAY=", 0) == 0 || var.rfind("QT_QPA_PLATFORM=", 0) == 0 || var.rfind("LSAN_OPTIONS=", 0) == 0 ||
                 var.rfind("WAYLAND_DISPLAY=", 0) == 0)
                 continue;
             env_.push_back(var);
         }
         env_.push_back("DISPLAY=" + display_);
         env_.push_back("QT_QPA_PLATFORM=xcb");
+        // What the desktop's system libraries keep until the end is theirs, not a leak of ours.
+        env_.push_back(std::string("LSAN_OPTIONS=suppressions=") + QB_TEST_DATA_DIR + "/lsan-system-libraries.supp");
     }
     void TearDown() override { xvfb_.reset(); }
 
@@ -234,6 +236,8 @@ TEST_F(QuellboxProgramTest, StartTraySecondStartAndExit)
     ASSERT_TRUE(first->Started());
     std::string window;
     ASSERT_TRUE(WaitFor([&] { return !(window = MainWindowId()).empty(); })) << "no main window";
+    // The first start's data load (help shown once) saves the settings.
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(DataFolder() + "quellbox.ini"); })) << "no settings saved";
 
     // Esc sends it to the tray (there is none here: the window just goes).
     KeysTo(window, {"Escape"});
