@@ -47,6 +47,7 @@ class TAccWorkForm;
 class TAutoChangeForm;
 class TAutoUnChangeForm;
 class TDockPanel;
+class TFilterForm;
 class TDockSplitter;
 class TImageList;
 class TPopForm;
@@ -76,6 +77,7 @@ public:
     QPointer<TAccWorkForm> AccWorkForm;
     QPointer<TAutoChangeForm> AutoChangeForm;
     QPointer<TAutoUnChangeForm> AutoUnChangeForm;
+    QPointer<TFilterForm> FilterForm;  // "Prebuilt/Downloaded Filters"
 
     // ---- Components ----
     TXAppTrayWizard* Tray = nullptr;

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "app/AutoChangeF.h"
+#include "app/FilterF.h"
 #include "app/MainF.h"
 #include "foundation/XLanguage.h"
 #include "foundation/XMessageDialog.h"
@@ -21,7 +22,12 @@
 #include "ui/XListView.h"
 #include "ui/XPanels.h"
 
-void TMainForm::CreateCommandParts() {}
+void TMainForm::CreateCommandParts()
+{
+    connect(actPrebuiltFilters, &QAction::triggered, this, [this] {
+        if (FilterForm) FilterForm->exec();
+    });
+}
 
 void TMainForm::actHelpExecute() {}
 
@@ -29,7 +35,10 @@ void TMainForm::actConfigureExecute() {}
 
 void TMainForm::LoadComplexFilterList() {}
 
-void TMainForm::LoadFilterWindows() {}
+void TMainForm::LoadFilterWindows()
+{
+    if (FilterForm) FilterForm->LoadFilterSets();
+}
 
 void TMainForm::AutoCleanChkClick()
 {

@@ -9,6 +9,8 @@ void CreateEngineObjects(TComponent* owner)
     CreateAccountsObject(owner, Filters);
 }
 
+TqbFilters& FilterBase() { return *Filters; }
+
 void SetEngineFileNames(const std::string& dataDir)
 {
     FiltersFileName = dataDir + "Filters.ini";

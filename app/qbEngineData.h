@@ -8,9 +8,12 @@
 #include <vector>
 
 class TComponent;
+class TqbFilters;
 
 // The process-wide filter base and accounts object, owned by owner.
 void CreateEngineObjects(TComponent* owner);
+// The process-wide filter base (made by CreateEngineObjects).
+TqbFilters& FilterBase();
 // FiltersFileName, FilterLogFileName and AccountsFileName below the working folder.
 void SetEngineFileNames(const std::string& dataDir);
 // Loads the filter base and the filter log (LoadSettings step 3's file side), and appends

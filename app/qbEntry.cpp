@@ -7,6 +7,7 @@
 #include "app/AccWorkF.h"
 #include "app/AutoChangeF.h"
 #include "app/DataF.h"
+#include "app/FilterF.h"
 #include "app/MainF.h"
 #include "app/PopF.h"
 #include "app/qbEngineData.h"
@@ -87,11 +88,13 @@ int EntryPoint(int argc, char** argv)
         std::unique_ptr<TMainForm> mainForm(TXForm::Create<TMainForm>());
         std::unique_ptr<TAccWorkForm> accWorkForm(TXForm::Create<TAccWorkForm>());
         std::unique_ptr<TAutoUnChangeForm> autoUnChangeForm(TXForm::Create<TAutoUnChangeForm>());
+        std::unique_ptr<TFilterForm> filterForm(TXForm::Create<TFilterForm>(FilterBase()));
         std::unique_ptr<TAutoChangeForm> autoChangeForm(TXForm::Create<TAutoChangeForm>());
         mainForm->PopForm = popForm.get();
         mainForm->AccWorkForm = accWorkForm.get();
         mainForm->AutoChangeForm = autoChangeForm.get();
         mainForm->AutoUnChangeForm = autoUnChangeForm.get();
+        mainForm->FilterForm = filterForm.get();
         app.SetMainForm(mainForm.get());
 
         LgWizard.AppID = LgQuellboxAppID;
@@ -118,6 +121,7 @@ int EntryPoint(int argc, char** argv)
         // The forms are freed only now that the event loop has returned.
         app.SetMainForm(nullptr);
         autoChangeForm.reset();
+        filterForm.reset();
         autoUnChangeForm.reset();
         accWorkForm.reset();
         mainForm.reset();

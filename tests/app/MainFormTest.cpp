@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/AccWorkF.h"
+#include "app/FilterF.h"
 #include "app/MainF.h"
 #include "app/PopF.h"
 #include "app/qbEngineData.h"
@@ -112,6 +113,7 @@ protected:
         form.reset();
         pop.reset();
         accWork.reset();
+        filterForm.reset();
         ResetFolders();
         settingsFileName.clear();
     }
@@ -132,6 +134,8 @@ protected:
         form.reset(TXForm::Create<TMainForm>(std::make_unique<RecordingTray>(tray)));
         form->PopForm = pop.get();
         form->AccWorkForm = accWork.get();
+        if (!filterForm) filterForm.reset(TXForm::Create<TFilterForm>(FilterBase()));
+        form->FilterForm = filterForm.get();
         form->CommandLine = {"quellbox"};
         form->CommandLine.insert(form->CommandLine.end(), args.begin(), args.end());
         form->ProgramPath = root_.Path() + "prog/quellbox";
@@ -172,6 +176,7 @@ protected:
     std::shared_ptr<TrayLog> tray = std::make_shared<TrayLog>();
     std::unique_ptr<TPopForm> pop;
     std::unique_ptr<TAccWorkForm> accWork;
+    std::unique_ptr<TFilterForm> filterForm;
     std::unique_ptr<TMainForm> form;
     std::vector<std::string> events;
     int terminated = 0;
@@ -429,4 +434,18 @@ TEST_F(MainFormTest, UnusableFolderShowsWindowAndChangesNothing)
     form.reset();
     EXPECT_EQ(FileState(store), storeBefore);
     EXPECT_EQ(FileState(entry), entryBefore);
+}
+
+TEST_F(MainFormTest, PrebuiltFiltersWindowOpensFromTheMenu)
+{
+    WriteSettings([](TQuellboxIni& ini) { ini.StartHelp = false; });
+    Make();
+    ASSERT_TRUE(form->Tray->Open());
+    bool shown = false;
+    QTimer::singleShot(0, filterForm.get(), [&] {
+        shown = filterForm->isVisible() && QApplication::activeModalWidget() == filterForm.get();
+        filterForm->reject();
+    });
+    form->actPrebuiltFilters->trigger();
+    EXPECT_TRUE(shown);
 }
