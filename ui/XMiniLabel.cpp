@@ -33,7 +33,7 @@ QString PathEllipsis(const QString& text, const QFontMetrics& fm, int width)
 
 QString MinimizeText(const QString& text, const QFontMetrics& fm, int width, TXTextMinimizeType type)
 {
-    if (type == miNone || fm.horizontalAdvance(text) <= width) return text;
+    if (type == miNoEllipsis || fm.horizontalAdvance(text) <= width) return text;
     if (type == miEndEllipsis) return fm.elidedText(text, Qt::ElideRight, width);
     return PathEllipsis(text, fm, width);
 }

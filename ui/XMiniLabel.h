@@ -9,9 +9,10 @@
 
 #include <string>
 
-enum TXTextMinimizeType : uint8_t { miNone, miPathEllipsis, miEndEllipsis };
+// miNoEllipsis draws the text as it is (miNone is the message boxes' "no icon").
+enum TXTextMinimizeType : uint8_t { miNoEllipsis, miPathEllipsis, miEndEllipsis };
 
-// The text as the label draws it in width pixels: unchanged when it fits or with miNone.
+// The text as the label draws it in width pixels: unchanged when it fits or with miNoEllipsis.
 // A path keeps its last part (after the last "/" or "\") and as much of its beginning as
 // fits before "..."; when even the last part does not fit, it is cut at its end.
 QString MinimizeText(const QString& text, const QFontMetrics& metrics, int width, TXTextMinimizeType type);
@@ -37,5 +38,5 @@ protected:
 
 private:
     std::string caption_;
-    TXTextMinimizeType minimizeType_ = miNone;
+    TXTextMinimizeType minimizeType_ = miNoEllipsis;
 };

@@ -135,7 +135,7 @@ TEST(MiniLabel, PathEllipsisKeepsTheFileName)
     }
     // Fits: unchanged; no minimizing: unchanged; a file name too long for the width is cut.
     EXPECT_EQ(MinimizeText("/a/b", fm, 180, miPathEllipsis), "/a/b");
-    EXPECT_EQ(MinimizeText(path, fm, 50, miNone), path);
+    EXPECT_EQ(MinimizeText(path, fm, 50, miNoEllipsis), path);
     EXPECT_LE(fm.horizontalAdvance(MinimizeText(path, fm, 40, miPathEllipsis)), 40);
 
     label.SetMinimizeType(miPathEllipsis);
