@@ -508,6 +508,10 @@ class Handler(SimpleHTTPRequestHandler):
             self.reply(404, b"no such path")
 
 server = ThreadingHTTPServer(("127.0.0.1", port), Handler)
+# The port the system gave (port 0 asks for any free one), for the test to read.
+with open(os.path.join(base, "port.tmp"), "w") as f:
+    f.write(str(server.server_address[1]))
+os.rename(os.path.join(base, "port.tmp"), os.path.join(base, "port"))
 signal.signal(signal.SIGTERM, lambda *a: threading.Thread(target=server.shutdown).start())
 server.serve_forever()
 )PY";
@@ -524,12 +528,15 @@ bool THttpTestServer::Start()
     const std::string d = dir_.Path();
     for (const char* sub : {"/files", "/cgi", "/requests"}) fs::create_directories(d + sub);
     WriteFile(d + "/server.py", HttpScript);
-    port_ = FreeLocalPort();
-    if (!process_.Start({python, d + "/server.py", std::to_string(port_), d}, d + "/server.log")) {
+    // The server binds a port of the system's choice and names it in a file: a port picked
+    // here could be taken by another test before the server binds it.
+    if (!process_.Start({python, d + "/server.py", "0", d}, d + "/server.log")) {
         error_ = "cannot start python's http.server";
         return false;
     }
-    if (!WaitForPort(port_, 20'000)) {
+    const std::string portFile = d + "/port";
+    if (WaitUntil([&] { return fs::exists(portFile); }, 20'000)) port_ = uint16_t(std::atoi(ReadFile(portFile).c_str()));
+    if (port_ == 0 || !WaitForPort(port_, 20'000)) {
         error_ = "http.server did not answer: " + ReadFile(d + "/server.log");
         Stop();
         return false;
