@@ -39,9 +39,6 @@ constexpr const char* ApplicationTitle = "Quellbox";
 
 }  // namespace
 
-std::string XInternetTestURL;
-std::string XInternetTestMail;
-
 void InitializeMainUnit()
 {
     XInternetTestURL = TestURL;

@@ -5,9 +5,9 @@
 
 #include <string>
 
-// The External Programs window's test address and test mail address (our own addresses).
-extern std::string XInternetTestURL;
-extern std::string XInternetTestMail;
+// The External Programs window's test address and test mail address (XInternetTestURL,
+// XInternetTestMail) belong to that window's unit.
+#include "ui/XInternetDialog.h"
 
 // Sets the External Programs window's test addresses.
 void InitializeMainUnit();
