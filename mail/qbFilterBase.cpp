@@ -1,6 +1,8 @@
 #include "mail/qbFilterBase.h"
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 QB_IMPLEMENT_CLASS_PUBLISHED(TKvXSkinTFilterBase, TXIni)
 QB_IMPLEMENT_CLASS_PUBLISHED(TKvXSkinTCustomFilterBase, TKvXSkinTFilterBase)
@@ -129,11 +131,25 @@ void TKvXSkinTFilterBase::RemoveWords(const std::string& text)
     if (text.empty() || !terms) return;
     TStringList lines;
     lines.SetText(text);
-    terms->BeginUpdate();
+    // Found first, then taken out in one step: deleting terms one by one from a long list
+    // moves the rest of it each time.
+    std::vector<bool> drop(static_cast<size_t>(terms->Count()), false);
+    bool any = false;
     for (int i = 0; i < lines.Count(); ++i) {
         const int at = terms->IndexOf(lines[i]);
-        if (at >= 0) terms->Delete(at);
+        if (at < 0 || drop[static_cast<size_t>(at)]) continue;
+        drop[static_cast<size_t>(at)] = true;
+        any = true;
     }
+    if (!any) return;
+    std::vector<std::string> keep;
+    keep.reserve(drop.size());
+    for (int i = 0; i < terms->Count(); ++i) {
+        if (!drop[static_cast<size_t>(i)]) keep.push_back(terms->Get(i));
+    }
+    terms->BeginUpdate();
+    terms->Clear();
+    terms->AddStrings(keep);
     terms->EndUpdate();
 }
 
