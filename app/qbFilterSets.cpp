@@ -13,6 +13,14 @@
 #include "mail/qbFilterItem.h"
 #include "mail/qbFilters.h"
 
+void ApplySizeLimit(TqbFilters& filters)
+{
+    TKvXSkinTFilterBase* size = filters.BuiltinSpamFilters(qbSizeFilterIndex);
+    const int64_t kb = filters.FilterIni()->DeleteSizeKB;
+    const int64_t bytes = std::clamp<int64_t>(kb * 1024, 0, std::numeric_limits<int32_t>::max());
+    if (size->Data()->Count() > 0) size->Data()->GetItem(0)->Bytes = static_cast<int32_t>(bytes);
+}
+
 int SimpleFilterRowOf(int32_t id)
 {
     for (int row = 0; row < qbSimpleFilterCount; ++row) {
@@ -55,10 +63,8 @@ void startActiveSet(TqbFilters& filters)
     active->Clear();
     const TqbFilterIni* ini = filters.FilterIni();
     if (!ini->DeleteSize50) return;
-    TKvXSkinTFilterBase* size = filters.BuiltinSpamFilters(qbSizeFilterIndex);
-    const int64_t bytes = std::clamp<int64_t>(int64_t(ini->DeleteSizeKB) * 1024, 0, std::numeric_limits<int32_t>::max());
-    if (size->Data()->Count() > 0) size->Data()->GetItem(0)->Bytes = static_cast<int32_t>(bytes);
-    active->Add(size);
+    ApplySizeLimit(filters);
+    active->Add(filters.BuiltinSpamFilters(qbSizeFilterIndex));
 }
 
 void addSimpleRow(TqbFilters& filters, int row)

@@ -44,6 +44,9 @@ inline constexpr std::array<TqbSimpleFilterRow, qbSimpleFilterCount> SimpleFilte
 int SimpleFilterRowOf(int32_t id);
 // The large-message filter: built-in spam filter 0, active exactly when DeleteSize50 is set.
 inline constexpr int qbSizeFilterIndex = 0;
+// Sets the large-message filter's limit from DeleteSizeKB: kilobytes times 1024, a negative
+// count as 0 and a count too large for the limit as the largest limit (never wrapped).
+void ApplySizeLimit(TqbFilters& filters);
 
 // The prebuilt filter list ("*.flt" files): one row per filter, each with a check mark.
 class TqbPrebuiltMarks {

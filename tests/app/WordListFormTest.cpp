@@ -19,6 +19,7 @@
 
 #include "TempRoot.h"
 #include "app/WordListF.h"
+#include "tests/app/ModalHelper.h"
 #include "foundation/XLanguage.h"
 #include "foundation/XLanguageBuiltin.h"
 #include "foundation/XLanguageWizard.h"
@@ -65,18 +66,6 @@ protected:
         form.WordList->clearSelection();
         for (int r : rows) form.WordList->Item(r)->setSelected(true);
     }
-    // Runs act once the modal window form is up.
-    static void WhenShown(QWidget& form, std::function<void()> act, QTimer& poll)
-    {
-        QObject::disconnect(&poll, nullptr, nullptr, nullptr);
-        QObject::connect(&poll, &QTimer::timeout, [&form, &poll, act] {
-            if (QApplication::activeModalWidget() != &form) return;
-            poll.stop();
-            act();
-        });
-        poll.start(10);
-    }
-
     qbtest::TempRoot root;
     TXLgWizard wizard{LgQuellboxAppID, LgQuellboxAppVer};
     TComponent owner;
@@ -157,7 +146,7 @@ TEST_F(WordListForm, IgnoredWordsComeBackAsTheRowsLeftInTheirWindow)
     builder->move(100, 100);
     QTimer poll;
     bool shown = false;
-    WhenShown(*ignore, [&] {
+    qbtest::WhenModal(*ignore, [&] {
         shown = true;
         EXPECT_EQ(ignore->Words(), (Words{"alpha", "beta", "gamma"}));
         EXPECT_EQ(ignore->pos(), builder->pos() + QPoint(20, 20));
@@ -177,7 +166,7 @@ TEST_F(WordListForm, IgnoredWindowMovesIntoTheSubjectFilters)
 {
     filters->FilterIni()->IgnoredWords()->AddStrings({"alpha", "beta"});
     QTimer poll;
-    WhenShown(*ignore, [&] {
+    qbtest::WhenModal(*ignore, [&] {
         Select(*ignore, {0});
         ignore->actMoveAggressive->trigger();
         ignore->CloseBtn->click();
@@ -194,7 +183,7 @@ TEST_F(WordListForm, ClosingTheBuilderSavesTheFilterBase)
         fs::remove(FiltersFileName);
         builder->SetWords({"casino"});
         QTimer poll;
-        WhenShown(*builder, [&] {
+        qbtest::WhenModal(*builder, [&] {
             Select(*builder, {0});
             builder->actMoveNormal->trigger();
             if (std::string(how) == "escape") {
