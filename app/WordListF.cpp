@@ -246,6 +246,10 @@ TWordListForm::TWordListForm(TqbFilters& filters, TIgnoreListForm& ignoreList, Q
     connect(actMoveIgnored, &QAction::triggered, this, [this] { actMoveIgnoredExecute(); });
     connect(IgnoredBtn, &QPushButton::clicked, this, [this] { IgnoredBtnClick(); });
     connect(HelpBtn, &QPushButton::clicked, this, [this] { HelpBtnClick(); });
+    HelpDlg.DlgWidth = 500;
+    HelpDlg.DlgHeight = 408;
+    HelpDlg.Options = 0;
+    HelpDlg.FreeDlg = true;
     MoveMenu->addAction(actMoveNormal);
     MoveMenu->addAction(actMoveAggressive);
     MoveMenu->addSeparator();
@@ -279,7 +283,10 @@ void TWordListForm::HelpBtnClick()
 {
     TMemoryStream& help = Lg.GetItem("wlhelp");
     help.SetPosition(0);
-    if (HelpDlg) HelpDlg(help.DataString());
+    TStringList lines;
+    lines.SetText(help.DataString());
+    HelpDlg.SetLines(lines);
+    HelpDlg.ExecuteSafe();
 }
 
 void TWordListForm::FormCloseQuery()

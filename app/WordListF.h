@@ -8,11 +8,11 @@
 // GUI thread. A failed save asks the user (SaveFiltersAsking).
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "foundation/gui/XForm.h"
+#include "ui/KvXHelpDialog.h"
 
 class QAction;
 class QGroupBox;
@@ -90,13 +90,12 @@ public:
     QPushButton* HelpBtn = nullptr;
     QAction* actMoveIgnored = nullptr;
 
-    // Shows the builder's help page (the rich text of the language item "wlhelp") in the
-    // help window (500 x 408, no options). Until the main window connects one, Help shows
-    // nothing.
-    std::function<void(const std::string& rtf)> HelpDlg;
+    // The help window of the builder's help page (500 x 408, no options).
+    TKvXHelpDialog HelpDlg;
 
     void actMoveIgnoredExecute();
     void IgnoredBtnClick();
+    // Loads the rich text of the language item "wlhelp" into HelpDlg and shows it.
     void HelpBtnClick();
     // Closing saves the filter base; closing is always allowed.
     void FormCloseQuery();

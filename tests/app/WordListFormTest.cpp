@@ -29,6 +29,7 @@
 #include "mail/qbFilterItem.h"
 #include "mail/qbFilters.h"
 #include "support/Screens.h"
+#include "ui/KvXHelpDialog.h"
 #include "ui/XListView.h"
 
 namespace fs = std::filesystem;
@@ -202,12 +203,22 @@ TEST_F(WordListForm, ClosingTheBuilderSavesTheFilterBase)
     EXPECT_EQ(reloaded->BuiltinSpamFilters(NormalSubjectContains)->Data()->GetItem(0)->TextList()->ToVector(), Words{"casino"});
 }
 
-TEST_F(WordListForm, HelpHandsTheHelpPageToTheHelpWindow)
+TEST_F(WordListForm, HelpShowsTheHelpPageInTheHelpWindow)
 {
-    std::string shown;
-    builder->HelpDlg = [&](const std::string& rtf) { shown = rtf; };
+    std::string page;
+    bool saveShown = true;
+    builder->HelpDlg.SetOnExecute([&](TXForm* form) {
+        QTimer::singleShot(0, form, [&, form] {
+            TKvXHelpDlg& help = *builder->HelpDlg.HelpForm();
+            page = help.PageLines.Text();
+            saveShown = help.SaveBtn->isVisible();
+            EXPECT_TRUE(qbtest::SaveScreen(help, "WordListForm", "help"));
+            form->close();
+        });
+    });
     builder->HelpBtn->click();
-    EXPECT_EQ(shown.rfind("{\\rtf", 0), 0u) << shown.substr(0, 40);
+    EXPECT_EQ(page.rfind("{\\rtf", 0), 0u) << page.substr(0, 40);
+    EXPECT_FALSE(saveShown) << "the builder's help window has no options";
 }
 
 TEST_F(WordListForm, Pictures)
