@@ -1,7 +1,7 @@
 // Term import and export as the filter windows call them: the main window's open and save
 // dialogs choose the file, qbTermFiles reads or writes it. The dialogs are reached through
 // IqbTermFileDialogs, which the main window implements with its own dialogs and registers;
-// until one is registered a plain Qt file dialog is used, and tests register a fake.
+// until one is registered plain open and save choosers (ui/XFileDialog.h) are used, and tests register a fake.
 //
 // GUI thread. Failures are told to the user (warning box naming the file) and answered
 // false; a cancelled dialog answers false without a word.
@@ -21,7 +21,7 @@ public:
     virtual bool ExecuteSave(const std::string& filter, std::string& fileName) = 0;
 };
 
-// The registered dialogs, or the plain Qt ones when none is registered.
+// The registered dialogs, or the plain choosers when none is registered.
 IqbTermFileDialogs& TermFileDialogs();
 // Registers dialogs (nullptr: back to the plain ones). The caller keeps ownership.
 void SetTermFileDialogs(IqbTermFileDialogs* dialogs);
