@@ -246,10 +246,9 @@ void TMainForm::CreateColumns()
     for (const TColumn& c : accounts) AccountLog->AddColumn(c.Caption, ScalePixels(c.Width));
     // The first column holds only the check box, the sort mark or the mode square.
     for (TXCustomListView* list : {ManualLog, LogList, AccountLog}) list->header()->setSectionResizeMode(0, QHeaderView::Fixed);
-    auto sortImage = [this](int index) { return SortImages->Icon(index); };
-    ManualLog->SetSmallImages(sortImage);
-    LogList->SetSmallImages(sortImage);
-    AccountLog->SetSmallImages([this](int index) { return ModeImages->Icon(index); });
+    ManualLog->SetSmallImages(SortImages);
+    LogList->SetSmallImages(SortImages);
+    AccountLog->SetSmallImages(ModeImages);
 }
 
 void TMainForm::PlaceGauge()

@@ -115,6 +115,7 @@ TXCustomDownloadDialog::~TXCustomDownloadDialog()
 void TXCustomDownloadDialog::LanguageChanged()
 {
     DefaultCaption = Lg.Cap(xkey::DownloadCaption);
+    if (DefaultCaption.empty()) DefaultCaption = "Download";  // a language without the text
     StatusFormat = Lg.Fmt(xkey::DownloadStatusFormat);
     SpeedFormat = Lg.Fmt(xkey::DownloadSpeedFormat);
     HourWord = Lg.W(xkey::DownloadHourWord);

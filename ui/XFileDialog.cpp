@@ -4,6 +4,8 @@
 #include <QFileSystemModel>
 #include <QSortFilterProxyModel>
 
+#include <filesystem>
+
 #include "foundation/XStrUtils.h"
 #include "foundation/gui/XQtStrings.h"
 
@@ -61,6 +63,24 @@ protected:
 private:
     TOpenDialog* owner_;
 };
+
+// A full path opens its folder, or the nearest folder above it that exists, and names the
+// rest there (the chooser only takes names below the folder it shows); a bare name is
+// proposed as it is.
+void ProposeFile(QFileDialog& dialog, const std::string& fileName)
+{
+    if (fileName.empty()) return;
+    const std::filesystem::path file(fileName);
+    if (!file.is_absolute()) {
+        dialog.selectFile(FileNameToQString(fileName));
+        return;
+    }
+    std::filesystem::path folder = file.parent_path();
+    std::error_code ec;
+    while (folder != folder.root_path() && !std::filesystem::is_directory(folder, ec)) folder = folder.parent_path();
+    dialog.setDirectory(FileNameToQString(folder.string()));
+    dialog.selectFile(FileNameToQString(file.lexically_relative(folder).string()));
+}
 
 }  // namespace
 
@@ -121,7 +141,7 @@ bool TOpenDialog::Execute()
         dialog.selectNameFilter(filters[index]);
     }
     if (!InitialDir.empty()) dialog.setDirectory(FileNameToQString(InitialDir));
-    if (!FileName.empty()) dialog.selectFile(FileNameToQString(FileName));
+    ProposeFile(dialog, FileName);
 
     QObject::connect(&dialog, &QFileDialog::directoryEntered, [this] {
         if (OnFolderChange) OnFolderChange(this);

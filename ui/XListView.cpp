@@ -160,9 +160,26 @@ void TXCustomListView::SetCheckBoxes(bool value)
     }
 }
 
-void TXCustomListView::SetSmallImages(TImageSource images)
+void TXCustomListView::SetSmallImages(TImageList* images)
 {
-    images_ = std::move(images);
+    if (images == images_) return;
+    disconnect(imagesChanged_);
+    disconnect(imagesGone_);
+    images_ = images;
+    if (images) {
+        setIconSize(QSize(images->Width(), images->Height()));
+        imagesChanged_ = connect(images, &TImageList::Changed, this, [this] { ApplyImages(); });
+        // Still valid while destroyed runs, so the rows are cleared explicitly.
+        imagesGone_ = connect(images, &QObject::destroyed, this, [this] {
+            images_ = nullptr;
+            ApplyImages();
+        });
+    }
+    ApplyImages();
+}
+
+void TXCustomListView::ApplyImages()
+{
     for (int i = 0; i < topLevelItemCount(); ++i) ApplyImage(Item(i));
 }
 

@@ -14,12 +14,15 @@
 #pragma once
 
 #include <QIcon>
+#include <QPointer>
 #include <QTreeWidget>
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "ui/XImageList.h"
 
 class TObject;
 class TStrings;
@@ -101,10 +104,12 @@ public:
 
     bool CheckBoxes() const { return checkBoxes_; }
     void SetCheckBoxes(bool value);
-    // The small images by index (a null icon for none).
-    using TImageSource = std::function<QIcon(int index)>;
-    void SetSmallImages(TImageSource images);
-    QIcon SmallImage(int index) const { return images_ ? images_(index) : QIcon(); }
+    // The small images that rows show by ImageIndex (not owned: the list follows the image
+    // list's changes and shows no images once it is destroyed).
+    TImageList* SmallImages() const { return images_; }
+    void SetSmallImages(TImageList* images);
+    // The image at index (a null icon for none).
+    QIcon SmallImage(int index) const { return images_ ? images_->Icon(index) : QIcon(); }
 
     // Sorting by the column headers.
     bool ColumnSort() const { return columnSort_; }
@@ -127,6 +132,7 @@ public:
 private:
     void UpdateColumnImages();
     void ApplyImage(TXListItem* item) const;
+    void ApplyImages();
 
     bool columnSort_ = false;
     bool checkBoxes_ = false;
@@ -134,7 +140,9 @@ private:
     int sortColumn_ = 0;
     std::vector<int> columnImages_;
     TXListSortCollection sortRoutines_;
-    TImageSource images_;
+    QPointer<TImageList> images_;
+    QMetaObject::Connection imagesChanged_;
+    QMetaObject::Connection imagesGone_;
     int64_t nextInsertion_ = 0;
     friend class TXListItem;
 };

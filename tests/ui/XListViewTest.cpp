@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QColor>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QPixmap>
 #include <QUrl>
 
 #include <random>
@@ -177,6 +179,43 @@ TEST(DropListView, DroppedFilesReachOnDropFilesAsFullPaths)
     EXPECT_EQ(got, (std::vector<std::string>{"/tmp/a b.flt", "/home/u/c.cfl"}));
     list.show();
     EXPECT_TRUE(qbtest::SaveScreen(list, "DropListView", "Empty"));
+}
+
+
+TEST(XListView, RowsShowTheImageListsPicturesAndFollowItsChanges)
+{
+    const auto colour = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage().pixelColor(8, 8); };
+    const auto filled = [](Qt::GlobalColor c) {
+        QPixmap pixmap(16, 16);
+        pixmap.fill(c);
+        return QIcon(pixmap);
+    };
+    TXCustomListView list;
+    list.setColumnCount(1);
+    TXListItem* row = list.AddItem();
+    row->setText(0, "a");
+    row->SetImageIndex(1);
+    TImageList images(nullptr, 16, 16);
+    list.SetSmallImages(&images);
+    EXPECT_EQ(list.SmallImages(), &images);
+    EXPECT_TRUE(row->icon(0).isNull());  // no image 1 yet
+    images.Add(filled(Qt::red));
+    images.Add(filled(Qt::blue));
+    EXPECT_EQ(colour(row->icon(0)), QColor(Qt::blue));
+    row->SetImageIndex(0);
+    EXPECT_EQ(colour(row->icon(0)), QColor(Qt::red));
+    images.Clear();
+    EXPECT_TRUE(row->icon(0).isNull());
+    {
+        TImageList shortLived;
+        shortLived.Add(filled(Qt::green));
+        list.SetSmallImages(&shortLived);
+        EXPECT_EQ(colour(row->icon(0)), QColor(Qt::green));
+        images.Add(filled(Qt::red));  // the old list is no longer followed
+        EXPECT_EQ(colour(row->icon(0)), QColor(Qt::green));
+    }
+    EXPECT_EQ(list.SmallImages(), nullptr);
+    EXPECT_TRUE(row->icon(0).isNull());
 }
 
 }  // namespace
