@@ -448,7 +448,7 @@ class Handler(SimpleHTTPRequestHandler):
         if path.startswith("/cgi/") or path.startswith("/cgi-bin/"):
             name = os.path.join(answers, path.split("/", 2)[2])
             for k, v in fields:
-                if k == "q" and os.path.isfile(name + "." + v):
+                if k in ("q", "test") and os.path.isfile(name + "." + v):
                     name = name + "." + v
             if not os.path.isfile(name):
                 self.reply(404, b"no answer")

@@ -114,7 +114,7 @@ private:
 // python's http.server with a handler script, on 127.0.0.1. Paths:
 //   /<name>              a file of FilesDir() (GET and HEAD)
 //   /cgi/<name>, /cgi-bin/<name>   the answer set by SetAnswer (404 when none); a POST
-//                        with a field q=V gets the answer "<name>.V" when there is one
+//                        with a field q=V or test=V gets the answer "<name>.V" when there is one
 //   /headnolength/<name> the file, but HEAD announces no length
 //   /nolength/<name>     the file without Content-Length (the end of the body closes)
 //   /cut/<name>          announces the file's length, sends half of it and closes

@@ -1,4 +1,4 @@
-#include "app/XAdvIni.h"
+#include "ui/XAdvIni.h"
 
 QB_IMPLEMENT_CLASS_PUBLISHED(TXAdIniItem, TXCollectionItem)
 QB_IMPLEMENT_CLASS_PUBLISHED(TXAdIniCollection, TXCollection)
@@ -35,6 +35,9 @@ void TXAdvIni::Publish(TPublisher<TXAdvIni>& p)
 {
     p.Float("CheckedDate", &TXAdvIni::CheckedDate);
     p.Object("ads", [](const TXAdvIni& o) -> TPersistent* { return o.ads(); });
+    p.String("adsActiveName", [](const TXAdvIni& o) { return o.ads()->ActiveName; },
+             [](TXAdvIni& o, const std::string& v) { o.ads()->ActiveName = v; })
+        .StoredIf([](const TXAdvIni& o) { return !o.ads()->ActiveName.empty(); });
 }
 
 void TXAdvIni::Reset()
