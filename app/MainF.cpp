@@ -19,6 +19,7 @@
 #include "mail/qbMailLog.h"
 #include "platform/ProcessInfo.h"
 #include "shared/KvXLang.h"
+#include "ui/KvXHelpDialog.h"
 #include "ui/XAppTrayWizard.h"
 #include "ui/XImageList.h"
 #include "ui/XProgressBar.h"
@@ -124,6 +125,11 @@ void TMainForm::CreateComponents(std::unique_ptr<TXTrayHost> trayHost)
     Tray->SetEnabled(true);
     OnTerminateApplication = [] { QCoreApplication::exit(0); };
 
+    HelpDlg = std::make_unique<TKvXHelpDialog>();
+    HelpDlg->DlgWidth = 640;
+    HelpDlg->DlgHeight = 480;
+    HelpDlg->Options = TKvXHelpDialog::optEnableSizing | TKvXHelpDialog::optEnableSaving;
+
     Progress = std::make_unique<TXProgress>();
     Progress->OnPositionChanged = [this](TObject*, int32_t position) { ProgressPositionChanged(position); };
     Progress->OnFinish = [this](TObject*) { ProgressFinish(); };
@@ -216,6 +222,7 @@ void TMainForm::ConnectActions()
     on(actMinimizeToTray, &TMainForm::actMinimizeToTrayExecute);
     on(actExit, &TMainForm::actExitExecute);
     on(actHelp, &TMainForm::actHelpExecute);
+    on(actAbout, &TMainForm::actAboutExecute);
     on(actConfigure, &TMainForm::actConfigureExecute);
     on(actAutoCleanStart, &TMainForm::actAutoCleanStartExecute);
     on(actCancelConnection, &TMainForm::actCancelConnectionExecute);

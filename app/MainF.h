@@ -48,6 +48,10 @@ class TAutoChangeForm;
 class TAutoUnChangeForm;
 class TDockPanel;
 class TFilterForm;
+class TAdvFilterForm;
+class TAdvancedFilterForm;
+class TKvXHelpDialog;
+class TData;
 class TDockSplitter;
 class TImageList;
 class TPopForm;
@@ -78,6 +82,9 @@ public:
     QPointer<TAutoChangeForm> AutoChangeForm;
     QPointer<TAutoUnChangeForm> AutoUnChangeForm;
     QPointer<TFilterForm> FilterForm;  // "Prebuilt/Downloaded Filters"
+    QPointer<TAdvFilterForm> AdvFilterForm;            // the complex filter editor
+    QPointer<TAdvancedFilterForm> AdvancedFilterForm;  // "Edit Complex Filters"
+    QPointer<TData> Data;              // the data module: built-in language and ads, about box
 
     // ---- Components ----
     TXAppTrayWizard* Tray = nullptr;
@@ -88,6 +95,7 @@ public:
     QTimer* AutoCleanTimer = nullptr;    // 60000 ms, off until the settings switch it on
     QTimer* ConnectWaitTimer = nullptr;  // 1000 ms while a run waits for a connection
     std::unique_ptr<TXProgress> Progress;
+    std::unique_ptr<TKvXHelpDialog> HelpDlg;  // the help window; its page is the item "help"
 
     // ---- Controls (MainFLayout.cpp) ----
     QMenuBar* MainMenu1 = nullptr;
@@ -294,6 +302,7 @@ public:
 
     // ---- Commands (MainFCommands.cpp) ----
     void actHelpExecute();
+    void actAboutExecute();
     void actConfigureExecute();
     void AutoCleanChkClick();
     void MinEditChange();

@@ -10,14 +10,21 @@
 #include <QSpinBox>
 #include <QTimer>
 
+#include "app/AFilterF.h"
+#include "app/AdvFilterF.h"
 #include "app/AutoChangeF.h"
+#include "app/DataF.h"
 #include "app/FilterF.h"
 #include "app/MainF.h"
+#include "app/qbEngineData.h"
 #include "foundation/XLanguage.h"
 #include "foundation/XMessageDialog.h"
 #include "foundation/XSysUtils.h"
 #include "foundation/gui/XApplication.h"
 #include "foundation/gui/XQtStrings.h"
+#include "foundation/XStringList.h"
+#include "ui/KvXHelpDialog.h"
+#include "ui/XAboutDialog.h"
 #include "ui/XDataFolder.h"
 #include "ui/XListView.h"
 #include "ui/XPanels.h"
@@ -27,13 +34,27 @@ void TMainForm::CreateCommandParts()
     connect(actPrebuiltFilters, &QAction::triggered, this, [this] {
         if (FilterForm) FilterForm->exec();
     });
+    connect(actAdvancedCustomFilters, &QAction::triggered, this, [this] {
+        if (AdvancedFilterForm) AdvancedFilterForm->exec();
+    });
+    connect(actCreateAdvancedFilter, &QAction::triggered, this, [this] {
+        if (AdvFilterForm) (void)CreateAdvancedFilter(*AdvFilterForm, AdvancedFilterForm);
+    });
 }
 
-void TMainForm::actHelpExecute() {}
+void TMainForm::actHelpExecute() { (void)HelpDlg->ExecuteSafe(); }
+
+void TMainForm::actAboutExecute()
+{
+    if (Data && Data->AboutDlg) (void)Data->AboutDlg->ExecuteSafe();
+}
 
 void TMainForm::actConfigureExecute() {}
 
-void TMainForm::LoadComplexFilterList() {}
+void TMainForm::LoadComplexFilterList()
+{
+    if (AdvancedFilterForm) AdvancedFilterForm->FillList(FilterBase());
+}
 
 void TMainForm::LoadFilterWindows()
 {
@@ -110,7 +131,16 @@ void TMainForm::RefreshLanguage()
     auto text = [](const std::string& s) { return Win1252ToQString(s); };
     auto cap = [&](const char* key) { return text(Lg.Cap(key)); };
     TXApplication* app = TXApplication::Instance();
-    setWindowTitle(text((app ? app->Title() : std::string("Quellbox")) + " 5.0"));
+    const std::string title = app && !app->Title().empty() ? app->Title() : std::string("Quellbox");
+    if (Data && Data->AboutDlg) {
+        TXAboutDialog& about = *Data->AboutDlg;
+        about.ProgramName = title;
+        about.Text1 = Lg.Txt("ytuqjhaqwach") + ":";
+        about.Text2 = Lg.Cap("yxyyqxyzoibv") + ", " + Lg.Cap("yxcyxntlpehr");
+        about.Link = Lg.Url("yxrrmrpzzftf");
+        about.LinkCaption = Lg.Cap("yxmxlmbgoihr");
+    }
+    setWindowTitle(text(title + " 5.0"));
 
     FileMenu->setTitle(cap("ycfcnjwkaqgp"));
     actDeleteLog->setText(cap("ycfkxbwnvigc"));
@@ -188,6 +218,13 @@ void TMainForm::RefreshLanguage()
     static const char* const accountColumns[] = {"yckxkyppicsu", "ycaxgrwkyboz", "ycefqyuksobz", "yceqtrgnvmby"};
     for (int i = 0; i < 4; ++i) AccountLog->headerItem()->setText(i + 1, cap(accountColumns[i]));
     AccountLog->headerItem()->setText(5, text(Lg.Txt("ytcgzpkgfhpk")));
+    // The help window's page.
+    TMemoryStream& help = Lg.GetItem("help");
+    help.SetPosition(0);
+    TStringList page;
+    page.SetText(help.DataString());
+    HelpDlg->SetLines(page);
+
     UpdateTotalsPanel();
     UpdateLastCheckedPanel();
 }

@@ -4,7 +4,9 @@
 
 #include <memory>
 
+#include "app/AFilterF.h"
 #include "app/AccWorkF.h"
+#include "app/AdvFilterF.h"
 #include "app/AutoChangeF.h"
 #include "app/DataF.h"
 #include "app/FilterF.h"
@@ -84,6 +86,9 @@ int EntryPoint(int argc, char** argv)
         auto data = std::make_unique<TData>();
         std::unique_ptr<TMainForm> mainForm(TXForm::Create<TMainForm>());
         std::unique_ptr<TAccWorkForm> accWorkForm(TXForm::Create<TAccWorkForm>());
+        std::unique_ptr<TAdvFilterForm> advFilterForm(TXForm::Create<TAdvFilterForm>());
+        std::unique_ptr<TAdvancedFilterForm> advancedFilterForm(
+            TXForm::Create<TAdvancedFilterForm>(advFilterForm.get()));
         std::unique_ptr<TAutoUnChangeForm> autoUnChangeForm(TXForm::Create<TAutoUnChangeForm>());
         std::unique_ptr<TFilterForm> filterForm(TXForm::Create<TFilterForm>(FilterBase()));
         std::unique_ptr<TAutoChangeForm> autoChangeForm(TXForm::Create<TAutoChangeForm>());
@@ -92,6 +97,9 @@ int EntryPoint(int argc, char** argv)
         mainForm->AutoChangeForm = autoChangeForm.get();
         mainForm->AutoUnChangeForm = autoUnChangeForm.get();
         mainForm->FilterForm = filterForm.get();
+        mainForm->AdvFilterForm = advFilterForm.get();
+        mainForm->AdvancedFilterForm = advancedFilterForm.get();
+        mainForm->Data = data.get();
         app.SetMainForm(mainForm.get());
 
         LgWizard.AppID = LgQuellboxAppID;
@@ -120,6 +128,8 @@ int EntryPoint(int argc, char** argv)
         autoChangeForm.reset();
         filterForm.reset();
         autoUnChangeForm.reset();
+        advancedFilterForm.reset();
+        advFilterForm.reset();
         accWorkForm.reset();
         mainForm.reset();
         data.reset();

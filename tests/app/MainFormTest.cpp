@@ -21,7 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "app/AFilterF.h"
 #include "app/AccWorkF.h"
+#include "app/AdvFilterF.h"
 #include "app/FilterF.h"
 #include "app/MainF.h"
 #include "app/PopF.h"
@@ -110,10 +112,13 @@ protected:
     }
     void TearDown() override
     {
+        modalCloser_.reset();
         form.reset();
         pop.reset();
         accWork.reset();
         filterForm.reset();
+        advancedList.reset();
+        advEditor.reset();
         ResetFolders();
         settingsFileName.clear();
     }
@@ -136,6 +141,10 @@ protected:
         form->AccWorkForm = accWork.get();
         if (!filterForm) filterForm.reset(TXForm::Create<TFilterForm>(FilterBase()));
         form->FilterForm = filterForm.get();
+        if (!advEditor) advEditor.reset(TXForm::Create<TAdvFilterForm>());
+        if (!advancedList) advancedList.reset(TXForm::Create<TAdvancedFilterForm>(advEditor.get()));
+        form->AdvFilterForm = advEditor.get();
+        form->AdvancedFilterForm = advancedList.get();
         form->CommandLine = {"quellbox"};
         form->CommandLine.insert(form->CommandLine.end(), args.begin(), args.end());
         form->ProgramPath = root_.Path() + "prog/quellbox";
@@ -165,6 +174,18 @@ protected:
         EXPECT_TRUE(ini->LoadFromFile(IniFile()));
         return ini;
     }
+    // From now on every modal window that opens is closed at once, its class recorded.
+    void CloseModals()
+    {
+        modalCloser_ = std::make_unique<QTimer>();
+        QObject::connect(modalCloser_.get(), &QTimer::timeout, modalCloser_.get(), [this] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                modals.push_back(modal->metaObject()->className());
+                modal->close();
+            }
+        });
+        modalCloser_->start(10);
+    }
     // The start timer's load of the data (100 ms after Open).
     bool WaitForDataLoad()
     {
@@ -177,8 +198,12 @@ protected:
     std::unique_ptr<TPopForm> pop;
     std::unique_ptr<TAccWorkForm> accWork;
     std::unique_ptr<TFilterForm> filterForm;
+    std::unique_ptr<TAdvFilterForm> advEditor;
+    std::unique_ptr<TAdvancedFilterForm> advancedList;
     std::unique_ptr<TMainForm> form;
     std::vector<std::string> events;
+    std::vector<std::string> modals;
+    std::unique_ptr<QTimer> modalCloser_;
     int terminated = 0;
 };
 
@@ -322,12 +347,14 @@ TEST_F(MainFormTest, CloseWhileMaximizedKeepsStoredBounds)
 TEST_F(MainFormTest, FirstStartShowsHelpOnceAndTheAccountsWindow)
 {
     // A fresh folder: no settings file, no accounts.
+    CloseModals();
     Make();
     ASSERT_TRUE(form->Tray->Open());
     EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(events.empty());
     ASSERT_TRUE(WaitForDataLoad());
     EXPECT_EQ(events, (std::vector<std::string>{"help", "accounts"}));
+    EXPECT_EQ(modals, std::vector<std::string>{"TKvXHelpDlg"});
     EXPECT_FALSE(ReadSettings()->StartHelp);
     qbtest::SaveScreen(*form, "app", "MainFormFresh");
     EXPECT_TRUE(form->FormCloseQuery());
@@ -344,6 +371,7 @@ TEST_F(MainFormTest, FirstStartShowsHelpOnceAndTheAccountsWindow)
     ASSERT_TRUE(form->Tray->Open());
     ASSERT_TRUE(WaitForDataLoad());
     EXPECT_TRUE(events.empty());
+    EXPECT_EQ(modals, std::vector<std::string>{"TKvXHelpDlg"});
 }
 
 TEST_F(MainFormTest, SecondLoadFiresNoHandlerAndKeepsNoRow)
@@ -383,6 +411,7 @@ TEST_F(MainFormTest, DamagedSettingsAreKeptAsideAndReported)
         EXPECT_EQ(icon, miWarning);
         return mrOk;
     });
+    CloseModals();
     Make();
     ASSERT_TRUE(form->Tray->Open());
     ASSERT_TRUE(WaitForDataLoad());
@@ -436,11 +465,18 @@ TEST_F(MainFormTest, UnusableFolderShowsWindowAndChangesNothing)
     EXPECT_EQ(FileState(entry), entryBefore);
 }
 
-TEST_F(MainFormTest, PrebuiltFiltersWindowOpensFromTheMenu)
+TEST_F(MainFormTest, FilterWindowsFollowTheLoadAndOpenFromTheMenu)
 {
     WriteSettings([](TQuellboxIni& ini) { ini.StartHelp = false; });
+    ASSERT_TRUE(WriteFilterBaseWithComplexFilters(DataFolder() + "Filters.ini", {"first", "second"}));
     Make();
     ASSERT_TRUE(form->Tray->Open());
+    // The complex filter list has a row per complex filter of the loaded base, none selected.
+    ASSERT_EQ(advancedList->FilterList->ItemCount(), 2);
+    EXPECT_EQ(advancedList->FilterList->Item(0)->SubItem(0), "first");
+    EXPECT_EQ(advancedList->FilterList->Item(1)->SubItem(0), "second");
+    EXPECT_EQ(advancedList->FilterList->Selected(), nullptr);
+
     bool shown = false;
     QTimer::singleShot(0, filterForm.get(), [&] {
         shown = filterForm->isVisible() && QApplication::activeModalWidget() == filterForm.get();

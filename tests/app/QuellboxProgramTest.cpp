@@ -173,14 +173,15 @@ protected:
         int code;
         (void)Xdo(args, code);
     }
-    // The id of the visible main window, or empty.
-    std::string MainWindowId()
+    // The id of the first visible window whose title matches, or empty.
+    std::string WindowId(const std::string& title)
     {
         int code;
-        const std::string out = Xdo({"search", "--onlyvisible", "--name", "^Quellbox 5"}, code);
+        const std::string out = Xdo({"search", "--onlyvisible", "--name", title}, code);
         if (code != 0) return {};
         return out.substr(0, out.find('\n'));
     }
+    std::string MainWindowId() { return WindowId("^Quellbox 5"); }
     bool WaitFor(const std::function<bool()>& done, int ms = 60000)
     {
         const auto end = Clock::now() + std::chrono::milliseconds(ms);
@@ -236,13 +237,28 @@ TEST_F(QuellboxProgramTest, StartTraySecondStartAndExit)
     ASSERT_TRUE(first->Started());
     std::string window;
     ASSERT_TRUE(WaitFor([&] { return !(window = MainWindowId()).empty(); })) << "no main window";
-    // The first start's data load (help shown once) saves the settings.
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(DataFolder() + "quellbox.ini"); })) << "no settings saved";
+    // The first start shows the help once.
+    std::string help;
+    ASSERT_TRUE(WaitFor([&] { return !(help = WindowId("^Help$")).empty(); })) << "no help window";
 
-    // Esc sends it to the tray (there is none here: the window just goes).
-    KeysTo(window, {"Escape"});
-    ASSERT_TRUE(WaitFor([&] { return MainWindowId().empty(); }, 20000)) << "Esc left the window";
-    EXPECT_TRUE(fs::exists(DataFolder() + "quellbox.ini"));
+    // Esc closes the help and, released, sends the main window to the tray (there is none
+    // here: the window just goes). The help shown is saved.
+    // (Esc is sent again while the help is there: the first may come before it takes keys.)
+    const auto escEnd = Clock::now() + std::chrono::seconds(30);
+    while (!(help = WindowId("^Help$")).empty() && Clock::now() < escEnd) {
+        KeysTo(help, {"Escape"});
+        (void)WaitFor([&] { return WindowId("^Help$").empty(); }, 2000);
+    }
+    ASSERT_TRUE(WaitFor([&] { return WindowId("^Help$").empty(); }, 20000)) << "Esc left the help";
+    // Without a window manager the key's release may find no window once the help is gone
+    // (the offscreen tests show the release in a dialog); Esc in the main window then.
+    const auto trayEnd = Clock::now() + std::chrono::seconds(30);
+    while (!(window = MainWindowId()).empty() && Clock::now() < trayEnd) {
+        if (WaitFor([&] { return MainWindowId().empty(); }, 2000)) break;
+        KeysTo(window, {"Escape"});
+    }
+    ASSERT_TRUE(MainWindowId().empty()) << "Esc left the main window";
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(DataFolder() + "quellbox.ini"); })) << "no settings saved";
 
     // A second copy ends at once, touches nothing, and the first one's window comes back.
     const auto before = Files();
@@ -256,9 +272,14 @@ TEST_F(QuellboxProgramTest, StartTraySecondStartAndExit)
     EXPECT_EQ(Files(), before);
 
     // File > Exit by keys.
-    KeysTo(window, {"alt+f", "Up", "Return"});
     int code = -2;
-    ASSERT_TRUE(first->WaitExit(60000, code)) << "Exit did not end the program";
+    bool ended = false;
+    for (int attempt = 0; attempt < 3 && !ended; ++attempt) {
+        // Keys that came too early (before the window took the focus) are sent again.
+        KeysTo(window, {"alt+f", "Up", "Return"});
+        ended = first->WaitExit(20000, code);
+    }
+    ASSERT_TRUE(ended) << "Exit did not end the program";
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(fs::exists(DataFolder() + "quellbox.ini"));
     EXPECT_FALSE(fs::exists(DataFolder() + "Filters.ini"));
@@ -275,6 +296,7 @@ TEST_F(QuellboxProgramTest, InstallerCloseRequestEndsIt)
     auto running = Start();
     ASSERT_TRUE(running->Started());
     ASSERT_TRUE(WaitFor([&] { return !MainWindowId().empty(); })) << "no main window";
+    ASSERT_TRUE(WaitFor([&] { return !WindowId("^Help$").empty(); })) << "no help window";
     const platform::TWindowRef target = platform::FindWindow("TPUtilWindow", "Quellbox");
     ASSERT_TRUE(target.Valid());
     int64_t result = 0;
