@@ -1,9 +1,13 @@
 # Writes OUT, a C++ source holding every file of DIR (the built-in language's sources) as
-# bytes, for BuiltinLanguageFile(). Run with cmake -P at build time.
+# bytes, for BuiltinLanguageFile(). Run with cmake -P at build time. PREFIX (default XLg) names
+# the table, so another library can embed its own files the same way.
+if(NOT DEFINED PREFIX)
+  set(PREFIX XLg)
+endif()
 file(GLOB _files LIST_DIRECTORIES false RELATIVE ${DIR} ${DIR}/*)
 list(SORT _files)
-set(_src "// Generated from foundation/lang by EmbedLanguageFiles.cmake; do not edit.\n#include <cstddef>\n\n")
-string(APPEND _src "struct TXLgEmbeddedFile {\n    const char* Name;\n    const unsigned char* Data;\n    size_t Size;\n};\n\n")
+set(_src "// Generated from built-in language files by EmbedLanguageFiles.cmake; do not edit.\n#include <cstddef>\n\n")
+string(APPEND _src "struct T${PREFIX}EmbeddedFile {\n    const char* Name;\n    const unsigned char* Data;\n    size_t Size;\n};\n\n")
 set(_table "")
 set(_n 0)
 foreach(_name ${_files})
@@ -15,9 +19,9 @@ foreach(_name ${_files})
   string(APPEND _table "    {\"${_name}\", kFile${_n}, ${_size}},\n")
   math(EXPR _n "${_n} + 1")
 endforeach()
-string(APPEND _src "\nextern const TXLgEmbeddedFile XLgEmbeddedFiles[];\nextern const size_t XLgEmbeddedFileCount;\n")
-string(APPEND _src "const TXLgEmbeddedFile XLgEmbeddedFiles[] = {\n${_table}    {nullptr, nullptr, 0}};\n")
-string(APPEND _src "const size_t XLgEmbeddedFileCount = ${_n};\n")
+string(APPEND _src "\nextern const T${PREFIX}EmbeddedFile ${PREFIX}EmbeddedFiles[];\nextern const size_t ${PREFIX}EmbeddedFileCount;\n")
+string(APPEND _src "const T${PREFIX}EmbeddedFile ${PREFIX}EmbeddedFiles[] = {\n${_table}    {nullptr, nullptr, 0}};\n")
+string(APPEND _src "const size_t ${PREFIX}EmbeddedFileCount = ${_n};\n")
 # Only a changed text is written, so an unchanged language does not rebuild anything.
 if(EXISTS ${OUT})
   file(READ ${OUT} _old)

@@ -25,15 +25,6 @@ namespace {
     throw EKvError();  // not reached: SetError raised
 }
 
-// The entries the container really indexes: its header's count, but never more than its
-// tables hold (a damaged count cannot make the loader walk past them).
-int64_t IndexedEntryCount(const TKvXResStream& c)
-{
-    int64_t inTables = 0;
-    for (int i = 0; i < c.Tables().Count(); ++i) inTables += c.Tables().Items(i).GetCount();
-    return std::min(c.Header().EntryCount, inTables);
-}
-
 void ExtractEntry(TKvXResStream& c, int64_t index, TMemoryStream& dest)
 {
     dest.Clear();
@@ -74,6 +65,13 @@ bool ReadEntries(TKvXResStream& c, int64_t count, TKvXLanguage& language, int32_
 }
 
 }  // namespace
+
+int64_t IndexedEntryCount(const TKvXResStream& c)
+{
+    int64_t inTables = 0;
+    for (int i = 0; i < c.Tables().Count(); ++i) inTables += c.Tables().Items(i).GetCount();
+    return std::min(c.Header().EntryCount, inTables);
+}
 
 bool ReadLanguageHeader(TKvXLanguageHeader& header, TStream& stream)
 {

@@ -33,6 +33,7 @@
 #include "shared/KvXLang.h"
 
 class TStream;
+class TKvXResStream;
 
 namespace kvinst {
 
@@ -73,6 +74,10 @@ bool SaveLanguage(const TKvXLanguage& language, TStream& stream);
 // Replaces the file through a temporary file in the same folder renamed over it: a failure
 // leaves an existing file whole and no partial file behind.
 bool SaveLanguageFile(const TKvXLanguage& language, const std::string& fileName);
+
+// The entries an open container really indexes: its header's count, but never more than its
+// tables hold (a damaged count cannot make a reader walk past them).
+int64_t IndexedEntryCount(const TKvXResStream& container);
 
 // The name of the installed language file of langID, with its macro unexpanded:
 // "<kvui>" + four upper-case hexadecimal digits of langID + "03" + "st.lg".

@@ -1,0 +1,216 @@
+// The built kvuinst3 under Xvfb: started by the setup launcher script on a package it shows
+// the start window with the package's languages; started under its own name on a log that
+// does not exist it says so and ends. Windows are found by title and driven with xdotool.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "foundation/XStreams.h"
+#include "installer/KvData.h"
+#include "installer/KvlgStream.h"
+#include "shared/KvRStream.h"
+#include "support/TempRoot.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace kvinst;
+
+namespace {
+
+const std::string kProgram = std::string(QB_BUILD_DIR) + "/installer/gui/kvuinst3";
+const std::string kLauncher = std::string(QB_SOURCE_DIR) + "/scripts/setup-launcher.sh";
+
+bool OnPath(const char* tool)
+{
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A process started with the test's environment plus the given variables.
+class Process {
+public:
+    Process(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
+            const std::vector<int>& keepFds = {})
+    {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) env.emplace_back(*e);
+        for (const std::string& x : extraEnv) {
+            const std::string name = x.substr(0, x.find('=') + 1);
+            std::erase_if(env, [&](const std::string& v) { return v.rfind(name, 0) == 0; });
+            env.push_back(x);
+        }
+        std::vector<char*> argv, envp;
+        std::vector<std::string> a = args;
+        for (std::string& s : a) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        for (std::string& s : env) envp.push_back(s.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        for (int fd : keepFds) posix_spawn_file_actions_adddup2(&fa, fd, fd);  // clears FD_CLOEXEC
+        if (::posix_spawnp(&pid_, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&fa);
+    }
+    ~Process()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            Wait();
+        }
+    }
+    bool Started() const { return pid_ > 0; }
+    pid_t Pid() const { return pid_; }
+    // The exit code, or -1 when it did not exit normally.
+    int Wait()
+    {
+        int st = 0;
+        while (pid_ > 0 && ::waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// The output of a command line (its status in status).
+std::string Shell(const std::string& command, int* status = nullptr)
+{
+    std::string out;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[256];
+    while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    const int st = ::pclose(p);
+    if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+class Kvuinst3ProgramTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install-deps.sh)";
+        ASSERT_TRUE(fs::exists(kProgram)) << kProgram;
+        // Xvfb picks a free display and writes its number to the pipe.
+        int fds[2];
+        ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+        xvfb_ = std::make_unique<Process>(
+            std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0",
+                                     "1024x768x24"},
+            std::vector<std::string>{}, std::vector<int>{fds[1]});
+        ::close(fds[1]);
+        ASSERT_TRUE(xvfb_->Started());
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        char c;
+        while (::poll(&p, 1, 30000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(fds[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        display_ = ":" + number;
+        // Qt's own libraries (D-Bus, fonts) keep memory to the end on purpose.
+        const std::string supp = root_.Path() + "lsan.supp";
+        std::ofstream(supp) << "leak:libdbus-1.so\nleak:libfontconfig.so\nleak:libQt6\nleak:libxcb\n";
+        env_ = {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "LSAN_OPTIONS=suppressions=" + supp,
+                "QUELLBOX_ROOT=" + root_.Path()};
+    }
+
+    // The id of the first window with exactly that title, waiting up to 30 seconds for it.
+    std::string FindWindow(const std::string& title)
+    {
+        return Shell("DISPLAY=" + display_ + " timeout 30 xdotool search --sync --onlyvisible --name '^" + title + "$' 2>/dev/null | head -1");
+    }
+    void Key(const std::string& id, const std::string& key)
+    {
+        Shell("DISPLAY=" + display_ + " xdotool windowfocus --sync " + id + " key " + key);
+    }
+
+    // A package at offset 0: the languages container (English and German, kind 23), then
+    // setup data (a header entry only).
+    std::string MakePackage()
+    {
+        TMemoryStream pkg;
+        TKvXResStream c;
+        EXPECT_TRUE(c.OpenStream(kvrCreate | kvrWrite, 0, &pkg));
+        c.SetHeader(1, 0, 0, 0, 0, "Languages");
+        EXPECT_TRUE(c.BeginWrite());
+        TMemoryStream english(BuiltinEnglishLanguageFile());
+        EXPECT_TRUE(c.AddStreamEntry(23, english));
+        TKvXLanguage german;
+        german.Header.LangID = 7;
+        german.Header.Kind = 1;
+        german.Header.Version = 3;
+        german.Header.Strings[0] = "Deutsch";
+        TMemoryStream words("LangID=$0007\r\nLangName=Deutsch\r\nCapInitializingSetup=Setup wird vorbereitet\r\n");
+        german.LoadWords(words, true);
+        TMemoryStream germanFile;
+        EXPECT_TRUE(SaveLanguage(german, germanFile));
+        EXPECT_TRUE(c.AddStreamEntry(23, germanFile));
+        EXPECT_TRUE(c.EndWrite());
+        const int64_t dataAt = pkg.Size();
+        TKvXResStream data;
+        EXPECT_TRUE(data.OpenStream(kvrCreate | kvrWrite, dataAt, &pkg));
+        data.SetHeader(101, 101, 0, 0, 0, "Korvane Setup Data");
+        EXPECT_TRUE(data.BeginWrite());
+        TMemoryStream header("header");
+        EXPECT_TRUE(data.AddStreamEntry(-900, header));
+        EXPECT_TRUE(data.EndWrite());
+        const std::string file = root_.Path() + "Quellbox Setup.pkg";
+        pkg.SaveToFile(file);
+        return file;
+    }
+
+    qbtest::TempRoot root_;
+    std::unique_ptr<Process> xvfb_;
+    std::string display_;
+    std::vector<std::string> env_;
+};
+
+}  // namespace
+
+TEST_F(Kvuinst3ProgramTest, TheLauncherStartsSetupAndCancelEndsIt)
+{
+    const std::string package = MakePackage();
+    for (const char* key : {"Escape", "Return"}) {
+        Process setup({"timeout", "120", kLauncher, kProgram, package}, env_);
+        ASSERT_TRUE(setup.Started());
+        const std::string window = FindWindow("Initializing Setup");
+        ASSERT_FALSE(window.empty()) << "no start window";
+        // Escape is Cancel; Return is Next, which ends the program until the wizard exists.
+        Key(window, key);
+        EXPECT_EQ(setup.Wait(), 0) << key;
+    }
+}
+
+TEST_F(Kvuinst3ProgramTest, SetupOnAMissingPackageSaysSo)
+{
+    Process setup({"timeout", "120", kLauncher, kProgram, root_.Path() + "missing.pkg"}, env_);
+    ASSERT_TRUE(setup.Started());
+    const std::string box = FindWindow("Error Starting Setup");
+    ASSERT_FALSE(box.empty());
+    Key(box, "Return");
+    EXPECT_EQ(setup.Wait(), 0);
+}
+
+TEST_F(Kvuinst3ProgramTest, TheUninstallerWithAMissingLogSaysSoAndEnds)
+{
+    // The built program carries the uninstaller's own name.
+    Process uninstall({"timeout", "120", kProgram, "\"" + root_.Path() + "missing.ui3\""}, env_);
+    ASSERT_TRUE(uninstall.Started());
+    const std::string box = FindWindow("Error Starting Uninstall");
+    ASSERT_FALSE(box.empty());
+    Key(box, "Return");
+    EXPECT_EQ(uninstall.Wait(), 0);
+}
