@@ -2,6 +2,7 @@
 #include <string>
 
 #include "installer/KvXInst.h"
+#include "installer/KvXInstFileUtils.h"
 #include "installer/KvXInstSearchObjects.h"
 #include "installer/KvXInstall.h"
 #include "installer/KvXMacros.h"
@@ -11,18 +12,8 @@
 
 namespace {
 
-// The folder part of a path, with its trailing "/"; empty when it has none.
-std::string FolderOf(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string NameOf(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+using kvinst::FolderOf;
+using kvinst::NameOf;
 
 // The version of an existing regular file; false when there is no such file.
 bool ExistingFileVersion(const std::string& path, TKvVersion& version)

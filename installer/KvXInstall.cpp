@@ -1,12 +1,18 @@
 #include "installer/KvXInstall.h"
 
+#include <algorithm>
+#include <climits>
 #include <exception>
+#include <filesystem>
 
 #include "installer/KvXInst.h"
+#include "installer/KvXInstFileObjects.h"
+#include "installer/KvXInstFileUtils.h"
 #include "installer/KvXInstTextObjects.h"
 #include "installer/KvXMacros.h"
 #include "installer/KvXRecordIO.h"
 #include "shared/KvClasses.h"
+#include "shared/KvRStream.h"
 #include "shared/KvShellUtils.h"
 #include "shared/KvString.h"
 #include "shared/KvSysUtils.h"
@@ -162,11 +168,59 @@ void TKvXInstall::Distribute()
         default: InstallObjects.Add(o); break;
         }
     }
+    for (int i = 0; i < InstallObjects.Count(); ++i) {
+        if (auto* t = dynamic_cast<TKvXInstTextFileObject*>(InstallObjects.Items(i)))
+            t->Content = GetText(t->Language, t->TextKey);
+    }
 }
 
 bool TKvXInstall::BeforeSave()
 {
     Distribute();
+    for (int i = 0; i < InstallObjects.Count(); ++i) {
+        auto* file = dynamic_cast<TKvXInstFileObject*>(InstallObjects.Items(i));
+        if (!file) continue;
+        if (file->SourceFile.empty()) {
+            file->Size = static_cast<int32_t>(std::min<int64_t>(file->PayloadStream.Size(), INT32_MAX));
+            continue;
+        }
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(file->SourceFile, ec);
+        file->Size = ec ? 0 : static_cast<int32_t>(std::min<uintmax_t>(size, INT32_MAX));
+        file->Date = kvinst::FileDateOf(file->SourceFile);
+        file->FileVersion = GetFileVersionStr(file->SourceFile);
+    }
+    return true;
+}
+
+namespace {
+
+// A file object that brings a payload of its own: a payload stream or a source file.
+TKvXInstFileObject* PayloadObject(TKvXInstCustomObject* o)
+{
+    auto* file = dynamic_cast<TKvXInstFileObject*>(o);
+    return file && (file->PayloadStream.Size() > 0 || !file->SourceFile.empty()) ? file : nullptr;
+}
+
+}  // namespace
+
+void TKvXInstall::NumberPayloads(int32_t& next)
+{
+    for (int i = 0; i < Objects.Count(); ++i) {
+        if (TKvXInstFileObject* file = PayloadObject(Objects.Items(i))) file->PayloadIndex = next++;
+    }
+}
+
+bool TKvXInstall::WritePayloads(TKvXResStream& container)
+{
+    for (int i = 0; i < Objects.Count(); ++i) {
+        TKvXInstFileObject* file = PayloadObject(Objects.Items(i));
+        if (!file) continue;
+        const bool added = file->PayloadStream.Size() > 0
+                               ? container.AddTableStreamEntry(kFilesTable, kPayloadKind, file->PayloadStream)
+                               : container.AddTableFileEntry(kFilesTable, kPayloadKind, file->SourceFile);
+        if (!added) return false;
+    }
     return true;
 }
 

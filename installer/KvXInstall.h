@@ -140,6 +140,28 @@ public:
                                           const TStringList& keys);
     // The names under kUninstallKey of the root (read-only), sorted, without duplicates.
     static void ReadUninstallKeys(uint32_t root, TStringList& keys);
+    // Appends the objects that register log logIndex's uninstall entry (a key object, ten
+    // string values, the last "UninstallString" = "<logexe>" and "<logname>" quoted) and an
+    // uninstall-only deletion of the log file. keys: the existing entry names under the root.
+    // Nothing unless CreateUninstall is set and SkipUninstallEntry is not.
+    void RegisterUninstall(TKvXUndo& log, uint32_t root, int logIndex, const TStringList& keys);
+    // The header of log index as the install writes it.
+    void FillLogHeader(TKvXUndo& log, int index) const;
+
+    // The install run on the open setup package (payloads are extracted from it at
+    // BaseOffset): executes the install objects filtered by language, component and
+    // conditions, reports failures by ErrorMode, collects the undo records into the logs and
+    // saves them, and replays the cleanup records. False when the package is missing or an
+    // object with ErrorMode 2 failed (then no log is written). Changes this setup data (it
+    // appends and expands objects): run it once per load.
+    bool Install(TStream* package);
+    // The import run: the import objects whose "upgrade" range holds OldVersion; every
+    // failure is shown.
+    void Import();
+
+protected:
+    void NumberPayloads(int32_t& next) override;
+    [[nodiscard]] bool WritePayloads(TKvXResStream& container) override;
 
 private:
     void ClearSections();

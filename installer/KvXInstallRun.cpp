@@ -1,0 +1,263 @@
+// The install and import runs of the setup data, and the objects that register an uninstall
+// log's entry.
+#include <cmath>
+#include <exception>
+#include <memory>
+
+#include "installer/KvXInst.h"
+#include "installer/KvXInstFileObjects.h"
+#include "installer/KvXInstRegObjects.h"
+#include "installer/KvXInstall.h"
+#include "installer/KvXMacros.h"
+#include "installer/KvXRecords.h"
+#include "installer/KvXUndo.h"
+#include "shared/KvMessageBox.h"
+#include "shared/KvMessages.h"
+#include "shared/KvRStream.h"
+#include "shared/KvString.h"
+#include "shared/KvXLang.h"
+#include "shared/KvXRes.h"
+
+namespace {
+
+constexpr uint8_t kCleanupStage = 13;
+constexpr int32_t kIconStop = 32513;
+constexpr uint8_t kReplaceWhenNewer = 3;
+constexpr uint8_t kRegString = 1;
+
+using TObjectPtr = std::unique_ptr<TKvXInstCustomObject>;
+
+int32_t Percent(int done, int total)
+{
+    return total > 0 ? static_cast<int32_t>(std::lround(done * 100.0 / total)) : 0;
+}
+
+// One pair of conditions: the first element asks for the input, the second for its absence;
+// a pair with neither passes.
+bool PairPasses(const TKvXInstConditions& c, TKvXInstCondition yes, TKvXInstCondition no, bool input)
+{
+    if (c.Contains(yes)) return input;
+    if (c.Contains(no)) return !input;
+    return true;
+}
+
+std::string Translated(const char* key, const std::string& arg)
+{
+    return SafeFormat(CurrentLanguage.GetWord(key), arg);
+}
+
+// The message of a failed step: the folder or file that could not be made, else the object.
+std::string FailureMessage(const TKvXInstCustomObject& object)
+{
+    switch (ErrorObject.Code) {
+    case keFolderNotCreated: return Translated(kvres::MsgUnableCreateFolder, ErrorObject.Message);
+    case keFileNotCreated: return Translated(kvres::MsgUnableCreateFile, ErrorObject.Message);
+    default: return Translated(kvres::MsgSetupErrorCreatingData, object.GetDisplayText());
+    }
+}
+
+void ShowError(const std::string& text)
+{
+    MessageDialog(text, CurrentLanguage.GetWord(kvres::CapError), kIconStop, 0, KvMsgButtonsOK);
+}
+
+// Executes one object of a run: true when it succeeded. A failure that recorded no code and
+// was no deliberate skip gets code 8 with the object's display text, so that it is reported.
+bool RunObject(TKvXInstCustomObject& object, TObjectPtr& undo, bool& skipped)
+{
+    bool done = false;
+    try {
+        done = object.Execute(undo);
+    } catch (const std::exception&) {
+        done = false;
+    }
+    skipped = !done && object.Skipped && ErrorObject.Code == keSuccess;
+    if (!done && !skipped && ErrorObject.Code == keSuccess)
+        ErrorObject.SetError(keScriptObjectFailed, 0, object.GetDisplayText(), false);
+    return done && ErrorObject.Code == keSuccess;
+}
+
+// A version bound of an import range: the integer before the first "." as major and the one
+// after it as minor; a line without "." is a minor alone (so "5" is 0.5).
+TKvVersion ImportBound(const std::string& line)
+{
+    TKvVersion v;
+    const size_t dot = line.find('.');
+    if (dot == std::string::npos) {
+        v.Minor = static_cast<uint32_t>(std::max(0, StrToIntDef(Trim(line), 0)));
+        return v;
+    }
+    v.Major = static_cast<uint32_t>(std::max(0, StrToIntDef(Trim(line.substr(0, dot)), 0)));
+    const std::string rest = line.substr(dot + 1);
+    v.Minor = static_cast<uint32_t>(std::max(0, StrToIntDef(Trim(rest.substr(0, rest.find('.'))), 0)));
+    return v;
+}
+
+int CompareMajorMinor(const TKvVersion& a, const TKvVersion& b)
+{
+    return CompareVersions(TKvVersion{a.Major, a.Minor, 0, 0}, TKvVersion{b.Major, b.Minor, 0, 0});
+}
+
+}  // namespace
+
+void TKvXInstall::FillLogHeader(TKvXUndo& log, int index) const
+{
+    log.Version = UndoVersion;
+    log.LanguageId = kvinst::CurrentLanguageId;
+    log.RequiresAdmin = RequiresAdmin;
+    log.RegisterInLocalMachine = RegisterInLocalMachine;
+    log.SkipUninstallEntry = SkipUninstallEntry;
+    log.LogReserved = LogReserved;
+    log.OfferCleanFolders = OfferCleanFolders;
+    log.DisplayName = DisplayNameList.Get(index);
+    log.UninstallKey = UninstallKeyList.Get(index);
+    log.MutexNames = kvinst::ExpandMacros(MutexNames);
+    log.ProgramName = ProgramName;
+    log.WindowTitles = WindowTitles;
+    log.InstallFolder = kvinst::MacroInstall;
+    log.UninstallerPath = kvinst::ExpandMacroPath(UninstallerPath);
+    log.LogName = kvinst::ExpandMacroPath(LogNameList.Get(index));
+    log.DataText = kvinst::ExpandMacros(GetLogText(kvinst::CurrentLanguageId, "data", index));
+    log.Color1 = Color1;
+    log.Color2 = Color2;
+    log.Color3 = Color3;
+    log.Color4 = Color4;
+    log.WizardBitmap.Clear();
+    log.WizardBitmap.WriteString(WizardBitmap.DataString());
+}
+
+void TKvXInstall::RegisterUninstall(TKvXUndo& log, uint32_t root, int logIndex, const TStringList& keys)
+{
+    if (!CreateUninstall || SkipUninstallEntry) return;
+    const std::string key =
+        std::string(kUninstallKey) + "\\" + ChooseUninstallKey(UninstallKeyList.Get(logIndex), log.LogName, root, keys);
+    const auto index = static_cast<uint8_t>(logIndex);
+    const auto text = [&](const char* name) { return GetLogText(kvinst::CurrentLanguageId, name, logIndex); };
+    const std::string folder = !DefaultFolder.empty()
+                                   ? kvinst::ExpandMacroPath("<install>")
+                                   : kvinst::ExpandMacroPath(GetTagValue("inst folder", log.DataText));
+
+    NewRegKey(this, 1, true, root, 0, key)->LogIndex = index;
+    const std::pair<const char*, std::string> values[] = {
+        {"DisplayName", DisplayNameList.Get(logIndex)},
+        {"DisplayIcon", DisplayIconList.Get(logIndex)},
+        {"DisplayVersion", DisplayVersionList.Get(logIndex)},
+        {"Publisher", text("publisher")},
+        {"URLInfoAbout", text("publisherURL")},
+        {"URLUpdateInfo", text("updatesURL")},
+        {"HelpLink", text("supportURL")},
+        {"Contact", text("contact")},
+        {"Comments", "Folder: " + folder + "\r\n" + text("comments")},
+        {"UninstallString", "\"<logexe>\" \"<logname>\""},
+    };
+    for (const auto& [name, data] : values) NewRegVal(this, 0, true, kRegString, data, name, key, 0, root)->LogIndex = index;
+
+    auto* removeLog = NewDelFile(this, 0, "<logname>");
+    removeLog->LogIndex = index;
+    removeLog->UninstallOnly = true;
+}
+
+bool TKvXInstall::Install(TStream* package)
+{
+    if (!package) return false;
+    TKvXUndo cleanup;
+    TKvXUndoList logs;
+    if (CreateUninstall) {
+        NewCopyFile(this, 1, false, "<logexe>", "<setup><setupexe>", kReplaceWhenNewer);
+        const uint32_t root = UninstallRoot();
+        TStringList keys;
+        ReadUninstallKeys(root, keys);
+        for (int i = 0; i < LogNameList.Count(); ++i) {
+            auto* log = new TKvXUndo;
+            FillLogHeader(*log, i);
+            logs.Add(log);
+            RegisterUninstall(*log, root, i, keys);
+        }
+    }
+    Distribute();
+
+    TKvXResStream container;
+    container.OpenStream(kvrRead, BaseOffset, package);
+    kvinst::MacroLogExe = kvinst::ExpandMacroPath(UninstallerPath);
+    UninstallerPath = kvinst::MacroLogExe;
+    const bool folderHasVersion = FolderHoldsVersion(kvinst::ExpandMacroPath("<install>"), 1);
+    const bool previousFound = !kvinst::MacroOld.empty();
+    if (kvinst::SelectedComponents.none()) kvinst::SelectedComponents.set(0);
+    LaunchFile = kvinst::ExpandMacroPath(LaunchFile);
+    LaunchParams = kvinst::ExpandMacros(LaunchParams);
+
+    bool result = true;
+    const int total = InstallObjects.Count();
+    for (int i = 0; i < total; ++i) {
+        TKvXInstCustomObject& object = *InstallObjects.Items(i);
+        if (object.Language != 0 && object.Language != kvinst::CurrentLanguageId) continue;
+        if (!kvinst::SelectedComponents.test(object.Component)) continue;
+        const TKvXInstConditions& c = object.Conditions;
+        if (!c.Contains(icAlways) &&
+            !(PairPasses(c, icFolderHasVersion, icFolderHasNoVersion, folderHasVersion) &&
+              PairPasses(c, icPreviousVersion, icNoPreviousVersion, previousFound) &&
+              PairPasses(c, icSkipUninstallEntry, icNoSkipUninstallEntry, SkipUninstallEntry) &&
+              PairPasses(c, icLocalMachine, icNotLocalMachine, RegisterInLocalMachine)))
+            continue;
+        TKvXUndo* target = object.LogIndex < logs.Count() ? logs.Items(object.LogIndex) : nullptr;
+        kvinst::MacroLogName = target ? target->LogName : std::string();
+
+        ErrorObject.ClearError();
+        object.ExpandMacros();
+        if (OnProgress) OnProgress(this, object.Stage, Percent(i, total), object.GetDisplayText());
+        TObjectPtr undo;
+        bool done = true;
+        bool skipped = false;
+        if (object.UninstallOnly) {
+            undo = object.Clone();
+        } else {
+            if (auto* file = dynamic_cast<TKvXInstFileObject*>(&object)) file->Container = &container;
+            done = RunObject(object, undo, skipped);
+        }
+        if (undo && object.Stage == kCleanupStage)
+            cleanup.Objects.Add(undo.release());
+        else if (undo && done && target)
+            target->Objects.Add(undo.release());
+        undo.reset();
+        if (done || skipped) continue;
+        if (object.ErrorMode == 1) ShowError(FailureMessage(object));
+        if (object.ErrorMode == 2) {
+            ShowError(FailureMessage(object) + "\r\n" + CurrentLanguage.GetWord(kvres::MsgTrySetupRestart));
+            result = false;
+            break;
+        }
+    }
+    container.Close();
+
+    if (result && CreateUninstall) {
+        for (int i = 0; i < logs.Count(); ++i) {
+            TKvXUndo& log = *logs.Items(i);
+            if (!log.SaveToFileMerge(log.LogName))
+                ShowError(Translated(kvres::MsgErrorWritingUninstallData, log.LogName));
+        }
+    }
+    cleanup.Execute(false);
+    return result;
+}
+
+void TKvXInstall::Import()
+{
+    Distribute();
+    const int total = Imports.Count();
+    for (int i = 0; i < total; ++i) {
+        TKvXInstCustomObject& object = *Imports.Items(i);
+        object.ExpandMacros();
+        TStringList lines;
+        lines.SetText(ReplaceText(";", "\r\n", GetTagValue("upgrade", object.Text), true));
+        object.VersionFrom = ImportBound(lines.Count() > 0 ? lines.Get(0) : std::string());
+        object.VersionTo = ImportBound(lines.Count() > 1 ? lines.Get(1) : std::string());
+        if (CompareMajorMinor(object.VersionFrom, kvinst::OldVersion) > 0 ||
+            CompareMajorMinor(kvinst::OldVersion, object.VersionTo) > 0)
+            continue;
+        if (OnProgress) OnProgress(this, object.Stage, Percent(i, total), object.GetDisplayText());
+        ErrorObject.ClearError();
+        TObjectPtr undo;  // imports are not undone
+        bool skipped = false;
+        if (!RunObject(object, undo, skipped) && !skipped) ShowError(FailureMessage(object));
+    }
+}

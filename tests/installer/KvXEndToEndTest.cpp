@@ -1,0 +1,252 @@
+// Quellbox put on the machine from the package the build made, and taken off again from its
+// uninstall log, without windows: the files, versions and modes, the shell links, the
+// uninstall entry, the log, a second install over the first, the autostart entry of the
+// installed program, and a machine that after the uninstall holds what it held before.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "installer/InstallerTestUtil.h"
+#include "installer/KvXInstall.h"
+#include "installer/KvXUndo.h"
+#include "platform/Autostart.h"
+#include "platform/FileVersion.h"
+#include "platform/Registry.h"
+#include "platform/SpecialFolders.h"
+#include "shared/KvRStream.h"
+
+using namespace insttest;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kPackage = std::string(QB_BUILD_DIR) + "/package/quellbox-setup.pkg";
+const char* const kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+const char* const kEntryKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quellbox";
+
+// Every key and value of a root as lines "root\key" and "root\key\name=kind:data".
+void DumpKey(platform::TRegistry& reg, const std::string& prefix, const std::string& path, std::set<std::string>& out)
+{
+    if (!reg.OpenKeyReadOnly(path.empty() ? "\\" : "\\" + path)) return;
+    out.insert(prefix + path);
+    std::vector<std::string> values, keys;
+    reg.GetValueNames(values);
+    for (const std::string& v : values) {
+        std::string bytes;
+        if (!reg.ReadString(v, bytes)) {
+            int32_t n = 0;
+            if (reg.ReadInteger(v, n))
+                bytes = std::to_string(n);
+            else
+                reg.ReadBinaryData(v, bytes);
+        }
+        out.insert(prefix + path + "\\" + v + "=" + bytes);
+    }
+    reg.GetKeyNames(keys);
+    for (const std::string& k : keys) DumpKey(reg, prefix, path.empty() ? k : path + "\\" + k, out);
+}
+
+std::set<std::string> Registry()
+{
+    std::set<std::string> out;
+    for (auto [root, name] : {std::pair{platform::HKEY_CURRENT_USER, "HKCU\\"},
+                              std::pair{platform::HKEY_LOCAL_MACHINE, "HKLM\\"}}) {
+        platform::TRegistry reg(root);
+        DumpKey(reg, name, "", out);
+    }
+    return out;
+}
+
+// Every file and folder below the root, apart from the stores of the platform layer.
+std::set<std::string> Files(const std::string& root)
+{
+    std::set<std::string> out;
+    const std::string registry = platform::RegistryFolder();
+    const std::string runtime = platform::RuntimeFolder();
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        const std::string p = e.path().string() + (e.is_directory() ? "/" : "");
+        if (p.rfind(registry, 0) == 0 || p.rfind(runtime, 0) == 0) continue;
+        out.insert(p);
+    }
+    return out;
+}
+
+std::vector<std::string> Minus(const std::set<std::string>& a, const std::set<std::string>& b)
+{
+    std::vector<std::string> out;
+    for (const std::string& s : a)
+        if (!b.count(s)) out.push_back(s);
+    return out;
+}
+
+std::string RunProgram(const std::string& program)
+{
+    std::string out;
+    FILE* p = ::popen(("'" + program + "' first 'second arg'").c_str(), "r");
+    if (!p) return out;
+    char buf[256];
+    while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    ::pclose(p);
+    return out;
+}
+
+bool SameBytes(const std::string& a, const std::string& b)
+{
+    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+    std::vector<char> bx(1 << 20), by(1 << 20);
+    while (x && y) {
+        x.read(bx.data(), static_cast<std::streamsize>(bx.size()));
+        y.read(by.data(), static_cast<std::streamsize>(by.size()));
+        if (x.gcount() != y.gcount() || !std::equal(bx.begin(), bx.begin() + x.gcount(), by.begin())) return false;
+    }
+    return !x && !y;
+}
+
+class EndToEndTest : public InstallerTest {
+protected:
+    // Loads the package as the setup window does: the language container at 0, the setup
+    // data behind it, and the version search.
+    bool InstallPackage()
+    {
+        TFileStream package(kPackage, fmOpenRead | fmShareDenyWrite);
+        TKvXResStream languages;
+        if (!languages.OpenStream(kvrRead, 0, &package)) return false;
+        TKvXInstall setup;
+        setup.BaseOffset = languages.GetTotalSize();
+        languages.Close();
+        if (!setup.LoadFromStream(package, true)) return false;
+        setup.SearchPreviousVersions();
+        kvinst::CreateDesktopShortcut = true;
+        return setup.Install(&package);
+    }
+    std::string Install() const { return kv::ProgramFilesDir + "Korvane/Quellbox/"; }
+    std::string Kvui() const { return kv::ProgramFilesDir + "Uninstall Information/Korvane/"; }
+};
+
+}  // namespace
+
+TEST_F(EndToEndTest, InstallTwiceThenUninstall)
+{
+    ASSERT_TRUE(fs::exists(kPackage)) << kPackage;
+    // What was there before: a Run value of another program naming Quellbox's path, and a
+    // key of the maker's that the install must not take away.
+    {
+        platform::TRegistry reg(platform::HKEY_CURRENT_USER);
+        ASSERT_TRUE(reg.OpenKey(kRunKey, true));
+        ASSERT_TRUE(reg.WriteString("Other", "\"/usr/bin/other\" \"" + Install() + "quellbox\""));
+        ASSERT_TRUE(reg.OpenKey("\\Software\\Korvane", true));
+        ASSERT_TRUE(reg.WriteString("Kept", "1"));
+    }
+    // The desktop's own folders exist before.
+    for (int folder : {platform::sfPrograms, platform::sfDesktopDirectory, platform::sfStartup})
+        fs::create_directories(platform::SpecialFolderPath(folder));
+    const std::set<std::string> filesBefore = Files(root.Path());
+    const std::set<std::string> registryBefore = Registry();
+
+    ASSERT_TRUE(InstallPackage());
+    for (const char* name : {"quellbox", "kvuinst3", "mail.wav", "failed.wav"})
+        EXPECT_TRUE(fs::is_regular_file(Install() + name)) << name;
+    struct stat st {};
+    ASSERT_EQ(::stat((Install() + "quellbox").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    ASSERT_EQ(::stat((Install() + "mail.wav").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(ReadFile(Install() + "mail.wav"), ReadFile(std::string(QB_SOURCE_DIR) + "/app/sounds/mail.wav"));
+    const std::string built = std::string(QB_BUILD_DIR) + "/quellbox";
+    if (fs::exists(built)) {
+        // The package carries the program itself.
+        EXPECT_TRUE(SameBytes(Install() + "quellbox", built));
+    } else {
+        // The stand-in: its version, and it runs with the arguments given.
+        platform::TFileVersion v;
+        ASSERT_TRUE(platform::ReadWhatVersion(Install() + "quellbox", v));
+        EXPECT_EQ(v.Major, 5);
+        EXPECT_NE(RunProgram(Install() + "quellbox").find("quellbox 5.0.0.0\nfirst\nsecond arg\n"), std::string::npos);
+    }
+
+    const std::string menuLink = platform::SpecialFolderPath(platform::sfPrograms) + "Korvane Quellbox/Quellbox.desktop";
+    const std::string desktopLink = platform::SpecialFolderPath(platform::sfDesktopDirectory) + "Quellbox.desktop";
+    EXPECT_NE(ReadFile(menuLink).find(Install() + "quellbox"), std::string::npos) << menuLink;
+    EXPECT_NE(ReadFile(desktopLink).find(Install() + "quellbox"), std::string::npos) << desktopLink;
+
+    const std::string log = Kvui() + "Quellbox.ui3";
+    {
+        platform::TRegistry reg(platform::HKEY_CURRENT_USER);
+        ASSERT_TRUE(reg.OpenKeyReadOnly(kEntryKey));
+        std::string value;
+        ASSERT_TRUE(reg.ReadString("UninstallString", value));
+        EXPECT_EQ(value, "\"" + Kvui() + "kvuinst3\" \"" + log + "\"");
+        ASSERT_TRUE(reg.ReadString("DisplayName", value));
+        EXPECT_EQ(value, "Quellbox");
+        ASSERT_TRUE(reg.ReadString("DisplayVersion", value));
+        EXPECT_EQ(value, "5.0.0.0");
+        ASSERT_TRUE(reg.ReadString("DisplayIcon", value));
+        EXPECT_EQ(value, Install() + "quellbox");
+        ASSERT_TRUE(reg.ReadString("Comments", value));
+        EXPECT_EQ(value, "Folder: " + Install() + "\r\n");
+    }
+    EXPECT_TRUE(fs::is_regular_file(Kvui() + "kvuinst3"));
+    TKvXUndo first;
+    ASSERT_TRUE(first.LoadFromFile(log, true));
+    EXPECT_EQ(first.LogName, log);
+    EXPECT_EQ(first.InstallFolder, Install());
+    EXPECT_EQ(first.DisplayName, "Quellbox");
+    const int records = first.Objects.Count();
+    EXPECT_GT(records, 15);
+
+    // A second install over the first: the same key, one log with no record twice.
+    ResetState();
+    ASSERT_TRUE(InstallPackage());
+    EXPECT_EQ(CompareVersions(kvinst::OldVersion, TKvVersion{}), 0);  // the package has no search
+    {
+        platform::TRegistry reg(platform::HKEY_CURRENT_USER);
+        std::vector<std::string> keys;
+        ASSERT_TRUE(reg.OpenKeyReadOnly("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"));
+        ASSERT_TRUE(reg.GetKeyNames(keys));
+        EXPECT_EQ(keys, std::vector<std::string>{"Quellbox"});
+    }
+    TKvXUndo merged;
+    ASSERT_TRUE(merged.LoadFromFile(log, true));
+    EXPECT_EQ(merged.Objects.Count(), records);
+
+    // The installed program set itself to start at log-in.
+    {
+        platform::TRegistry reg(platform::HKEY_CURRENT_USER);
+        ASSERT_TRUE(reg.OpenKey(kRunKey, false));
+        ASSERT_TRUE(reg.WriteString("Korvane Quellbox", "\"" + Install() + "QUELLBOX\" /a "));
+        std::string error;
+        ASSERT_TRUE(platform::WriteAutostartEntry("Korvane Quellbox", Install() + "quellbox", {"/a"}, error)) << error;
+        ASSERT_TRUE(fs::exists(platform::AutostartEntryFile("Korvane Quellbox")));
+    }
+
+    ResetState();
+    TKvXUndo uninstall;
+    ASSERT_TRUE(uninstall.LoadFromFile(log, true));
+    uninstall.Execute(true);
+    // Only the uninstaller's folder stays (the uninstaller copy is in it).
+    ASSERT_EQ(uninstall.Objects.Count(), 1);
+    EXPECT_EQ(uninstall.Objects.Items(0)->TypeCode, -1011);
+    EXPECT_EQ(uninstall.Objects.Items(0)->GetDisplayText(), Kvui());
+    EXPECT_FALSE(fs::exists(platform::AutostartEntryFile("Korvane Quellbox")));
+
+    // Nothing of the user's is gone; what is new is only what is kept on purpose.
+    EXPECT_EQ(Minus(filesBefore, Files(root.Path())), std::vector<std::string>{});
+    const std::vector<std::string> keptFiles = {
+        kv::ProgramFilesDir + "Korvane/",  // created as a parent
+        kv::ProgramFilesDir + "Uninstall Information/",
+        Kvui(),
+        Kvui() + "kvuinst3",
+    };
+    EXPECT_EQ(Minus(Files(root.Path()), filesBefore), keptFiles);
+    EXPECT_EQ(Minus(registryBefore, Registry()), std::vector<std::string>{});
+    for (const std::string& added : Minus(Registry(), registryBefore))
+        EXPECT_NE(std::string("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall").find(added), std::string::npos)
+            << added << " is left";
+}

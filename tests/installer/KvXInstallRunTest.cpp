@@ -1,0 +1,495 @@
+// The install and import runs on scripted objects: which objects run (language, component,
+// conditions), where their undo records go (logs, cleanup), how failures are reported by
+// ErrorMode, and which import objects run for a previous version.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "installer/InstallerTestUtil.h"
+#include "installer/KvXInstFileObjects.h"
+#include "installer/KvXInstRegObjects.h"
+#include "installer/KvXInstSearchObjects.h"
+#include "installer/KvXInstTextObjects.h"
+#include "installer/KvXInstall.h"
+#include "installer/KvXUndo.h"
+#include "platform/Registry.h"
+#include "shared/KvMessageBox.h"
+#include "shared/KvXLang.h"
+
+using namespace insttest;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> ran;
+
+// An object whose Execute is scripted: it records its run, may set an error code, skip on
+// purpose, throw, and returns an undo record (a text object keyed by its name) when it
+// succeeds with CreateUndo set.
+struct Scripted : TKvXInstCustomObject {
+    std::string name;
+    int32_t code = 0;
+    bool result = true;
+    bool skip = false;
+    bool throws = false;
+    bool Execute(std::unique_ptr<TKvXInstCustomObject>& undo) override
+    {
+        ErrorObject.ClearError();
+        Skipped = false;
+        ran.push_back(name);
+        if (throws) throw std::runtime_error("refused");
+        if (code) ErrorObject.SetError(code, 0, "/path/" + name, false);
+        Skipped = skip;
+        if (result && CreateUndo) {
+            auto u = std::make_unique<TKvXInstTextObject>();
+            u->Key = name;
+            u->Stage = Stage;
+            undo = std::move(u);
+        }
+        return result;
+    }
+    std::string GetDisplayText() const override { return name; }
+};
+
+class InstallRunTest : public InstallerTest {
+protected:
+    void SetUp() override
+    {
+        InstallerTest::SetUp();
+        ran.clear();
+        TMemoryStream words(
+            "MsgUnableCreateFolder=no folder %s\r\nMsgUnableCreateFile=no file %s\r\n"
+            "MsgSetupErrorCreatingData=failed: %s\r\nMsgTrySetupRestart=restart\r\nCapError=Error\r\n"
+            "MsgErrorWritingUninstallData=log %s not written\r\n");
+        CurrentLanguage.ClearAndLoadWords(words, true);
+        setup.DefaultFolder = root.Path() + "Quellbox";
+        setup.InitMacros();
+    }
+    void TearDown() override
+    {
+        CurrentLanguage.Clear();
+        InstallerTest::TearDown();
+    }
+    Scripted* Add(const std::string& name, uint8_t stage = 6)
+    {
+        auto* o = new Scripted;
+        o->name = name;
+        o->Stage = stage;
+        setup.Objects.Add(o);
+        return o;
+    }
+    bool Run()
+    {
+        setup.AfterLoad();
+        TMemoryStream package;
+        return setup.Install(&package);
+    }
+
+    TKvXInstall setup;
+};
+
+// Answers every message box, noting its text.
+struct Messages {
+    std::vector<std::string> texts;
+    TKvMessageDialogScope scope{[this](const std::string& text, const std::string& caption, int icon, int,
+                                       const TKvMsgButtons&) {
+        EXPECT_EQ(caption, "Error");
+        EXPECT_EQ(icon, 32513);
+        texts.push_back(text);
+        return 1;
+    }};
+};
+
+}  // namespace
+
+TEST_F(InstallRunTest, LanguageAndComponentFilters)
+{
+    kvinst::CurrentLanguageId = 0x0407;
+    Add("all");
+    Add("german")->Language = 0x0407;
+    Add("french")->Language = 0x040C;
+    Add("component 1")->Component = 1;
+    Add("component 0")->Component = 0;
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(ran, (std::vector<std::string>{"all", "german", "component 0"}));
+    EXPECT_TRUE(kvinst::SelectedComponents.test(0));  // none ticked: component 0 added
+
+    ran.clear();
+    kvinst::SelectedComponents.reset();
+    kvinst::SelectedComponents.set(1);
+    setup.Objects.Clear();
+    Add("component 1")->Component = 1;
+    Add("component 0")->Component = 0;
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(ran, (std::vector<std::string>{"component 1"}));
+}
+
+TEST_F(InstallRunTest, ConditionsInPairs)
+{
+    // A fresh folder, no previous version, entry registered in the user's root.
+    struct Case {
+        const char* name;
+        TKvXInstConditions conditions;
+        bool runs;
+    } cases[] = {
+        {"always", {icAlways}, true},
+        {"always and folder has version", {icAlways, icFolderHasVersion}, true},
+        {"folder has version", {icFolderHasVersion}, false},
+        {"folder has none", {icFolderHasNoVersion}, true},
+        {"both of a pair: the first decides", {icFolderHasVersion, icFolderHasNoVersion}, false},
+        {"previous", {icPreviousVersion}, false},
+        {"no previous", {icNoPreviousVersion}, true},
+        {"skip entry", {icSkipUninstallEntry}, false},
+        {"no skip", {icNoSkipUninstallEntry}, true},
+        {"local machine", {icLocalMachine}, false},
+        {"not local machine", {icNotLocalMachine}, true},
+        {"all pairs pass", {icFolderHasNoVersion, icNoPreviousVersion, icNoSkipUninstallEntry, icNotLocalMachine}, true},
+        {"one pair fails", {icFolderHasNoVersion, icPreviousVersion}, false},
+        {"no element", {}, true},
+        {"a position without element", TKvXInstConditions::FromBits(1u << 12), true},
+    };
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        Add(c.name)->Conditions = c.conditions;
+        if (c.runs) expected.push_back(c.name);
+    }
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(ran, expected);
+
+    // With a previous installation found and the entry skipped, the other sides run.
+    ran.clear();
+    setup.Objects.Clear();
+    setup.SkipUninstallEntry = true;
+    kvinst::MacroOld = root.Path() + "old/";
+    Add("previous")->Conditions = {icPreviousVersion};
+    Add("no previous")->Conditions = {icNoPreviousVersion};
+    Add("skip entry")->Conditions = {icSkipUninstallEntry};
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(ran, (std::vector<std::string>{"previous", "skip entry"}));
+}
+
+TEST_F(InstallRunTest, ConditionOnAFolderThatHoldsAVersion)
+{
+    auto* search = new TKvXInstFolderSearchVersionObject;
+    search->FileName = "<install>quellbox";
+    search->MinVersion = "5.0.0.0";
+    search->MaxVersion = "5.99.0.0";
+    search->SearchKind = 1;
+    setup.Objects.Add(search);
+    Add("has version")->Conditions = {icFolderHasVersion};
+    Add("has none")->Conditions = {icFolderHasNoVersion};
+    WriteVersioned(kvinst::MacroInstall + "quellbox", "5.10.0.0");
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(ran, (std::vector<std::string>{"has version"}));
+}
+
+TEST_F(InstallRunTest, ErrorModesWithAndWithoutCodes)
+{
+    struct Case {
+        const char* name;
+        uint8_t errorMode;
+        int32_t code;
+        bool result;
+        bool skip;
+        const char* message;  // "" none
+        bool aborts;
+    } cases[] = {
+        {"folder", 1, 9, false, false, "no folder /path/folder", false},
+        {"file", 1, 10, false, false, "no file /path/file", false},
+        {"other code", 1, 4, false, false, "failed: other code", false},
+        {"code with success", 1, 10, true, false, "no file /path/code with success", false},
+        {"no code", 1, 0, false, false, "failed: no code", false},
+        {"skipped", 1, 0, false, true, "", false},
+        {"silent", 0, 10, false, false, "", false},
+        {"silent no code", 0, 0, false, false, "", false},
+        {"abort", 2, 10, false, false, "no file /path/abort\r\nrestart", true},
+        {"abort no code", 2, 0, false, false, "failed: abort no code\r\nrestart", true},
+        {"skip never aborts", 2, 0, false, true, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ran.clear();
+        setup.Objects.Clear();
+        Messages messages;
+        Scripted* o = Add(c.name);
+        o->ErrorMode = c.errorMode;
+        o->code = c.code;
+        o->result = c.result;
+        o->skip = c.skip;
+        Add("after");
+        EXPECT_EQ(Run(), !c.aborts);
+        if (*c.message)
+            EXPECT_EQ(messages.texts, std::vector<std::string>{c.message});
+        else
+            EXPECT_TRUE(messages.texts.empty());
+        EXPECT_EQ(ran.size(), c.aborts ? 1u : 2u);
+    }
+}
+
+TEST_F(InstallRunTest, ExceptionsBecomeCode8)
+{
+    Messages messages;
+    Scripted* o = Add("throws");
+    o->throws = true;
+    o->ErrorMode = 1;
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(messages.texts, std::vector<std::string>{"failed: throws"});
+}
+
+TEST_F(InstallRunTest, ProgressPercentsAndTexts)
+{
+    for (const char* n : {"a", "b", "c"}) Add(n, 7);
+    std::vector<std::string> seen;
+    setup.OnProgress = [&](TObject*, uint8_t stage, int32_t percent, const std::string& text) {
+        seen.push_back(std::to_string(stage) + " " + std::to_string(percent) + " " + text);
+    };
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(seen, (std::vector<std::string>{"7 0 a", "7 33 b", "7 67 c"}));
+}
+
+TEST_F(InstallRunTest, CleanupStageRecordsAreReplayedAlsoAfterAnAbort)
+{
+    for (bool abort : {false, true}) {
+        SCOPED_TRACE(abort);
+        setup.Objects.Clear();
+        Messages messages;
+        auto* temp = new TKvXInstFolderObject;
+        temp->Folder = root.Path() + "setup-temp";
+        temp->Stage = 13;
+        temp->CreateUndo = true;
+        setup.Objects.Add(temp);
+        bool existedDuringRun = false;
+        Scripted* probe = Add("probe");
+        probe->ErrorMode = abort ? 2 : 0;
+        probe->result = !abort;
+        setup.OnProgress = [&](TObject*, uint8_t, int32_t, const std::string& text) {
+            if (text == "probe") existedDuringRun = fs::is_directory(root.Path() + "setup-temp");
+        };
+        EXPECT_EQ(Run(), !abort);
+        EXPECT_TRUE(existedDuringRun);
+        EXPECT_FALSE(fs::exists(root.Path() + "setup-temp"));
+    }
+}
+
+TEST_F(InstallRunTest, UninstallOnlyObjectsAreCopiedNotRun)
+{
+    setup.CreateUninstall = true;
+    setup.LogNames = root.Path() + "a.ui3";
+    setup.UninstallerPath = root.Path() + "kvuinst3";
+    setup.SkipUninstallEntry = true;
+    WriteFile(kvinst::MacroInstall + "keep.txt", "kept");
+    auto* only = new TKvXInstDelFileObject;
+    only->FileName = "<install>keep.txt";
+    only->UninstallOnly = true;
+    setup.Objects.Add(only);
+    Add("made")->CreateUndo = true;
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(ran, std::vector<std::string>{"made"});
+    EXPECT_TRUE(fs::exists(kvinst::MacroInstall + "keep.txt"));  // not run
+    TKvXUndo log;
+    ASSERT_TRUE(log.LoadFromFile(root.Path() + "a.ui3", true));
+    ASSERT_EQ(log.Objects.Count(), 2);
+    auto* copy = dynamic_cast<TKvXInstDelFileObject*>(log.Objects.Items(0));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->FileName, kvinst::MacroInstall + "keep.txt");  // expanded before it was copied
+    EXPECT_EQ(static_cast<TKvXInstTextObject*>(log.Objects.Items(1))->Key, "made");
+    EXPECT_TRUE(fs::exists(root.Path() + "kvuinst3"));  // the uninstaller copy
+}
+
+TEST_F(InstallRunTest, LogIndexBeyondTheLogs)
+{
+    setup.CreateUninstall = true;
+    setup.SkipUninstallEntry = true;
+    setup.LogNames = root.Path() + "a.ui3\r\n" + root.Path() + "b.ui3";
+    setup.UninstallerPath = root.Path() + "kvuinst3";
+    std::vector<std::string> logNames;
+    setup.OnProgress = [&](TObject*, uint8_t, int32_t, const std::string&) { logNames.push_back(kvinst::MacroLogName); };
+    for (int i : {0, 1, 3}) {
+        Scripted* o = Add("log" + std::to_string(i));
+        o->LogIndex = static_cast<uint8_t>(i);
+        o->CreateUndo = true;
+    }
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(ran, (std::vector<std::string>{"log0", "log1", "log3"}));
+    // The uninstaller copy comes last and belongs to log 0.
+    EXPECT_EQ(logNames, (std::vector<std::string>{root.Path() + "a.ui3", root.Path() + "b.ui3", "",
+                                                  root.Path() + "a.ui3"}));
+    TKvXUndo a, b;
+    ASSERT_TRUE(a.LoadFromFile(root.Path() + "a.ui3", true));
+    ASSERT_TRUE(b.LoadFromFile(root.Path() + "b.ui3", true));
+    ASSERT_EQ(a.Objects.Count(), 1);
+    ASSERT_EQ(b.Objects.Count(), 1);
+    EXPECT_EQ(static_cast<TKvXInstTextObject*>(b.Objects.Items(0))->Key, "log1");
+    EXPECT_EQ(b.LogName, root.Path() + "b.ui3");
+}
+
+TEST_F(InstallRunTest, AnAbortedInstallWritesNoLog)
+{
+    setup.CreateUninstall = true;
+    setup.SkipUninstallEntry = true;
+    setup.LogNames = root.Path() + "a.ui3";
+    setup.UninstallerPath = root.Path() + "kvuinst3";
+    Messages messages;
+    Add("made")->CreateUndo = true;
+    Scripted* o = Add("fails");
+    o->ErrorMode = 2;
+    o->result = false;
+    EXPECT_FALSE(Run());
+    EXPECT_FALSE(fs::exists(root.Path() + "a.ui3"));
+}
+
+TEST_F(InstallRunTest, ALogThatCannotBeSavedIsReported)
+{
+    setup.CreateUninstall = true;
+    setup.SkipUninstallEntry = true;
+    setup.LogNames = root.Path() + "no such folder/a.ui3";
+    setup.UninstallerPath = root.Path() + "kvuinst3";
+    Messages messages;
+    Add("made")->CreateUndo = true;
+    EXPECT_TRUE(Run());  // the install itself is done
+    EXPECT_EQ(messages.texts, std::vector<std::string>{"log " + root.Path() + "no such folder/a.ui3 not written"});
+}
+
+TEST_F(InstallRunTest, NoPackageNoRun)
+{
+    Add("a");
+    setup.AfterLoad();
+    EXPECT_FALSE(setup.Install(nullptr));
+    EXPECT_TRUE(ran.empty());
+}
+
+TEST_F(InstallRunTest, ImportRanges)
+{
+    struct Case {
+        const char* range;
+        TKvVersion old;
+        bool runs;
+    } cases[] = {
+        {"4.0;4.99", {4, 5, 0, 0}, true},
+        {"4.0;4.99", {5, 0, 0, 0}, false},
+        {"4.0;4.99", {0, 0, 0, 0}, false},    // none found
+        {"4.0;4.99", {4, 99, 7, 7}, true},    // release and build not compared
+        {"4.0;4.9", {4, 10, 0, 0}, false},    // 4.10 lies above 4.9
+        {"4.0;", {4, 5, 0, 0}, false},        // an upper bound of 0
+        {"4.0;", {0, 0, 0, 0}, false},
+        {"0;5", {0, 5, 0, 0}, true},          // bounds without "." are minors: 0.0 to 0.5
+        {"0;5", {5, 0, 0, 0}, false},
+        {"", {0, 0, 0, 0}, true},             // no tag: 0 to 0
+        {" 4.0 ; 5.x ", {5, 0, 0, 0}, true},  // blanks trimmed, a minor that is no number is 0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.range);
+        ran.clear();
+        setup.Objects.Clear();
+        Scripted* o = Add("import", 4);
+        o->Text = std::string("<upgrade>") + c.range + "</upgrade>";
+        kvinst::OldVersion = c.old;
+        setup.Import();
+        EXPECT_EQ(ran.size(), c.runs ? 1u : 0u);
+    }
+}
+
+TEST_F(InstallRunTest, ImportShowsEveryFailure)
+{
+    Messages messages;
+    kvinst::OldVersion = TKvVersion{4, 5, 0, 0};
+    for (const char* n : {"a", "b", "c", "d"}) Add(n, 4)->Text = "<upgrade>4.0;4.99</upgrade>";
+    auto* b = static_cast<Scripted*>(setup.Objects.Items(1));
+    b->result = false;  // no code, errorMode 0: shown anyway
+    auto* c = static_cast<Scripted*>(setup.Objects.Items(2));
+    c->result = false;
+    c->skip = true;
+    auto* d = static_cast<Scripted*>(setup.Objects.Items(3));
+    d->code = 9;
+    d->ErrorMode = 2;
+    d->CreateUndo = true;
+    std::vector<int> percents;
+    setup.OnProgress = [&](TObject*, uint8_t stage, int32_t percent, const std::string&) {
+        EXPECT_EQ(stage, 4);
+        percents.push_back(percent);
+    };
+    setup.Import();
+    EXPECT_EQ(ran, (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(percents, (std::vector<int>{0, 25, 50, 75}));
+    EXPECT_EQ(messages.texts, (std::vector<std::string>{"failed: b", "no folder /path/d"}));
+}
+
+TEST_F(InstallRunTest, UninstallEntryObjects)
+{
+    setup.CreateUninstall = true;
+    setup.LogNames = "<kvui>Quellbox.ui3\r\n<kvui>Extras.ui3";
+    setup.DisplayNames = "Quellbox\r\nQuellbox Extras";
+    setup.UninstallKeys = "Quellbox\r\nQuellbox";
+    setup.DisplayIcons = "<install>quellbox";
+    setup.VersionMajor = 5;
+    auto text = [&](const std::string& key, const std::string& value) {
+        auto* t = new TKvXInstTextObject;
+        t->Key = key;
+        t->Value = value;
+        setup.Objects.Add(t);
+    };
+    text("publisher", "Korvane");
+    text("publisher1", "Korvane Extras");
+    text("comments", "Spam off");
+    text("data1", "<inst folder>/opt/x/</inst folder>");
+    setup.AfterLoad();
+    TKvXUndo log0, log1;
+    setup.FillLogHeader(log0, 0);
+    setup.FillLogHeader(log1, 1);
+    TStringList keys;
+    setup.RegisterUninstall(log0, platform::HKEY_CURRENT_USER, 0, keys);
+    keys.Add("Quellbox");  // taken by an entry of another log
+    setup.DefaultFolder = "";
+    setup.RegisterUninstall(log1, platform::HKEY_CURRENT_USER, 1, keys);
+    ASSERT_EQ(setup.Objects.Count(), 4 + 2 * 12);
+
+    const std::string uninstall = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+    auto* key = dynamic_cast<TKvXInstRegKeyObject*>(setup.Objects.Items(4));
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->Key, uninstall + "Quellbox");
+    EXPECT_EQ(key->ErrorMode, 1);
+    EXPECT_EQ(key->Stage, 10);
+    EXPECT_TRUE(key->CreateUndo);
+    const std::vector<std::pair<std::string, std::string>> values0 = {
+        {"DisplayName", "Quellbox"}, {"DisplayIcon", "<install>quellbox"}, {"DisplayVersion", "5.0.0.0"},
+        {"Publisher", "Korvane"}, {"URLInfoAbout", ""}, {"URLUpdateInfo", ""}, {"HelpLink", ""}, {"Contact", ""},
+        {"Comments", "Folder: " + kvinst::MacroInstall + "\r\nSpam off"},
+        {"UninstallString", "\"<logexe>\" \"<logname>\""}};
+    for (size_t i = 0; i < values0.size(); ++i) {
+        auto* v = dynamic_cast<TKvXInstRegValObject*>(setup.Objects.Items(5 + static_cast<int>(i)));
+        ASSERT_TRUE(v) << i;
+        EXPECT_EQ(v->ValueName, values0[i].first);
+        EXPECT_EQ(v->Data, values0[i].second) << v->ValueName;
+        EXPECT_EQ(v->Kind, 1);
+        EXPECT_EQ(v->ErrorMode, 0);
+        EXPECT_EQ(v->LogIndex, 0);
+        EXPECT_EQ(v->Key, uninstall + "Quellbox");
+    }
+    auto* removeLog = dynamic_cast<TKvXInstDelFileObject*>(setup.Objects.Items(15));
+    ASSERT_TRUE(removeLog);
+    EXPECT_EQ(removeLog->FileName, "<logname>");
+    EXPECT_TRUE(removeLog->UninstallOnly);
+    EXPECT_EQ(removeLog->Stage, 6);
+
+    // The second log: its own texts, a free key, the folder from its data text.
+    auto* key1 = dynamic_cast<TKvXInstRegKeyObject*>(setup.Objects.Items(16));
+    ASSERT_TRUE(key1);
+    EXPECT_EQ(key1->Key, uninstall + "Quellbox_i1");
+    EXPECT_EQ(key1->LogIndex, 1);
+    EXPECT_EQ(static_cast<TKvXInstRegValObject*>(setup.Objects.Items(17))->Data, "Quellbox Extras");
+    EXPECT_EQ(static_cast<TKvXInstRegValObject*>(setup.Objects.Items(20))->Data, "Korvane Extras");
+    EXPECT_EQ(static_cast<TKvXInstRegValObject*>(setup.Objects.Items(25))->Data, "Folder: /opt/x/\r\nSpam off");
+    EXPECT_EQ(log1.LogName, kv::ProgramFilesDir + "Uninstall Information/Korvane/Extras.ui3");
+
+    // Nothing without CreateUninstall, or with the entry skipped.
+    const int count = setup.Objects.Count();
+    setup.SkipUninstallEntry = true;
+    setup.RegisterUninstall(log0, platform::HKEY_CURRENT_USER, 0, keys);
+    setup.SkipUninstallEntry = false;
+    setup.CreateUninstall = false;
+    setup.RegisterUninstall(log0, platform::HKEY_CURRENT_USER, 0, keys);
+    EXPECT_EQ(setup.Objects.Count(), count);
+}
