@@ -96,6 +96,12 @@ TqbAccountItem* TAccWorkForm::RowAccount(int row) const
     return item ? static_cast<TqbAccountItem*>(item->data(0, AccountRole).value<void*>()) : nullptr;
 }
 
+void TAccWorkForm::RemoveAccountRows(const TqbAccountItem* account)
+{
+    for (int row = AccountList->topLevelItemCount() - 1; row >= 0; --row)
+        if (RowAccount(row) == account) delete AccountList->takeTopLevelItem(row);
+}
+
 void TAccWorkForm::SetRow(int row, const std::string& action, const std::string& left, const std::string& deleted)
 {
     QTreeWidgetItem* item = AccountList->topLevelItem(row);

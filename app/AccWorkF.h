@@ -39,6 +39,8 @@ public:
     QTreeWidgetItem* AddRow(TqbAccountItem* account);
     void ClearRows();
     TqbAccountItem* RowAccount(int row) const;
+    // Drops the rows of an account that is about to be freed.
+    void RemoveAccountRows(const TqbAccountItem* account);
     // Sets a row's texts and colours it by its account's last run status.
     void SetRow(int row, const std::string& action, const std::string& left, const std::string& deleted);
     void UpdateRowColor(int row);

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/qbIni.h"
+#include "app/FormButtons.h"
 #include "foundation/XLanguage.h"
 #include "foundation/gui/XQtStrings.h"
 
@@ -30,14 +31,7 @@ TTrayOptionsForm::TTrayOptionsForm(QWidget* parent) : TXForm(parent)
         inner->addLayout(row);
     }
     outer->addWidget(GroupBox);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    OKBtn = new QPushButton(this);
-    OKBtn->setDefault(true);
-    CloseBtn = new QPushButton(this);
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CloseBtn);
-    outer->addLayout(buttons);
+    AddButtonRow(*outer, this, {&OKBtn, &CloseBtn});
     connect(MailChk, &QCheckBox::toggled, this, [this] { MailChkClick(); });
     connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
     connect(CloseBtn, &QPushButton::clicked, this, [this] { CloseBtnClick(); });

@@ -5,6 +5,7 @@
 #pragma once
 
 class TQuellboxIni;
+class TqbAccountItem;
 
 // The flags of a checking run that the progress window reads and sets.
 struct TCheckRunFlags {
@@ -29,6 +30,23 @@ public:
     virtual bool CloseQuery() = 0;               // may the program end now
     virtual void SetMainEnabled(bool enabled) = 0;
     virtual void SaveSettings() = 0;
+
+    // What the account, auto-reply and option dialogs ask of it. The bodies here do nothing,
+    // for a main window that does not offer them yet; the main window overrides each.
+    // The minute timer (AutoCleanTimer) runs exactly when enabled.
+    virtual void SetAutoCleanTimer(bool /*enabled*/) {}
+    // The deleted-messages log: the day of the last removal of old entries forgotten
+    // (lastLogCleanupDay := 0), the removal (actDeleteOldLogs), the view rebuilt (ReloadLog).
+    virtual void ResetLogCleanupDay() {}
+    virtual void DeleteOldLogs() {}
+    virtual void ReloadLog(bool /*fromFile*/) {}
+    // The auto-reply command (actAutoReply).
+    virtual void AutoReply() {}
+    // The account is about to be freed: every row of the left-on-server, statistics and
+    // progress lists whose data is the account or one of its messages must go
+    // (DataBelongsToAccount, app/qbAccountEdit.h; RemoveAccountRows, app/AccountRows.h),
+    // or those rows point at freed memory.
+    virtual void ForgetAccount(const TqbAccountItem& /*account*/) {}
 };
 
 // The registered main window; nullptr before it is created and after it is gone.

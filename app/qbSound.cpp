@@ -2,11 +2,17 @@
 
 #include "foundation/XSysUtils.h"
 
+std::string NoticeSoundFile(TNoticeSound sound, bool defaultSound, const std::string& ownFile,
+                            const std::string& appDir)
+{
+    if (defaultSound) return appDir + (sound == TNoticeSound::Mail ? "mail.wav" : "failed.wav");
+    return ownFile;
+}
+
 std::string NoticeSoundFile(const TQuellboxIni& ini, TNoticeSound sound, const std::string& appDir)
 {
     const bool mail = sound == TNoticeSound::Mail;
-    if (ini.DefaultSound) return appDir + (mail ? "mail.wav" : "failed.wav");
-    return mail ? ini.MailSound : ini.FailedSound;
+    return NoticeSoundFile(sound, ini.DefaultSound, mail ? ini.MailSound : ini.FailedSound, appDir);
 }
 
 bool PlayNoticeSound(ISoundPlayer& player, const TQuellboxIni& ini, TNoticeSound sound, const std::string& appDir)

@@ -21,6 +21,9 @@ enum class TNoticeSound { Mail, Failed };
 // The file of a notice sound: with DefaultSound the program's own "mail.wav" or
 // "failed.wav" in appDir (with its trailing "/"), else MailSound or FailedSound.
 std::string NoticeSoundFile(const TQuellboxIni& ini, TNoticeSound sound, const std::string& appDir);
+// The same from the values: the program's own file when defaultSound, else ownFile.
+std::string NoticeSoundFile(TNoticeSound sound, bool defaultSound, const std::string& ownFile,
+                            const std::string& appDir);
 
 // Plays the notice sound when EnableSound is set and its file exists; true when it was
 // handed to the player.

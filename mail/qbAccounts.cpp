@@ -30,6 +30,7 @@ TqbAccounts::TqbAccounts(TComponent* owner)
       replySubjects_(std::make_unique<TStringList>()),
       scratch_(std::make_unique<TStringList>())
 {
+    damaged_.CopyModeMask = 0600;  // the file holds passwords
 }
 
 TqbAccounts::~TqbAccounts()

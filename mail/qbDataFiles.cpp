@@ -4,7 +4,7 @@
 #include "foundation/XSysUtils.h"
 #include "platform/PlatformFiles.h"
 
-bool KeepDamagedFileAside(const std::string& fileName, std::string& aside)
+bool KeepDamagedFileAside(const std::string& fileName, std::string& aside, unsigned modeMask)
 {
     const size_t slash = fileName.find_last_of('/');
     size_t dot = fileName.find_last_of('.');
@@ -12,7 +12,7 @@ bool KeepDamagedFileAside(const std::string& fileName, std::string& aside)
     UniqueFileName(fileName.substr(0, dot) + ".damaged" + fileName.substr(dot), aside);
     int err = 0;
     std::string error;
-    if (!aside.empty() && platform::CopyFileReplacing(fileName, aside, err, error)) return true;
+    if (!aside.empty() && platform::CopyFileReplacing(fileName, aside, err, error, modeMask)) return true;
     XError.SetFirstError(xeFileCopy, err, error.empty() ? fileName : error, DefaultRaise);
     aside.clear();
     return false;
@@ -27,7 +27,7 @@ void TDamagedFileGuard::Reset()
 bool TDamagedFileGuard::keepAside(const std::string& fileName)
 {
     std::string aside;
-    if (!KeepDamagedFileAside(fileName, aside)) return false;
+    if (!KeepDamagedFileAside(fileName, aside, CopyModeMask)) return false;
     keptAside_ = aside;
     return true;
 }

@@ -43,14 +43,17 @@ inline TXRFileHeader DataFileHeader(const std::string& name)
 
 // Copies a data file that could not be read whole to "<name>.damaged<ext>" beside it
 // ("Filters.ini" gives "Filters.damaged.ini", made unique by UniqueFileName), keeping its
-// permission bits. False when that fails: code 3 (errno as parameter) as the first error.
-bool KeepDamagedFileAside(const std::string& fileName, std::string& aside);
+// permission bits narrowed by modeMask. False when that fails: code 3 (errno as parameter) as
+// the first error.
+bool KeepDamagedFileAside(const std::string& fileName, std::string& aside, unsigned modeMask = 07777);
 
 // Keeps a data file that could not be read whole from being written over before a copy of
 // it is kept aside: a failed load copies it aside at once, and when that copy fails, a save
 // to that file tries the copy again first and refuses to write until it succeeds.
 class TDamagedFileGuard {
 public:
+    // Narrows the permission bits of the copies (0600 for files that hold passwords).
+    unsigned CopyModeMask = 07777;
     void Reset();
     void AfterLoad(bool ok, const std::string& fileName);
     // False (with XError) while the file still cannot be copied aside.

@@ -81,6 +81,7 @@ TqbFilterFiler::TqbFilterFiler()
 {
     ContainerClass = &TKvQStream::StaticClass();
     FileHeader = DataFileHeader(qbFilterContainerName);
+    FilePermissions = 0600;  // the auto-accept passwords
 }
 
 void TqbFilterFiler::Attach(TObject* data)

@@ -104,6 +104,7 @@ TqbFilters::TqbFilters(TComponent* owner)
       activeFriend_(std::make_unique<TqbFilterList>(false)),
       activeSpam_(std::make_unique<TqbFilterList>(false))
 {
+    damaged_.CopyModeMask = 0600;  // the file holds the auto-accept passwords
     createBuiltins();
     languageListener_ = AddLanguageMethod([this] { RefreshBuiltinNames(); }, this);
     if (LanguageNotifySuspended()) RefreshBuiltinNames();

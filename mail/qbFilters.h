@@ -105,7 +105,8 @@ public:
     // A damaged "*.flt" file is skipped.
     bool LoadFilterBase(const std::string& fileName, TXProgressItem* progress);
     // Writes the filter base through a unique ".tmp" file beside fileName that replaces it
-    // only once complete; a failure leaves the old file and removes the temporary file.
+    // only once complete, with mode 0600 (it holds the auto-accept passwords); a failure
+    // leaves the old file and removes the temporary file.
     bool SaveFilterBase(const std::string& fileName, TXProgressItem* progress);
     // Replaces FilterLog by the file's entries; true when read or when there is no file.
     bool LoadFilterLog(const std::string& fileName, TXProgressItem* progress);

@@ -166,7 +166,7 @@ bool WriteFileAtomic(const std::string& path, const std::string& data, unsigned 
     return true;
 }
 
-bool CopyFileReplacing(const std::string& from, const std::string& to, int& err, std::string& error)
+bool CopyFileReplacing(const std::string& from, const std::string& to, int& err, std::string& error, unsigned modeMask)
 {
     err = 0;
     auto fail = [&](const std::string& path, int e) {
@@ -183,7 +183,7 @@ bool CopyFileReplacing(const std::string& from, const std::string& to, int& err,
     const std::string tmp = to + ".tmp" + std::to_string(::getpid());
     ::unlink(tmp.c_str());
     Fd dst;
-    dst.fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, st.st_mode & 07777);
+    dst.fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, st.st_mode & modeMask & 07777);
     if (dst.fd < 0) return fail(to, errno);
     auto abandon = [&](int e) {
         ::close(dst.fd);

@@ -35,7 +35,9 @@ void RemoveFilesMatching(const std::string& folder, const std::function<bool(con
 // Copies the regular file `from` over `to` (replacing it) through a temporary file beside
 // `to` that is flushed and renamed, keeping the source's permission bits and modification
 // time. On failure `to` is untouched, err holds the system error number and error a text.
-[[nodiscard]] bool CopyFileReplacing(const std::string& from, const std::string& to, int& err, std::string& error);
+// modeMask narrows the copy's permission bits (0600: a copy of a file that holds passwords).
+[[nodiscard]] bool CopyFileReplacing(const std::string& from, const std::string& to, int& err, std::string& error,
+                                     unsigned modeMask = 07777);
 
 // The text of a system error number, with the path it concerns: "<path>: <message>".
 std::string SystemErrorText(const std::string& path, int err);

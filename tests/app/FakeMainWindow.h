@@ -2,6 +2,10 @@
 // registers itself for its lifetime.
 #pragma once
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "app/qbIni.h"
 #include "app/qbMainWindow.h"
 #include "mail/qbAccounts.h"
@@ -40,6 +44,20 @@ public:
         ++enableCalls;
     }
     void SaveSettings() override { ++saves; }
+    void SetAutoCleanTimer(bool enabled) override
+    {
+        timerEnabled = enabled;
+        ++timerCalls;
+    }
+    void ResetLogCleanupDay() override { calls.push_back("reset"); }
+    void DeleteOldLogs() override { calls.push_back("delete " + std::to_string(ini.DeleteLogDays)); }
+    void ReloadLog(bool fromFile) override { calls.push_back(fromFile ? "reload file" : "reload view"); }
+    void AutoReply() override { calls.push_back("auto reply"); }
+    void ForgetAccount(const TqbAccountItem& account) override
+    {
+        calls.push_back("forget " + account.Name);
+        if (onForget) onForget(account);
+    }
 
     TQuellboxIni ini;
     TqbAccounts accounts;
@@ -48,4 +66,8 @@ public:
     bool mayClose = true;
     bool mainEnabled = true;
     int aborts = 0, opened = 0, toggles = 0, closeQueries = 0, enableCalls = 0, saves = 0;
+    bool timerEnabled = false;
+    int timerCalls = 0;
+    std::vector<std::string> calls;  // the log, reply and account requests in order
+    std::function<void(const TqbAccountItem&)> onForget;
 };

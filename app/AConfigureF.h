@@ -1,0 +1,37 @@
+// The advanced settings of the account being edited: POP3 port, SMTP port and time-out, each
+// with a Default button. Made each time it is opened; the account editor reads the edits on
+// OK. GUI thread.
+#pragma once
+
+#include "foundation/gui/XForm.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TAConfigureForm : public TXForm {
+    Q_OBJECT
+public:
+    explicit TAConfigureForm(QWidget* parent = nullptr);
+
+    QGroupBox* GroupBox = nullptr;  // "Advanced (Don't change unless you have to)"
+    QLabel* POP3PortLabel = nullptr;
+    QLabel* SMTPPortLabel = nullptr;
+    QLabel* TimeOutLabel = nullptr;
+    QLineEdit* POP3PortEdit = nullptr;
+    QLineEdit* SMTPPortEdit = nullptr;
+    QLineEdit* TimeOutEdit = nullptr;
+    QPushButton* DefaultPOP3Btn = nullptr;
+    QPushButton* DefaultSMTPBtn = nullptr;
+    QPushButton* DefaultTimeOutBtn = nullptr;
+    QPushButton* OKBtn = nullptr;
+    QPushButton* CloseBtn = nullptr;
+
+    void RefreshLanguage() override;
+    void OKBtnClick() { accept(); }
+    void CloseBtnClick() { reject(); }
+    void DefaultPOP3BtnClick();
+    void DefaultSMTPBtnClick();
+    void DefaultTimeOutBtnClick();
+};
