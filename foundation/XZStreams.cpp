@@ -18,6 +18,10 @@ namespace {
 constexpr int64_t kDeflateSlice = int64_t{1} << 16;
 // Output requested from inflate in one call (32-bit units).
 constexpr int64_t kInflateSlice = int64_t{1} << 30;
+// Output inflated straight into a memory stream in one call: the upper bound, or with a
+// progress item about a hundredth of the expected total within the bounds.
+constexpr int64_t kMemorySliceMin = int64_t{1} << 16;
+constexpr int64_t kMemorySliceMax = int64_t{1} << 20;
 
 void ReportPercent(TXProgressItem* progress, int64_t done, int64_t expected)
 {
@@ -216,8 +220,14 @@ int64_t TXDecompressionStream::ReadToStream(TStream& destination, TXProgressItem
     passed_ = 0;
     taken_ = 0;
     progress_ = progress;
-    std::array<unsigned char, 16384> block;
     int64_t total = 0;
+    if (auto* memory = dynamic_cast<TMemoryStream*>(&destination)) {
+        total = inflateIntoMemory(*memory);
+        progress_ = nullptr;
+        ProgressDone(progress);
+        return total;
+    }
+    std::array<unsigned char, 16384> block;
     for (;;) {
         const int64_t n = Inflate(block.data(), static_cast<int64_t>(block.size()));
         if (n == 0) break;
@@ -227,6 +237,35 @@ int64_t TXDecompressionStream::ReadToStream(TStream& destination, TXProgressItem
     progress_ = nullptr;
     ProgressDone(progress);
     return total;
+}
+
+// A memory stream takes the data straight into its own buffer, grown slice by slice: no
+// copy through a block, and inflate gets room enough to work in long runs. A slice is large
+// next to zlib's window yet small enough that the percent still moves along.
+int64_t TXDecompressionStream::inflateIntoMemory(TMemoryStream& destination)
+{
+    const int64_t slice =
+        progress_ ? std::clamp<int64_t>(expected_ / 100, kMemorySliceMin, kMemorySliceMax) : kMemorySliceMax;
+    int64_t total = 0;
+    for (;;) {
+        const int64_t at = destination.Position();
+        const int64_t size = destination.Size();
+        if (at + slice > size) destination.SetSize(at + slice);
+        const int64_t before = totalOut_;
+        int64_t n = 0;
+        try {
+            n = Inflate(reinterpret_cast<unsigned char*>(destination.Memory()) + at, slice);
+        } catch (...) {
+            // What came out before the fault stays, as it would have been written.
+            destination.SetSize(std::max(size, at + (totalOut_ - before)));
+            destination.SetPosition(at + (totalOut_ - before));
+            throw;
+        }
+        if (at + n < destination.Size()) destination.SetSize(std::max(size, at + n));
+        destination.SetPosition(at + n);
+        total += n;
+        if (n < slice) return total;  // fewer only at the end of the stream
+    }
 }
 
 // ---- TXInflater ----

@@ -18,25 +18,34 @@ const char* const kAndSeparator = " && ";
 TKvXBTFilterItem::TKvXBTFilterItem()
     : textList_(std::make_unique<TqbWatchedStringList>(true, TDuplicates::dupIgnore, [this] {
           terms_.reset();
-          if (inHeaderIndex_) TqbHeaderTermIndex::Instance().Changed(this);
+          if (index_) index_->Changed(this);
       }))
 {
 }
 
 TKvXBTFilterItem::~TKvXBTFilterItem()
 {
-    if (inHeaderIndex_) TqbHeaderTermIndex::Instance().Remove(this);
+    if (index_) index_->Remove(this);
+}
+
+// The term index that answers the node's test: the header text's for a header test, a
+// field's for a "contains" or "does not contain" test of that field; none for the others.
+TqbHeaderTermIndex* TKvXBTFilterItem::termIndex() const
+{
+    const TqbTestShape shape = ShapeOfTest(action_);
+    if (shape.On == TqbTestShape::Subject::Header) return &TqbHeaderTermIndex::Instance();
+    const bool contain = shape.Kind == TqbTestKind::Contain || shape.Kind == TqbTestKind::NotContain;
+    if (shape.On == TqbTestShape::Subject::Field && contain) return &TqbHeaderTermIndex::ForField(shape.Field);
+    return nullptr;
 }
 
 void TKvXBTFilterItem::updateHeaderIndex()
 {
-    const bool header = ShapeOfTest(action_).On == TqbTestShape::Subject::Header;
-    if (header == inHeaderIndex_) return;
-    inHeaderIndex_ = header;
-    if (header)
-        TqbHeaderTermIndex::Instance().Add(this);
-    else
-        TqbHeaderTermIndex::Instance().Remove(this);
+    TqbHeaderTermIndex* const index = termIndex();
+    if (index == index_) return;
+    if (index_) index_->Remove(this);
+    index_ = index;
+    if (index_) index_->Add(this);
 }
 
 void TKvXBTFilterItem::Publish(TPublisher<TKvXBTFilterItem>& p)
@@ -163,8 +172,13 @@ TqbResultAction TKvXBTFilterItem::EvaluateRule(const TqbMailLogItem& item, TqbFi
             const int at = Terms().FirstEqual(field);
             matched = at >= 0;
             if (matched) term = Terms().Term(at);
-        } else {
+        } else if (AndTerms || !index_) {
             matched = containTest(field, term);
+        } else {
+            // One scan of the field answers every test of it (TqbHeaderTermIndex).
+            const int at = index_->FirstContained(*this, item);
+            matched = at >= 0;
+            if (matched) term = (*textList_)[at];
         }
         break;
     }

@@ -5,8 +5,9 @@
 //
 // The terms (TextList: sorted, duplicates ignored, compared without regard to case) are
 // folded and indexed on first use after a change of the list, not per message; the terms of
-// header tests are indexed together with those of every other header test
-// (TqbHeaderTermIndex), so that one scan of a message's header serves them all. Changing the test or
+// header tests are indexed together with those of every other header test, and those of
+// "contains" tests of a field with every other such test of that field (TqbHeaderTermIndex),
+// so that one scan of a message's header or field serves them all. Changing the test or
 // the body line count of a node, or adding, removing or moving nodes, makes the owning
 // filter recompute its body need at once.
 //
@@ -22,6 +23,8 @@
 #include "foundation/XStringList.h"
 #include "mail/qbFilterTypes.h"
 #include "mail/qbTermMatcher.h"
+
+class TqbHeaderTermIndex;
 
 class TqbMailLogItem;
 
@@ -67,14 +70,16 @@ public:
 private:
     bool containTest(std::string_view folded, std::string& term) const;
     void rulesChanged();
-    // Joins or leaves the header term index as the test is a header test or not.
+    // Joins or leaves the term index of the header text or of a field as the test searches
+    // one of them for its terms.
     void updateHeaderIndex();
+    TqbHeaderTermIndex* termIndex() const;
 
     TqbFilterAction action_ = faNone;
     int32_t bodyLines_ = 0;
     std::unique_ptr<TStringList> textList_;
     mutable std::unique_ptr<TqbTermMatcher> terms_;  // null when stale
-    bool inHeaderIndex_ = false;
+    TqbHeaderTermIndex* index_ = nullptr;  // the term index the node is in
 };
 
 // The rule nodes of one filter. Tells the owning filter whenever the rules change.

@@ -6,10 +6,21 @@
 #include "mail/qbMailLog.h"
 #include "mail/qbTermMatcher.h"
 
+TqbHeaderTermIndex::TqbHeaderTermIndex() = default;
+TqbHeaderTermIndex::TqbHeaderTermIndex(TqbTestField field) : field_(field), forField_(true) {}
+
 TqbHeaderTermIndex& TqbHeaderTermIndex::Instance()
 {
     // Never destroyed: filters that outlive static destruction still leave it safely.
     static auto* index = new TqbHeaderTermIndex;
+    return *index;
+}
+
+TqbHeaderTermIndex& TqbHeaderTermIndex::ForField(TqbTestField field)
+{
+    static TqbHeaderTermIndex* indices[qbTestFieldCount] = {};
+    TqbHeaderTermIndex*& index = indices[static_cast<size_t>(field)];
+    if (!index) index = new TqbHeaderTermIndex(field);  // never destroyed, as the header's
     return *index;
 }
 
@@ -57,16 +68,17 @@ void TqbHeaderTermIndex::rebuild()
 int TqbHeaderTermIndex::FirstContained(const TKvXBTFilterItem& node, const TqbMailLogItem& item)
 {
     if (dirty_) rebuild();
+    const std::string_view text = forField_ ? item.FoldedField(field_) : item.FoldedHeaderText();
     const auto slot = slotOf_.find(&node);
-    if (slot == slotOf_.end()) return node.Terms().FirstContained(item.FoldedHeaderText());
-    TqbHeaderAnswers& answers = item.HeaderAnswers();
+    if (slot == slotOf_.end()) return node.Terms().FirstContained(text);
+    TqbHeaderAnswers& answers = forField_ ? item.FieldAnswers(field_) : item.HeaderAnswers();
     if (answers.Version != version_) {
         if (++mark_ == 0) {  // the marks went round: forget the old ones
             std::fill(stamp_.begin(), stamp_.end(), 0);
             mark_ = 1;
         }
         found_.clear();
-        matcher_->CollectContained(item.FoldedHeaderText(), found_, stamp_, mark_);
+        matcher_->CollectContained(text, found_, stamp_, mark_);
         answers.First.assign(nodes_.size(), -1);
         for (const int32_t term : found_) {
             const auto s = static_cast<size_t>(slotOfTerm_[static_cast<size_t>(term)]);

@@ -1,7 +1,9 @@
-// TqbHeaderTermIndex: one search structure over the terms of every rule node that tests the
-// header text ("header contains" and "header does not contain"), so that a message's header
-// is scanned once for all of them however many filters hold such nodes. Each node still gets
-// the first of its own terms in its list order, exactly as its own search would give it.
+// TqbHeaderTermIndex: one search structure over the terms of every rule node that searches
+// one text of a message: the header text ("header contains" and "header does not contain"),
+// or one header field ("subject contains", "from does not contain", ...; one index per
+// field). A message's text is scanned once for all of them however many filters hold such
+// nodes. Each node still gets the first of its own terms in its list order, exactly as its
+// own search would give it.
 //
 // Nodes join and leave the index as they take up or drop a header test, and tell it when
 // their terms change; the structure is rebuilt on the first search after a change. A message
@@ -15,11 +17,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "mail/qbFilterTypes.h"
+
 class TKvXBTFilterItem;
 class TqbMailLogItem;
 class TqbTermMatcher;
 
-// What one scan of a message's header found: per node slot of the index, the index of the
+// What one scan of a message's text found: per node slot of the index, the index of the
 // node's first term found (-1 none); valid for the index version it was made for.
 struct TqbHeaderAnswers {
     uint64_t Version = 0;  // 0: none
@@ -28,7 +32,10 @@ struct TqbHeaderAnswers {
 
 class TqbHeaderTermIndex {
 public:
+    // The index of the header text.
     static TqbHeaderTermIndex& Instance();
+    // The index of one header field.
+    static TqbHeaderTermIndex& ForField(TqbTestField field);
 
     void Add(const TKvXBTFilterItem* node);
     void Remove(const TKvXBTFilterItem* node);
@@ -36,7 +43,7 @@ public:
     void Changed(const TKvXBTFilterItem* node);
 
     // Index in node's TextList of its first term that occurs in the message's folded header
-    // text; -1 when none. node must have been added.
+    // text (or field); -1 when none.
     int FirstContained(const TKvXBTFilterItem& node, const TqbMailLogItem& item);
 
     int NodeCount() const { return static_cast<int>(nodes_.size()); }
@@ -44,8 +51,12 @@ public:
     uint64_t Builds() const { return version_; }
 
 private:
+    TqbHeaderTermIndex();
+    explicit TqbHeaderTermIndex(TqbTestField field);
     void rebuild();
 
+    TqbTestField field_ = TqbTestField::Sender;
+    bool forField_ = false;  // else the header text
     std::vector<const TKvXBTFilterItem*> nodes_;
     std::unordered_map<const TKvXBTFilterItem*, int32_t> slotOf_;  // valid after a rebuild
     std::vector<int32_t> slotOfTerm_;                               // union term -> slot

@@ -87,6 +87,7 @@ void TqbMailLogItem::setField(TqbTestField f, const std::string& v)
     const auto i = static_cast<size_t>(f);
     fields_[i] = v;
     foldedFields_[i].reset();
+    fieldAnswers_[i].Version = 0;
 }
 
 void TqbMailLogItem::SetMessageText(std::string v)

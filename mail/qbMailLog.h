@@ -139,6 +139,8 @@ public:
     std::string_view FoldedPartialText() const;
     // What the last scan of the header for the header term index found (see there).
     TqbHeaderAnswers& HeaderAnswers() const { return headerAnswers_; }
+    // The same for one field and its field's index.
+    TqbHeaderAnswers& FieldAnswers(TqbTestField field) const { return fieldAnswers_[static_cast<size_t>(field)]; }
 
     static void Publish(TPublisher<TqbMailLogItem>& p);
 
@@ -159,6 +161,7 @@ private:
     mutable std::optional<std::string> foldedMessage_;
     mutable std::optional<std::string> foldedPartial_;
     mutable TqbHeaderAnswers headerAnswers_;
+    mutable std::array<TqbHeaderAnswers, qbTestFieldCount> fieldAnswers_;
 };
 
 class TqbMailLogCollection : public TXCollection {

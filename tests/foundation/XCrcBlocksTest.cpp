@@ -126,6 +126,71 @@ TEST_F(CrcBlocksTest, CompressionStreamsRoundTripAtEveryLevel)
     EXPECT_THROW(TXCompressionStream(4, sink), ECompressionError);
 }
 
+// A stream that is not a memory stream to the inflater: it gets the data block by block.
+class PlainStream : public TStream {
+public:
+    explicit PlainStream(std::string bytes) : inner_(std::move(bytes)) {}
+    int64_t Read(void* buffer, int64_t count) override { return inner_.Read(buffer, count); }
+    int64_t Write(const void* buffer, int64_t count) override { return inner_.Write(buffer, count); }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override { return inner_.Seek(offset, origin); }
+    void SetSize(int64_t size) override { inner_.SetSize(size); }
+    int64_t Size() override { return inner_.Size(); }
+    const std::string& Data() const { return inner_.DataString(); }
+
+private:
+    TMemoryStream inner_;
+};
+
+// A memory stream is inflated into straight, in slices: it must end up exactly as a stream
+// written block by block, around the slice sizes, at a position inside old content, with and
+// without a progress item, and when the stream breaks off.
+TEST_F(CrcBlocksTest, InflatingIntoMemoryMatchesBlockWrites)
+{
+    const size_t sizes[] = {0, 1, 16384, 65535, 65536, 65537, size_t{1} << 20, (size_t{1} << 20) + 1, 2500000};
+    const std::string old = "OLD CONTENT THAT STAYS BEYOND THE NEW BYTES";
+    for (size_t n : sizes) {
+        const std::string plain = SampleBytes(n);
+        const std::string packed = ZlibCompress(plain);
+        for (int64_t at : {int64_t{0}, int64_t{4}}) {
+            for (bool withProgress : {false, true}) {
+                SCOPED_TRACE("size " + std::to_string(n) + " at " + std::to_string(at) +
+                             (withProgress ? " with progress" : ""));
+                const std::string start = at > 0 ? old : std::string();
+                TXProgress progress;
+                TXProgressItem* root = withProgress ? progress.Start("work") : nullptr;
+
+                TMemoryStream src1(packed);
+                TXDecompressionStream d1(src1);
+                PlainStream blocks(start);
+                blocks.SetPosition(at);
+                const int64_t r1 = d1.ReadToStream(blocks, root, static_cast<int64_t>(n));
+
+                TMemoryStream src2(packed);
+                TXDecompressionStream d2(src2);
+                TMemoryStream memory(start);
+                memory.SetPosition(at);
+                const int64_t r2 = d2.ReadToStream(memory, root, static_cast<int64_t>(n));
+
+                EXPECT_EQ(r1, static_cast<int64_t>(n));
+                EXPECT_EQ(r2, r1);
+                EXPECT_TRUE(d2.AtEnd());
+                EXPECT_EQ(memory.DataString(), blocks.Data());
+                EXPECT_EQ(memory.Position(), blocks.Position());
+                EXPECT_EQ(memory.DataString().substr(static_cast<size_t>(at), n), plain);
+            }
+        }
+    }
+    // Broken off: an error, and no room beyond what came out is left in the stream.
+    const std::string plain = SampleBytes(3000000);
+    const std::string packed = ZlibCompress(plain);
+    TMemoryStream src(packed.substr(0, packed.size() / 2));
+    TXDecompressionStream d(src);
+    TMemoryStream out;
+    EXPECT_THROW(d.ReadToStream(out, nullptr, 0), EDecompressionError);
+    EXPECT_EQ(out.Size(), d.TotalOut());
+    EXPECT_EQ(out.DataString(), plain.substr(0, static_cast<size_t>(out.Size())));
+}
+
 TEST_F(CrcBlocksTest, DecompressionRejectsTruncatedAndDamagedStreams)
 {
     const std::string plain = SampleBytes(20000);

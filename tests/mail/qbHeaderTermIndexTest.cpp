@@ -100,3 +100,116 @@ TEST(HeaderTermIndex, EveryNodeGetsItsOwnFirstTermFromOneScan)
     nodes.erase(nodes.begin() + 1);
     check("after nodes left");
 }
+
+// "Contains" tests of a field go through that field's index: a table of tricky messages and
+// term lists where every node must answer as the plain term-by-term search of its own list,
+// for "contains" and "does not contain", with all-terms nodes beside them, also after the
+// field or a list changes and after a node moves to another field.
+TEST(HeaderTermIndex, FieldTestsAnswerAsThePlainSearch)
+{
+    struct Case {
+        TqbFilterAction test;
+        bool andTerms;
+        std::vector<std::string> terms;
+    };
+    const Case cases[] = {
+        {faSubjectContain, false, {"free", "FREE money", "e m"}},
+        {faSubjectContain, false, {"", "money"}},  // an empty term is never found
+        {faSubjectNotContain, false, {"viagra", "Money"}},
+        {faSubjectContain, true, {"free", "money"}},
+        {faSubjectContain, false, {"ée", "x"}},
+        {faFromContain, false, {"bob", "ALICE", "li"}},
+        {faFromNotContain, false, {"carol"}},
+        {faMailContain, false, {"@example", ".com", "spam@", "a", "b", "c", "d", "e"}},  // automaton
+        {faSubjectContain, false, {"ONEY", "MONEY", "free money", "xyz", "q", "w", "free"}},
+    };
+    std::vector<std::unique_ptr<TKvXSkinTFilterBase>> filters;
+    std::vector<TKvXBTFilterItem*> nodes;
+    for (const Case& c : cases) {
+        filters.push_back(std::make_unique<TKvXSkinTFilterBase>());
+        TKvXBTFilterItem* n = filters.back()->Data()->Add();
+        n->SetTFAction(c.test);
+        n->AndTerms = c.andTerms;
+        n->YesAction = raDelete;
+        n->NoAction = raLeave;
+        for (const std::string& t : c.terms) n->TextList()->Add(t);
+        nodes.push_back(n);
+    }
+    struct Message {
+        const char* from;
+        const char* mail;
+        const char* subject;
+    };
+    const Message table[] = {
+        {"Alice", "alice@example.com", "Free Money for you"},
+        {"bob", "spam@spam.org", "MONEY"},
+        {"", "", ""},
+        {"Carol Li", "c@d.e", "Idée fixe"},
+        {"x", "nothing", "free  money, time money"},
+    };
+    TqbMailLogCollection messages;
+    for (const Message& m : table) {
+        TqbMailLogItem* item = messages.Add();
+        item->SetMFrom(m.from);
+        item->SetEmail(m.mail);
+        item->SetMSubject(m.subject);
+    }
+    // What the node's own matcher says, term by term in list order.
+    const auto plain = [](const TKvXBTFilterItem& node, const TqbMailLogItem& m) -> Judged {
+        const TqbTestShape shape = ShapeOfTest(node.TFAction());
+        const std::string field = AnsiUpperCase(std::string(m.FoldedField(shape.Field)));
+        std::string term;
+        bool found = false;
+        if (shape.Kind == TqbTestKind::Is) {
+            for (int i = 0; i < node.TextList()->Count() && !found; ++i) {
+                if (AnsiUpperCase((*node.TextList())[i]) == field) {
+                    found = true;
+                    term = (*node.TextList())[i];
+                }
+            }
+        } else if (node.AndTerms) {
+            found = node.TextList()->Count() > 0;
+            for (int i = 0; i < node.TextList()->Count(); ++i) {
+                const std::string t = AnsiUpperCase((*node.TextList())[i]);
+                if (t.empty() || field.find(t) == std::string::npos) found = false;
+                term += (*node.TextList())[i] + " && ";
+            }
+            if (!found) term.clear();
+        } else {
+            for (int i = 0; i < node.TextList()->Count() && !found; ++i) {
+                const std::string t = AnsiUpperCase((*node.TextList())[i]);
+                if (!t.empty() && field.find(t) != std::string::npos) {
+                    found = true;
+                    term = (*node.TextList())[i];
+                }
+            }
+        }
+        const bool notContain = shape.Kind == TqbTestKind::NotContain;
+        return {found != notContain, term};
+    };
+    const auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (int i = 0; i < messages.Count(); ++i) {
+            for (size_t k = 0; k < nodes.size(); ++k) {
+                SCOPED_TRACE("message " + std::to_string(i) + ", node " + std::to_string(k));
+                const Judged expected = plain(*nodes[k], *messages.GetItem(i));
+                const Judged got = evaluate(*nodes[k], *messages.GetItem(i));
+                EXPECT_EQ(got.matched, expected.matched);
+                EXPECT_EQ(got.term, expected.term);
+            }
+        }
+    };
+    check("as built");
+    messages.GetItem(2)->SetMSubject("free money");
+    messages.GetItem(0)->SetEmail("ALICE@EXAMPLE.ORG");
+    check("after fields changed");
+    nodes[0]->TextList()->Add("you");
+    nodes[8]->TextList()->Delete(nodes[8]->TextList()->IndexOf("ONEY"));
+    check("after lists changed");
+    nodes[5]->SetTFAction(faSubjectContain);
+    nodes[7]->SetTFAction(faSubjectIs);
+    check("after tests moved");
+    filters.erase(filters.begin() + 1);
+    nodes.erase(nodes.begin() + 1);
+    check("after a node left");
+}
