@@ -120,8 +120,28 @@ bool TKvXBTFilterItem::containTest(std::string_view folded, std::string& term) c
         return true;
     }
     if (!terms.AllContained(folded)) return false;
-    for (int i = 0; i < terms.Count(); ++i) term += terms.Term(i) + kAndSeparator;
+    allTerms(term);
     return true;
+}
+
+// The same answers as containTest, from the index the node is in.
+bool TKvXBTFilterItem::indexTest(TqbHeaderTermIndex& index, const TqbMailLogItem& item, std::string& term) const
+{
+    if (AndTerms) {
+        if (!index.AllContained(*this, item)) return false;
+        allTerms(term);
+        return true;
+    }
+    const int at = index.FirstContained(*this, item);
+    if (at < 0) return false;
+    term = (*textList_)[at];
+    return true;
+}
+
+// Every term, each followed by the separator: what an all-terms test records.
+void TKvXBTFilterItem::allTerms(std::string& term) const
+{
+    for (int i = 0; i < textList_->Count(); ++i) term += (*textList_)[i] + kAndSeparator;
 }
 
 TqbResultAction TKvXBTFilterItem::EvaluateRule(const TqbMailLogItem& item, TqbFilterAction& action,
@@ -142,14 +162,8 @@ TqbResultAction TKvXBTFilterItem::EvaluateRule(const TqbMailLogItem& item, TqbFi
         if (shape.Kind == TqbTestKind::SizeGreater) matched = Bytes >= kSizeGreaterMinBytes && item.MBytes > Bytes;
         break;
     case S::Header:
-        if (AndTerms) {
-            matched = containTest(item.FoldedHeaderText(), term);
-        } else {
-            // One scan of the header answers every header test (TqbHeaderTermIndex).
-            const int at = TqbHeaderTermIndex::Instance().FirstContained(*this, item);
-            matched = at >= 0;
-            if (matched) term = (*textList_)[at];
-        }
+        // One scan of the header answers every header test (TqbHeaderTermIndex).
+        matched = indexTest(TqbHeaderTermIndex::Instance(), item, term);
         break;
     case S::Body: {
         // The first BodyLines lines when that many were fetched, else the whole message;
@@ -172,13 +186,11 @@ TqbResultAction TKvXBTFilterItem::EvaluateRule(const TqbMailLogItem& item, TqbFi
             const int at = Terms().FirstEqual(field);
             matched = at >= 0;
             if (matched) term = Terms().Term(at);
-        } else if (AndTerms || !index_) {
+        } else if (!index_) {
             matched = containTest(field, term);
         } else {
             // One scan of the field answers every test of it (TqbHeaderTermIndex).
-            const int at = index_->FirstContained(*this, item);
-            matched = at >= 0;
-            if (matched) term = (*textList_)[at];
+            matched = indexTest(*index_, item, term);
         }
         break;
     }

@@ -69,6 +69,8 @@ public:
 
 private:
     bool containTest(std::string_view folded, std::string& term) const;
+    bool indexTest(TqbHeaderTermIndex& index, const TqbMailLogItem& item, std::string& term) const;
+    void allTerms(std::string& term) const;
     void rulesChanged();
     // Joins or leaves the term index of the header text or of a field as the test searches
     // one of them for its terms.

@@ -67,25 +67,55 @@ void TqbHeaderTermIndex::rebuild()
 
 int TqbHeaderTermIndex::FirstContained(const TKvXBTFilterItem& node, const TqbMailLogItem& item)
 {
+    const TqbHeaderAnswers* answers = nullptr;
+    const int32_t slot = answer(node, item, answers);
+    if (slot < 0) return node.Terms().FirstContained(text(item));
+    return answers->First[static_cast<size_t>(slot)];
+}
+
+bool TqbHeaderTermIndex::AllContained(const TKvXBTFilterItem& node, const TqbMailLogItem& item)
+{
+    const TqbHeaderAnswers* answers = nullptr;
+    const int32_t slot = answer(node, item, answers);
+    if (slot < 0) return node.Terms().AllContained(text(item));
+    // An empty term is never found, so a list holding one never has all its terms found.
+    const auto s = static_cast<size_t>(slot);
+    const int32_t end = s + 1 < slotBegin_.size() ? slotBegin_[s + 1] : static_cast<int32_t>(slotOfTerm_.size());
+    const int32_t count = end - slotBegin_[s];
+    return count > 0 && answers->Found[s] == count;
+}
+
+std::string_view TqbHeaderTermIndex::text(const TqbMailLogItem& item) const
+{
+    return forField_ ? item.FoldedField(field_) : item.FoldedHeaderText();
+}
+
+// The node's slot, with what one scan of the message's text found for every slot made
+// current in answers; -1 when the node is not in the index.
+int32_t TqbHeaderTermIndex::answer(const TKvXBTFilterItem& node, const TqbMailLogItem& item,
+                                   const TqbHeaderAnswers*& result)
+{
     if (dirty_) rebuild();
-    const std::string_view text = forField_ ? item.FoldedField(field_) : item.FoldedHeaderText();
     const auto slot = slotOf_.find(&node);
-    if (slot == slotOf_.end()) return node.Terms().FirstContained(text);
+    if (slot == slotOf_.end()) return -1;
     TqbHeaderAnswers& answers = forField_ ? item.FieldAnswers(field_) : item.HeaderAnswers();
+    result = &answers;
     if (answers.Version != version_) {
         if (++mark_ == 0) {  // the marks went round: forget the old ones
             std::fill(stamp_.begin(), stamp_.end(), 0);
             mark_ = 1;
         }
         found_.clear();
-        matcher_->CollectContained(text, found_, stamp_, mark_);
+        matcher_->CollectContained(text(item), found_, stamp_, mark_);
         answers.First.assign(nodes_.size(), -1);
-        for (const int32_t term : found_) {
+        answers.Found.assign(nodes_.size(), 0);
+        for (const int32_t term : found_) {  // each term once
             const auto s = static_cast<size_t>(slotOfTerm_[static_cast<size_t>(term)]);
             const int32_t own = term - slotBegin_[s];
             if (answers.First[s] < 0 || own < answers.First[s]) answers.First[s] = own;
+            ++answers.Found[s];
         }
         answers.Version = version_;
     }
-    return answers.First[static_cast<size_t>(slot->second)];
+    return slot->second;
 }

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -28,6 +29,7 @@ class TqbTermMatcher;
 struct TqbHeaderAnswers {
     uint64_t Version = 0;  // 0: none
     std::vector<int32_t> First;
+    std::vector<int32_t> Found;  // per node slot: how many of the node's terms occur
 };
 
 class TqbHeaderTermIndex {
@@ -46,6 +48,10 @@ public:
     // text (or field); -1 when none.
     int FirstContained(const TKvXBTFilterItem& node, const TqbMailLogItem& item);
 
+    // True when every term in node's TextList occurs in the message's folded header text (or
+    // field); false for an empty list or one holding an empty term.
+    bool AllContained(const TKvXBTFilterItem& node, const TqbMailLogItem& item);
+
     int NodeCount() const { return static_cast<int>(nodes_.size()); }
     // How many times the structure was built (for tests).
     uint64_t Builds() const { return version_; }
@@ -54,6 +60,8 @@ private:
     TqbHeaderTermIndex();
     explicit TqbHeaderTermIndex(TqbTestField field);
     void rebuild();
+    std::string_view text(const TqbMailLogItem& item) const;
+    int32_t answer(const TKvXBTFilterItem& node, const TqbMailLogItem& item, const TqbHeaderAnswers*& result);
 
     TqbTestField field_ = TqbTestField::Sender;
     bool forField_ = false;  // else the header text

@@ -101,10 +101,10 @@ TEST(HeaderTermIndex, EveryNodeGetsItsOwnFirstTermFromOneScan)
     check("after nodes left");
 }
 
-// "Contains" tests of a field go through that field's index: a table of tricky messages and
-// term lists where every node must answer as the plain term-by-term search of its own list,
-// for "contains" and "does not contain", with all-terms nodes beside them, also after the
-// field or a list changes and after a node moves to another field.
+// "Contains" tests of a field go through that field's index, and all-terms tests of the header
+// or a field through the index too: a table of tricky messages and term lists where every
+// node must answer as the plain term-by-term search of its own list, for "contains" and "does
+// not contain", also after the field or a list changes and after a node moves to another field.
 TEST(HeaderTermIndex, FieldTestsAnswerAsThePlainSearch)
 {
     struct Case {
@@ -122,6 +122,9 @@ TEST(HeaderTermIndex, FieldTestsAnswerAsThePlainSearch)
         {faFromNotContain, false, {"carol"}},
         {faMailContain, false, {"@example", ".com", "spam@", "a", "b", "c", "d", "e"}},  // automaton
         {faSubjectContain, false, {"ONEY", "MONEY", "free money", "xyz", "q", "w", "free"}},
+        {faHeaderContain, true, {"subject:", "money"}},
+        {faHeaderNotContain, true, {"from: alice", "FREE"}},
+        {faHeaderContain, true, {"subject", ""}},
     };
     std::vector<std::unique_ptr<TKvXSkinTFilterBase>> filters;
     std::vector<TKvXBTFilterItem*> nodes;
@@ -153,11 +156,13 @@ TEST(HeaderTermIndex, FieldTestsAnswerAsThePlainSearch)
         item->SetMFrom(m.from);
         item->SetEmail(m.mail);
         item->SetMSubject(m.subject);
+        item->MHeader()->SetText(std::string("From: ") + m.from + "\r\nSubject: " + m.subject + "\r\n");
     }
     // What the node's own matcher says, term by term in list order.
     const auto plain = [](const TKvXBTFilterItem& node, const TqbMailLogItem& m) -> Judged {
         const TqbTestShape shape = ShapeOfTest(node.TFAction());
-        const std::string field = AnsiUpperCase(std::string(m.FoldedField(shape.Field)));
+        const bool header = shape.On == TqbTestShape::Subject::Header;
+        const std::string field = AnsiUpperCase(header ? m.HeaderText() : std::string(m.FoldedField(shape.Field)));
         std::string term;
         bool found = false;
         if (shape.Kind == TqbTestKind::Is) {
