@@ -64,6 +64,9 @@ class TXProgressBar;
 class TXStatusBar;
 class TXStoredImages;
 class TqbMailLogCollection;
+class TqbAccountItem;
+class TObject;
+class IRunConnection;
 struct TXMessage;
 
 // The tray's image indexes (IconIndex; -1 is the program's own icon).
@@ -299,6 +302,24 @@ public:
     void actAutoCleanStartExecute();
     void actCancelConnectionExecute();
     void CheckMailBtnClick();
+    void DeleteMarkedBtnClick();
+    // Dial, connected-state test and hang-up (the system's unless a test sets its own).
+    std::shared_ptr<IRunConnection> RunConnection;
+    // The login prompt of a manual run's account without a password: (user name in and out,
+    // password out) -> OK. Unset: the login dialog.
+    std::function<bool(std::string& userName, std::string& password)> OnLoginPrompt;
+    // A close asked for during a run: it comes once the run has returned to the event loop.
+    bool closeAfterRun = false;
+    // The stages of a run, one file each (MainFRunProcess.cpp, MainFRunEnd.cpp).
+    void actProcessAccountsExecute();
+    void AccProcessingStart(TqbAccountItem* account);
+    void AccProcessingEnd(TqbAccountItem* account);
+    void AccStatusChanged(TObject* sender);
+    void AccAuthenticationNeeded(TObject* sender);
+    void AccWorkingStart(TObject* sender, int32_t count);
+    void AccWorkingStepIt(TObject* sender);
+    void AccWorkingEnd(TObject* sender);
+    void actAutoCleanEndExecute();
 
     // ---- Commands (MainFCommands.cpp) ----
     void actHelpExecute();

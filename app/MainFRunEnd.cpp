@@ -1,0 +1,140 @@
+// TMainForm's checking run, the end: hang-up, the counters, the left-on-server and deleted
+// lists, the message log file, the tray icon and notice, the saves, and a close asked for
+// during the run.
+//
+// The deleted messages appended to "quellbox.log" carry the time of the check as their
+// LogDate (when they were logged), so the log's clean-up keeps today's deletion of an old
+// message. An append that fails is shown with the file and the error; the entries stay in
+// the log in memory.
+#include <string>
+#include <vector>
+
+#include "app/MainF.h"
+#include "app/MainFRunParts.h"
+#include "app/qbRunConnection.h"
+#include "foundation/XErrors.h"
+#include "foundation/XFilerIO.h"
+#include "foundation/XLanguage.h"
+#include "foundation/XMessageDialog.h"
+#include "foundation/XSafeFormat.h"
+#include "mail/qbAccount.h"
+#include "mail/qbAccounts.h"
+#include "mail/qbFilters.h"
+#include "mail/qbMailLog.h"
+#include "mail/qbMailLogFiler.h"
+#include "net/MailDate.h"
+#include "ui/XAppTrayWizard.h"
+#include "ui/XListView.h"
+#include "ui/XProgressBar.h"
+
+namespace {
+
+// A row of the left-on-server or deleted list for a message (the columns' full texts are
+// the lists' own part).
+TXListItem* AddMessageRow(TXCustomListView& list, TqbMailLogItem* m, const std::string& account)
+{
+    TXListItem* row = list.AddItem();
+    row->Data = m;
+    row->SetSubItem(1, m->MFrom());
+    row->SetSubItem(3, m->MSubject());
+    row->SetSubItem(5, account);
+    return row;
+}
+
+// The tray animation: the present state icon and icon 4 (a friendly message was left) or 5.
+void AnimateTray(TMainForm& f, bool friendLeft)
+{
+    TXImageCollection& icons = f.Tray->Icons();
+    TXImageCollection& frames = f.Tray->AnimationIcons();
+    frames.Clear();
+    const int state = f.Tray->IconIndex();
+    const int other = friendLeft ? 4 : 5;
+    if (state >= 0 && state < icons.Count()) frames.AddCopy(icons.GetItem(state), "state");
+    if (other < icons.Count()) frames.AddCopy(icons.GetItem(other), "mail");
+    f.Tray->SetAnimate(true);
+}
+
+}  // namespace
+
+void RunTakeTicks(TMainForm& f)
+{
+    for (int i = 0; i < f.ManualLog->ItemCount(); ++i) {
+        TXListItem* row = f.ManualLog->Item(i);
+        if (auto* m = dynamic_cast<TqbMailLogItem*>(row->Data)) m->Marked = row->Checked();
+    }
+}
+
+void TMainForm::actAutoCleanEndExecute()
+{
+    const bool wasAutomatic = autoRunInProgress;
+    autoRunInProgress = false;
+    manualCheck = false;
+    if (qbIni->HangUpWhenFinished && (wasAutomatic || qbIni->ManualAutoConnect)) RunConnection->HangUp();
+    if (Tray->IconIndex() != tsRed) Tray->SetIconIndex(tsGreen);
+
+    bool friendLeft = false;
+    bool anyDeleted = false;
+    std::vector<std::string> failedAppends;
+    TqbAccountCollection* items = Accounts->Items();
+    for (int i = 0; i < items->Count(); ++i) {
+        TqbAccountItem* a = items->GetItem(i);
+        if (!a->IsCheckable() || !a->HasNewResults) continue;
+        RunSetStatus(*this, "");
+        qbIni->MailLastChecked = NowDateTime();
+        minutesCounter = 0;
+        qbIni->MBDeleted += a->DeletedBytes / 1048576.0;
+        qbIni->MsgDeleted += a->DeletedCount;
+
+        TqbMailLogCollection* remaining = a->RemainingMessages();
+        for (int n = 0; n < remaining->Count(); ++n) {
+            TqbMailLogItem* m = remaining->GetItem(n);
+            if (m->Friend) friendLeft = true;
+            m->RowIndex = AddMessageRow(*ManualLog, m, a->Name)->Index();
+        }
+        TqbMailLogCollection* deleted = a->DeletedMessages();
+        for (int n = 0; n < deleted->Count(); ++n) {
+            TqbMailLogItem* m = deleted->GetItem(n);
+            anyDeleted = true;
+            m->LogDate = qbIni->MailLastChecked;
+            if (!logCollection) continue;
+            TqbMailLogItem* copy = logCollection->Add();
+            copy->Assign(m);
+            copy->LogDate = qbIni->MailLastChecked;
+            copy->RowIndex = copy->Index();
+            AddMessageRow(*LogList, copy, a->Name);
+        }
+        if (deleted->Count() > 0) {
+            XError.Clear();
+            if (!AppendObjectToFile(logFileName, TqbMailLogFiler::StaticClass(), deleted, nullptr, false))
+                failedAppends.push_back(XError.GetMessage());
+        }
+    }
+    UpdateTotalsPanel();
+    UpdateLastCheckedPanel();
+
+    if (Tray->Enabled()) {
+        Tray->SetIconIndex(runFailed ? tsRed : tsGreen);
+        if (runFailed && qbIni->PopupFailed) {
+            RunShowNotice(*this, Lg.Cap("ycivoodfjyom"), true);
+        } else {
+            const bool anyLeft = ManualLog->ItemCount() > 0;
+            if (anyLeft) AnimateTray(*this, friendLeft);
+            const int32_t type = qbIni->PopupMailType;
+            const bool notice = type == 0 ? friendLeft : type == 1 ? anyLeft : (anyLeft || anyDeleted);
+            if (qbIni->PopupMail && notice) RunShowNotice(*this, Lg.Msg("ymrprjoipwrj"), false);
+        }
+    }
+
+    SaveSettings();
+    RunSetMinuteTimer(*this);
+    checkInProgress = false;
+    RunHideProgress(*this);
+    if (ManualLog->ItemCount() > 0) ManualLog->setCurrentItem(ManualLog->Item(0));
+    SaveFiltersIfModified();
+    launchMailerAfterRun = false;
+
+    for (const std::string& error : failedAppends)
+        XMessageDialog(SafeFormat(Lg.Msg("ymqlbxappfai"), logFileName, error), Lg.Cap("ycqlbxappfai"), miError, 0,
+                       MsgButtonsOK);
+    RunFinished(*this);
+}
