@@ -1,6 +1,7 @@
 // The External Programs window: OK writes the four program settings and Cancel leaves them;
 // the tests run the edited programs once (the address arriving as one argument) and put the
 // settings back; Use System Default; with pictures.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <QTimer>
@@ -126,8 +127,11 @@ TEST_F(XInternetDialogTest, TestsRunTheEditedProgramsOnceAndPutTheSettingsBack)
     EXPECT_EQ(Current(), (TSettings{oldBrowser_, "--old", oldMailer_, "-old"}));
     EXPECT_EQ(stubs_.WaitForCalls("newbrowser", 1),
               (std::vector<qbtest::TCall>{{"https://www.quellbox.example/test page?a=1&b=2"}}));
-    EXPECT_EQ(stubs_.WaitForCalls("newmailer", 2),
-              (std::vector<qbtest::TCall>{{"-compose", "two words", "mailto:support@quellbox.example"}, {}}));
+    // Both mail-program tests start the program without waiting for it, so the two calls
+    // may be recorded in either order.
+    std::vector<qbtest::TCall> mailer = stubs_.WaitForCalls("newmailer", 2);
+    std::sort(mailer.begin(), mailer.end());
+    EXPECT_EQ(mailer, (std::vector<qbtest::TCall>{{}, {"-compose", "two words", "mailto:support@quellbox.example"}}));
     EXPECT_EQ(stubs_.WaitForCalls("xdg-open", 1),
               (std::vector<qbtest::TCall>{{"https://www.quellbox.example/test page?a=1&b=2"}}));
     EXPECT_TRUE(stubs_.Calls("oldbrowser").empty());
