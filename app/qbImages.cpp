@@ -6,11 +6,11 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include "app/qbAccountEdit.h"
+#include "foundation/gui/XQtColors.h"
 #include "ui/XImageList.h"
 #include "ui/XStoredImages.h"
 
-const std::array<QColor, 6> ModeSquareColors = {QColor(255, 255, 255), QColor(0, 255, 0),   QColor(0, 128, 128),
-                                                QColor(255, 255, 0),   QColor(255, 128, 0), QColor(255, 0, 0)};
 
 namespace {
 
@@ -122,9 +122,9 @@ void AddTrayImages(TXImageCollection& images)
 
 void AddModeImages(TImageList& images)
 {
-    for (const QColor& color : ModeSquareColors) {
+    for (int mode = 0; mode <= 5; ++mode) {
         QPixmap square(16, 16);
-        square.fill(color);
+        square.fill(ColorToQColor(ModeColor(mode)));
         images.Add(QIcon(square));
     }
 }

@@ -7,7 +7,6 @@
 #include <QColor>
 #include <QIcon>
 
-#include <array>
 
 class TImageList;
 class TXImageCollection;
@@ -22,10 +21,8 @@ QIcon TrayImageIcon(TTrayImage image);
 // named "green", "mix", "yellow", "red", "green mail" and "yellow mail".
 void AddTrayImages(TXImageCollection& images);
 
-// The colours of the mode squares: 0 white, then the filtering modes 0 to 4: green, teal,
-// yellow, orange, red.
-extern const std::array<QColor, 6> ModeSquareColors;
-// Fills the list with the six 16 x 16 solid squares.
+// Fills the list with the six 16 x 16 solid squares in the account editor's mode colours:
+// 0 white, then the filtering modes 0 to 4: green, teal, yellow, orange, red.
 void AddModeImages(TImageList& images);
 // Fills the list with the sort marks: 0 ascending, 1 descending.
 void AddSortImages(TImageList& images);
