@@ -67,6 +67,7 @@ class TqbMailLogCollection;
 class TqbAccountItem;
 class TObject;
 class IRunConnection;
+class TXLoginDialog;
 struct TXMessage;
 
 // The tray's image indexes (IconIndex; -1 is the program's own icon).
@@ -320,6 +321,16 @@ public:
     void AccWorkingStepIt(TObject* sender);
     void AccWorkingEnd(TObject* sender);
     void actAutoCleanEndExecute();
+    // Beside the accounts (MainFRunTasks.cpp): the due update check of a run, and the mail
+    // program, started at once or after deleting the ticked messages.
+    void actCheckUpdatesExecute();
+    void actLaunchMailerExecute();
+    void LaunchMailer();
+    // The online update of the ads and update data (UpdateAds with the ads part's objects),
+    // set by the ads part; true when it succeeded. Unset: no update is made.
+    std::function<bool()> OnUpdateAds;
+    // The login dialog of a manual run while it is open (a quit cancels it).
+    TXLoginDialog* runLoginDialog = nullptr;
 
     // ---- Commands (MainFCommands.cpp) ----
     void actHelpExecute();

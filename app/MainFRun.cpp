@@ -23,7 +23,9 @@
 #include "foundation/gui/XQtStrings.h"
 #include "mail/qbAccounts.h"
 #include "ui/XAppTrayWizard.h"
+#include "ui/XDialogForms.h"
 #include "ui/XListView.h"
+#include "ui/XLoginDialog.h"
 #include "ui/XProgressBar.h"
 
 void RunSetMinuteTimer(TMainForm& f)
@@ -69,6 +71,8 @@ void RunShowNotice(TMainForm& f, const std::string& text, bool failed)
 
 void RunFinished(TMainForm& f)
 {
+    // The mail program belonged to this run only.
+    f.launchMailerAfterRun = false;
     if (!f.closeAfterRun) return;
     QPointer<TMainForm> form(&f);
     QTimer::singleShot(0, &f, [form] {
@@ -76,6 +80,13 @@ void RunFinished(TMainForm& f)
         form->closeAfterRun = false;
         form->FormCloseQuery();
     });
+}
+
+bool RunAnyTicked(const TMainForm& f)
+{
+    for (int i = 0; i < f.ManualLog->ItemCount(); ++i)
+        if (f.ManualLog->Item(i)->Checked()) return true;
+    return false;
 }
 
 namespace {
@@ -114,6 +125,8 @@ void TMainForm::CreateRunParts()
     connect(DeleteMarkedBtn, &QPushButton::clicked, this, [this] { DeleteMarkedBtnClick(); });
     connect(actProcessAccounts, &QAction::triggered, this, [this] { actProcessAccountsExecute(); });
     connect(actAutoCleanEnd, &QAction::triggered, this, [this] { actAutoCleanEndExecute(); });
+    connect(actCheckUpdates, &QAction::triggered, this, [this] { actCheckUpdatesExecute(); });
+    connect(actLaunchMailer, &QAction::triggered, this, [this] { actLaunchMailerExecute(); });
 }
 
 void TMainForm::AutoCleanTimerTimer()
@@ -147,6 +160,7 @@ void TMainForm::actAutoCleanStartExecute()
     if (AccWorkForm && !Tray->Enabled()) AccWorkForm->show();
     Tray->SetIconIndex(tsMix);
     autoRunInProgress = !manualCheck;
+    RunSetBlockedAddresses();
     QApplication::processEvents();
     if (!checkInProgress) return;  // a close during the processing ended the run
     runFlags.waitingForConnection = true;
@@ -221,9 +235,7 @@ void TMainForm::CheckMailBtnClick()
 void TMainForm::DeleteMarkedBtnClick()
 {
     if (checkInProgress) return;
-    bool ticked = false;
-    for (int i = 0; i < ManualLog->ItemCount() && !ticked; ++i) ticked = ManualLog->Item(i)->Checked();
-    if (!ticked) return;
+    if (!RunAnyTicked(*this)) return;
     manualCheck = true;
     deleteMarked = true;
     actAutoCleanStartExecute();
@@ -238,5 +250,6 @@ bool TMainForm::RunAllowsClose()
     closeAfterRun = true;
     if (!runFlags.waitingForConnection) AbortCheck();
     runFlags.cancelRequested = true;
+    if (runLoginDialog && runLoginDialog->LoginForm()) runLoginDialog->LoginForm()->reject();
     return false;
 }

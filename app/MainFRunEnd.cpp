@@ -5,15 +5,17 @@
 // The deleted messages appended to "quellbox.log" carry the time of the check as their
 // LogDate (when they were logged), so the log's clean-up keeps today's deletion of an old
 // message. An append that fails is shown with the file and the error; the entries stay in
-// the log in memory.
+// the log in memory. A log that was damaged is kept aside for a new one, and the box names
+// the copy.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/MainF.h"
 #include "app/MainFRunParts.h"
+#include "app/qbImages.h"
 #include "app/qbRunConnection.h"
 #include "foundation/XErrors.h"
-#include "foundation/XFilerIO.h"
 #include "foundation/XLanguage.h"
 #include "foundation/XMessageDialog.h"
 #include "foundation/XSafeFormat.h"
@@ -25,6 +27,7 @@
 #include "net/MailDate.h"
 #include "ui/XAppTrayWizard.h"
 #include "ui/XListView.h"
+#include "ui/XStoredImages.h"
 #include "ui/XProgressBar.h"
 
 namespace {
@@ -41,17 +44,33 @@ TXListItem* AddMessageRow(TXCustomListView& list, TqbMailLogItem* m, const std::
     return row;
 }
 
-// The tray animation: the present state icon and icon 4 (a friendly message was left) or 5.
+// The tray animation: the present state icon and the tray image "green mail" (a friendly
+// message was left) or "yellow mail".
 void AnimateTray(TMainForm& f, bool friendLeft)
 {
     TXImageCollection& icons = f.Tray->Icons();
     TXImageCollection& frames = f.Tray->AnimationIcons();
     frames.Clear();
     const int state = f.Tray->IconIndex();
-    const int other = friendLeft ? 4 : 5;
     if (state >= 0 && state < icons.Count()) frames.AddCopy(icons.GetItem(state), "state");
-    if (other < icons.Count()) frames.AddCopy(icons.GetItem(other), "mail");
+    const TXImageCollection& images = f.TrayIconList->Images();
+    const int mail = friendLeft ? tiGreenMail : tiYellowMail;
+    if (mail < images.Count()) frames.AddCopy(images.GetItem(mail), "mail");
     f.Tray->SetAnimate(true);
+}
+
+// Appends an account's deleted messages to the message log file. The text to show when the
+// messages could not be added, or when the log was damaged and kept aside for a new one;
+// empty when all went well.
+std::string AppendToLog(const std::string& fileName, TqbMailLogCollection* deleted)
+{
+    TqbMailLogFiler filer;
+    filer.Attach(deleted);
+    XError.Clear();
+    const bool ok = XProtected(xeWrite, false, [&] { return filer.AppendToFile(fileName, nullptr, false); });
+    if (!ok) return SafeFormat(Lg.Msg("ymqlbxappfai"), fileName, XError.GetMessage());
+    if (!filer.KeptAsideFile().empty()) return SafeFormat(Lg.Msg("ymqlbxkeptas"), fileName, filer.KeptAsideFile());
+    return std::string();
 }
 
 }  // namespace
@@ -74,7 +93,7 @@ void TMainForm::actAutoCleanEndExecute()
 
     bool friendLeft = false;
     bool anyDeleted = false;
-    std::vector<std::string> failedAppends;
+    std::vector<std::string> logNotices;
     TqbAccountCollection* items = Accounts->Items();
     for (int i = 0; i < items->Count(); ++i) {
         TqbAccountItem* a = items->GetItem(i);
@@ -104,9 +123,8 @@ void TMainForm::actAutoCleanEndExecute()
             AddMessageRow(*LogList, copy, a->Name);
         }
         if (deleted->Count() > 0) {
-            XError.Clear();
-            if (!AppendObjectToFile(logFileName, TqbMailLogFiler::StaticClass(), deleted, nullptr, false))
-                failedAppends.push_back(XError.GetMessage());
+            std::string notice = AppendToLog(logFileName, deleted);
+            if (!notice.empty()) logNotices.push_back(std::move(notice));
         }
     }
     UpdateTotalsPanel();
@@ -131,10 +149,10 @@ void TMainForm::actAutoCleanEndExecute()
     RunHideProgress(*this);
     if (ManualLog->ItemCount() > 0) ManualLog->setCurrentItem(ManualLog->Item(0));
     SaveFiltersIfModified();
-    launchMailerAfterRun = false;
+    // A quit asked for during the run ends it; no mail program comes with it.
+    if (launchMailerAfterRun && !closeAfterRun) LaunchMailer();
 
-    for (const std::string& error : failedAppends)
-        XMessageDialog(SafeFormat(Lg.Msg("ymqlbxappfai"), logFileName, error), Lg.Cap("ycqlbxappfai"), miError, 0,
-                       MsgButtonsOK);
+    for (const std::string& notice : logNotices)
+        XMessageDialog(notice, Lg.Cap("ycqlbxappfai"), miError, 0, MsgButtonsOK);
     RunFinished(*this);
 }

@@ -20,3 +20,7 @@ void RunShowNotice(TMainForm& f, const std::string& text, bool failed);
 void RunFinished(TMainForm& f);
 // The user's ticks in the left-on-server list into its messages (Marked).
 void RunTakeTicks(TMainForm& f);
+// True when some row of the left-on-server list is ticked.
+bool RunAnyTicked(const TMainForm& f);
+// The accounts' BlockedAddresses := the terms of the spam lists of "sender e-mail is".
+void RunSetBlockedAddresses();

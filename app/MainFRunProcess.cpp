@@ -98,6 +98,7 @@ void TMainForm::actProcessAccountsExecute()
     Accounts->OnWorkingStart = [this](TObject* sender, int32_t count) { AccWorkingStart(sender, count); };
     Accounts->OnWorkingStepIt = [this](TObject* sender) { AccWorkingStepIt(sender); };
     Accounts->OnWorkingEnd = [this](TObject* sender) { AccWorkingEnd(sender); };
+    actCheckUpdatesExecute();
     RunSetCaption(*this, Lg.Cap("ycfmcpggmthk"));
     if (AccWorkForm) AccWorkForm->SkipAccountBtn->show();
 
@@ -174,7 +175,9 @@ void TMainForm::AccAuthenticationNeeded(TObject* /*sender*/)
     } else {
         TXLoginDialog dialog;
         dialog.UserName = user;
+        runLoginDialog = &dialog;
         ok = dialog.Execute();
+        runLoginDialog = nullptr;
         if (ok) {
             user = dialog.UserName;
             password = dialog.Password;
