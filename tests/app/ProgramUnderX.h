@@ -1,0 +1,246 @@
+// Test support for the real programs under a virtual X server of the test's own (Xvfb),
+// driven by xdotool: a child process with its own environment, the display, xdotool calls,
+// window look-ups by title, keys, and the files below the test's root. Every wait has a
+// time-out. Tests that need neither Xvfb nor xdotool installed are skipped.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/MessageWindow.h"
+#include "platform/Registry.h"
+#include "platform/SpecialFolders.h"
+#include "platform/WindowMessages.h"
+#include "support/TempRoot.h"
+
+extern char** environ;
+
+namespace qbtest {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+inline bool OnPath(const std::string& program)
+{
+    for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
+        if (::access((std::string(dir) + program).c_str(), X_OK) == 0) return true;
+    return false;
+}
+
+// A child process with its own environment; killed when still running at the end.
+class Process {
+public:
+    Process(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
+            int outFd = -1, int keepFd = -1)
+    {
+        std::vector<std::string> all{program};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> envCopy = env;
+        std::vector<char*> envp;
+        for (std::string& e : envCopy) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        const int devnull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        posix_spawn_file_actions_adddup2(&fa, devnull, 0);
+        posix_spawn_file_actions_adddup2(&fa, outFd >= 0 ? outFd : devnull, 1);
+        if (keepFd >= 0) posix_spawn_file_actions_adddup2(&fa, keepFd, keepFd);
+        if (::posix_spawn(&pid_, program.c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&fa);
+        ::close(devnull);
+    }
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+    ~Process()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            int st;
+            ::waitpid(pid_, &st, 0);
+        }
+    }
+    bool Started() const { return pid_ > 0; }
+    // The exit status once it ended within ms (-1: killed by a signal); false on time-out.
+    bool WaitExit(int ms, int& code)
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
+        while (pid_ > 0) {
+            int st = 0;
+            const pid_t r = ::waitpid(pid_, &st, WNOHANG);
+            if (r == pid_) {
+                pid_ = -1;
+                code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+                return true;
+            }
+            if (Clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+class ProgramUnderX : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+        program_ = std::string(QB_BUILD_DIR) + "/quellbox";
+        ASSERT_EQ(::access(program_.c_str(), X_OK), 0) << program_;
+        StartDisplay();
+        for (char** e = environ; *e; ++e) {
+            const std::string var = *e;
+            if (var.rfind("DISPLAY=", 0) == 0 || var.rfind("QT_QPA_PLATFORM=", 0) == 0 || var.rfind("LSAN_OPTIONS=", 0) == 0 ||
+                var.rfind("WAYLAND_DISPLAY=", 0) == 0)
+                continue;
+            env_.push_back(var);
+        }
+        env_.push_back("DISPLAY=" + display_);
+        env_.push_back("QT_QPA_PLATFORM=xcb");
+        // What the desktop's system libraries keep until the end is theirs, not a leak of ours.
+        env_.push_back(std::string("LSAN_OPTIONS=suppressions=") + QB_TEST_DATA_DIR + "/lsan-system-libraries.supp");
+    }
+    void TearDown() override { xvfb_.reset(); }
+
+    void StartDisplay()
+    {
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        xvfb_ = std::make_unique<Process>(
+            "/usr/bin/Xvfb",
+            std::vector<std::string>{"-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0",
+                                     "1280x1024x24"},
+            std::vector<std::string>{"PATH=/usr/bin:/bin"}, -1, fds[1]);
+        ::close(fds[1]);
+        std::string number;
+        const auto end = Clock::now() + std::chrono::seconds(30);
+        while (Clock::now() < end) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (::poll(&p, 1, 200) <= 0) continue;
+            char c;
+            if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
+            number += c;
+        }
+        ::close(fds[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        display_ = ":" + number;
+    }
+
+    // Runs xdotool; its output, and its exit status in code.
+    std::string Xdo(const std::vector<std::string>& args, int& code)
+    {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return {};
+        Process p("/usr/bin/xdotool", args, env_, fds[1]);
+        ::close(fds[1]);
+        std::string out;
+        char buf[256];
+        const auto end = Clock::now() + std::chrono::seconds(20);
+        while (Clock::now() < end) {
+            pollfd pf{fds[0], POLLIN, 0};
+            if (::poll(&pf, 1, 200) <= 0) continue;
+            const ssize_t n = ::read(fds[0], buf, sizeof buf);
+            if (n <= 0) break;
+            out.append(buf, static_cast<size_t>(n));
+        }
+        ::close(fds[0]);
+        code = -1;
+        (void)p.WaitExit(10000, code);
+        return out;
+    }
+    void Xdo(const std::vector<std::string>& args)
+    {
+        int code;
+        (void)Xdo(args, code);
+    }
+    // The id of the first visible window whose title matches, or empty.
+    std::string WindowId(const std::string& title)
+    {
+        int code;
+        const std::string out = Xdo({"search", "--onlyvisible", "--name", title}, code);
+        if (code != 0) return {};
+        return out.substr(0, out.find('\n'));
+    }
+    std::string MainWindowId() { return WindowId("^Quellbox 5"); }
+    bool WaitFor(const std::function<bool()>& done, int ms = 60000)
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
+        while (!done()) {
+            if (Clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return true;
+    }
+    std::unique_ptr<Process> Start()
+    {
+        return std::make_unique<Process>(program_, std::vector<std::string>{}, env_);
+    }
+    void KeysTo(const std::string& window, const std::vector<std::string>& keys)
+    {
+        Xdo({"windowfocus", window});
+        for (const std::string& k : keys) Xdo({"key", "--clearmodifiers", k});
+    }
+
+    // Every file below the root but the runtime folder (sockets, locks), with its bytes and
+    // change time.
+    std::map<std::string, std::string> Files() const
+    {
+        std::map<std::string, std::string> files;
+        const std::string runtime = platform::RuntimeFolder();
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(root_.Path(), ec); it != fs::recursive_directory_iterator();
+             it.increment(ec)) {
+            const std::string path = it->path().string();
+            if (path.rfind(runtime.substr(0, runtime.size() - 1), 0) == 0 || !it->is_regular_file()) continue;
+            struct stat st {};
+            ::stat(path.c_str(), &st);
+            std::ifstream in(path, std::ios::binary);
+            files[path] = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()) + "@" +
+                          std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+        }
+        return files;
+    }
+    std::string DataFolder() const { return platform::AppDataFolder() + "Korvane/Quellbox/"; }
+
+    // File > Exit by keys in the window; true when the program then ended, with its exit
+    // status in code. Keys that came too early (before the window took the focus) are sent
+    // again.
+    bool ExitByKeys(Process& program, const std::string& window, int& code)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            KeysTo(window, {"alt+f", "Up", "Return"});
+            if (program.WaitExit(20000, code)) return true;
+        }
+        return false;
+    }
+
+    qbtest::TempRoot root_;
+    std::unique_ptr<Process> xvfb_;
+    std::string display_;
+    std::string program_;
+    std::vector<std::string> env_;
+};
+
+}  // namespace qbtest
