@@ -5,6 +5,8 @@
 #include "foundation/XStreams.h"
 #include "installer/KvXInstFileObjects.h"
 #include "installer/KvXInstFileUtils.h"
+#include "installer/KvXInstOverwrite.h"
+#include "installer/KvXInstSearchObjects.h"
 #include "installer/KvXInstShellObjects.h"
 #include "installer/KvXInstTextObjects.h"
 #include "installer/KvXInstall.h"
@@ -16,6 +18,7 @@
 namespace {
 
 constexpr int32_t kLanguageFileKind = 23;
+constexpr uint8_t kStageImports = 4;
 constexpr uint8_t kStageFolders = 5;
 constexpr uint8_t kStageFiles = 6;
 constexpr uint8_t kStageIcons = 7;
@@ -35,18 +38,57 @@ T* Add(TKvXInstall& setup, uint8_t stage, uint8_t errorMode = 2)
     return o;
 }
 
-void AddText(TKvXInstall& setup, const std::string& key, const std::string& value)
+void AddText(TKvXInstall& setup, const std::string& key, const std::string& value, int32_t language = 0)
 {
     auto* t = new TKvXInstTextObject;
     t->Key = key;
     t->Value = value;
+    t->Language = language;
     setup.Objects.Add(t);
 }
+
+void AddSearch(TKvXInstall& setup, const TKvXPackSearch& s)
+{
+    TKvXInstCustomSearchVersionObject* o = nullptr;
+    if (s.Registry) {
+        auto* r = new TKvXInstRegSearchVersionObject;
+        r->Root = s.Root;
+        r->Key = s.Key;
+        r->ValueName = s.ValueName;
+        o = r;
+    } else {
+        o = new TKvXInstFolderSearchVersionObject;
+    }
+    o->FileName = s.FileName;
+    o->MinVersion = s.MinVersion;
+    o->MaxVersion = s.MaxVersion;
+    o->SearchKind = s.SearchKind;
+    o->CompareMode = s.CompareMode;
+    setup.Objects.Add(o);
+}
+
+void AddImport(TKvXInstall& setup, const TKvXPackImport& i)
+{
+    auto* o = new TKvXInstCopyFilesObject;
+    o->Stage = kStageImports;
+    o->ErrorMode = 1;
+    o->SourceFolder = i.SourceFolder;
+    o->Folder = i.Folder;
+    o->Masks = i.Masks;
+    o->SubFolders = i.SubFolders;
+    o->OverwriteMode = i.OverwriteMode;
+    o->Text = "<upgrade>" + i.VersionFrom + ";" + i.VersionTo + "</upgrade>";
+    setup.Objects.Add(o);
+}
+
+// "major.minor" of a version text.
+std::string MajorMinor(const int32_t version[4]) { return std::to_string(version[0]) + "." + std::to_string(version[1]); }
 
 }  // namespace
 
 TKvXPackDescription QuellboxPackage(const std::string& version, const std::string& quellbox,
-                                    const std::string& kvuinst3, const std::vector<std::string>& besides)
+                                    const std::string& kvuinst3, const std::vector<std::string>& besides,
+                                    const std::vector<std::string>& sounds)
 {
     TKvXPackDescription d;
     const TKvVersion v = StrToKvVersion(version);
@@ -54,10 +96,46 @@ TKvXPackDescription QuellboxPackage(const std::string& version, const std::strin
     d.Version[1] = static_cast<int32_t>(v.Minor);
     d.Version[2] = static_cast<int32_t>(v.Release);
     d.Version[3] = static_cast<int32_t>(v.Build);
-    d.Payloads.push_back({quellbox, "<install>quellbox", 3});
-    d.Payloads.push_back({kvuinst3, "<install>kvuinst3", 3});
-    for (const std::string& file : besides) d.Payloads.push_back({file, "<install>" + NameOf(file), 3});
+    d.Payloads.push_back({quellbox, "<install>quellbox", kvinst::omNewer, 0});
+    d.Payloads.push_back({kvuinst3, "<install>kvuinst3", kvinst::omNewer, 0});
+    for (const std::string& file : besides) d.Payloads.push_back({file, "<install>" + NameOf(file), kvinst::omNewer, 0});
+    for (const std::string& file : sounds)
+        d.Payloads.push_back({file, "<install>" + NameOf(file), kvinst::omNewer, kSoundsComponent});
+
+    d.Copyright = "Copyright \xA9 Korvane Marketing & Publishing";
+    d.Welcome = "Quellbox keeps spam out of your POP3 mailboxes: it reads the headers of your mail on the server "
+                "and deletes spam before your mail program fetches the mail.";
+    d.Texts.push_back({"publisher", "Korvane Marketing & Publishing", 0});
+    d.Components.push_back({"Quellbox", "The program Quellbox and its uninstaller.", true, 0, 0});
+    if (!sounds.empty())
+        d.Components.push_back({"Notice sounds",
+                                "The sounds Quellbox can play when new mail has arrived and when a check has failed.",
+                                false, kSoundsComponent, 0});
+    // An installed copy in the default folder, up to this version, is the previous installation;
+    // its prebuilt filters and language files come along when they are not in the package.
+    TKvXPackSearch search;
+    search.FileName = d.DefaultFolder + "\\quellbox";
+    search.MaxVersion = version;
+    d.Searches.push_back(search);
+    TKvXPackImport import;
+    import.Masks = "*.flt;*qb.xlg";
+    import.VersionFrom = "0.0";
+    import.VersionTo = MajorMinor(d.Version);
+    d.Imports.push_back(import);
+    // Plain paths: the uninstaller takes these lines as they are.
+    d.CleanFolders = {"<install>", "<appdata>Korvane/Quellbox/"};
     return d;
+}
+
+std::string PackageDataText(const TKvXPackDescription& d)
+{
+    std::string text = "<app name>" + d.AppName + "</app name><inst folder>" + d.DefaultFolder + "</inst folder>";
+    if (!d.CleanFolders.empty()) {
+        text += "<clean folder>";
+        for (size_t i = 0; i < d.CleanFolders.size(); ++i) text += (i ? "\r\n" : "") + d.CleanFolders[i];
+        text += "</clean folder>";
+    }
+    return text;
 }
 
 void QuellboxSetupData(TKvXInstall& setup, const TKvXPackDescription& d)
@@ -66,27 +144,39 @@ void QuellboxSetupData(TKvXInstall& setup, const TKvXPackDescription& d)
     setup.VersionMinor = d.Version[1];
     setup.VersionRelease = d.Version[2];
     setup.VersionBuild = d.Version[3];
+    setup.DefaultLanguage = d.DefaultLanguage;
     setup.CreateUninstall = true;
     setup.OfferDesktopShortcut = true;
-    setup.OfferCleanFolders = true;
+    setup.OfferCleanFolders = d.OfferCleanFolders;
     setup.LogNames = "<kvui>Quellbox.ui3";
-    setup.DisplayNames = "Quellbox";
+    setup.DisplayNames = d.AppName;
     setup.UninstallKeys = "Quellbox";
     setup.DisplayIcons = d.ProgramTarget;
     setup.MutexNames = "Korvane Quellbox";
-    setup.ProgramName = "Quellbox";
-    setup.WindowTitles = "Quellbox";
+    setup.ProgramName = d.AppName;
+    setup.WindowTitles = d.WindowTitles;
     setup.UninstallerPath = "<kvui>kvuinst3";
-    setup.DefaultFolder = "<pf>Korvane\\Quellbox";
+    setup.DefaultFolder = d.DefaultFolder;
     setup.FolderName = "Quellbox";
-    setup.GroupName = "Korvane Quellbox";
+    setup.GroupName = d.GroupName;
     setup.LaunchFile = d.ProgramTarget;
 
-    AddText(setup, "data", "<app name>Quellbox</app name><inst folder><pf>Korvane\\Quellbox</inst folder>");
-    auto* component = new TKvXInstComponentObject;
-    component->Name = "Quellbox";
-    component->Fixed = true;
-    setup.Objects.Add(component);
+    AddText(setup, "data", PackageDataText(d));
+    for (auto [key, value] : {std::pair{"readme", &d.Readme}, std::pair{"license", &d.License},
+                              std::pair{"copyright", &d.Copyright}, std::pair{"welcome", &d.Welcome}})
+        if (!value->empty()) AddText(setup, key, *value);
+    for (const TKvXPackText& t : d.Texts) AddText(setup, t.Key, t.Value, t.Language);
+    for (const TKvXPackComponent& c : d.Components) {
+        auto* component = new TKvXInstComponentObject;
+        component->Name = c.Name;
+        component->Description = c.Description;
+        component->Fixed = c.Fixed;
+        component->Index = c.Index;
+        component->Language = c.Language;
+        setup.Objects.Add(component);
+    }
+    for (const TKvXPackSearch& search : d.Searches) AddSearch(setup, search);
+    for (const TKvXPackImport& import : d.Imports) AddImport(setup, import);
 
     Add<TKvXInstFolderObject>(setup, kStageFolders)->Folder = "<install>";
     Add<TKvXInstFolderObject>(setup, kStageFolders)->Folder = "<kvui>";
@@ -95,16 +185,20 @@ void QuellboxSetupData(TKvXInstall& setup, const TKvXPackDescription& d)
         file->FileName = p.Target;
         file->SourceFile = p.SourceFile;
         file->OverwriteMode = p.OverwriteMode;
+        file->Component = p.Component;
     }
-    auto* group = Add<TKvXInstGroupObject>(setup, kStageIcons, 1);
-    group->SpecialFolder = platform::sfPrograms;
-    group->GroupName = "<group>";
-    auto* menu = Add<TKvXInstIconObject>(setup, kStageIcons, 1);
-    menu->SpecialFolder = platform::sfPrograms;
-    menu->LinkName = "<group>Quellbox.lnk";
-    menu->Description = "Quellbox";
-    menu->Target = d.ProgramTarget;
-    menu->WorkDir = "<install>";
+    // Without a group there is no start-menu page and no start-menu icon.
+    if (!d.GroupName.empty()) {
+        auto* group = Add<TKvXInstGroupObject>(setup, kStageIcons, 1);
+        group->SpecialFolder = platform::sfPrograms;
+        group->GroupName = "<group>";
+        auto* menu = Add<TKvXInstIconObject>(setup, kStageIcons, 1);
+        menu->SpecialFolder = platform::sfPrograms;
+        menu->LinkName = "<group>Quellbox.lnk";
+        menu->Description = "Quellbox";
+        menu->Target = d.ProgramTarget;
+        menu->WorkDir = "<install>";
+    }
     auto* desktop = Add<TKvXInstIconObject>(setup, kStageIcons, 1);
     desktop->SpecialFolder = platform::sfDesktopDirectory;
     desktop->DesktopShortcut = true;
@@ -141,4 +235,12 @@ bool WriteSetupPackage(const std::string& fileName, const std::vector<std::strin
         error = fileName + ": " + e.what();
         return false;
     }
+}
+
+bool WriteQuellboxPackage(const std::string& fileName, const TKvXPackDescription& description, int64_t& setupOffset,
+                          std::string& error)
+{
+    TKvXInstall setup;
+    QuellboxSetupData(setup, description);
+    return WriteSetupPackage(fileName, description.LanguageFiles, setup, setupOffset, error);
 }

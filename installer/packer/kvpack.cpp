@@ -1,40 +1,74 @@
 // kvpack: writes the setup package of Quellbox.
 //   kvpack <package> <version> <quellbox> <kvuinst3> [<file shipped beside them> ...]
-//          [--language <language file> ...]
-// The build runs it (see installer/CMakeLists.txt); the package is what KVUINST3 installs.
+//          [--sound <file>] [--language <language file>] [--default-language <id>]
+//          [--readme <file>] [--license <file>]
+// Options may repeat (--sound, --language) and come in any order after the four first
+// arguments. The build runs it (see installer/packer/CMakeLists.txt); the package is what
+// KVUINST3 installs.
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "installer/KvXInstall.h"
+#include "foundation/XStrUtils.h"
+#include "foundation/XTextIO.h"
 #include "installer/KvXPacker.h"
-#include "platform/FileVersion.h"
+
+namespace {
+
+// The texts of the wizard's pages are small; anything larger is no text of ours.
+constexpr int64_t kMaxTextFileSize = 4 * 1024 * 1024;
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: kvpack <package> <version> <quellbox> <kvuinst3> [files...] [--sound <file>] "
+                         "[--language <file>] [--default-language <id>] [--readme <file>] [--license <file>]\n");
+    return 2;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 5) {
-        std::fprintf(stderr, "usage: kvpack <package> <version> <quellbox> <kvuinst3> [files...] "
-                             "[--language <file> ...]\n");
-        return 2;
-    }
-    std::vector<std::string> besides;
-    std::vector<std::string> languages;
-    bool inLanguages = false;
+    if (argc < 5) return Usage();
+    std::vector<std::string> besides, sounds, languages;
+    std::string readme, license;
+    int32_t defaultLanguage = -1;
     for (int i = 5; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--language") {
-            inLanguages = true;
+        if (arg.rfind("--", 0) != 0) {
+            besides.push_back(arg);
+            continue;
+        }
+        if (i + 1 >= argc) return Usage();
+        const std::string value = argv[++i];
+        if (arg == "--sound") {
+            sounds.push_back(value);
+        } else if (arg == "--language") {
+            languages.push_back(value);
+        } else if (arg == "--default-language") {
+            defaultLanguage = StrToIntDef(value, -1);
+            if (defaultLanguage < 0) return Usage();
+        } else if (arg == "--readme") {
+            readme = value;
+        } else if (arg == "--license") {
+            license = value;
         } else {
-            (inLanguages ? languages : besides).push_back(arg);
+            return Usage();
         }
     }
-    TKvXPackDescription description = QuellboxPackage(argv[2], argv[3], argv[4], besides);
+    TKvXPackDescription description = QuellboxPackage(argv[2], argv[3], argv[4], besides, sounds);
     description.LanguageFiles = languages;
-    TKvXInstall setup;
-    QuellboxSetupData(setup, description);
+    if (defaultLanguage >= 0) description.DefaultLanguage = defaultLanguage;
+    try {
+        if (!readme.empty()) LoadTextFromFile(readme, description.Readme, kMaxTextFileSize);
+        if (!license.empty()) LoadTextFromFile(license, description.License, kMaxTextFileSize);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kvpack: %s\n", e.what());
+        return 1;
+    }
     int64_t offset = 0;
     std::string error;
-    if (!WriteSetupPackage(argv[1], description.LanguageFiles, setup, offset, error)) {
+    if (!WriteQuellboxPackage(argv[1], description, offset, error)) {
         std::fprintf(stderr, "kvpack: %s\n", error.c_str());
         return 1;
     }

@@ -1,7 +1,8 @@
 // Quellbox put on the machine from the package the build made, and taken off again from its
 // uninstall log, without windows: the files, versions and modes, the shell links, the
 // uninstall entry, the log, a second install over the first, the autostart entry of the
-// installed program, and a machine that after the uninstall holds what it held before.
+// installed program, and a machine that after the uninstall holds what it held before; an
+// upgrade into another folder that imports the user's files of the earlier one.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -112,8 +113,10 @@ bool SameBytes(const std::string& a, const std::string& b)
 class EndToEndTest : public InstallerTest {
 protected:
     // Loads the package as the setup window does: the language container at 0, the setup
-    // data behind it, and the version search.
-    bool InstallPackage()
+    // data behind it, and the version search; every component ticked (the wizard's start),
+    // the install folder folder when one is given, and the import after the install when
+    // upgrade is set.
+    bool InstallPackage(const std::string& folder = "", bool upgrade = false)
     {
         TFileStream package(kPackage, fmOpenRead | fmShareDenyWrite);
         TKvXResStream languages;
@@ -124,7 +127,11 @@ protected:
         if (!setup.LoadFromStream(package, true)) return false;
         setup.SearchPreviousVersions();
         kvinst::CreateDesktopShortcut = true;
-        return setup.Install(&package);
+        kvinst::SelectedComponents.set(0).set(1);
+        if (!folder.empty()) kvinst::MacroInstall = folder;
+        if (!setup.Install(&package)) return false;
+        if (upgrade) setup.Import();
+        return true;
     }
     std::string Install() const { return kv::ProgramFilesDir + "Korvane/Quellbox/"; }
     std::string Kvui() const { return kv::ProgramFilesDir + "Uninstall Information/Korvane/"; }
@@ -204,7 +211,7 @@ TEST_F(EndToEndTest, InstallTwiceThenUninstall)
     // A second install over the first: the same key, one log with no record twice.
     ResetState();
     ASSERT_TRUE(InstallPackage());
-    EXPECT_EQ(CompareVersions(kvinst::OldVersion, TKvVersion{}), 0);  // the package has no search
+    EXPECT_EQ(kvinst::MacroOld, Install());  // the first install is found
     {
         platform::TRegistry reg(platform::HKEY_CURRENT_USER);
         std::vector<std::string> keys;
@@ -249,4 +256,36 @@ TEST_F(EndToEndTest, InstallTwiceThenUninstall)
     for (const std::string& added : Minus(Registry(), registryBefore))
         EXPECT_NE(std::string("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall").find(added), std::string::npos)
             << added << " is left";
+}
+
+TEST_F(EndToEndTest, UpgradeIntoAnotherFolderImportsTheUsersFiles)
+{
+    ASSERT_TRUE(fs::exists(kPackage)) << kPackage;
+    ASSERT_TRUE(InstallPackage());
+    // The user's own prebuilt filter and language file beside the first install, and one of
+    // each that the new folder holds already.
+    WriteFile(Install() + "mine.flt", "my filter");
+    WriteFile(Install() + "deqb.xlg", "my language");
+    WriteFile(Install() + "kept.flt", "old filter");
+    WriteFile(Install() + "notes.txt", "not imported");
+    const std::string other = root.Path() + "Programs/Quellbox 5/";
+    WriteFile(other + "kept.flt", "new filter");
+
+    ResetState();
+    ASSERT_TRUE(InstallPackage(other, true));
+    EXPECT_EQ(kvinst::MacroOld, Install());
+    EXPECT_TRUE(fs::is_regular_file(other + "quellbox"));
+    EXPECT_EQ(ReadFile(other + "mine.flt"), "my filter");
+    EXPECT_EQ(ReadFile(other + "deqb.xlg"), "my language");
+    EXPECT_EQ(ReadFile(other + "kept.flt"), "new filter");
+    EXPECT_FALSE(fs::exists(other + "notes.txt"));
+    EXPECT_EQ(ReadFile(Install() + "mine.flt"), "my filter");
+
+    // The log names the new folder and the data folder as folders to clean, expanded.
+    TKvXUndo log;
+    ASSERT_TRUE(log.LoadFromFile(Kvui() + "Quellbox.ui3", false));
+    EXPECT_TRUE(log.OfferCleanFolders);
+    EXPECT_EQ(log.InstallFolder, other);
+    EXPECT_EQ(GetTagValue("clean folder", log.DataText),
+              other + "\r\n" + platform::AppDataFolder() + "Korvane/Quellbox/");
 }

@@ -1,15 +1,23 @@
 // The packer and the builder side of the setup data: payloads numbered and stored from
 // source files and streams, their sizes, dates and versions, payloads carried over from a
-// source package, language files in the language container, and the Quellbox package.
+// source package, language files in the language container, the Quellbox package with its
+// variants, and the package the build makes.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "installer/InstallerTestUtil.h"
+#include "installer/KvData.h"
+#include "installer/KvPackageLanguages.h"
 #include "installer/KvXInstFileObjects.h"
+#include "installer/KvXInstSearchObjects.h"
+#include "installer/KvXInstShellObjects.h"
 #include "installer/KvXInstTextObjects.h"
 #include "installer/KvXInstall.h"
 #include "installer/KvXPacker.h"
+#include "installer/KvlgStream.h"
+#include "shared/KvString.h"
 #include "shared/KvRStream.h"
 #include "shared/KvFXTestUtil.h"
 
@@ -36,6 +44,19 @@ protected:
         if (!languages.OpenStream(kvrRead, 0, &stream)) return false;
         setup.BaseOffset = languages.GetTotalSize();
         return setup.LoadFromStream(stream, true);
+    }
+    // Writes the description's package and loads its setup data back, as the wizard does.
+    void WriteAndLoad(const TKvXPackDescription& d, TKvXInstall& setup)
+    {
+        fs::create_directories(root.Path() + "out");
+        const std::string package = root.Path() + "out/setup.pkg";
+        int64_t offset = 0;
+        std::string error;
+        ASSERT_TRUE(WriteQuellboxPackage(package, d, offset, error)) << error;
+        TFileStream stream(package, fmOpenRead);
+        TKvXResStream languages;
+        ASSERT_TRUE(LoadPackage(setup, languages, stream));
+        EXPECT_EQ(setup.BaseOffset, offset);
     }
 };
 
@@ -190,4 +211,218 @@ TEST_F(PackerTest, QuellboxPackageWithLanguageFiles)
     ASSERT_TRUE(program);
     EXPECT_EQ(program->FileName, "<install>quellbox");
     EXPECT_EQ(program->FileVersion, "5.0.0.7");
+}
+
+namespace {
+
+// The objects of one class in a setup data's list.
+template <class T>
+std::vector<T*> OfClass(const TKvXInstObjectList& list)
+{
+    std::vector<T*> out;
+    for (int i = 0; i < list.Count(); ++i)
+        if (auto* o = dynamic_cast<T*>(list.Items(i))) out.push_back(o);
+    return out;
+}
+
+}  // namespace
+
+// What the wizard and the uninstaller read from the Quellbox package: texts, components,
+// search, import, clean folders, and the header fields they act on.
+TEST_F(PackerTest, QuellboxPackageContents)
+{
+    WriteVersioned(root.Path() + "bin/quellbox", "5.1.0.2");
+    WriteVersioned(root.Path() + "bin/kvuinst3", "5.1.0.2");
+    WriteFile(root.Path() + "bin/mail.wav", "RIFF mail");
+    WriteFile(root.Path() + "bin/failed.wav", "RIFF failed");
+    TKvXPackDescription d = QuellboxPackage("5.1.0.2", root.Path() + "bin/quellbox", root.Path() + "bin/kvuinst3", {},
+                                            {root.Path() + "bin/mail.wav", root.Path() + "bin/failed.wav"});
+    d.Readme = "{\\rtf1 Read me}";
+    d.License = "{\\rtf1 Licence}";
+    d.LanguageFiles = {root.Path() + "english.lg"};
+    WriteFile(root.Path() + "english.lg", kvinst::BuiltinEnglishLanguageFile());
+    TKvXInstall s;
+    ASSERT_NO_FATAL_FAILURE(WriteAndLoad(d, s));
+    EXPECT_EQ(s.DefaultLanguage, 9);
+    EXPECT_EQ(s.GroupName, "Korvane Quellbox");
+    EXPECT_EQ(s.WindowTitles, "Quellbox");
+    EXPECT_EQ(s.ProgramName, "Quellbox");
+    EXPECT_TRUE(s.OfferCleanFolders);
+    EXPECT_EQ(s.GetText(9, "readme"), "{\\rtf1 Read me}");
+    EXPECT_EQ(s.GetText(9, "license"), "{\\rtf1 Licence}");
+    EXPECT_EQ(s.GetText(9, "copyright"), "Copyright \xA9 Korvane Marketing & Publishing");
+    EXPECT_NE(s.GetText(9, "welcome").find("POP3"), std::string::npos);
+    EXPECT_EQ(s.GetText(9, "publisher"), "Korvane Marketing & Publishing");
+    const std::string data = s.GetText(9, "data");
+    EXPECT_EQ(GetTagValue("app name", data), "Quellbox");
+    EXPECT_EQ(GetTagValue("clean folder", data), "<install>\r\n<appdata>Korvane/Quellbox/");
+
+    // Two components: the program (fixed) and the sounds, whose files belong to it.
+    const auto components = OfClass<TKvXInstComponentObject>(s.Components);
+    ASSERT_EQ(components.size(), 2u);
+    EXPECT_EQ(components[0]->Name, "Quellbox");
+    EXPECT_TRUE(components[0]->Fixed);
+    EXPECT_EQ(components[0]->Index, 0);
+    EXPECT_FALSE(components[1]->Fixed);
+    EXPECT_EQ(components[1]->Index, kSoundsComponent);
+    EXPECT_FALSE(components[1]->Description.empty());
+    for (TKvXInstFileObject* f : OfClass<TKvXInstFileObject>(s.InstallObjects)) {
+        const bool sound = f->FileName.ends_with(".wav");
+        EXPECT_EQ(f->Component, sound ? kSoundsComponent : 0) << f->FileName;
+    }
+
+    // The search for an installed copy in the default folder, up to this version.
+    const auto searches = OfClass<TKvXInstFolderSearchVersionObject>(s.Searches);
+    ASSERT_EQ(searches.size(), 1u);
+    EXPECT_EQ(searches[0]->FileName, "<pf>Korvane\\Quellbox\\quellbox");
+    EXPECT_EQ(searches[0]->MinVersion, "0.0.0.0");
+    EXPECT_EQ(searches[0]->MaxVersion, "5.1.0.2");
+    EXPECT_EQ(searches[0]->SearchKind, kSearchPrevious);
+    // The import of the earlier version's prebuilt filters and language files, keeping the new ones.
+    const auto imports = OfClass<TKvXInstCopyFilesObject>(s.Imports);
+    ASSERT_EQ(imports.size(), 1u);
+    EXPECT_EQ(imports[0]->SourceFolder, "<old>");
+    EXPECT_EQ(imports[0]->Folder, "<install>");
+    EXPECT_EQ(imports[0]->Masks, "*.flt;*qb.xlg");
+    EXPECT_EQ(imports[0]->OverwriteMode, 1);
+    EXPECT_EQ(GetTagValue("upgrade", imports[0]->Text), "0.0;5.1");
+    ASSERT_EQ(s.Imports.Count(), 1);
+    ASSERT_EQ(s.Texts.Count(), 6);  // data, readme, license, copyright, welcome, publisher
+}
+
+// Variants of the description as the wizard's tests need them, each with what the setup data
+// then holds.
+TEST_F(PackerTest, DescriptionVariants)
+{
+    WriteVersioned(root.Path() + "bin/quellbox", "5.0.0.0");
+    WriteVersioned(root.Path() + "bin/kvuinst3", "5.0.0.0");
+    struct Case {
+        const char* name;
+        std::function<void(TKvXPackDescription&)> change;
+        std::function<void(TKvXInstall&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"no page texts",
+         [](TKvXPackDescription& d) { d.Readme = d.License = d.Copyright = d.Welcome = ""; },
+         [](TKvXInstall& s) {
+             for (const char* key : {"readme", "license", "copyright", "welcome"}) EXPECT_EQ(s.GetText(9, key), "") << key;
+             EXPECT_EQ(s.Texts.Count(), 2);
+         }},
+        {"texts by language",
+         [](TKvXPackDescription& d) {
+             d.Welcome = "";
+             d.Texts.push_back({"welcome", "Willkommen", 7});
+             d.Texts.push_back({"welcome", "Welcome", 9});
+             d.Components.push_back({"Deutsche Hilfe", "", false, 2, 7});
+         },
+         [](TKvXInstall& s) {
+             EXPECT_EQ(s.GetText(7, "welcome"), "Willkommen");
+             EXPECT_EQ(s.GetText(9, "welcome"), "Welcome");
+             EXPECT_EQ(s.GetText(12, "welcome"), "");
+             const auto c = OfClass<TKvXInstComponentObject>(s.Components);
+             ASSERT_EQ(c.size(), 2u);
+             EXPECT_EQ(c[1]->Language, 7);
+             EXPECT_EQ(c[1]->Index, 2);
+         }},
+        {"no group: no start-menu group or icon, the desktop icon stays",
+         [](TKvXPackDescription& d) { d.GroupName = ""; },
+         [](TKvXInstall& s) {
+             EXPECT_EQ(s.GroupName, "");
+             EXPECT_TRUE(OfClass<TKvXInstGroupObject>(s.InstallObjects).empty());
+             const auto icons = OfClass<TKvXInstIconObject>(s.InstallObjects);
+             ASSERT_EQ(icons.size(), 1u);
+             EXPECT_TRUE(icons[0]->DesktopShortcut);
+         }},
+        {"nothing to clean",
+         [](TKvXPackDescription& d) {
+             d.OfferCleanFolders = false;
+             d.CleanFolders.clear();
+         },
+         [](TKvXInstall& s) {
+             EXPECT_FALSE(s.OfferCleanFolders);
+             EXPECT_EQ(s.GetText(9, "data").find("clean folder"), std::string::npos);
+             EXPECT_EQ(GetTagValue("inst folder", s.GetText(9, "data")), "<pf>Korvane\\Quellbox");
+         }},
+        {"no components, searches or imports",
+         [](TKvXPackDescription& d) {
+             d.Components.clear();
+             d.Searches.clear();
+             d.Imports.clear();
+         },
+         [](TKvXInstall& s) {
+             EXPECT_EQ(s.Components.Count(), 0);
+             EXPECT_EQ(s.Searches.Count(), 0);
+             EXPECT_EQ(s.Imports.Count(), 0);
+         }},
+        {"a registry search of the other kind, a German default, other titles",
+         [](TKvXPackDescription& d) {
+             TKvXPackSearch r;
+             r.Registry = true;
+             r.Root = platform::HKEY_LOCAL_MACHINE;
+             r.Key = "Software\\Korvane\\Old";
+             r.ValueName = "Uninstall";
+             r.FileName = "quellbox";
+             r.MaxVersion = "4.99.0.0";
+             r.SearchKind = kSearchOtherFolder;
+             r.CompareMode = 1;
+             d.Searches.push_back(r);
+             d.DefaultLanguage = 7;
+             d.WindowTitles = "Quellbox\r\nQuellbox Notice";
+         },
+         [](TKvXInstall& s) {
+             EXPECT_EQ(s.DefaultLanguage, 7);
+             EXPECT_EQ(s.WindowTitles, "Quellbox\r\nQuellbox Notice");
+             const auto r = OfClass<TKvXInstRegSearchVersionObject>(s.Searches);
+             ASSERT_EQ(r.size(), 1u);
+             EXPECT_EQ(r[0]->Root, platform::HKEY_LOCAL_MACHINE);
+             EXPECT_EQ(r[0]->Key, "Software\\Korvane\\Old");
+             EXPECT_EQ(r[0]->ValueName, "Uninstall");
+             EXPECT_EQ(r[0]->MaxVersion, "4.99.0.0");
+             EXPECT_EQ(r[0]->SearchKind, kSearchOtherFolder);
+             EXPECT_EQ(r[0]->CompareMode, 1);
+             EXPECT_EQ(s.Searches.Count(), 2);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TKvXPackDescription d = QuellboxPackage("5.0.0.0", root.Path() + "bin/quellbox", root.Path() + "bin/kvuinst3", {});
+        c.change(d);
+        TKvXInstall s;
+        ASSERT_NO_FATAL_FAILURE(WriteAndLoad(d, s));
+        c.check(s);
+    }
+}
+
+// The package the build makes: the built-in English as its language (proposed), the readme
+// and licence of the sources, both components.
+TEST_F(PackerTest, TheBuiltPackage)
+{
+    const std::string package = std::string(QB_BUILD_DIR) + "/package/quellbox-setup.pkg";
+    ASSERT_TRUE(fs::exists(package)) << package;
+    TKvXLanguageList languages(true);
+    int64_t offset = 0;
+    EXPECT_EQ(kvinst::ReadPackageLanguages(package, offset, languages), 1);
+    ASSERT_EQ(languages.Count(), 1);
+    EXPECT_EQ(languages.GetItem(0)->Header.LangID, 9);
+    EXPECT_EQ(languages.GetItem(0)->GetWord("CapInitializingSetup"), "Initializing Setup");
+    {
+        TFileStream stream(package, fmOpenRead);
+        TKvXResStream container;
+        ASSERT_TRUE(container.OpenStream(kvrRead, 0, &stream));
+        EXPECT_EQ(kvfxtest::Extract(container, 0, 23), kvinst::BuiltinEnglishLanguageFile());
+        EXPECT_EQ(container.GetTotalSize(), offset);
+    }
+    TFileStream stream(package, fmOpenRead);
+    TKvXInstall s;
+    s.BaseOffset = offset;
+    ASSERT_TRUE(s.LoadFromStream(stream, true));
+    EXPECT_EQ(s.DefaultLanguage, 9);
+    EXPECT_EQ(s.GetText(9, "readme"), ReadFile(std::string(QB_SOURCE_DIR) + "/installer/packer/texts/readme.rtf"));
+    EXPECT_EQ(s.GetText(9, "license"), ReadFile(std::string(QB_SOURCE_DIR) + "/installer/packer/texts/license.rtf"));
+    EXPECT_EQ(s.Components.Count(), 2);
+    EXPECT_EQ(s.Searches.Count(), 1);
+    EXPECT_EQ(s.Imports.Count(), 1);
+    int sounds = 0;
+    for (TKvXInstFileObject* f : OfClass<TKvXInstFileObject>(s.InstallObjects)) sounds += f->Component == kSoundsComponent;
+    EXPECT_EQ(sounds, 2);
 }
