@@ -30,6 +30,7 @@ namespace {
 
 const std::string kProgram = std::string(QB_BUILD_DIR) + "/installer/gui/kvuinst3";
 const std::string kLauncher = std::string(QB_SOURCE_DIR) + "/scripts/setup-launcher.sh";
+const std::string kSetupCommand = std::string(QB_SOURCE_DIR) + "/scripts/setup.sh";
 
 bool OnPath(const char* tool)
 {
@@ -213,4 +214,16 @@ TEST_F(Kvuinst3ProgramTest, TheUninstallerWithAMissingLogSaysSoAndEnds)
     ASSERT_FALSE(box.empty());
     Key(box, "Return");
     EXPECT_EQ(uninstall.Wait(), 0);
+}
+
+// The README's setup command on this build folder: it brings the package up to date and the
+// setup program reads it (a package it cannot read would stop at "Error Starting Setup").
+TEST_F(Kvuinst3ProgramTest, TheSetupCommandOpensTheBuiltPackage)
+{
+    std::vector<std::string> env = env_;
+    env.push_back("BUILD_DIR=" + std::string(QB_BUILD_DIR));
+    Process setup({"timeout", "240", kSetupCommand}, env);
+    ASSERT_TRUE(setup.Started());
+    EXPECT_EQ(setup.Wait(), 0);
+    EXPECT_TRUE(fs::exists(std::string(QB_BUILD_DIR) + "/package/quellbox-setup.pkg"));
 }
