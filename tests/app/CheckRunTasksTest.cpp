@@ -1,10 +1,12 @@
 // The main window's checking run off screen, the rules around the accounts: the tray
 // animation, notice and sound at the end by PopupMailType, the hang-up rules, the blocked
 // sender addresses, the due update check, the mail program started at once or after Delete
-// Marked, a quit while the login dialog is open, and a damaged message log kept aside.
+// Marked, Skip Account, Esc and the close box of the progress window, a quit while the login
+// dialog is open, and a damaged message log kept aside.
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <cmath>
 #include <iterator>
@@ -14,6 +16,7 @@
 #include "foundation/XShellUtils.h"
 #include "foundation/XStringList.h"
 #include "support/StubPrograms.h"
+#include "support/WindowSystem.h"
 #include "tests/app/CheckRunFixture.h"
 #include "ui/XDialogForms.h"
 #include "ui/XLoginDialog.h"
@@ -270,6 +273,50 @@ TEST_F(CheckRunTasksTest, MailProgramStartsAtOnceOrAfterDeletingTheTickedMessage
     EXPECT_FALSE(form->checkInProgress);
     EXPECT_EQ(stubs.Calls("mailer").size(), 2u);
     EXPECT_EQ(server->Messages("mailer").size(), 1u);
+}
+
+TEST_F(CheckRunTasksTest, SkipAccountEscAndTheCloseBoxOfTheProgressWindow)
+{
+    enum TPress { Skip, CloseBox, Esc };
+    struct Case {
+        const char* Name;
+        TPress Press;
+        TqbCheckResult Next;  // the account after the one being checked
+    };
+    // Esc last: its release also sends the program to the tray, where a run shows no
+    // progress window.
+    const Case cases[] = {
+        {"Skip Account: this account only", Skip, crDone},
+        {"close box: as Stop", CloseBox, crAborted},
+        {"Esc: as Stop", Esc, crAborted},
+    };
+    server->AddMessage("stop", Mail("Stays after Stop"));
+    TqbAccountItem* first = AddAccount("First", "stop", "");
+    TqbAccountItem* second = AddAccount("Second", "good", Password);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        form->OnLoginPrompt = [&](std::string&, std::string& password) {
+            EXPECT_TRUE(accWork->isVisible());
+            if (c.Press == Skip)
+                accWork->SkipAccountBtn->click();
+            else if (c.Press == Esc)
+                qbtest::PressKey(*accWork, Qt::Key_Escape);
+            else
+                EXPECT_FALSE(qbtest::ClickCloseBox(*accWork));
+            EXPECT_TRUE(accWork->isVisible()) << "the window stays while the run ends";
+            EXPECT_EQ(form->runFlags.cancelRequested, c.Press != Skip);
+            EXPECT_TRUE(form->checkInProgress);
+            password = Password;
+            return true;
+        };
+        RunManually();
+        EXPECT_FALSE(form->checkInProgress);
+        EXPECT_FALSE(accWork->isVisible());
+        EXPECT_EQ(first->CheckStatus, crAborted);
+        EXPECT_EQ(second->CheckStatus, c.Next);
+        EXPECT_EQ(server->Messages("stop").size(), 1u);
+        EXPECT_EQ(terminated, 0);
+    }
 }
 
 TEST_F(CheckRunTasksTest, QuitWhileTheLoginDialogIsOpenCancelsItAndClosesAfterTheRun)
