@@ -65,6 +65,10 @@ class TXStatusBar;
 class TXStoredImages;
 class TqbMailLogCollection;
 class TqbAccountItem;
+class TqbMailLogItem;
+class TqbMarkFilterOptions;
+class TUsersForm;
+class TXListItem;
 class TObject;
 class IRunConnection;
 class TXLoginDialog;
@@ -283,12 +287,29 @@ public:
     // The main window's layout into qbIni (FormCloseQuery steps 1 to 4).
     void StoreLayout();
 
-    // ---- Message lists, statistics, deleted log (MainFLists.cpp) ----
-    void ReloadLog(bool fullLog);
+    // ---- Message lists, statistics, deleted log (MainFLists*.cpp) ----
+    // Rows: each carries its message or account as Data (not owned). A row added outside a
+    // TListRowsBatch (app/ListRowsBatch.h) is scrolled into view at once; inside one, the
+    // batch scrolls once.
+    TXListItem* AddMailRow(TXCustomListView* list, TqbMailLogItem* item);
+    TXListItem* AddAccountRow(TXCustomListView* list, TqbAccountItem* account);
+    // A row of the progress window's list (nothing without the progress window).
+    void AddWorkRow(TqbAccountItem* account);
+    // The learning options of a row's message (made on first use); nullptr for no message.
+    TqbMarkFilterOptions* GetLearnRecord(const TXListItem* row);
+    // Sort by the stored column and direction of qbIni.
+    void SortManualLog();
+    void SortDeletedLog();
+    // A click on a column title: the sort cycle, the marks, the sort.
+    void ManualLogColumnClick(int column);
+    void LogListColumnClick(int column);
+    // Rebuilds the accounts window's list (UsersForm) and the statistics.
     void RefreshAccounts();
     void UpdateLastCheckedPanel();
     void UpdateTotalsPanel();
-    void actDeleteOldLogsExecute();
+    // Drops every row of the left-on-server, statistics and progress lists that shows the
+    // account or one of its messages; called before the account is freed.
+    void RemoveAccountRows(const TqbAccountItem& account);
     // Drops every row of the lists that shows an account or a message of the accounts
     // (before the accounts are loaded again or freed).
     void ClearAccountRows();
@@ -296,6 +317,24 @@ public:
     void ApplyListLayout();
     // The lists' column widths into qbIni.
     void StoreListLayout();
+    // The panels and splitters: limits while dragging, unrolling by a drag, the caps kept
+    // when the panels or the window change size.
+    bool Split1CanResize(int& newSize);
+    bool Split2CanResize(int& newSize);
+    void Split1Moved();
+    void Split2Moved();
+    void PanelResize();
+    void FormResizePanels();
+    // The deleted-messages log.
+    void ReloadLog(bool fullLog) override;
+    void actDeleteOldLogsExecute();
+    void actDeleteLogExecute();
+    void actExportLogExecute();
+    void actLogsExecute();
+    void ResetLogCleanupDay() override;
+    void DeleteOldLogs() override { actDeleteOldLogsExecute(); }
+    // The accounts window whose list RefreshAccounts refills (not owned; may be unset).
+    QPointer<TUsersForm> UsersForm;
 
     // ---- The checking run (MainFRun.cpp) ----
     void AutoCleanTimerTimer();

@@ -1,69 +1,189 @@
-// TMainForm's report lists: the left-on-server list, the deleted-messages log and the
-// statistics, their status-bar panels and their layout in the settings. The rows themselves
-// (adding, colouring, sorting, the log file) are filled in by the lists' part.
-#include "app/AccWorkF.h"
-#include "app/MainF.h"
-#include "ui/XListView.h"
-
+// TMainForm's report lists, the rows: the left-on-server list and the deleted-messages log
+// (a message per row), the statistics (an account per row), their sorting by the column
+// titles, the accounts' lists rebuilt, and the status-bar panels of the last check and the
+// totals. The painting and the panels are in MainFListsPanels.cpp, the log in
+// MainFListsLog.cpp.
 #include <QTreeWidget>
+
+#include <vector>
+
+#include "app/ListRowsBatch.h"
+#include "app/MainF.h"
+#include "app/MainFListsParts.h"
+#include "app/UsersF.h"
+#include "app/qbDateText.h"
+#include "app/qbLogRows.h"
+#include "foundation/XLanguage.h"
+#include "foundation/XSafeFormat.h"
+#include "foundation/XStrUtils.h"
+#include "mail/qbAccount.h"
+#include "mail/qbAccounts.h"
+#include "mail/qbMailLog.h"
+#include "ui/XListView.h"
+#include "ui/XProgressBar.h"
 
 namespace {
 
-void ApplyWidths(QTreeWidget& list, const std::string& text, int count)
+TqbMailLogItem* RowMessage(const TXListItem* row) { return row ? dynamic_cast<TqbMailLogItem*>(row->Data) : nullptr; }
+
+// The lists show the sort by their column's mark: -1 none, 0 ascending, 1 descending.
+std::vector<int> MarksOf(const TXCustomListView& list)
 {
-    const std::vector<int> widths = ColumnWidthsFromText(text, count);
-    for (int i = 0; i < count && i < list.columnCount(); ++i)
-        if (widths[static_cast<size_t>(i)] > 0) list.setColumnWidth(i, widths[static_cast<size_t>(i)]);
+    std::vector<int> marks;
+    for (int i = 0; i < list.ColumnCount(); ++i) marks.push_back(list.ColumnImageIndex(i));
+    return marks;
 }
 
-std::string WidthsOf(const QTreeWidget& list, int count)
+void ShowMarks(TXCustomListView& list, const std::vector<int>& marks)
 {
-    std::vector<int> widths;
-    for (int i = 0; i < count; ++i) widths.push_back(i < list.columnCount() ? list.columnWidth(i) : 0);
-    return ColumnWidthsText(widths);
+    for (size_t i = 0; i < marks.size(); ++i)
+        if (marks[i] >= 0) {
+            list.SetSortMark(static_cast<int>(i), static_cast<uint8_t>(marks[i] == 0 ? 1 : 2));
+            return;
+        }
+    list.SetSortMark(0, 0);
 }
 
-void ApplySortMark(TXCustomListView& list, const TSortMark& mark)
+// Puts the rows in the order the sort gives them; rows without a message stay at the end.
+// The selection and the current row stay with their rows.
+void SortRows(TXCustomListView& list, const std::function<void(std::vector<TLogRowKey>&)>& sort)
 {
-    if (mark.Column < 0) return;
-    list.SortBy(mark.Column, mark.ImageIndex == 0 ? 1 : 2);
+    const int count = list.ItemCount();
+    if (count < 2) return;
+    std::vector<TLogRowKey> keys;
+    std::vector<QTreeWidgetItem*> others;
+    keys.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        TXListItem* row = list.Item(i);
+        if (const TqbMailLogItem* item = RowMessage(row))
+            keys.push_back({item, list.CheckBoxes() && row->Checked(), i});
+        else
+            others.push_back(row);
+    }
+    sort(keys);
+
+    const bool updates = list.updatesEnabled();
+    list.setUpdatesEnabled(false);
+    QTreeWidgetItem* current = list.currentItem();
+    const QList<QTreeWidgetItem*> selected = list.selectedItems();
+    QList<QTreeWidgetItem*> rows = list.invisibleRootItem()->takeChildren();
+    QList<QTreeWidgetItem*> ordered;
+    ordered.reserve(rows.size());
+    for (const TLogRowKey& key : keys) ordered.append(rows[key.Row]);
+    for (QTreeWidgetItem* row : others) ordered.append(row);
+    list.invisibleRootItem()->addChildren(ordered);
+    for (QTreeWidgetItem* row : selected) row->setSelected(true);
+    if (current) list.setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+    list.setUpdatesEnabled(updates);
 }
 
 }  // namespace
 
-void TMainForm::CreateListParts() {}
-
-void TMainForm::ReloadLog(bool /*fullLog*/) {}
-
-void TMainForm::RefreshAccounts() {}
-
-void TMainForm::UpdateLastCheckedPanel() {}
-
-void TMainForm::UpdateTotalsPanel() {}
-
-void TMainForm::actDeleteOldLogsExecute() {}
-
-void TMainForm::ClearAccountRows()
+bool MessageRowFriend(const TXListItem& row)
 {
-    ManualLog->ClearItems();
+    const TqbMailLogItem* item = RowMessage(&row);
+    return item && item->Friend;
+}
+
+TqbCheckResult AccountRowStatus(const TXListItem& row)
+{
+    const auto* account = dynamic_cast<const TqbAccountItem*>(row.Data);
+    return account ? account->CheckStatus : crNone;
+}
+
+int AccountImageIndex(const TqbAccountItem& account) { return static_cast<int>(account.FilteringMode) + 1; }
+
+TXListItem* TMainForm::AddMailRow(TXCustomListView* list, TqbMailLogItem* item)
+{
+    if (!list || !item) return nullptr;
+    TXListItem* row = list->AddItem();
+    row->Data = item;
+    row->SetImageIndex(-1);
+    if (list == ManualLog) row->SetChecked(item->Marked);
+    row->SetSubItem(0, ShortDateTimeText(item->MDate));
+    row->SetSubItem(1, item->MFrom());
+    row->SetSubItem(2, item->Email());
+    row->SetSubItem(3, item->MSubject());
+    row->SetSubItem(4, FormatByteSize(static_cast<double>(item->MBytes), 1));
+    row->SetSubItem(5, item->Account());
+    row->SetSubItem(6, item->Filter);
+    row->SetSubItem(7, item->FilterTerm);
+    if (list == LogList) row->SetSubItem(8, item->AutoReply ? Lg.Cap("ychcftdgapfi") : std::string());
+    ShowAddedRow(list, row);
+    return row;
+}
+
+TXListItem* TMainForm::AddAccountRow(TXCustomListView* list, TqbAccountItem* account)
+{
+    if (!list || !account) return nullptr;
+    TXListItem* row = list->AddItem();
+    row->Data = account;
+    row->SetImageIndex(AccountImageIndex(*account));
+    row->SetSubItem(0, account->LastCheck == 0 ? std::string() : ShortDateTimeText(account->LastCheck));
+    row->SetSubItem(1, account->Name);
+    row->SetSubItem(2, std::string());
+    row->SetSubItem(3, std::string());
+    row->SetSubItem(4, SafeFormat("%0.0f (%0.2f MB)", account->TotalDeleted, account->TotalDeletedMB));
+    ShowAddedRow(list, row);
+    return row;
+}
+
+TqbMarkFilterOptions* TMainForm::GetLearnRecord(const TXListItem* row)
+{
+    TqbMailLogItem* item = RowMessage(row);
+    return item ? item->MarkOptions() : nullptr;
+}
+
+void TMainForm::SortManualLog()
+{
+    const TLogSortColumns column = qbIni->ManualSortColumn;
+    const bool ascending = qbIni->ManualSortAscending;
+    SortRows(*ManualLog, [&](std::vector<TLogRowKey>& rows) { SortManualRows(rows, column, ascending); });
+}
+
+void TMainForm::SortDeletedLog()
+{
+    const TLogSortColumns column = qbIni->DeletedSortColumn;
+    const bool ascending = qbIni->DeletedSortAscending;
+    SortRows(*LogList, [&](std::vector<TLogRowKey>& rows) { SortDeletedRows(rows, column, ascending); });
+}
+
+void TMainForm::ManualLogColumnClick(int column)
+{
+    std::vector<int> marks = MarksOf(*ManualLog);
+    ManualLogClick(column, marks, qbIni->ManualSortColumn, qbIni->ManualSortAscending);
+    ShowMarks(*ManualLog, marks);
+    SortManualLog();
+}
+
+void TMainForm::LogListColumnClick(int column)
+{
+    std::vector<int> marks = MarksOf(*LogList);
+    DeletedLogClick(column, marks, qbIni->DeletedSortColumn, qbIni->DeletedSortAscending);
+    ShowMarks(*LogList, marks);
+    SortDeletedLog();
+}
+
+void TMainForm::RefreshAccounts()
+{
+    if (UsersForm) UsersForm->FillList();
+    TListRowsBatch batch(AccountLog);
     AccountLog->ClearItems();
-    if (AccWorkForm) AccWorkForm->ClearRows();
+    if (!Accounts) return;
+    TqbAccountCollection* items = Accounts->Items();
+    for (int i = 0; i < items->Count(); ++i) {
+        TqbAccountItem* account = items->GetItem(i);
+        if (account->IsCheckable()) AddAccountRow(AccountLog, account);
+    }
 }
 
-void TMainForm::ApplyListLayout()
+void TMainForm::UpdateLastCheckedPanel()
 {
-    ApplySortMark(*ManualLog, ManualSortMark(qbIni->ManualSortColumn, qbIni->ManualSortAscending));
-    ApplySortMark(*LogList, DeletedSortMark(qbIni->DeletedSortColumn, qbIni->DeletedSortAscending));
-    ApplyWidths(*ManualLog, qbIni->ManualColumnWidths, ManualColumnCount);
-    ApplyWidths(*LogList, qbIni->DeletedColumnWidths, DeletedColumnCount);
-    ApplyWidths(*AccountLog, qbIni->AccountColumnWidths, AccountColumnCount);
-    if (AccWorkForm) ApplyWidths(*AccWorkForm->AccountList, qbIni->AccWorkColumnWidths, AccWorkColumnCount);
+    const TDateTime last = qbIni->MailLastChecked;
+    StatusBar->SetPanelText(2, last == 0 ? std::string() : Lg.Txt("ytfcbstyeleu") + " " + ShortDateTimeText(last));
 }
 
-void TMainForm::StoreListLayout()
+void TMainForm::UpdateTotalsPanel()
 {
-    qbIni->ManualColumnWidths = WidthsOf(*ManualLog, ManualColumnCount);
-    qbIni->DeletedColumnWidths = WidthsOf(*LogList, DeletedColumnCount);
-    qbIni->AccountColumnWidths = WidthsOf(*AccountLog, AccountColumnCount);
-    if (AccWorkForm) qbIni->AccWorkColumnWidths = WidthsOf(*AccWorkForm->AccountList, AccWorkColumnCount);
+    StatusBar->SetPanelText(3, SafeFormat(Lg.Msg("ymdiamfqpjlg"), qbIni->MsgDeleted, qbIni->MBDeleted));
 }

@@ -73,8 +73,8 @@ void TDockSplitter::mouseMoveEvent(QMouseEvent* event)
     const int room = parentWidget() ? parentWidget()->height() - height() - MinClientHeight : pressHeight_;
     int h = pressHeight_ + (pressY_ - event->globalPosition().toPoint().y());
     h = std::max(MinTargetHeight, std::min(h, room));
-    if (h == target_->height()) return;
     if (OnCanResize && !OnCanResize(this, h)) return;
+    if (h == target_->height()) return;
     target_->resize(target_->width(), h);
     if (OnMoved) OnMoved(this);
 }

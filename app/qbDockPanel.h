@@ -49,8 +49,8 @@ public:
     int MinClientHeight = 30;
     // After a drag changed the target's height.
     std::function<void(TDockSplitter* sender)> OnMoved;
-    // Before a drag step: may refuse it (false).
-    std::function<bool(TDockSplitter* sender, int newHeight)> OnCanResize;
+    // Before a drag step: may change the new height or refuse the step (false).
+    std::function<bool(TDockSplitter* sender, int& newHeight)> OnCanResize;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

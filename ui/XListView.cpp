@@ -211,6 +211,13 @@ void TXCustomListView::SortBy(int column, uint8_t state)
     Sort();
 }
 
+void TXCustomListView::SetSortMark(int column, uint8_t state)
+{
+    sortColumn_ = column;
+    sortState_ = state % 3;
+    UpdateColumnImages();
+}
+
 void TXCustomListView::UpdateColumnImages()
 {
     std::fill(columnImages_.begin(), columnImages_.end(), -1);

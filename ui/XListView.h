@@ -123,6 +123,9 @@ public:
     void Sort();
     // Sets column and state and orders the rows.
     void SortBy(int column, uint8_t state);
+    // Sets column and state and shows the mark, leaving the rows where they are (for an
+    // owner that orders the rows itself).
+    void SetSortMark(int column, uint8_t state);
 
     // After the header click's own handling.
     std::function<void(TXCustomListView* sender, int column)> OnColumnClick;

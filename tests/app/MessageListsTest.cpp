@@ -1,0 +1,502 @@
+// The main window's message lists off screen: the rows' texts and colours, the selected first
+// row still readable, sorting by the column titles, the status-bar panels, the statistics
+// rebuilt from the accounts, the deleted-messages log reloaded from its file (also a damaged
+// one), cleared after the question, trimmed by "Clear Old Entries Now", switched to this
+// session's view, and exported as XML or text through the windows.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ExportLogF.h"
+#include "app/MainF.h"
+#include "app/MaintenanceF.h"
+#include "app/qbDateText.h"
+#include "app/qbEngineData.h"
+#include "app/qbLogRows.h"
+#include "foundation/XComponent.h"
+#include "foundation/XDateUtils.h"
+#include "foundation/XLanguage.h"
+#include "foundation/XLanguageBuiltin.h"
+#include "foundation/XLanguageWizard.h"
+#include "foundation/XMessageDialog.h"
+#include "foundation/XSafeFormat.h"
+#include "foundation/XStrUtils.h"
+#include "foundation/XStringList.h"
+#include "mail/qbAccount.h"
+#include "mail/qbAccounts.h"
+#include "mail/qbMailLog.h"
+#include "mail/qbMailLogFiler.h"
+#include "shared/KvSysUtils.h"
+#include "support/Screens.h"
+#include "support/TempRoot.h"
+#include "support/TestServers.h"
+#include "tests/app/ListPanelsHelpers.h"
+#include "tests/app/ModalDialogs.h"
+#include "tests/ui/FileDialogAnswer.h"
+#include "ui/XListView.h"
+#include "ui/XProgressBar.h"
+#include "ui/XTrayHost.h"
+
+namespace {
+
+using qbtest::ReadFile;
+using qbtest::WriteFile;
+
+class QuietTray : public TXTrayHost {
+public:
+    bool Add(const QIcon&, const std::string&) override { return true; }
+    void ChangeIcon(const QIcon&) override {}
+    void ChangeTip(const std::string&) override {}
+    void Delete() override {}
+};
+
+struct MessageSpec {
+    std::string Subject;
+    std::string From = "Sender";
+    TDateTime Date = 45000.5;
+    int32_t Bytes = 1024;
+    bool Marked = false;
+    bool Friend = false;
+    bool Reply = false;
+};
+
+// Pixels of the row's cells (from the second column) close to colour.
+int PixelsOf(TXCustomListView& list, int row, const QColor& colour)
+{
+    const QImage image = list.viewport()->grab().toImage();
+    QRect rect = list.visualItemRect(list.Item(row));
+    rect.setLeft(list.columnViewportPosition(1));
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom() && y < image.height(); ++y)
+        for (int x = rect.left(); x <= rect.right() && x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) < 40 && std::abs(c.green() - colour.green()) < 40 &&
+                std::abs(c.blue() - colour.blue()) < 40)
+                ++count;
+        }
+    return count;
+}
+
+class MessageListsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (LgWizard.Headers().Count() == 0) {
+            ASSERT_TRUE(LgWizard.AddLanguageStream(BuiltinEnglishStream()));
+        }
+        ASSERT_TRUE(LgWizard.SwitchLanguage(0));
+        CreateEngineObjects(&engine_);
+        Accounts->Items()->Clear();
+        DecodeToday();
+        lastLogCleanupDay = 0;
+        previous_ = XMessageDialog;
+        XMessageDialog = [this](const std::string& text, const std::string& caption, int32_t, int32_t,
+                                const TXMsgBoxButtons&) {
+            boxes.push_back(caption + ": " + text);
+            return answer;
+        };
+        form.reset(TXForm::Create<TMainForm>(std::make_unique<QuietTray>()));
+        form->qbIni->Reset();
+        form->logFileName = root_.Path() + "quellbox.log";
+        form->resize(900, 620);
+        form->show();
+        GiveListPanelsRoom(*form);
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        XMessageDialog = previous_;
+    }
+
+    TqbMailLogItem* Message(TqbMailLogCollection& into, const MessageSpec& spec)
+    {
+        TqbMailLogItem* m = into.Add();
+        m->SetMSubject(spec.Subject);
+        m->SetMFrom(spec.From);
+        m->SetEmail("x@example.org");
+        m->SetAccount("Home");
+        m->MDate = spec.Date;
+        m->LogDate = spec.Date;
+        m->MBytes = spec.Bytes;
+        m->Marked = spec.Marked;
+        m->Friend = spec.Friend;
+        m->AutoReply = spec.Reply;
+        m->Filter = "Filter";
+        m->FilterTerm = "term";
+        m->MHeader()->Add("Subject: " + spec.Subject);
+        return m;
+    }
+    TqbAccountItem* Account(const std::string& name, bool checkable = true)
+    {
+        TqbAccountItem* a = Accounts->Items()->Add();
+        a->Name = name;
+        a->POP3Server = "127.0.0.1";
+        a->UserName = checkable ? "user" : "";
+        a->Active = true;
+        return a;
+    }
+    // The left-on-server list filled from specs, RowIndex as the run sets it.
+    void FillManual(TqbAccountItem& account, const std::vector<MessageSpec>& specs)
+    {
+        for (const MessageSpec& spec : specs) {
+            TqbMailLogItem* m = Message(*account.RemainingMessages(), spec);
+            m->RowIndex = form->ManualLog->ItemCount();
+            form->AddMailRow(form->ManualLog, m);
+        }
+    }
+    static std::vector<std::string> Column(TXCustomListView* list, int column)
+    {
+        std::vector<std::string> texts;
+        for (int i = 0; i < list->ItemCount(); ++i) texts.push_back(list->Item(i)->ColumnText(column));
+        return texts;
+    }
+    void WriteLogFile(const std::vector<MessageSpec>& specs)
+    {
+        TqbMailLogCollection log;
+        for (const MessageSpec& spec : specs) Message(log, spec);
+        TqbMailLogFiler filer;
+        filer.Attach(&log);
+        ASSERT_TRUE(filer.SaveToFile(form->logFileName, nullptr, false));
+    }
+
+    qbtest::TempRoot root_;
+    TComponent engine_;
+    std::unique_ptr<TMainForm> form;
+    std::vector<std::string> boxes;
+    int32_t answer = mrOk;
+
+private:
+    TXMessageDialogProc previous_;
+};
+
+}  // namespace
+
+void AddMessageRowOf(TMainForm& form, TObject* message)
+{
+    auto* item = dynamic_cast<TqbMailLogItem*>(message);
+    ASSERT_NE(item, nullptr);
+    item->RowIndex = form.ManualLog->ItemCount();
+    form.AddMailRow(form.ManualLog, item);
+}
+
+TEST_F(MessageListsTest, RowsShowTheirTextsAndColours)
+{
+    TqbAccountItem* home = Account("Home");
+    FillManual(*home, {{"plain"}, {"ticked", "Spammer", 45001, 3584, true}, {"friendly", "Friend", 45002, 10, false, true}});
+    TqbMailLogCollection log;
+    form->AddMailRow(form->LogList, Message(log, {"replied", "A", 45000, 512, false, false, true}));
+    form->AddMailRow(form->LogList, Message(log, {"silent"}));
+
+    TXCustomListView* manual = form->ManualLog;
+    ASSERT_EQ(manual->ItemCount(), 3);
+    EXPECT_EQ(manual->Item(0)->Caption(), "");
+    EXPECT_FALSE(manual->Item(0)->Checked());
+    EXPECT_TRUE(manual->Item(1)->Checked());
+    EXPECT_EQ(manual->Item(1)->ColumnText(1), ShortDateTimeText(45001));
+    EXPECT_EQ(Column(manual, 2), (std::vector<std::string>{"Sender", "Spammer", "Friend"}));
+    EXPECT_EQ(manual->Item(1)->ColumnText(3), "x@example.org");
+    EXPECT_EQ(manual->Item(1)->ColumnText(4), "ticked");
+    EXPECT_EQ(manual->Item(1)->ColumnText(5), FormatByteSize(3584, 1));
+    EXPECT_EQ(manual->Item(1)->ColumnText(6), "Home");
+    EXPECT_EQ(manual->Item(1)->ColumnText(7), "Filter");
+    EXPECT_EQ(manual->Item(1)->ColumnText(8), "term");
+    EXPECT_EQ(Column(form->LogList, 9), (std::vector<std::string>{Lg.Cap("ychcftdgapfi"), ""}));
+
+    // Statistics: a never processed account shows no date; the totals of this program run.
+    TqbAccountItem* done = Account("Done");
+    TqbAccountItem* failed = Account("Failed");
+    Account("Not checkable", false);
+    done->CheckStatus = crDone;
+    done->LastCheck = 45003.25;
+    done->TotalDeleted = 12;
+    done->TotalDeletedMB = 1.5;
+    failed->CheckStatus = crFailed;
+    form->RefreshAccounts();
+    TXCustomListView* stats = form->AccountLog;
+    ASSERT_EQ(stats->ItemCount(), 3);
+    EXPECT_EQ(Column(stats, 2), (std::vector<std::string>{"Home", "Done", "Failed"}));
+    EXPECT_EQ(stats->Item(0)->ColumnText(1), "");
+    EXPECT_EQ(stats->Item(1)->ColumnText(1), ShortDateTimeText(45003.25));
+    EXPECT_EQ(stats->Item(1)->ColumnText(5), "12 (1.50 MB)");
+    EXPECT_EQ(stats->Item(0)->ImageIndex(), 1);
+    EXPECT_EQ(stats->Item(1)->Data, done);
+
+    // Colours: ticked red, friendly blue, the log grey, statistics by the last run.
+    const QColor red(255, 0, 0), blue(0, 0, 255), black = manual->palette().color(QPalette::Text);
+    EXPECT_GT(PixelsOf(*manual, 1, red), 10);
+    EXPECT_EQ(PixelsOf(*manual, 0, red), 0);
+    EXPECT_GT(PixelsOf(*manual, 2, blue), 10);
+    EXPECT_GT(PixelsOf(*manual, 0, black), 10);
+    const QColor grey = form->LogList->palette().color(QPalette::Disabled, QPalette::Text);
+    EXPECT_GT(PixelsOf(*form->LogList, 1, grey), 10);
+    EXPECT_EQ(PixelsOf(*form->LogList, 1, black), 0);
+    EXPECT_GT(PixelsOf(*stats, 1, blue), 10);
+    EXPECT_GT(PixelsOf(*stats, 2, red), 10);
+    EXPECT_GT(PixelsOf(*stats, 0, black), 10);
+
+    // The current first row (as a run leaves it) shows its texts in the selection's colours,
+    // also while another control has the focus.
+    manual->setCurrentItem(manual->Item(0));
+    form->CheckMailBtn->setFocus();
+    QApplication::processEvents();
+    const QPalette p = manual->palette();
+    EXPECT_GT(PixelsOf(*manual, 0, p.color(QPalette::Active, QPalette::Highlight)), 100);
+    EXPECT_GT(PixelsOf(*manual, 0, p.color(QPalette::Active, QPalette::HighlightedText)), 10);
+    EXPECT_TRUE(qbtest::SaveScreen(*form, "MessageListsTest", "FilledLists"));
+}
+
+TEST_F(MessageListsTest, ColumnClicksCycleAndSortBothLists)
+{
+    TqbAccountItem* home = Account("Home");
+    FillManual(*home, {{"b", "2"}, {"C", "3", 45000, 1, true}, {"a", "1", 45000, 1, false, true}, {"c", "4"}});
+    TXCustomListView* manual = form->ManualLog;
+    struct Step {
+        int Column;
+        std::vector<std::string> Subjects;
+        int Mark;  // the clicked column's mark
+    };
+    const std::vector<Step> steps = {
+        {4, {"a", "b", "C", "c"}, 0},  // subject ascending; "C" and "c" keep their order
+        {4, {"C", "c", "b", "a"}, 1},  // descending; equal keys still in their order
+        {4, {"b", "C", "a", "c"}, -1}, // unsorted: the order they were added in
+        {0, {"a", "b", "c", "C"}, 0},  // check: unticked first, the friendly one first
+        {0, {"C", "b", "c", "a"}, 1},
+    };
+    for (const Step& step : steps) {
+        manual->ColumnClick(step.Column);
+        EXPECT_EQ(Column(manual, 4), step.Subjects) << step.Column;
+        EXPECT_EQ(manual->ColumnImageIndex(step.Column), step.Mark) << step.Column;
+    }
+    EXPECT_EQ(form->qbIni->ManualSortColumn, lscCheck);
+    EXPECT_FALSE(form->qbIni->ManualSortAscending);
+    // Another column removes the mark of the first.
+    manual->ColumnClick(2);
+    EXPECT_EQ(manual->ColumnImageIndex(0), -1);
+    EXPECT_EQ(manual->ColumnImageIndex(2), 0);
+    EXPECT_EQ(Column(manual, 2), (std::vector<std::string>{"1", "2", "3", "4"}));
+    EXPECT_EQ(form->qbIni->ManualSortColumn, lscFrom);
+    EXPECT_TRUE(qbtest::SaveScreen(*form, "MessageListsTest", "SortedByFrom"));
+
+    // The deleted log: column 0 restores the added order, shows no mark, keeps the direction.
+    WriteLogFile({{"y", "", 45002}, {"x", "", 45001}, {"z", "", 45003}});
+    form->qbIni->ShowFullLog = true;
+    form->ReloadLog(true);
+    TXCustomListView* log = form->LogList;
+    log->ColumnClick(1);
+    log->ColumnClick(1);
+    EXPECT_EQ(Column(log, 4), (std::vector<std::string>{"z", "y", "x"}));
+    EXPECT_EQ(log->ColumnImageIndex(1), 1);
+    log->ColumnClick(0);
+    EXPECT_EQ(Column(log, 4), (std::vector<std::string>{"y", "x", "z"}));
+    EXPECT_EQ(log->ColumnImageIndex(0), -1);
+    EXPECT_EQ(log->ColumnImageIndex(1), -1);
+    EXPECT_EQ(form->qbIni->DeletedSortColumn, lscNone);
+    EXPECT_FALSE(form->qbIni->DeletedSortAscending);
+    // A reload sorts by the stored column.
+    log->ColumnClick(4);
+    form->ReloadLog(true);
+    EXPECT_EQ(Column(log, 4), (std::vector<std::string>{"x", "y", "z"}));
+}
+
+TEST_F(MessageListsTest, StatusPanelsShowTheLastCheckAndTheTotals)
+{
+    form->qbIni->MailLastChecked = 0;
+    form->qbIni->MsgDeleted = 12;
+    form->qbIni->MBDeleted = 3.5;
+    form->UpdateLastCheckedPanel();
+    form->UpdateTotalsPanel();
+    EXPECT_EQ(form->StatusBar->Panel(2).Text, "");
+    EXPECT_EQ(form->StatusBar->Panel(3).Text, SafeFormat(Lg.Msg("ymdiamfqpjlg"), 12.0, 3.5));
+    EXPECT_NE(form->StatusBar->Panel(3).Text.find("12"), std::string::npos);
+    form->qbIni->MailLastChecked = 45000.75;
+    form->UpdateLastCheckedPanel();
+    EXPECT_EQ(form->StatusBar->Panel(2).Text, Lg.Txt("ytfcbstyeleu") + " " + ShortDateTimeText(45000.75));
+    EXPECT_FALSE(ShortDateTimeText(45000.75).empty());
+}
+
+TEST_F(MessageListsTest, ReloadShowsTheFileOrOnlyThisSession)
+{
+    WriteLogFile({{"first"}, {"second", "", 45000, 1, false, false, true}});
+    form->qbIni->ShowFullLog = true;
+    form->ReloadLog(true);
+    ASSERT_EQ(form->LogList->ItemCount(), 2);
+    EXPECT_EQ(form->logCollection->Count(), 2);
+    EXPECT_EQ(form->logCollection->GetItem(1)->RowIndex, 1);
+    EXPECT_EQ(form->LogList->Item(1)->Data, form->logCollection->GetItem(1));
+    EXPECT_EQ(form->WorkingGauge->value(), 0);
+
+    form->qbIni->ShowFullLog = false;
+    form->ReloadLog(false);
+    EXPECT_EQ(form->LogList->ItemCount(), 0);
+    EXPECT_EQ(form->logCollection->Count(), 0);
+
+    // No file: an empty view and nothing said.
+    std::filesystem::remove(form->logFileName);
+    form->qbIni->ShowFullLog = true;
+    form->ReloadLog(true);
+    EXPECT_EQ(form->LogList->ItemCount(), 0);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(MessageListsTest, ALogCutShortIsShownAsFarAsReadAndReported)
+{
+    WriteLogFile({{"first"}, {"second"}, {"third"}});
+    std::string data = ReadFile(form->logFileName);
+    data.resize(data.size() - 5);
+    WriteFile(form->logFileName, data);
+    form->qbIni->ShowFullLog = true;
+    form->ReloadLog(true);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(form->logFileName), std::string::npos);
+    EXPECT_EQ(form->LogList->ItemCount(), form->logCollection->Count());
+    // The clean-up leaves such a file as it is.
+    form->qbIni->DeleteLogDays = 1;
+    form->actDeleteOldLogsExecute();
+    EXPECT_EQ(ReadFile(form->logFileName), data);
+    EXPECT_EQ(form->LogList->ItemCount(), 0);
+    EXPECT_EQ(form->logCollection->Count(), 0);
+}
+
+TEST_F(MessageListsTest, ClearingAsksFirst)
+{
+    WriteLogFile({{"kept"}});
+    form->qbIni->ShowFullLog = true;
+    form->ReloadLog(true);
+    const std::string before = ReadFile(form->logFileName);
+    answer = mrNo;
+    form->actDeleteLog->trigger();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], Lg.Cap("ycwspgffdqkv") + ": " + Lg.Msg("ymzysigfhavd"));
+    EXPECT_EQ(form->LogList->ItemCount(), 1);
+    EXPECT_EQ(ReadFile(form->logFileName), before);
+    answer = mrYes;
+    form->actDeleteLog->trigger();
+    EXPECT_EQ(form->LogList->ItemCount(), 0);
+    EXPECT_EQ(form->logCollection->Count(), 0);
+    EXPECT_FALSE(std::filesystem::exists(form->logFileName));
+}
+
+TEST_F(MessageListsTest, ClearOldEntriesNowTrimsTheFileAndRebuildsTheView)
+{
+    const TDateTime today = TodayDate;
+    WriteLogFile({{"old", "", today - 40}, {"recent", "", today - 3}, {"today", "", today + 0.5}});
+    form->qbIni->ShowFullLog = true;
+    form->qbIni->DeleteLogDays = 0;  // counts as 7
+    form->ReloadLog(true);
+    form->actDeleteOldLogsExecute();
+    EXPECT_EQ(form->qbIni->DeleteLogDays, 7);
+    EXPECT_EQ(form->LogList->ItemCount(), 0);  // the view waits for the reload
+    EXPECT_EQ(form->logCollection->Count(), 2);
+    // A second clean-up on the same day does nothing.
+    WriteLogFile({{"old", "", today - 40}});
+    form->actDeleteOldLogsExecute();
+    EXPECT_EQ(form->logCollection->Count(), 2);
+
+    // The options window's "Clear Old Entries Now" starts anew with the chosen age.
+    OnNextModal<TMaintenanceForm>([](TMaintenanceForm* options) {
+        options->AutoClearBox->setCurrentIndex(0);  // one day
+        options->ClearNowBtn->click();
+        options->CloseBtn->click();
+    });
+    form->actLogs->trigger();
+    EXPECT_EQ(form->qbIni->DeleteLogDays, 1);
+    EXPECT_EQ(Column(form->LogList, 4), (std::vector<std::string>{}));
+    WriteLogFile({{"old", "", today - 40}, {"today", "", today + 0.5}});
+    OnNextModal<TMaintenanceForm>([](TMaintenanceForm* options) {
+        options->AutoClearBox->setCurrentIndex(1);  // one week
+        options->ClearNowBtn->click();
+        options->CloseBtn->click();
+    });
+    form->actLogs->trigger();
+    EXPECT_EQ(Column(form->LogList, 4), (std::vector<std::string>{"today"}));
+    EXPECT_EQ(form->qbIni->DeleteLogDays, 7);
+}
+
+TEST_F(MessageListsTest, LogOptionsSwitchToThisSessionsView)
+{
+    WriteLogFile({{"from the file"}});
+    form->qbIni->ShowFullLog = true;
+    form->ReloadLog(true);
+    ASSERT_EQ(form->LogList->ItemCount(), 1);
+    OnNextModal<TMaintenanceForm>([](TMaintenanceForm* options) {
+        EXPECT_FALSE(options->SessionLogChk->isChecked());
+        options->SessionLogChk->setChecked(true);
+        options->AutoClearChk->setChecked(true);
+        options->AutoClearBox->setCurrentIndex(4);
+        options->OKBtn->click();
+    });
+    lastLogCleanupDay = TodayDate;
+    form->actLogs->trigger();
+    EXPECT_FALSE(form->qbIni->ShowFullLog);
+    EXPECT_TRUE(form->qbIni->DeleteLog);
+    EXPECT_EQ(form->qbIni->DeleteLogDays, LogDaysYear);
+    EXPECT_EQ(lastLogCleanupDay, 0);
+    EXPECT_EQ(form->LogList->ItemCount(), 0);
+    EXPECT_EQ(form->logCollection->Count(), 0);
+    EXPECT_TRUE(std::filesystem::exists(form->logFileName));
+}
+
+TEST_F(MessageListsTest, ExportWritesTheViewInItsOrder)
+{
+    WriteLogFile({{"b <&> \xE9"}, {"a"}});
+    form->qbIni->ShowFullLog = true;
+    form->qbIni->DeletedSortColumn = lscSubject;
+    form->qbIni->DeletedSortAscending = true;
+    form->ReloadLog(true);
+    ASSERT_EQ(Column(form->LogList, 4), (std::vector<std::string>{"a", "b <&> \xE9"}));
+
+    auto exportAs = [this](bool xml, const std::string& file) {
+        OnNextModal<TExportLogForm>([xml](TExportLogForm* choice) {
+            EXPECT_TRUE(choice->TextBtn->isChecked());
+            (xml ? choice->XMLBtn : choice->TextBtn)->setChecked(true);
+            choice->OKBtn->click();
+        });
+        qbtest::ChooseInNextFileDialog(file);
+        form->actExportLog->trigger();
+    };
+    const std::string xmlFile = root_.Path() + "log.xml";
+    exportAs(true, xmlFile);
+    std::vector<const TqbMailLogItem*> rows = {form->logCollection->GetItem(1), form->logCollection->GetItem(0)};
+    std::string want = LogXmlPrologue();
+    for (const TqbMailLogItem* item : rows) want += LogItemXml(*item, ShortDateTimeText);
+    want += LogXmlEnd();
+    EXPECT_EQ(ReadFile(xmlFile), want);
+    EXPECT_NE(want.find("b &lt;&amp;&gt; \xC3\xA9"), std::string::npos);
+
+    const std::string textFile = root_.Path() + "log.txt";
+    exportAs(false, textFile);
+    EXPECT_EQ(ReadFile(textFile),
+              LogItemText(*rows[0], ShortDateTimeText) + LogItemText(*rows[1], ShortDateTimeText));
+    EXPECT_TRUE(boxes.empty());
+
+    // Cancel in the file dialog writes nothing; a folder as the target shows the error box.
+    exportAs(false, "");
+    EXPECT_TRUE(boxes.empty());
+    const std::string folder = root_.Path() + "folder";
+    std::filesystem::create_directory(folder);
+    OnNextModal<TExportLogForm>([](TExportLogForm* choice) { choice->OKBtn->click(); });
+    // Taken as it is typed: the file dialog's own accept would open the folder instead.
+    qbtest::AnswerNextFileDialog([folder](QFileDialog& dialog) {
+        dialog.selectFile(QString::fromStdString(folder + "/x.txt"));
+        dialog.QDialog::accept();
+    });
+    std::filesystem::create_directory(folder + "/x.txt");
+    form->actExportLog->trigger();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], Lg.Cap("yckqpmvtpmwq") + ": " + SafeFormat(Lg.Msg("ymwqphmzypgm"), folder + "/x.txt"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "/x.txt"));
+    EXPECT_TRUE(std::filesystem::is_empty(folder + "/x.txt"));
+}
