@@ -2,8 +2,12 @@
 
 #include "foundation/XLanguageBuiltin.h"
 #include "ui/XAboutDialog.h"
+#include "ui/XAdvLoad.h"
 
-TData::TData(QObject* parent) : QObject(parent), AboutDlg(std::make_unique<TXAboutDialog>()) {}
+TData::TData(QObject* parent)
+    : QObject(parent), advStream(BuiltinAdsData()), AboutDlg(std::make_unique<TXAboutDialog>())
+{
+}
 
 TData::~TData() = default;
 

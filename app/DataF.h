@@ -1,6 +1,6 @@
 // TData: the program's data module, made at start before the main window: the built-in
 // English language (lgStream), the built-in ads data that stands in for a missing ads cache
-// (advStream; empty until the ads part supplies it) and the about box AboutDlg. The streams live as long as the module. GUI thread.
+// (advStream) and the about box AboutDlg. The streams live as long as the module. GUI thread.
 #pragma once
 
 #include <QObject>

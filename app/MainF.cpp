@@ -20,7 +20,10 @@
 #include "platform/ProcessInfo.h"
 #include "shared/KvXLang.h"
 #include "ui/KvXHelpDialog.h"
+#include "ui/XAdItem.h"
 #include "ui/XAppTrayWizard.h"
+#include "ui/XCgiDownloadDialog.h"
+#include "ui/XFolderDialog.h"
 #include "ui/XImageList.h"
 #include "ui/XProgressBar.h"
 #include "ui/XStoredImages.h"
@@ -71,6 +74,8 @@ TMainForm::TMainForm(std::unique_ptr<TXTrayHost> trayHost, QWidget* parent)
     CreateListParts();
     CreateRunParts();
     CreateCommandParts();
+    CreateWindowParts();
+    CreateAdsParts();
     SetMainWindow(this);
 }
 

@@ -48,6 +48,13 @@ class TAutoChangeForm;
 class TAutoUnChangeForm;
 class TDockPanel;
 class TFilterForm;
+class TUsersForm;
+class TEditFilterForm;
+class TSimpleFilterForm;
+class TFrEditFilterForm;
+class TFriendlyFilterForm;
+class TIgnoreListForm;
+class TWordListForm;
 class TAdvFilterForm;
 class TAdvancedFilterForm;
 class TKvXHelpDialog;
@@ -55,7 +62,11 @@ class TData;
 class TDockSplitter;
 class TImageList;
 class TPopForm;
+class TXAdv;
+class TXAdvPanel;
 class TXAppTrayWizard;
+class TXCgiDownloadDialog;
+class TXFolderDialog;
 class TXCustomListView;
 class TXGroupPanel;
 class TXLgMenuControl;
@@ -67,9 +78,9 @@ class TqbMailLogCollection;
 class TqbAccountItem;
 class TqbMailLogItem;
 class TqbMarkFilterOptions;
-class TUsersForm;
 class TXListItem;
 class TObject;
+class TStream;
 class IRunConnection;
 class TXLoginDialog;
 struct TXMessage;
@@ -123,7 +134,7 @@ public:
     QSpinBox* MinUpDown = nullptr;  // 1 to 1440 minutes; its edit is MinEdit
     QLabel* MinutesLabel = nullptr;
     TXProgressBar* WorkingGauge = nullptr;
-    TXPanel* AdvPanel = nullptr;  // where the ads panel goes (top right)
+    TXAdvPanel* AdvPanel = nullptr;  // the ads panel (top right)
     TDockPanel* CenterPanel = nullptr;
     TDockPanel* MsgPanel = nullptr;
     QWidget* ManualArea = nullptr;
@@ -250,6 +261,8 @@ public:
     // ---- Start-up, tray, window moves, close (MainFStart.cpp) ----
     void TrayLoadIni();
     void TrayLoadData();
+    // The check at start (StartupCheckMail): held back while a modal window is open.
+    void StartupCheck();
     void TraySaveIni();
     // The tray component's save at its close: the folder counts as closed by then, yet the
     // settings of the folder just closed are written.
@@ -374,7 +387,6 @@ public:
     // ---- Commands (MainFCommands.cpp) ----
     void actHelpExecute();
     void actAboutExecute();
-    void actConfigureExecute();
     void AutoCleanChkClick();
     void MinEditChange();
     void actHangUpWhenFinishedExecute();
@@ -382,18 +394,48 @@ public:
     void actStartupCheckMailExecute();
     void SetAutoRunChoice(int32_t value);
     void SetCheckUpdatesChoice(int32_t value);
-    // LoadSettings' steps for the filter windows: the complex-filter list refilled, the
-    // filter sets and the size filter shown (by the filter windows once they exist).
+    // LoadSettings step 3's window side: the complex-filter list refilled.
     void LoadComplexFilterList();
-    void LoadFilterWindows();
     // The Run at Startup and update-period marks from qbIni.
     void UpdateChoiceMarks();
     void RefreshLanguage() override;
 
-    // The ads panel (its own part): set up from the ads file and the ad state; the ad state
-    // written back before a save.
+    // ---- Accounts window, filter windows, pickers, ads (MainFWindows.cpp, MainFAds.cpp) ----
+    // The windows made at start and reused (set by the program entry; not owned; the
+    // accounts window is UsersForm above).
+    QPointer<TEditFilterForm> EditFilterForm;          // the simple filters' term editor
+    QPointer<TSimpleFilterForm> SimpleFilterForm;      // "Edit Simple Filters"
+    QPointer<TFrEditFilterForm> FrEditFilterForm;      // the friendly filters' term editor
+    QPointer<TFriendlyFilterForm> FriendlyFilterForm;  // "Edit Friendly Content"
+    QPointer<TIgnoreListForm> IgnoreListForm;          // the Word List Builder's ignored words
+    QPointer<TWordListForm> WordListForm;              // "Word List Builder"
+    // The working-folder picker of the tray component's folder change (folder must be writable).
+    std::unique_ptr<TXFolderDialog> WorkingFolderDlg;
+    // The ad manager (outlives nothing: the panel forgets it when it goes) and the silent
+    // query dialog of the online ads update.
+    std::unique_ptr<TXAdv> Adv;
+    std::unique_ptr<TXCgiDownloadDialog> AdvDlg;
+    // The account is about to be freed: its rows leave the left-on-server list, the
+    // statistics and the progress window.
+    void ForgetAccount(const TqbAccountItem& account) override;
+    void SetAutoCleanTimer(bool enabled) override;
+    void actConfigureExecute();
+    void actSimpleCustomFiltersExecute();
+    void actFriendlyCustomFiltersExecute();
+    // The External Programs window; the settings are saved whatever the answer.
+    void actInternetSettingsExecute();
+    // LoadSettings step 7: the filter windows show the loaded filter base.
+    void LoadFilterWindows();
+    // The ads: set up from the ads file and the ad state (SetupAdsFile, at each load); the
+    // ad state written back before a save; the version announcements shown again; the
+    // online update of the ads and update data (the check run's update step). UpdateAds
+    // answers as the ads update does (true: new data saved or nothing newer).
     void SetupAdsFile();
     void StoreAdState();
+    void actViewLastUpdateExecute();
+    bool UpdateAds();
+    // The built-in ads (the data module's advStream).
+    TStream& BuiltinAds();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -417,6 +459,8 @@ private:
     void CreateListParts();     // MainFLists.cpp
     void CreateRunParts();      // MainFRun.cpp
     void CreateCommandParts();  // MainFCommands.cpp
+    void CreateWindowParts();   // MainFWindows.cpp
+    void CreateAdsParts();      // MainFAds.cpp
 
     TXLgMenuControl* languagesControl_ = nullptr;
     bool closing_ = false;

@@ -1,13 +1,87 @@
-// TMainForm's ads panel: the ads file and the ad state kept in the settings. The panel
-// itself comes with the ads part; until then AdvPanel stays hidden.
+// TMainForm's ads panel: the ad manager and its panel at the top right, the ads loaded from
+// the working folder's cache "qb.adv" (the built-in ads when it is missing or unreadable) with
+// the ad state kept in the settings, the ad state written back before every save, the
+// version announcements shown again, and the online update the check run asks for.
+#include <QAction>
+#include <QPushButton>
+
+#include "app/DataF.h"
 #include "app/MainF.h"
+#include "foundation/XErrors.h"
 #include "foundation/XLanguageWizard.h"
+#include "ui/XAdvLoad.h"
+#include "ui/XAdvPanel.h"
+#include "ui/XCgiDownloadDialog.h"
 #include "ui/XDataFolder.h"
+
+namespace {
+
+// The panel's normal size and frame.
+constexpr int AdWidth = 240;
+constexpr int AdHeight = 65;
+
+}  // namespace
+
+void TMainForm::CreateAdsParts()
+{
+    Adv = std::make_unique<TXAdv>();
+    Adv->AdvData().AppIdent = AdsAppIdent;
+    // The query dialog of the online update shows no window and no error of its own.
+    AdvDlg = std::make_unique<TXCgiDownloadDialog>();
+    AdvDlg->ShowDialog = false;
+    AdvDlg->SilentError = true;
+
+    AdvPanel->CollectionName = "ads";
+    AdvPanel->AutoRotate = true;
+    AdvPanel->SetAdvWidth(AdWidth);
+    AdvPanel->SetAdvHeight(AdHeight);
+    AdvPanel->SetBorderWidth(1);
+    AdvPanel->SetBorderColor(0x000000);
+    AdvPanel->SetColor(0xFFFFFF);
+    AdvPanel->OnResize = [this](TXAdvPanel*) { AdvPanelResize(); };
+    AdvPanel->SetAdv(Adv.get());
+    // The row below the menu is as high as the panel, so the panel covers no list.
+    QWidget* row = CheckMailBtn->parentWidget();
+    row->setMinimumHeight(AdHeight + 2 * AdvPanel->BorderWidth());
+    row->installEventFilter(this);
+
+    connect(actViewLastUpdate, &QAction::triggered, this, [this] { actViewLastUpdateExecute(); });
+    OnUpdateAds = [this] { return UpdateAds(); };
+}
+
+TStream& TMainForm::BuiltinAds()
+{
+    if (Data) return Data->advStream;
+    // Without the data module (tests): the same built-in data.
+    static TMemoryStream builtin(BuiltinAdsData());
+    return builtin;
+}
 
 void TMainForm::SetupAdsFile()
 {
     LgWizard.LgID = qbIni->lgID;
     adsFileName = DataDir + "qb.adv";
+    Adv->PausePanels(AdvPauseUpdate);
+    Adv->AdvData().AppIdent = AdsAppIdent;
+    (void)LoadAds(BuiltinAds(), adsFileName, *Adv, qbIni->AdvIni(), nullptr);
+    Adv->ResumePanels(AdvPauseUpdate);
+    AdvPanel->NextAd();
+    AdvPanel->raise();
 }
 
-void TMainForm::StoreAdState() {}
+void TMainForm::StoreAdState() { (void)SaveAdState(qbIni->AdvIni(), *Adv); }
+
+void TMainForm::actViewLastUpdateExecute()
+{
+    if (adsFileName.empty()) return;
+    Adv->PausePanels(AdvPauseUpdate);
+    (void)ReloadAds(BuiltinAds(), adsFileName, *Adv, qbIni->AdvIni(), nullptr);
+    Adv->ResumePanels(AdvPauseUpdate);
+    AdvPanel->NextUpdateAd();
+}
+
+bool TMainForm::UpdateAds()
+{
+    if (adsFileName.empty()) return false;
+    return ::UpdateAds(BuiltinAds(), adsFileName, *Adv, qbIni->AdvIni(), *AdvDlg, *qbIni->AdvServers());
+}

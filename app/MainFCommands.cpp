@@ -29,18 +29,7 @@
 #include "ui/XListView.h"
 #include "ui/XPanels.h"
 
-void TMainForm::CreateCommandParts()
-{
-    connect(actPrebuiltFilters, &QAction::triggered, this, [this] {
-        if (FilterForm) FilterForm->exec();
-    });
-    connect(actAdvancedCustomFilters, &QAction::triggered, this, [this] {
-        if (AdvancedFilterForm) AdvancedFilterForm->exec();
-    });
-    connect(actCreateAdvancedFilter, &QAction::triggered, this, [this] {
-        if (AdvFilterForm) (void)CreateAdvancedFilter(*AdvFilterForm, AdvancedFilterForm);
-    });
-}
+void TMainForm::CreateCommandParts() {}
 
 void TMainForm::actHelpExecute() { (void)HelpDlg->ExecuteSafe(); }
 
@@ -49,16 +38,9 @@ void TMainForm::actAboutExecute()
     if (Data && Data->AboutDlg) (void)Data->AboutDlg->ExecuteSafe();
 }
 
-void TMainForm::actConfigureExecute() {}
-
 void TMainForm::LoadComplexFilterList()
 {
     if (AdvancedFilterForm) AdvancedFilterForm->FillList(FilterBase());
-}
-
-void TMainForm::LoadFilterWindows()
-{
-    if (FilterForm) FilterForm->LoadFilterSets();
 }
 
 void TMainForm::AutoCleanChkClick()

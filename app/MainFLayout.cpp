@@ -17,6 +17,7 @@
 #include "app/MainF.h"
 #include "app/qbDockPanel.h"
 #include "foundation/XAppUtils.h"
+#include "ui/XAdvPanel.h"
 #include "ui/XImageList.h"
 #include "ui/XListView.h"
 #include "ui/XPanels.h"
@@ -144,10 +145,9 @@ void TMainForm::CreateControls()
     WorkingGauge->SetRange(0, 1000);
     WorkingGauge->setTextVisible(false);
 
-    // The ads panel's place: shown by the ads part once it has ads to show.
-    AdvPanel = new TXPanel(this);
-    AdvPanel->SetBevelOuter(bvNone);
-    AdvPanel->resize(ScalePixels(468), ScalePixels(60));
+    // The ads panel lies over the right end of the row below the menu (set up by the ads
+    // part); the row is as high as the panel.
+    AdvPanel = new TXAdvPanel(this);
     AdvPanel->hide();
 }
 
@@ -269,5 +269,8 @@ void TMainForm::resizeEvent(QResizeEvent* event)
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == StatusBar && event->type() == QEvent::Resize) PlaceGauge();
+    // The ads panel follows the row below the menu.
+    if (watched == CheckMailBtn->parentWidget() && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        AdvPanelResize();
     return TXForm::eventFilter(watched, event);
 }

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QPushButton>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 
@@ -14,6 +15,7 @@
 #include "app/PopF.h"
 #include "app/qbDockPanel.h"
 #include "app/qbEngineData.h"
+#include "app/qbTimedCheck.h"
 #include "foundation/Win1252.h"
 #include "foundation/XErrors.h"
 #include "foundation/XLanguage.h"
@@ -23,6 +25,7 @@
 #include "foundation/gui/XAppUtilsGui.h"
 #include "foundation/gui/XApplication.h"
 #include "platform/WindowMessages.h"
+#include "ui/XAdvPanel.h"
 #include "ui/XAppTrayWizard.h"
 #include "ui/XDataFolder.h"
 #include "ui/XPanels.h"
@@ -31,6 +34,8 @@
 namespace {
 
 constexpr uint64_t VirtualKeyEscape = 27;
+// How often a held-back start-up check looks again for a modal window.
+constexpr int StartupCheckRetryMs = 250;
 
 }  // namespace
 
@@ -62,9 +67,20 @@ void TMainForm::TrayLoadData()
     ReloadLog(qbIni->ShowFullLog);
     deleteMarked = false;
     if (qbIni->StartupCheckMail)
-        actAutoCleanStartExecute();
+        StartupCheck();
     else if (qbIni->AutoClean)
         AutoCleanTimer->start();
+}
+
+void TMainForm::StartupCheck()
+{
+    if (closing_) return;
+    // Like a due timed run, it waits until no modal window is open.
+    if (!TimedRunMayStart()) {
+        QTimer::singleShot(StartupCheckRetryMs, this, [this] { StartupCheck(); });
+        return;
+    }
+    actAutoCleanStart->trigger();
 }
 
 void TMainForm::TraySaveIni()
@@ -191,7 +207,11 @@ void TMainForm::ProgressPositionChanged(int32_t position) { WorkingGauge->setVal
 
 void TMainForm::ProgressFinish() { WorkingGauge->setValue(0); }
 
-void TMainForm::AdvPanelResize() { AdvPanel->move(width() - AdvPanel->width(), AdvPanel->y()); }
+void TMainForm::AdvPanelResize()
+{
+    // At the right edge of the row below the menu.
+    AdvPanel->move(width() - AdvPanel->width(), CheckMailBtn->parentWidget()->y());
+}
 
 // ---- messages at start ----
 

@@ -11,6 +11,8 @@ void CreateEngineObjects(TComponent* owner)
 
 TqbFilters& FilterBase() { return *Filters; }
 
+TqbFilterIni& FilterSettings() { return *Filters->FilterIni(); }
+
 void SetEngineFileNames(const std::string& dataDir)
 {
     FiltersFileName = dataDir + "Filters.ini";

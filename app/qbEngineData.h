@@ -8,12 +8,15 @@
 #include <vector>
 
 class TComponent;
+class TqbFilterIni;
 class TqbFilters;
 
 // The process-wide filter base and accounts object, owned by owner.
 void CreateEngineObjects(TComponent* owner);
 // The process-wide filter base (made by CreateEngineObjects).
 TqbFilters& FilterBase();
+// The filter base's settings (the size filter, friendly boxes, passwords, ignored words).
+TqbFilterIni& FilterSettings();
 // FiltersFileName, FilterLogFileName and AccountsFileName below the working folder.
 void SetEngineFileNames(const std::string& dataDir);
 // Loads the filter base and the filter log (LoadSettings step 3's file side), and appends

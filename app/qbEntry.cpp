@@ -9,9 +9,14 @@
 #include "app/AdvFilterF.h"
 #include "app/AutoChangeF.h"
 #include "app/DataF.h"
+#include "app/EditFilterF.h"
 #include "app/FilterF.h"
 #include "app/MainF.h"
 #include "app/PopF.h"
+#include "app/SFilterF.h"
+#include "app/SFrFilterF.h"
+#include "app/UsersF.h"
+#include "app/WordListF.h"
 #include "app/qbEngineData.h"
 #include "app/qbImages.h"
 #include "foundation/XAppUtils.h"
@@ -27,8 +32,10 @@
 #include "platform/IdleHook.h"
 #include "shared/KvShellUtils.h"
 #include "shared/KvSysUtils.h"
+#include "ui/XAdItem.h"
 #include "ui/XAppTrayWizard.h"
 #include "ui/XDataFolder.h"
+#include "ui/XDownloadDlg.h"
 
 namespace {
 
@@ -79,19 +86,41 @@ int EntryPoint(int argc, char** argv)
     {
         InstallHintWindow();
         SuspendLanguageNotify();
+        // The ads' start-up probe: no Flash view here; today's date for the ad rules.
+        ProbeFlashAvailable();
+        RefreshToday();
+        // Downloads run in the download window, saving through a file chooser.
+        InstallDownloadWindow();
         // Blocking network calls keep the windows alive.
         platform::TIdleHookScope antiFreeze([] { ProcessControlMessages(); });
 
         std::unique_ptr<TPopForm> popForm(TXForm::Create<TPopForm>());
         auto data = std::make_unique<TData>();
         std::unique_ptr<TMainForm> mainForm(TXForm::Create<TMainForm>());
+        std::unique_ptr<TUsersForm> usersForm(TXForm::Create<TUsersForm>());
         std::unique_ptr<TAccWorkForm> accWorkForm(TXForm::Create<TAccWorkForm>());
         std::unique_ptr<TAdvFilterForm> advFilterForm(TXForm::Create<TAdvFilterForm>());
         std::unique_ptr<TAdvancedFilterForm> advancedFilterForm(
             TXForm::Create<TAdvancedFilterForm>(advFilterForm.get()));
         std::unique_ptr<TAutoUnChangeForm> autoUnChangeForm(TXForm::Create<TAutoUnChangeForm>());
         std::unique_ptr<TFilterForm> filterForm(TXForm::Create<TFilterForm>(FilterBase()));
+        // Each filter window after the window it opens.
+        std::unique_ptr<TIgnoreListForm> ignoreListForm(TXForm::Create<TIgnoreListForm>(FilterBase()));
+        std::unique_ptr<TEditFilterForm> editFilterForm(TXForm::Create<TEditFilterForm>());
+        std::unique_ptr<TSimpleFilterForm> simpleFilterForm(
+            TXForm::Create<TSimpleFilterForm>(FilterBase(), *editFilterForm));
+        std::unique_ptr<TFrEditFilterForm> frEditFilterForm(TXForm::Create<TFrEditFilterForm>());
+        std::unique_ptr<TFriendlyFilterForm> friendlyFilterForm(
+            TXForm::Create<TFriendlyFilterForm>(FilterBase(), *frEditFilterForm));
+        std::unique_ptr<TWordListForm> wordListForm(TXForm::Create<TWordListForm>(FilterBase(), *ignoreListForm));
         std::unique_ptr<TAutoChangeForm> autoChangeForm(TXForm::Create<TAutoChangeForm>());
+        mainForm->UsersForm = usersForm.get();
+        mainForm->IgnoreListForm = ignoreListForm.get();
+        mainForm->EditFilterForm = editFilterForm.get();
+        mainForm->SimpleFilterForm = simpleFilterForm.get();
+        mainForm->FrEditFilterForm = frEditFilterForm.get();
+        mainForm->FriendlyFilterForm = friendlyFilterForm.get();
+        mainForm->WordListForm = wordListForm.get();
         mainForm->PopForm = popForm.get();
         mainForm->AccWorkForm = accWorkForm.get();
         mainForm->AutoChangeForm = autoChangeForm.get();
@@ -126,11 +155,18 @@ int EntryPoint(int argc, char** argv)
         // The forms are freed only now that the event loop has returned.
         app.SetMainForm(nullptr);
         autoChangeForm.reset();
+        wordListForm.reset();
+        friendlyFilterForm.reset();
+        frEditFilterForm.reset();
+        simpleFilterForm.reset();
+        editFilterForm.reset();
+        ignoreListForm.reset();
         filterForm.reset();
         autoUnChangeForm.reset();
         advancedFilterForm.reset();
         advFilterForm.reset();
         accWorkForm.reset();
+        usersForm.reset();
         mainForm.reset();
         data.reset();
         popForm.reset();

@@ -3,209 +3,11 @@
 // restore, the close that stores the layout, the first start's help and accounts window,
 // a second load of the settings, and a start without a usable working folder, after which
 // nothing of the user's has changed.
-#include <gtest/gtest.h>
-
-#include <QAction>
-#include <QApplication>
-#include <QCheckBox>
-#include <QElapsedTimer>
-#include <QTimer>
-#include <QTreeWidget>
-
-#include <sys/stat.h>
-
-#include <cstdio>
-#include <fstream>
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "app/AFilterF.h"
-#include "app/AccWorkF.h"
-#include "app/AdvFilterF.h"
-#include "app/FilterF.h"
-#include "app/MainF.h"
-#include "app/PopF.h"
-#include "app/qbEngineData.h"
-#include "foundation/XAppUtils.h"
-#include "foundation/XComponent.h"
-#include "foundation/XErrors.h"
-#include "foundation/XLanguage.h"
-#include "foundation/XLanguageBuiltin.h"
-#include "foundation/XLanguageWizard.h"
-#include "foundation/XMessageDialog.h"
-#include "foundation/XSysUtils.h"
-#include "foundation/gui/XApplication.h"
-#include "platform/Autostart.h"
-#include "platform/Registry.h"
-#include "support/Screens.h"
-#include "support/TempRoot.h"
-#include "support/WindowSystem.h"
-#include "tests/app/EngineFixture.h"
-#include "ui/XAppTrayWizard.h"
-#include "ui/XDataFolder.h"
-#include "ui/XListView.h"
+#include "tests/app/MainFormFixture.h"
 
 namespace {
 
-struct TrayLog {
-    std::vector<std::string> Calls;
-};
-
-class RecordingTray : public TXTrayHost {
-public:
-    explicit RecordingTray(std::shared_ptr<TrayLog> log) : log_(std::move(log)) {}
-    bool Add(const QIcon&, const std::string&) override
-    {
-        log_->Calls.push_back("add");
-        return true;
-    }
-    void ChangeIcon(const QIcon&) override { log_->Calls.push_back("icon"); }
-    void ChangeTip(const std::string&) override {}
-    void Delete() override { log_->Calls.push_back("delete"); }
-
-private:
-    std::shared_ptr<TrayLog> log_;
-};
-
-std::string FileBytes(const std::string& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return "<none>";
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// Bytes and change time: a rewrite with the same bytes shows too.
-std::string FileState(const std::string& file)
-{
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0) return "<none>";
-    return FileBytes(file) + "@" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) +
-           "#" + std::to_string(st.st_ino);
-}
-
-bool WaitFor(const std::function<bool()>& done, int ms = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-class MainFormTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        ResetFolders();
-        ProgramFolderOverride = root_.Path() + "prog/";
-        ASSERT_TRUE(ForceDirs(ProgramFolderOverride));
-        DefaultDataDir = root_.Path() + "appdata/Korvane/Quellbox/";
-        if (LgWizard.Headers().Count() == 0) {
-            ASSERT_TRUE(LgWizard.AddLanguageStream(BuiltinEnglishStream()));
-        }
-        ASSERT_TRUE(LgWizard.SwitchLanguage(0));
-        CreateEngineObjects(&engine_);
-    }
-    void TearDown() override
-    {
-        modalCloser_.reset();
-        form.reset();
-        pop.reset();
-        accWork.reset();
-        filterForm.reset();
-        advancedList.reset();
-        advEditor.reset();
-        ResetFolders();
-        settingsFileName.clear();
-    }
-    static void ResetFolders()
-    {
-        ProgramFolderOverride.clear();
-        DefaultDataDir.clear();
-        DataDir.clear();
-        IniFileName.clear();
-        CardModeActive = false;
-    }
-
-    // The main window with its notice and progress windows, started with args.
-    void Make(const std::vector<std::string>& args = {})
-    {
-        pop.reset(TXForm::Create<TPopForm>());
-        accWork.reset(TXForm::Create<TAccWorkForm>());
-        form.reset(TXForm::Create<TMainForm>(std::make_unique<RecordingTray>(tray)));
-        form->PopForm = pop.get();
-        form->AccWorkForm = accWork.get();
-        if (!filterForm) filterForm.reset(TXForm::Create<TFilterForm>(FilterBase()));
-        form->FilterForm = filterForm.get();
-        if (!advEditor) advEditor.reset(TXForm::Create<TAdvFilterForm>());
-        if (!advancedList) advancedList.reset(TXForm::Create<TAdvancedFilterForm>(advEditor.get()));
-        form->AdvFilterForm = advEditor.get();
-        form->AdvancedFilterForm = advancedList.get();
-        form->CommandLine = {"quellbox"};
-        form->CommandLine.insert(form->CommandLine.end(), args.begin(), args.end());
-        form->ProgramPath = root_.Path() + "prog/quellbox";
-        form->OnTerminateApplication = [this] { ++terminated; };
-        connect(form->actHelp, [this] { events.push_back("help"); });
-        connect(form->actConfigure, [this] { events.push_back("accounts"); });
-        if (TXApplication* app = TXApplication::Instance()) app->SetMainForm(form.get());
-    }
-    void connect(QAction* action, std::function<void()> f)
-    {
-        QObject::connect(action, &QAction::triggered, action, [f = std::move(f)] { f(); });
-    }
-    std::string DataFolder() const { return root_.Path() + "appdata/Korvane/Quellbox/"; }
-    std::string IniFile() const { return DataFolder() + "quellbox.ini"; }
-    // Writes the settings file the next start finds.
-    void WriteSettings(const std::function<void(TQuellboxIni&)>& change)
-    {
-        ASSERT_TRUE(ForceDirs(DataFolder()));
-        TQuellboxIni ini;
-        ini.Reset();
-        change(ini);
-        ASSERT_TRUE(ini.SaveToFile(IniFile(), true));
-    }
-    std::unique_ptr<TQuellboxIni> ReadSettings()
-    {
-        auto ini = std::make_unique<TQuellboxIni>();
-        EXPECT_TRUE(ini->LoadFromFile(IniFile()));
-        return ini;
-    }
-    // From now on every modal window that opens is closed at once, its class recorded.
-    void CloseModals()
-    {
-        modalCloser_ = std::make_unique<QTimer>();
-        QObject::connect(modalCloser_.get(), &QTimer::timeout, modalCloser_.get(), [this] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                modals.push_back(modal->metaObject()->className());
-                modal->close();
-            }
-        });
-        modalCloser_->start(10);
-    }
-    // The start timer's load of the data (100 ms after Open).
-    bool WaitForDataLoad()
-    {
-        return WaitFor([this] { return !form->Tray->StartTimer().isActive(); });
-    }
-
-    qbtest::TempRoot root_;
-    TComponent engine_;
-    std::shared_ptr<TrayLog> tray = std::make_shared<TrayLog>();
-    std::unique_ptr<TPopForm> pop;
-    std::unique_ptr<TAccWorkForm> accWork;
-    std::unique_ptr<TFilterForm> filterForm;
-    std::unique_ptr<TAdvFilterForm> advEditor;
-    std::unique_ptr<TAdvancedFilterForm> advancedList;
-    std::unique_ptr<TMainForm> form;
-    std::vector<std::string> events;
-    std::vector<std::string> modals;
-    std::unique_ptr<QTimer> modalCloser_;
-    int terminated = 0;
-};
+class MainFormTest : public TMainFormFixture {};
 
 }  // namespace
 
@@ -354,7 +156,7 @@ TEST_F(MainFormTest, FirstStartShowsHelpOnceAndTheAccountsWindow)
     EXPECT_TRUE(events.empty());
     ASSERT_TRUE(WaitForDataLoad());
     EXPECT_EQ(events, (std::vector<std::string>{"help", "accounts"}));
-    EXPECT_EQ(modals, std::vector<std::string>{"TKvXHelpDlg"});
+    EXPECT_EQ(modals, (std::vector<std::string>{"TKvXHelpDlg", "TUsersForm"}));
     EXPECT_FALSE(ReadSettings()->StartHelp);
     qbtest::SaveScreen(*form, "app", "MainFormFresh");
     EXPECT_TRUE(form->FormCloseQuery());
@@ -371,7 +173,7 @@ TEST_F(MainFormTest, FirstStartShowsHelpOnceAndTheAccountsWindow)
     ASSERT_TRUE(form->Tray->Open());
     ASSERT_TRUE(WaitForDataLoad());
     EXPECT_TRUE(events.empty());
-    EXPECT_EQ(modals, std::vector<std::string>{"TKvXHelpDlg"});
+    EXPECT_EQ(modals, (std::vector<std::string>{"TKvXHelpDlg", "TUsersForm"}));
 }
 
 TEST_F(MainFormTest, SecondLoadFiresNoHandlerAndKeepsNoRow)

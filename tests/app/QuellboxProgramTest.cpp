@@ -1,5 +1,6 @@
 // The real quellbox program under a virtual X server of the test's own (Xvfb), driven by
-// xdotool: a fresh start shows the main window, Esc sends it to the tray, a second start
+// xdotool: a fresh start shows the main window with the help and the accounts window, Esc
+// closes them and sends the main window to the tray, a second start
 // ends at once and brings the first one's window back, File > Exit by keys ends it, and the
 // installer's close request ends it the same way. Every wait has a time-out.
 #include "tests/app/ProgramUnderX.h"
@@ -32,6 +33,16 @@ TEST_F(QuellboxProgramTest, StartTraySecondStartAndExit)
         (void)WaitFor([&] { return WindowId("^Help$").empty(); }, 2000);
     }
     ASSERT_TRUE(WaitFor([&] { return WindowId("^Help$").empty(); }, 20000)) << "Esc left the help";
+    // No account yet: the accounts window follows; Esc closes it the same way.
+    std::string accounts;
+    ASSERT_TRUE(WaitFor([&] { return !(accounts = WindowId("^Configure E-Mail Accounts$")).empty(); }))
+        << "no accounts window";
+    const auto accountsEnd = Clock::now() + std::chrono::seconds(30);
+    while (!(accounts = WindowId("^Configure E-Mail Accounts$")).empty() && Clock::now() < accountsEnd) {
+        KeysTo(accounts, {"Escape"});
+        (void)WaitFor([&] { return WindowId("^Configure E-Mail Accounts$").empty(); }, 2000);
+    }
+    ASSERT_TRUE(WindowId("^Configure E-Mail Accounts$").empty()) << "Esc left the accounts window";
     // Without a window manager the key's release may find no window once the help is gone
     // (the offscreen tests show the release in a dialog); Esc in the main window then.
     const auto trayEnd = Clock::now() + std::chrono::seconds(30);
