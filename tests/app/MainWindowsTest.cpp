@@ -265,8 +265,10 @@ TEST_F(MainWindowsTest, AFailedOnlineAdsUpdateKeepsTheCacheAndShowsNothing)
     form->qbIni->AdvServers()->Clear();
     form->qbIni->AdvServers()->Add()->Domain = "dead.test";
 
+    // The check run's update step reaches it through its hook.
     auto answer = Answer(mrOk);
-    EXPECT_FALSE(form->UpdateAds());
+    ASSERT_TRUE(form->OnUpdateAds);
+    EXPECT_FALSE(form->OnUpdateAds());
     DefaultServers().Assign(&savedDefaults);
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(FileState(DataFolder() + "qb.adv"), before);
