@@ -7,11 +7,13 @@
 // message. An append that fails is shown with the file and the error; the entries stay in
 // the log in memory. A log that was damaged is kept aside for a new one, and the box names
 // the copy.
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/MainF.h"
+#include "app/ListRowsBatch.h"
 #include "app/MainFRunParts.h"
 #include "app/qbImages.h"
 #include "app/qbRunConnection.h"
@@ -31,18 +33,6 @@
 #include "ui/XProgressBar.h"
 
 namespace {
-
-// A row of the left-on-server or deleted list for a message (the columns' full texts are
-// the lists' own part).
-TXListItem* AddMessageRow(TXCustomListView& list, TqbMailLogItem* m, const std::string& account)
-{
-    TXListItem* row = list.AddItem();
-    row->Data = m;
-    row->SetSubItem(1, m->MFrom());
-    row->SetSubItem(3, m->MSubject());
-    row->SetSubItem(5, account);
-    return row;
-}
 
 // The tray animation: the present state icon and the tray image "green mail" (a friendly
 // message was left) or "yellow mail".
@@ -95,6 +85,7 @@ void TMainForm::actAutoCleanEndExecute()
     bool anyDeleted = false;
     std::vector<std::string> logNotices;
     TqbAccountCollection* items = Accounts->Items();
+    std::optional<TListRowsBatch> manualRows(ManualLog), deletedRows(LogList);
     for (int i = 0; i < items->Count(); ++i) {
         TqbAccountItem* a = items->GetItem(i);
         if (!a->IsCheckable() || !a->HasNewResults) continue;
@@ -108,7 +99,7 @@ void TMainForm::actAutoCleanEndExecute()
         for (int n = 0; n < remaining->Count(); ++n) {
             TqbMailLogItem* m = remaining->GetItem(n);
             if (m->Friend) friendLeft = true;
-            m->RowIndex = AddMessageRow(*ManualLog, m, a->Name)->Index();
+            m->RowIndex = AddMailRow(ManualLog, m)->Index();
         }
         TqbMailLogCollection* deleted = a->DeletedMessages();
         for (int n = 0; n < deleted->Count(); ++n) {
@@ -120,13 +111,17 @@ void TMainForm::actAutoCleanEndExecute()
             copy->Assign(m);
             copy->LogDate = qbIni->MailLastChecked;
             copy->RowIndex = copy->Index();
-            AddMessageRow(*LogList, copy, a->Name);
+            AddMailRow(LogList, copy);
         }
         if (deleted->Count() > 0) {
             std::string notice = AppendToLog(logFileName, deleted);
             if (!notice.empty()) logNotices.push_back(std::move(notice));
         }
     }
+    SortManualLog();
+    SortDeletedLog();
+    manualRows.reset();
+    deletedRows.reset();
     UpdateTotalsPanel();
     UpdateLastCheckedPanel();
 

@@ -87,10 +87,8 @@ void TMainForm::actProcessAccountsExecute()
         a->KeptCount = 0;
         a->CheckStatus = crNone;
         if (!a->IsCheckable()) continue;
-        TXListItem* row = AccountLog->AddItem();
-        row->Data = a;
-        row->SetSubItem(1, a->Name);
-        if (AccWorkForm) AccWorkForm->AddRow(a);
+        AddAccountRow(AccountLog, a);
+        AddWorkRow(a);
     }
 
     Accounts->OnStatusChanged = [this](TObject* sender) { AccStatusChanged(sender); };

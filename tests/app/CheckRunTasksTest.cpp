@@ -1,5 +1,6 @@
 // The main window's checking run off screen, the rules around the accounts: the tray
-// animation, notice and sound at the end by PopupMailType, the hang-up rules, the blocked
+// animation, notice and sound at the end by PopupMailType, the lists sorted at the end by
+// their settings, the hang-up rules, the blocked
 // sender addresses, the due update check, the mail program started at once or after Delete
 // Marked, Skip Account, Esc and the close box of the progress window, a quit while the login
 // dialog is open, and a damaged message log kept aside.
@@ -121,6 +122,29 @@ TEST_F(CheckRunTasksTest, EndInTheTrayAnimatesAndNotifiesByPopupMailType)
         }
         if (c.Notice == NewMail && c.FriendLeft && c.OtherLeft) qbtest::SaveScreen(*pop, "CheckRunTasksTest", "Notice");
     }
+}
+
+TEST_F(CheckRunTasksTest, ListsAreSortedByTheirSettingsAtTheEnd)
+{
+    for (const char* subject : {"Bravo", "Alpha", "Charlie"}) server->AddMessage("sort", Mail(subject));
+    AddAccount("Sort", "sort", Password);
+    form->qbIni->ManualSortColumn = lscSubject;
+    form->qbIni->ManualSortAscending = true;
+    form->qbIni->DeletedSortColumn = lscSubject;
+    form->qbIni->DeletedSortAscending = false;
+    const auto subjects = [this](TXCustomListView* list) {
+        std::vector<std::string> texts;
+        for (int i = 0; i < list->ItemCount(); ++i) texts.push_back(Column(list, i, 4));
+        return texts;
+    };
+
+    RunManually();
+    EXPECT_EQ(subjects(form->ManualLog), (std::vector<std::string>{"Alpha", "Bravo", "Charlie"}));
+    ASSERT_TRUE(Tick("Charlie"));
+    ASSERT_TRUE(Tick("Alpha"));
+    RunManually(true);
+    EXPECT_EQ(subjects(form->ManualLog), std::vector<std::string>{"Bravo"});
+    EXPECT_EQ(subjects(form->LogList), (std::vector<std::string>{"Charlie", "Alpha"}));
 }
 
 TEST_F(CheckRunTasksTest, HangUpRules)
