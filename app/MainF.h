@@ -378,8 +378,8 @@ public:
     void actCheckUpdatesExecute();
     void actLaunchMailerExecute();
     void LaunchMailer();
-    // The online update of the ads and update data (UpdateAds with the ads part's objects),
-    // set by the ads part; true when it succeeded. Unset: no update is made.
+    // The online update of the ads and update data that a due run makes: UpdateAds, set by
+    // the ads part (tests put their own); true when it succeeded. Unset: no update is made.
     std::function<bool()> OnUpdateAds;
     // The login dialog of a manual run while it is open (a quit cancels it).
     TXLoginDialog* runLoginDialog = nullptr;

@@ -146,9 +146,15 @@ protected:
         form->OnTerminateApplication = [this] { ++terminated; };
         connection = std::make_shared<FakeConnection>();
         form->RunConnection = connection;
+        // No online update in these runs unless a test asks for one.
+        form->OnUpdateAds = [] {
+            ADD_FAILURE() << "an online update was made";
+            return false;
+        };
         ASSERT_TRUE(form->Tray->Open());
         ASSERT_TRUE(WaitFor([this] { return !form->Tray->StartTimer().isActive(); }));
         Accounts->Items()->Clear();
+        form->updateCheckDue = false;
     }
     void TearDown() override
     {

@@ -113,12 +113,15 @@ TEST_F(CheckRunProgramTest, CheckMailNowDeletesTheSpamLogsItAndExitStoresTheCoun
     std::string window;
     ASSERT_TRUE(WaitFor([&] { return !(window = MainWindowId()).empty(); })) << "no main window";
 
-    // Check Mail Now is the first control below the menu bar. Clicked again while no progress
-    // window came (the first click may come before the window takes input).
+    // Check Mail Now is the first control of the row below the menu bar, centred in the row
+    // (as high as the ads panel). Clicked again, a little higher or lower, while no progress
+    // window came (the first click may also come before the window takes input).
     bool progressShown = false;
-    for (int attempt = 0; attempt < 5 && !progressShown; ++attempt) {
-        ClickAt(window, 40, 42);
+    const int heights[] = {55, 45, 65, 55, 50, 60};
+    for (int y : heights) {
+        ClickAt(window, 40, y);
         progressShown = WaitFor([&] { return !WindowId(ProgressTitles).empty(); }, 5000);
+        if (progressShown) break;
     }
     ASSERT_TRUE(progressShown) << "no progress window";
     ASSERT_TRUE(WaitFor([&] { return WindowId(ProgressTitles).empty(); })) << "the progress window stayed";
