@@ -35,12 +35,15 @@ public:
     virtual void StartWizard() = 0;
 };
 
-// The program entry's wizard for the setup role; args are the command line without the
-// program's name. The wizard's window, when it has one, is created hidden.
+// The program entry's wizard for the setup role (the setup window, TSetupForm); args are the
+// command line without the program's name. The window is created hidden.
 std::unique_ptr<TKvSetupWizardLink> CreateSetupWizard(const std::vector<std::string>& args);
 
-// The uninstall role's start: the uninstall window's start routine with the command line
-// (without the program's name). It shows its window or asks the program to end.
-void StartUninstall(const std::vector<std::string>& args);
+class TUnInstForm;
+
+// The uninstall role's start: creates the uninstall window and runs its start routine with
+// the command line (without the program's name). The window shows itself or asks the program
+// to end; it lives until the program ends.
+std::unique_ptr<TUnInstForm> StartUninstall(const std::vector<std::string>& args);
 
 }  // namespace kvinst

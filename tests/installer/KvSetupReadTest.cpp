@@ -10,7 +10,6 @@
 
 #include "installer/KvData.h"
 #include "installer/KvSetupRead.h"
-#include "installer/KvXInstSearchObjects.h"
 #include "installer/KvXUndo.h"
 #include "installer/SetupPackageUtil.h"
 
@@ -73,7 +72,7 @@ TEST_F(SetupReadTest, WrongCommandLinesAreRefusedWithTheirMessage)
 
 TEST_F(SetupReadTest, ReadsLanguagesAndSetupDataAtTheOffset)
 {
-    const TestPackage p = MakeTestPackage(root.Path(), "setup.pkg", {}, {EnglishFile()});
+    const TestPackage p = MakeTestPackage(root.Path(), "setup.pkg", {}, {}, {EnglishFile()});
     // The package behind 1000 bytes of something else (the launcher's own program).
     const std::string glued = root.Path() + "glued.bin";
     WriteFile(glued, std::string(1000, 'x') + ReadFile(p.Path));
@@ -114,7 +113,7 @@ TEST_F(SetupReadTest, UnusableSetupDataIsRefusedWithThePackagePath)
         log.DisplayName = "Quellbox";
         ASSERT_TRUE(log.SaveToStream(logBytes));
     }
-    const TestPackage noObjects = MakeTestPackage(root.Path(), "empty.pkg", [](TKvXInstall& s) { s.Objects.Clear(); });
+    const TestPackage noObjects = MakeTestPackage(root.Path(), "empty.pkg", {}, [](TKvXInstall& s) { s.Objects.Clear(); });
     std::string damaged = bytes;
     for (size_t i = good.SetupOffset + 40; i < damaged.size(); i += 7) damaged[i] = static_cast<char>(damaged[i] ^ 0x5A);
     const std::vector<Case> cases = {
@@ -154,7 +153,7 @@ TEST_F(SetupReadTest, AdministratorRightsWhenTheSetupRequiresThem)
         {"display name", "<inst folder><pf>Q</inst folder>", "Quellbox 5\r\nOther", "Quellbox 5"},
     };
     for (const Case& c : cases) {
-        const TestPackage p = MakeTestPackage(root.Path(), "admin.pkg", [&](TKvXInstall& s) {
+        const TestPackage p = MakeTestPackage(root.Path(), "admin.pkg", {}, [&](TKvXInstall& s) {
             s.RequiresAdmin = true;
             s.DisplayNames = c.displayNames;
             for (int i = s.Objects.Count() - 1; i >= 0; --i)
@@ -184,12 +183,12 @@ TEST_F(SetupReadTest, FindsTheEarlierVersion)
 {
     const std::string old = root.Path() + "old/Quellbox/";
     WriteVersioned(old + "quellbox", "4.5.0.0");
-    const TestPackage p = MakeTestPackage(root.Path(), "search.pkg", [&](TKvXInstall& s) {
-        auto* search = new TKvXInstFolderSearchVersionObject;
-        search->FileName = old + "quellbox";
-        search->MinVersion = "4.0.0.0";
-        search->MaxVersion = "4.99.0.0";
-        s.Objects.Add(search);
+    const TestPackage p = MakeTestPackage(root.Path(), "search.pkg", [&](TKvXPackDescription& d) {
+        TKvXPackSearch search;
+        search.FileName = old + "quellbox";
+        search.MinVersion = "4.0.0.0";
+        search.MaxVersion = "4.99.0.0";
+        d.Searches = {search};
     });
     MessageRecorder shown;
     TKvSetupPackage package;

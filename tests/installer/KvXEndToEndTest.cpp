@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "installer/InstallerTestUtil.h"
+#include "installer/MachineState.h"
 #include "installer/KvXInstall.h"
 #include "installer/KvXUndo.h"
 #include "platform/Autostart.h"
@@ -31,61 +32,6 @@ namespace {
 const std::string kPackage = std::string(QB_BUILD_DIR) + "/package/quellbox-setup.pkg";
 const char* const kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const char* const kEntryKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quellbox";
-
-// Every key and value of a root as lines "root\key" and "root\key\name=kind:data".
-void DumpKey(platform::TRegistry& reg, const std::string& prefix, const std::string& path, std::set<std::string>& out)
-{
-    if (!reg.OpenKeyReadOnly(path.empty() ? "\\" : "\\" + path)) return;
-    out.insert(prefix + path);
-    std::vector<std::string> values, keys;
-    reg.GetValueNames(values);
-    for (const std::string& v : values) {
-        std::string bytes;
-        if (!reg.ReadString(v, bytes)) {
-            int32_t n = 0;
-            if (reg.ReadInteger(v, n))
-                bytes = std::to_string(n);
-            else
-                reg.ReadBinaryData(v, bytes);
-        }
-        out.insert(prefix + path + "\\" + v + "=" + bytes);
-    }
-    reg.GetKeyNames(keys);
-    for (const std::string& k : keys) DumpKey(reg, prefix, path.empty() ? k : path + "\\" + k, out);
-}
-
-std::set<std::string> Registry()
-{
-    std::set<std::string> out;
-    for (auto [root, name] : {std::pair{platform::HKEY_CURRENT_USER, "HKCU\\"},
-                              std::pair{platform::HKEY_LOCAL_MACHINE, "HKLM\\"}}) {
-        platform::TRegistry reg(root);
-        DumpKey(reg, name, "", out);
-    }
-    return out;
-}
-
-// Every file and folder below the root, apart from the stores of the platform layer.
-std::set<std::string> Files(const std::string& root)
-{
-    std::set<std::string> out;
-    const std::string registry = platform::RegistryFolder();
-    const std::string runtime = platform::RuntimeFolder();
-    for (const auto& e : fs::recursive_directory_iterator(root)) {
-        const std::string p = e.path().string() + (e.is_directory() ? "/" : "");
-        if (p.rfind(registry, 0) == 0 || p.rfind(runtime, 0) == 0) continue;
-        out.insert(p);
-    }
-    return out;
-}
-
-std::vector<std::string> Minus(const std::set<std::string>& a, const std::set<std::string>& b)
-{
-    std::vector<std::string> out;
-    for (const std::string& s : a)
-        if (!b.count(s)) out.push_back(s);
-    return out;
-}
 
 std::string RunProgram(const std::string& program)
 {

@@ -30,10 +30,14 @@ struct TestPackage {
     int64_t SetupOffset = 0;
 };
 
-// Writes folder + name: the language container with languageFiles, then the Quellbox setup
-// data of version with stand-in programs, changed by adjust before it is written.
+using TDescribePackage = std::function<void(TKvXPackDescription&)>;
+using TAdjustSetup = std::function<void(TKvXInstall&)>;
+
+// Writes folder + name through the packer: the Quellbox description of version with stand-in
+// programs and a notice sound (component 1), changed by describe; the setup data made from
+// it, changed by adjust; the language container with languageFiles in front.
 inline TestPackage MakeTestPackage(const std::string& folder, const std::string& name,
-                                   const std::function<void(TKvXInstall&)>& adjust = {},
+                                   const TDescribePackage& describe = {}, const TAdjustSetup& adjust = {},
                                    const std::vector<std::string>& languageFiles = {},
                                    const std::string& version = "5.2.0.1")
 {
@@ -41,25 +45,33 @@ inline TestPackage MakeTestPackage(const std::string& folder, const std::string&
     WriteFile(src + "quellbox", StandInProgram(version));
     WriteFile(src + "kvuinst3", "#!/bin/sh\n# @(#)kvuinst3 " + version + "\nexit 0\n");
     WriteFile(src + "mail.wav", "RIFF....WAVE");
+    TKvXPackDescription d = QuellboxPackage(version, src + "quellbox", src + "kvuinst3", {}, {src + "mail.wav"});
+    d.LanguageFiles = languageFiles;
+    if (describe) describe(d);
     TKvXInstall setup;
-    QuellboxSetupData(setup, QuellboxPackage(version, src + "quellbox", src + "kvuinst3", {src + "mail.wav"}));
+    QuellboxSetupData(setup, d);
     if (adjust) adjust(setup);
     TestPackage p;
     p.Path = folder + name;
     std::string error;
-    EXPECT_TRUE(WriteSetupPackage(p.Path, languageFiles, setup, p.SetupOffset, error)) << error;
+    EXPECT_TRUE(WriteSetupPackage(p.Path, d.LanguageFiles, setup, p.SetupOffset, error)) << error;
     return p;
 }
 
-// The setup without readme, licence, components, default folder, group and imports.
-inline void MinimalSetup(TKvXInstall& setup)
+// A package without readme, licence, copyright, welcome, components, group, searches,
+// imports and leftover folders; with NoDefaultFolder also without the folder page (the data text's "inst folder"
+// still names the folder).
+inline void MinimalPackage(TKvXPackDescription& d)
 {
-    setup.DefaultFolder.clear();
-    setup.GroupName.clear();
-    for (int i = setup.Objects.Count() - 1; i >= 0; --i) {
-        if (dynamic_cast<TKvXInstComponentObject*>(setup.Objects.Items(i))) setup.Objects.Delete(i);
-    }
+    d.Copyright.clear();
+    d.Welcome.clear();
+    d.GroupName.clear();
+    d.Components.clear();
+    d.Searches.clear();
+    d.Imports.clear();
+    d.CleanFolders.clear();
 }
+inline void NoDefaultFolder(TKvXInstall& setup) { setup.DefaultFolder.clear(); }
 
 inline TKvXInstTextObject* AddText(TKvXInstall& setup, const std::string& key, const std::string& value,
                                    int32_t language = 0)

@@ -18,7 +18,7 @@
 #include "foundation/XStreams.h"
 #include "installer/KvData.h"
 #include "installer/KvlgStream.h"
-#include "shared/KvRStream.h"
+#include "installer/SetupPackageUtil.h"
 #include "support/TempRoot.h"
 
 extern char** environ;
@@ -138,17 +138,12 @@ protected:
         Shell("DISPLAY=" + display_ + " xdotool windowfocus --sync " + id + " key " + key);
     }
 
-    // A package at offset 0: the languages container (English and German, kind 23), then
-    // setup data (a header entry only).
+    // A package made by the packer: English and German as its languages, then the setup data
+    // of Quellbox with stand-in programs.
     std::string MakePackage()
     {
-        TMemoryStream pkg;
-        TKvXResStream c;
-        EXPECT_TRUE(c.OpenStream(kvrCreate | kvrWrite, 0, &pkg));
-        c.SetHeader(1, 0, 0, 0, 0, "Languages");
-        EXPECT_TRUE(c.BeginWrite());
-        TMemoryStream english(BuiltinEnglishLanguageFile());
-        EXPECT_TRUE(c.AddStreamEntry(23, english));
+        const std::string english = root_.Path() + "english.lg";
+        insttest::WriteFile(english, BuiltinEnglishLanguageFile());
         TKvXLanguage german;
         german.Header.LangID = 7;
         german.Header.Kind = 1;
@@ -156,21 +151,9 @@ protected:
         german.Header.Strings[0] = "Deutsch";
         TMemoryStream words("LangID=$0007\r\nLangName=Deutsch\r\nCapInitializingSetup=Setup wird vorbereitet\r\n");
         german.LoadWords(words, true);
-        TMemoryStream germanFile;
-        EXPECT_TRUE(SaveLanguage(german, germanFile));
-        EXPECT_TRUE(c.AddStreamEntry(23, germanFile));
-        EXPECT_TRUE(c.EndWrite());
-        const int64_t dataAt = pkg.Size();
-        TKvXResStream data;
-        EXPECT_TRUE(data.OpenStream(kvrCreate | kvrWrite, dataAt, &pkg));
-        data.SetHeader(101, 101, 0, 0, 0, "Korvane Setup Data");
-        EXPECT_TRUE(data.BeginWrite());
-        TMemoryStream header("header");
-        EXPECT_TRUE(data.AddStreamEntry(-900, header));
-        EXPECT_TRUE(data.EndWrite());
-        const std::string file = root_.Path() + "Quellbox Setup.pkg";
-        pkg.SaveToFile(file);
-        return file;
+        const std::string germanFile = root_.Path() + "german.lg";
+        EXPECT_TRUE(SaveLanguageFile(german, germanFile));
+        return insttest::MakeTestPackage(root_.Path(), "Quellbox Setup.pkg", {}, {}, {english, germanFile}).Path;
     }
 
     qbtest::TempRoot root_;
@@ -184,15 +167,30 @@ protected:
 TEST_F(Kvuinst3ProgramTest, TheLauncherStartsSetupAndCancelEndsIt)
 {
     const std::string package = MakePackage();
-    for (const char* key : {"Escape", "Return"}) {
-        Process setup({"timeout", "120", kLauncher, kProgram, package}, env_);
-        ASSERT_TRUE(setup.Started());
-        const std::string window = FindWindow("Initializing Setup");
-        ASSERT_FALSE(window.empty()) << "no start window";
-        // Escape is Cancel; Return is Next, which ends the program until the wizard exists.
-        Key(window, key);
-        EXPECT_EQ(setup.Wait(), 0) << key;
-    }
+    Process setup({"timeout", "120", kLauncher, kProgram, package}, env_);
+    ASSERT_TRUE(setup.Started());
+    const std::string window = FindWindow("Initializing Setup");
+    ASSERT_FALSE(window.empty()) << "no start window";
+    Key(window, "Escape");  // Cancel
+    EXPECT_EQ(setup.Wait(), 0);
+}
+
+TEST_F(Kvuinst3ProgramTest, TheWizardEndsThroughExitSetup)
+{
+    const std::string package = MakePackage();
+    Process setup({"timeout", "120", kLauncher, kProgram, package}, env_);
+    ASSERT_TRUE(setup.Started());
+    const std::string start = FindWindow("Initializing Setup");
+    ASSERT_FALSE(start.empty()) << "no start window";
+    Key(start, "Return");  // Next: English, the package's proposal
+    const std::string wizard = FindWindow("Installing: Quellbox");
+    ASSERT_FALSE(wizard.empty()) << "no wizard";
+    Key(wizard, "Escape");  // Cancel asks first
+    const std::string question = FindWindow("Exit Setup");
+    ASSERT_FALSE(question.empty()) << "no question";
+    Key(question, "Escape");  // the Exit Setup button is the cancel button
+    EXPECT_EQ(setup.Wait(), 0);
+    EXPECT_FALSE(fs::exists(root_.Path() + "ProgramFiles/Korvane/Quellbox"));
 }
 
 TEST_F(Kvuinst3ProgramTest, SetupOnAMissingPackageSaysSo)
@@ -217,13 +215,21 @@ TEST_F(Kvuinst3ProgramTest, TheUninstallerWithAMissingLogSaysSoAndEnds)
 }
 
 // The README's setup command on this build folder: it brings the package up to date and the
-// setup program reads it (a package it cannot read would stop at "Error Starting Setup").
+// setup program reads it (a package it cannot read would stop at "Error Starting Setup") and
+// shows the wizard (the package has one language), which Exit Setup ends.
 TEST_F(Kvuinst3ProgramTest, TheSetupCommandOpensTheBuiltPackage)
 {
     std::vector<std::string> env = env_;
     env.push_back("BUILD_DIR=" + std::string(QB_BUILD_DIR));
     Process setup({"timeout", "240", kSetupCommand}, env);
     ASSERT_TRUE(setup.Started());
+    std::string wizard;
+    for (int i = 0; i < 6 && wizard.empty(); ++i) wizard = FindWindow("Installing: Quellbox");
+    ASSERT_FALSE(wizard.empty()) << "no wizard";
+    Key(wizard, "Escape");
+    const std::string question = FindWindow("Exit Setup");
+    ASSERT_FALSE(question.empty()) << "no question";
+    Key(question, "Escape");
     EXPECT_EQ(setup.Wait(), 0);
     EXPECT_TRUE(fs::exists(std::string(QB_BUILD_DIR) + "/package/quellbox-setup.pkg"));
 }

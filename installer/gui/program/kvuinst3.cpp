@@ -15,6 +15,7 @@
 #include "installer/gui/KvInstApp.h"
 #include "installer/gui/KvLoadForm.h"
 #include "installer/gui/KvSetupStart.h"
+#include "installer/gui/KvUnInstForm.h"
 #include "platform/FileVersion.h"
 #include "platform/ProcessInfo.h"
 #include "shared/KvShellUtils.h"
@@ -37,11 +38,12 @@ int main(int argc, char** argv)
 
     std::unique_ptr<TKvSetupWizardLink> wizard;
     std::unique_ptr<TLoadForm> loadForm;
+    std::unique_ptr<TUnInstForm> uninstall;
     std::unique_ptr<TData> data;
     if (ProgramRole(platform::ProgramPath()) == TKvProgramRole::Uninstall) {
         app.SetTitle("Uninstall");
         data = std::make_unique<TData>();
-        StartUninstall(args);
+        uninstall = StartUninstall(args);
     } else {
         app.SetTitle("Setup");
         wizard = CreateSetupWizard(args);
@@ -52,6 +54,7 @@ int main(int argc, char** argv)
     const int code = RunProgram();
     loadForm.reset();
     wizard.reset();
+    uninstall.reset();
     data.reset();
     DoneKvXInst();
     DoneKvSysUtils();

@@ -1,0 +1,100 @@
+// TUnInstForm: the uninstaller's window. It reads the header of an uninstall log (".ui3"),
+// speaks the language the product was installed in, asks for confirmation (page 0), closes
+// running copies and replays the log (page 1: stage and progress, no way back), and finally
+// (page 2) offers to delete the folders the installation did not create that are still there
+// (the "clean folder" lines of the log's data text, when the log offers them).
+//
+// The window owns the log (Undo) and the list of leftover folders. Its texts follow the
+// current language. A close request while the run is in progress is ignored without a
+// question; otherwise closing ends the program (on page 0 without any change). The program
+// ends through TerminateProgram (KvInstApp.h). GUI thread only.
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/XStringList.h"
+#include "installer/KvXUndo.h"
+#include "shared/KvXLang.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class TKvMultiShellTreeView;
+
+namespace kvinst {
+
+class TKvWizardHeader;
+
+class TUnInstForm : public QWidget {
+    Q_OBJECT
+public:
+    enum : int { pgStart = 0, pgUninstalling = 1, pgFinish = 2 };
+
+    // Created hidden; texts itself at once.
+    explicit TUnInstForm(QWidget* parent = nullptr);
+    ~TUnInstForm() override;
+
+    // The start routine: args is the command line without the program's name (its first
+    // argument the log, quotes removed; without one, ChooseLog asks). Reads the log's header,
+    // the installed language file beside this program, checks the rights, and shows page 0;
+    // or shows why it cannot and asks the program to end.
+    void Start(const std::vector<std::string>& args);
+    void ShowPage(int page);
+    // Page 0's Next: the log with its records, closing running copies, the uninstall run, the
+    // leftover folders, page 2.
+    void Next();
+    void Cancel();
+    // The selected row of the leftover tree: a folder after a question, a file directly.
+    void Delete();
+    // Every leftover folder that still exists, each after its own question.
+    void DeleteAll();
+    // The question for folder, then the deletion (links inside removed as links, never
+    // followed) and the tree rebuilt. False when the folder could not be deleted.
+    bool DeleteFolderAsked(const std::string& folder);
+
+    TKvXUndo Undo;
+    std::string LogPath;
+    TStringList CleanFolders;
+    int Page = pgStart;
+    // How long the run waits for running copies to end after the close request.
+    int CloseWaitMs = 6000;
+    // The open dialog for a log when none is given: the chosen file, or empty when cancelled.
+    std::function<std::string(const std::string& filter, const std::string& folder)> ChooseLog;
+
+    TKvWizardHeader* Header = nullptr;
+    QStackedWidget* Notebook = nullptr;
+    QPushButton* NextButton = nullptr;
+    QPushButton* CancelButton = nullptr;
+    QLabel* StartTitle = nullptr;
+    QLabel* StartText = nullptr;
+    QLabel* StageLabel = nullptr;
+    QProgressBar* ProgressBar = nullptr;
+    QLabel* FinishText = nullptr;
+    TKvMultiShellTreeView* FolderTree = nullptr;
+    QPushButton* DeleteButton = nullptr;
+    QPushButton* DeleteAllButton = nullptr;
+
+    bool Busy() const { return busy_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    // Esc is Cancel.
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void BuildWindow();
+    void Texts();
+    void Progress(uint8_t stage, int32_t percent);
+    void FillCleanFolders();
+    void ReloadTree();
+
+    TMethodObject* listener_ = nullptr;
+    bool busy_ = false;
+};
+
+}  // namespace kvinst

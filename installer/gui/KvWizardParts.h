@@ -1,0 +1,72 @@
+// What the setup and uninstall windows share: the header panel (picture, page caption and its
+// shadow), the texts of the current language as QString, the colours and picture of a
+// setup, the opening of links of their rich-text boxes, and the closing of running copies of
+// the product before files are replaced or removed.
+// GUI thread only. Nothing throws; failures are shown through MessageDialog.
+#pragma once
+
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class TMemoryStream;
+
+namespace kvinst {
+
+// The current language's text of a key.
+QString Word(const char* key);
+
+// The header of a wizard page: a panel with the caption drawn twice (a shadow label behind
+// the caption label, one pixel down and right) and a picture at the right.
+class TKvWizardHeader : public QWidget {
+    Q_OBJECT
+public:
+    explicit TKvWizardHeader(QWidget* parent = nullptr);
+    // Both labels show the caption.
+    void SetCaption(const QString& caption);
+    // The panel takes color1, the caption color3, the shadow color4 (class-library colours).
+    void SetColors(int32_t color1, int32_t color3, int32_t color4);
+    // The picture (a BMP, PNG or JPEG file's bytes); an empty or unreadable stream keeps the
+    // panel without one.
+    void SetPicture(const TMemoryStream& picture);
+
+    QLabel* PageLabel = nullptr;
+    QLabel* PageShLabel = nullptr;
+    QLabel* Picture = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+};
+
+// The frame of a wizard window (fixed size): the header on top, the notebook, a line, and the
+// buttons at the bottom right, a gap before the last (Cancel).
+void LayOutWizard(QWidget* window, QWidget* header, QStackedWidget* notebook, const std::vector<QPushButton*>& buttons);
+// A button of the wizard's bottom row.
+QPushButton* WizardButton(QWidget* window, const char* name);
+// A label that wraps its text, aligned top left; with title, in a larger bold font.
+QLabel* WrappedLabel(QWidget* parent, bool title = false);
+// Moves the window to the middle of the primary screen.
+void CentreOnScreen(QWidget* window);
+
+// A link clicked in a rich-text box: an address holding "mailto:" opens a mail with
+// SendMail, any other goes to OpenURL (web addresses only); a failure is shown.
+void OpenLink(const std::string& url);
+
+// Closes running copies of the product before the run: when a mutex of ExpandMacros(
+// mutexNames) is held and windowTitles is not empty, onClosing() runs (the window shows
+// CapClosing + " " + programName), the close request goes to the windows of those titles,
+// and the program waits up to waitMs while window events flow (less once no mutex is held any
+// more). Then, as long as a mutex is held, MsgUnableCloseApplication asks (CapWarning,
+// exclamation icon, OK and Cancel, OK first): OK tests again, Cancel answers false (the caller
+// ends the program). True when nothing of them runs any more.
+bool CloseRunningCopies(const std::string& mutexNames, const std::string& windowTitles, const std::string& programName,
+                        const std::function<void()>& onClosing, int waitMs);
+
+}  // namespace kvinst

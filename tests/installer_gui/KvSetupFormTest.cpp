@@ -1,0 +1,544 @@
+// The setup window driven page by page off screen: the page lists of a minimal and a full
+// package (a picture of every page), the licence gate, components, folder refusals, the
+// summary, the install and import runs with their results on disk, Skip, the Finish launch,
+// the close query, the start errors, a running copy, and a close request during the install.
+#include "installer/gui/KvSetupForm.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "RunningCopy.h"
+#include "foundation/gui/XQtStrings.h"
+#include "installer/KvData.h"
+#include "installer/KvlgStream.h"
+#include "installer/SetupPackageUtil.h"
+#include "WizardTest.h"
+#include "installer/gui/KvInstApp.h"
+#include "installer/gui/KvLoadForm.h"
+#include "installer/gui/KvWizardParts.h"
+#include "platform/SpecialFolders.h"
+#include "shared/gui/KvRichEdOLE.h"
+#include "shared/gui/KvShellTreeView.h"
+#include "support/ChildProcess.h"
+#include "support/Screens.h"
+#include "support/StubPrograms.h"
+#include "support/WindowSystem.h"
+
+using namespace insttest;
+using namespace kvinst;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Str(const QString& s) { return QStringToWin1252(s); }
+
+// Waits (up to 30 s) until the file exists and is not empty.
+bool WaitForFile(const std::string& path)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::error_code ec;
+    while (std::chrono::steady_clock::now() < end) {
+        if (fs::exists(path, ec) && fs::file_size(path, ec) > 0) return true;
+        std::this_thread::yield();
+    }
+    return false;
+}
+
+class SetupFormTest : public WizardTest {
+protected:
+    void TearDown() override
+    {
+        start.reset();
+        form.reset();
+        WizardTest::TearDown();
+    }
+    std::string OldFolder() const { return root.Path() + "Old Quellbox/"; }
+
+    // Everything a package can offer: readme, licence, two components (Quellbox fixed, the
+    // notice sounds not), folder, group, an earlier version found in OldFolder and its import.
+    void Full(TKvXPackDescription& d)
+    {
+        d.Readme = "Read me first.\r\nQuellbox keeps spam out of your mailboxes.";
+        d.License = "You may use this program on one computer.";
+        d.Copyright = "Copyright (c) Korvane";
+        d.Welcome = "Welcome to Quellbox.";
+        TKvXPackSearch search;
+        search.FileName = OldFolder() + "quellbox";
+        search.MinVersion = "4.0.0.0";
+        search.MaxVersion = "4.99.0.0";
+        d.Searches = {search};
+        TKvXPackImport import;
+        import.Masks = "Settings.ini";
+        import.VersionFrom = "4.0";
+        import.VersionTo = "4.99";
+        d.Imports = {import};
+        WriteVersioned(OldFolder() + "quellbox", "4.5.0.0");
+        WriteFile(OldFolder() + "Settings.ini", "old settings");
+        for (const char* group : {"Games", "Accessories"})
+            fs::create_directories(platform::SpecialFolderPath(platform::sfPrograms) + group);
+    }
+    static void Colours(TKvXInstall& s)
+    {
+        s.Color1 = 0x00FFFFFF;
+        s.Color3 = 0x00800000;
+        s.Color4 = 0x00C0C0C0;
+    }
+
+    // The package (with the header colours), read through the start window, and the wizard.
+    TSetupForm& Open(const TDescribePackage& describe, const TAdjustSetup& adjust = {})
+    {
+        package = MakeTestPackage(root.Path(), "Quellbox Setup.pkg", describe, [&](TKvXInstall& s) {
+            Colours(s);
+            if (adjust) adjust(s);
+        });
+        form = std::make_unique<TSetupForm>(std::vector<std::string>{"-setup", "-s:0", "-f:" + package.Path});
+        // The start window reads the package, takes the language and hands over.
+        start = std::make_unique<TLoadForm>(*form);
+        start->Start();
+        EXPECT_TRUE(form->isVisible());
+        return *form;
+    }
+    void Screen(const std::string& name) { EXPECT_TRUE(qbtest::SaveScreen(*form, "KvSetupForm", name)); }
+    std::string Caption() const { return Str(form->Header->PageLabel->text()); }
+
+    std::unique_ptr<TSetupForm> form;
+    std::unique_ptr<TLoadForm> start;
+    TestPackage package;
+};
+
+}  // namespace
+
+TEST_F(SetupFormTest, MinimalPackageHasFourPages)
+{
+    MessageRecorder shown;
+    TSetupForm& f = Open(MinimalPackage, NoDefaultFolder);
+    EXPECT_EQ(f.PageList, (std::vector<int>{0, 6, 7, 10}));
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(Str(f.windowTitle()), "Installing: Quellbox");
+    EXPECT_EQ(f.CurrentPage, 0);
+    EXPECT_TRUE(f.BackButton->isHidden());
+    EXPECT_EQ(Str(f.NextButton->text()), "Next >");
+    EXPECT_EQ(Str(f.CancelButton->text()), "Cancel");
+    EXPECT_EQ(Str(f.WelcomeDefaultText->text()).substr(0, 30), "This will install Quellbox on ");
+    EXPECT_TRUE(f.WelcomeText->isHidden());  // no welcome text in the package
+    Screen("Minimal-0-Welcome");
+    f.Next();
+    EXPECT_EQ(f.CurrentPage, 6);
+    EXPECT_EQ(Str(f.NextButton->text()), "Install");
+    // No folder page: the data text's "inst folder" gives the install folder.
+    EXPECT_EQ(MacroInstall, InstallFolder());
+    // The desktop box is ticked unless the icons page says otherwise.
+    EXPECT_EQ(f.Summary->SaveToString(),
+              "Destination Folder:\r\n\t" + InstallFolder() + "\r\n\r\nCreate a desktop icon");
+    Screen("Minimal-6-Start");
+    f.Next();
+    EXPECT_EQ(f.CurrentPage, 10);
+    EXPECT_TRUE(shown.Shown.empty());
+    EXPECT_TRUE(fs::exists(InstallFolder() + "quellbox"));
+    EXPECT_TRUE(fs::exists(Kvui() + "Quellbox.ui3"));
+    EXPECT_EQ(Str(f.CancelButton->text()), "Finish");
+    EXPECT_TRUE(f.BackButton->isHidden());
+    EXPECT_TRUE(f.NextButton->isHidden());
+    Screen("Minimal-10-Finish");
+}
+
+TEST_F(SetupFormTest, FullPackageHasEveryPage)
+{
+    TSetupForm& f = Open([this](TKvXPackDescription& d) { Full(d); });
+    ASSERT_EQ(f.PageList, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    const std::vector<std::pair<const char*, const char*>> pages = {
+        {"Welcome", "Installing"},
+        {"Readme", "Readme"},
+        {"License", "Software License Agreement"},
+        {"Components", "Select Components"},
+        {"Folder", "Select Destination Folder"},
+        {"Icons", "Select Start Menu Folder"},
+        {"Start", "Install"},
+        {"Installing", "Installing"},
+        {"Upgrade", "Import"},
+        {"Upgrading", "Importing"},
+        {"Finish", "Setup Complete"},
+    };
+    for (int i = 0; i < static_cast<int>(pages.size()); ++i) {
+        f.ShowPageIdx(i);
+        EXPECT_EQ(f.Notebook->currentIndex(), i);
+        EXPECT_EQ(Caption(), pages[i].second) << i;
+        EXPECT_EQ(Str(f.Header->PageShLabel->text()), pages[i].second);
+        if (i == 7 || i == 9) {
+            (i == 7 ? f.FileLabel : f.UpgradeFileLabel)->setText("quellbox");
+            (i == 7 ? f.ProgressBar : f.UpgradeProgressBar)->setValue(40);
+        }
+        Screen("Full-" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "-" + pages[i].first);
+    }
+    EXPECT_EQ(Str(f.CopyLabel->text()), "Copyright (c) Korvane");
+    EXPECT_FALSE(f.WelcomeText->isHidden());
+    EXPECT_EQ(f.ReadmeText->toPlainText().toStdString(), "Read me first.\nQuellbox keeps spam out of your mailboxes.");
+    EXPECT_EQ(f.ComponentList->count(), 2);
+    EXPECT_EQ(Str(f.FolderEdit->text()), RemoveBackslash(InstallFolder()));
+    EXPECT_EQ(Str(f.FolderLabel->text()), "Setup will install Quellbox to the following folder");
+    EXPECT_EQ(Str(f.GroupEdit->text()), "Korvane Quellbox");
+    EXPECT_FALSE(f.DesktopCheck->isHidden());
+    EXPECT_EQ(Str(f.UpgradeEdit->text()), OldFolder());
+    EXPECT_FALSE(f.LaunchCheck->isHidden());
+}
+
+TEST_F(SetupFormTest, LicenceGatesNextAndBackComesOut)
+{
+    TSetupForm& f = Open([this](TKvXPackDescription& d) { Full(d); });
+    f.Next();  // readme
+    EXPECT_EQ(f.CurrentPage, 1);
+    f.Next();
+    ASSERT_EQ(f.CurrentPage, 2);
+    EXPECT_FALSE(f.NextButton->isEnabled());
+    f.Next();  // refused while the box is clear
+    EXPECT_EQ(f.CurrentPage, 2);
+    f.LicenseCheck->setChecked(true);
+    EXPECT_TRUE(f.NextButton->isEnabled());
+    f.LicenseCheck->setChecked(false);
+    EXPECT_FALSE(f.NextButton->isEnabled());
+    f.Back();
+    EXPECT_EQ(f.CurrentPage, 1);
+    EXPECT_TRUE(f.NextButton->isEnabled());
+    f.Next();
+    EXPECT_FALSE(f.NextButton->isEnabled());
+    f.LicenseCheck->setChecked(true);
+    f.Next();
+    EXPECT_EQ(f.CurrentPage, 3);
+}
+
+TEST_F(SetupFormTest, ComponentsSummaryAndBackFromStart)
+{
+    TSetupForm& f = Open([this](TKvXPackDescription& d) { Full(d); });
+    f.LicenseCheck->setChecked(true);
+    f.ShowPageIdx(3);
+    QListWidgetItem* quellbox = f.ComponentList->item(0);
+    QListWidgetItem* sounds = f.ComponentList->item(1);
+    EXPECT_EQ(Str(quellbox->text()), "Quellbox");
+    EXPECT_EQ(quellbox->checkState(), Qt::Checked);
+    EXPECT_EQ(sounds->checkState(), Qt::Checked);
+    quellbox->setCheckState(Qt::Unchecked);  // fixed: stays ticked
+    EXPECT_EQ(quellbox->checkState(), Qt::Checked);
+    f.ComponentList->setCurrentRow(1);
+    EXPECT_EQ(f.DescriptionText->toPlainText().toStdString(), "The sounds Quellbox can play when new mail has arrived and when a check has failed.");
+    f.ComponentList->setCurrentRow(-1);
+    EXPECT_TRUE(f.DescriptionText->toPlainText().isEmpty());
+    f.ShowPageIdx(5);
+    ASSERT_EQ(f.ExistingList->count(), 2);
+    EXPECT_EQ(Str(f.ExistingList->item(0)->text()), "Accessories");
+    f.ExistingList->setCurrentRow(1);
+    EXPECT_EQ(Str(f.GroupEdit->text()), "Games");
+    f.GroupEdit->setText("My Mail");
+    f.ShowPageIdx(6);
+    EXPECT_EQ(SelectedComponents.to_ulong(), 0b11u);
+    EXPECT_TRUE(CreateDesktopShortcut);
+    EXPECT_EQ(MacroGroup, "My Mail");
+    EXPECT_EQ(f.Summary->SaveToString(), "Destination Folder:\r\n\t" + InstallFolder() +
+                                             "\r\n\r\nStart Menu Folder:\r\n\tMy Mail\r\n\r\n"
+                                             "Install Components:\r\n\tQuellbox\r\n\tNotice sounds\r\n\r\n"
+                                             "Create a desktop icon");
+    // Back to the components, the sounds unticked, forward again.
+    f.Back();
+    f.Back();
+    f.Back();
+    EXPECT_EQ(f.CurrentPage, 3);
+    sounds->setCheckState(Qt::Unchecked);
+    f.ShowPageIdx(5);
+    f.DesktopCheck->setChecked(false);
+    f.Next();
+    EXPECT_EQ(f.CurrentPage, 6);
+    EXPECT_EQ(SelectedComponents.to_ulong(), 0b01u);
+    EXPECT_FALSE(CreateDesktopShortcut);
+    EXPECT_EQ(f.Summary->SaveToString().find("Notice sounds"), std::string::npos);
+    Screen("Start-Summary");
+    f.Back();
+    EXPECT_EQ(Str(f.NextButton->text()), "Next >");
+}
+
+TEST_F(SetupFormTest, FolderPageRefusals)
+{
+    const std::string holding = root.Path() + "holding/";
+    WriteVersioned(holding + "quellbox", "4.2.0.0");
+    struct Case {
+        const char* name;
+        uint8_t kind;
+        bool keep;
+        std::string folder;
+        std::string message;  // empty: accepted
+    };
+    const std::vector<Case> cases = {
+        {"kind 0 finds an old version", 0, false, holding,
+         "You are not allowed to install Quellbox in selected folder. Please select another folder."},
+        {"kind 0, empty folder", 0, false, root.Path() + "fresh", ""},
+        {"kind 1 without the version", 1, true, root.Path() + "fresh",
+         "Setup was unable to find Quellbox in selected folder. To proceed with installation select folder that "
+         "contains Quellbox."},
+        {"kind 1 with the version", 1, true, holding, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageRecorder shown;
+        TSetupForm& f = Open(
+            [&](TKvXPackDescription& d) {
+                MinimalPackage(d);
+                TKvXPackSearch search;
+                search.FileName = "<install>quellbox";
+                search.MinVersion = "4.0.0.0";
+                search.MaxVersion = "4.99.0.0";
+                search.SearchKind = c.kind;
+                d.Searches = {search};
+            },
+            [&](TKvXInstall& s) { s.KeepFolder1 = c.keep; });
+        f.Next();
+        ASSERT_EQ(f.CurrentPage, 4);
+        if (c.keep) {
+            // Kept folders: nothing found before, so the drive's root is proposed.
+            EXPECT_EQ(Str(f.FolderLabel->text()), "Setup was unable to find Quellbox");
+            EXPECT_EQ(Str(f.FolderEdit->text()), root.Path());
+        }
+        f.FolderEdit->setText(QString::fromStdString(c.folder));
+        f.Next();
+        if (c.message.empty()) {
+            EXPECT_TRUE(shown.Shown.empty());
+            EXPECT_EQ(f.CurrentPage, 6);
+            EXPECT_EQ(MacroInstall, IncludeBackslash(c.folder));
+        } else {
+            ASSERT_EQ(shown.Shown.size(), 1u);
+            EXPECT_EQ(shown.Shown[0].Text, c.message);
+            EXPECT_EQ(shown.Shown[0].Caption, "Warning");
+            EXPECT_EQ(shown.Shown[0].Icon, 32515);
+            EXPECT_EQ(f.CurrentPage, 4);
+        }
+        start.reset();
+        form.reset();
+    }
+}
+
+TEST_F(SetupFormTest, EmptyOrRelativeFolderKeepsNextDisabled)
+{
+    fs::create_directories(root.Path() + "Apps");
+    TSetupForm& f = Open(MinimalPackage);
+    f.Next();
+    ASSERT_EQ(f.CurrentPage, 4);
+    for (const char* text : {"", "   ", "relative/folder", "Quellbox"}) {
+        f.FolderEdit->setText(text);
+        EXPECT_FALSE(f.NextButton->isEnabled()) << text;
+        f.Next();
+        EXPECT_EQ(f.CurrentPage, 4) << text;
+    }
+    // A Windows path maps below the root; the tree's choice adds the folder name.
+    f.FolderEdit->setText("C:\\Programs\\Quellbox");
+    EXPECT_TRUE(f.NextButton->isEnabled());
+    ASSERT_TRUE(f.FolderTree->SetPath(root.Path() + "Apps"));
+    EXPECT_EQ(Str(f.FolderEdit->text()), root.Path() + "Apps/Quellbox");
+    Screen("Folder");
+    f.Next();
+    EXPECT_EQ(MacroInstall, root.Path() + "Apps/Quellbox/");
+}
+
+TEST_F(SetupFormTest, InstallImportAndFinishLaunch)
+{
+    MessageRecorder shown;
+    qbtest::ScopedEnv launchLog("QB_LAUNCH_LOG", root.Path() + "launched.txt");
+    TSetupForm& f = Open([this](TKvXPackDescription& d) { Full(d); }, [](TKvXInstall& s) {
+        s.LaunchParams = "first \"two words\" 'single' $HOME;touch${IFS}pwned |cat `id` \"a \\\"quote\\\"\"";
+    });
+    f.LicenseCheck->setChecked(true);
+    f.ShowPageIdx(3);
+    f.ComponentList->item(1)->setCheckState(Qt::Unchecked);  // no sounds
+    f.ShowPageIdx(5);
+    f.Next();
+    ASSERT_EQ(f.CurrentPage, 6);
+    f.Next();  // install
+    ASSERT_EQ(f.CurrentPage, 8);
+    EXPECT_TRUE(shown.Shown.empty());
+    EXPECT_TRUE(fs::exists(InstallFolder() + "quellbox"));
+    EXPECT_FALSE(fs::exists(InstallFolder() + "mail.wav"));
+    EXPECT_TRUE(fs::exists(Kvui() + "Quellbox.ui3"));
+    EXPECT_TRUE(fs::exists(Kvui() + "000903st.lg"));  // the language of the install, for the uninstaller
+    EXPECT_FALSE(fs::exists(InstallFolder() + "Settings.ini"));
+    EXPECT_EQ(Str(f.NextButton->text()), "Import");
+    EXPECT_EQ(Str(f.CancelButton->text()), "Skip");
+    EXPECT_TRUE(f.BackButton->isHidden());
+    Screen("Upgrade");
+    f.Next();  // import
+    EXPECT_EQ(f.CurrentPage, 10);
+    EXPECT_EQ(ReadFile(InstallFolder() + "Settings.ini"), "old settings");
+    EXPECT_FALSE(ProgramTerminating());
+    Screen("Finish");
+    f.Cancel();  // Finish: closes and starts the program
+    EXPECT_TRUE(ProgramTerminating());
+    EXPECT_TRUE(shown.Shown.empty());
+    ASSERT_TRUE(WaitForFile(root.Path() + "launched.txt"));
+    EXPECT_EQ(ReadFile(root.Path() + "launched.txt"),
+              "first\ntwo words\n'single'\n$HOME;touch${IFS}pwned\n|cat\n`id`\na \"quote\"\n");
+}
+
+TEST_F(SetupFormTest, SkipLeavesTheOldDataAndAPresentLanguageFileStays)
+{
+    WriteFile(Kvui() + "000903st.lg", "mine");
+    TSetupForm& f = Open([this](TKvXPackDescription& d) { Full(d); });
+    f.LicenseCheck->setChecked(true);
+    f.LaunchCheck->setChecked(false);
+    f.ShowPageIdx(6);
+    f.Next();
+    ASSERT_EQ(f.CurrentPage, 8);
+    f.Cancel();  // Skip
+    EXPECT_EQ(f.CurrentPage, 10);
+    EXPECT_FALSE(fs::exists(InstallFolder() + "Settings.ini"));
+    EXPECT_EQ(ReadFile(Kvui() + "000903st.lg"), "mine");
+    EXPECT_FALSE(ProgramTerminating());
+}
+
+TEST_F(SetupFormTest, CloseQueryOnEveryPageButFinish)
+{
+    TSetupForm& f = Open([this](TKvXPackDescription& d) { Full(d); });
+    for (int idx : {0, 2, 6, 8}) {
+        f.ShowPageIdx(idx);
+        for (int32_t answer : {1, 2}) {
+            ClearProgramTermination();
+            MessageRecorder shown({answer});
+            EXPECT_FALSE(qbtest::ClickCloseBox(f));
+            ASSERT_EQ(shown.Shown.size(), 1u);
+            const ShownMessage& m = shown.Shown[0];
+            EXPECT_EQ(m.Caption, "Exit Setup");
+            EXPECT_EQ(m.Text.substr(0, 40), "Setup is not complete. If you quit the S");
+            EXPECT_EQ(m.Icon, 32515);
+            EXPECT_EQ(m.Default, 0);
+            EXPECT_EQ(m.Buttons, (std::vector<std::pair<std::string, int32_t>>{{"Resume", 1}, {"Exit Setup", 2}}));
+            EXPECT_EQ(ProgramTerminating(), answer == 2) << idx;
+        }
+    }
+    // Cancel asks the same (but Skip on the upgrade page).
+    ClearProgramTermination();
+    f.ShowPageIdx(0);
+    {
+        MessageRecorder shown({2});
+        f.Cancel();
+        EXPECT_EQ(shown.Shown.size(), 1u);
+        EXPECT_TRUE(ProgramTerminating());
+    }
+    ClearProgramTermination();
+    f.LaunchCheck->setChecked(false);
+    f.ShowPageIdx(10);
+    MessageRecorder shown;
+    EXPECT_TRUE(qbtest::ClickCloseBox(f));
+    EXPECT_TRUE(shown.Shown.empty());
+    EXPECT_TRUE(ProgramTerminating());
+}
+
+TEST_F(SetupFormTest, StartErrorsEndWithoutTheWizard)
+{
+    const TestPackage good = MakeTestPackage(root.Path(), "good.pkg");
+    const TestPackage admin = MakeTestPackage(root.Path(), "admin.pkg", {}, [](TKvXInstall& s) { s.RequiresAdmin = true; });
+    WriteFile(root.Path() + "damaged.pkg", ReadFile(good.Path).substr(0, static_cast<size_t>(good.SetupOffset) + 50));
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"-setup", "-f:" + good.Path}, "Error Starting Setup"},
+        {{"-setup", "-s:77", "-f:" + good.Path}, "Error Starting Setup"},
+        {{"-setup", "-s:0", "-f:" + root.Path() + "damaged.pkg"}, "Error Starting Setup"},
+        {{"-setup", "-s:0", "-f:" + admin.Path}, "Warning"},
+    };
+    for (const auto& [args, caption] : cases) {
+        ClearProgramTermination();
+        MessageRecorder shown;
+        TSetupForm f(args);
+        EXPECT_FALSE(f.ReadSetup({}));
+        EXPECT_TRUE(ProgramTerminating());
+        ASSERT_EQ(shown.Shown.size(), 1u);
+        EXPECT_EQ(shown.Shown[0].Caption, caption);
+        EXPECT_FALSE(f.isVisible());
+    }
+}
+
+TEST_F(SetupFormTest, RunningCopyIsClosedOrTheSetupCancelled)
+{
+    for (bool obey : {true, false}) {
+        SCOPED_TRACE(obey ? "obeys" : "ignores");
+        ClearProgramTermination();
+        qbtest::ChildProcess copy({"--child", "running-copy", "Korvane Quellbox", "Quellbox", obey ? "1" : "0"});
+        ASSERT_EQ(copy.ReadLine(), "ready");
+        MessageRecorder shown({2});  // Cancel when asked to close it by hand
+        fs::remove_all(InstallFolder());  // what the first round installed
+        fs::remove_all(Kvui());
+        TSetupForm& f = Open(MinimalPackage, NoDefaultFolder);
+        f.CloseWaitMs = obey ? 30000 : 0;  // the obeying copy ends long before
+        f.Next();
+        f.Next();
+        EXPECT_EQ(copy.ReadLine(), "asked");
+        if (obey) {
+            EXPECT_EQ(copy.Wait(), 0);
+            EXPECT_TRUE(shown.Shown.empty());
+            EXPECT_EQ(f.CurrentPage, 10);
+            EXPECT_TRUE(fs::exists(InstallFolder() + "quellbox"));
+        } else {
+            ASSERT_EQ(shown.Shown.size(), 1u);
+            EXPECT_EQ(shown.Shown[0].Text,
+                      "Unable to automatically close Quellbox!\r\nExit from Quellbox and then click OK.");
+            EXPECT_EQ(shown.Shown[0].Caption, "Warning");
+            EXPECT_EQ(shown.Shown[0].Buttons.size(), 2u);
+            EXPECT_TRUE(ProgramTerminating());
+            EXPECT_FALSE(fs::exists(InstallFolder()));
+            EXPECT_FALSE(fs::exists(Kvui() + "Quellbox.ui3"));
+        }
+        start.reset();
+        form.reset();
+    }
+}
+
+TEST_F(SetupFormTest, CloseRequestDuringTheInstallIsIgnored)
+{
+    MessageRecorder shown;
+    TSetupForm& f = Open(MinimalPackage, NoDefaultFolder);
+    auto progress = f.Package.SetupData.OnProgress;
+    int requests = 0;
+    bool accepted = false;
+    f.Package.SetupData.OnProgress = [&](TObject* o, uint8_t stage, int32_t percent, const std::string& text) {
+        progress(o, stage, percent, text);
+        if (requests++ == 0) {
+            EXPECT_TRUE(f.Busy());
+            EXPECT_FALSE(f.CancelButton->isEnabled());
+            accepted = qbtest::ClickCloseBox(f);
+            Screen("Installing");
+        }
+    };
+    f.Next();
+    f.Next();
+    EXPECT_GT(requests, 0);
+    EXPECT_FALSE(accepted);
+    EXPECT_TRUE(shown.Shown.empty());  // no question
+    EXPECT_FALSE(ProgramTerminating());
+    EXPECT_EQ(f.CurrentPage, 10);
+    EXPECT_TRUE(fs::exists(Kvui() + "Quellbox.ui3"));
+}
+
+TEST_F(SetupFormTest, LinksInTheTextBoxesOpenWebPagesAndMail)
+{
+    qbtest::StubPrograms stubs(root.Path());
+    stubs.Add("xdg-open", 0);
+    stubs.Add("xdg-email", 0);
+    TSetupForm& f = Open([this](TKvXPackDescription& d) { Full(d); });
+    MessageRecorder shown;
+    emit f.ReadmeText->URLClick("https://example.org/quellbox?a=1&b=2", Qt::LeftButton);
+    EXPECT_EQ(stubs.WaitForCalls("xdg-open", 1), (std::vector<qbtest::TCall>{{"https://example.org/quellbox?a=1&b=2"}}));
+    emit f.LicenseText->URLClick("mailto:support@example.org", Qt::LeftButton);
+    EXPECT_EQ(stubs.WaitForCalls("xdg-email", 1), (std::vector<qbtest::TCall>{{"mailto:support@example.org"}}));
+    emit f.ReadmeText->URLClick("https://example.org/right", Qt::RightButton);  // only the left button opens
+    EXPECT_TRUE(shown.Shown.empty());
+    // Anything but a web or mail address is refused, and said so.
+    emit f.DescriptionText->URLClick("file:///etc/passwd", Qt::LeftButton);
+    ASSERT_EQ(shown.Shown.size(), 1u);
+    EXPECT_NE(shown.Shown[0].Text.find("file:///etc/passwd"), std::string::npos);
+    EXPECT_EQ(stubs.Calls("xdg-open").size(), 1u);
+}

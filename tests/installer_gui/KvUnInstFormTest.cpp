@@ -1,0 +1,337 @@
+// The uninstall window driven off screen: the start from a quoted log, the logs it refuses,
+// the log chosen in the open dialog, the data text's install folder, the language of the
+// install and the rights; the run itself (a second load that fails runs nothing), a close
+// request during it, and the leftover folders with No, Yes, Delete and Delete All.
+#include "installer/gui/KvUnInstForm.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "foundation/gui/XQtStrings.h"
+#include "installer/KvData.h"
+#include "installer/KvSetupRead.h"
+#include "installer/KvlgStream.h"
+#include "installer/SetupPackageUtil.h"
+#include "WizardTest.h"
+#include "installer/gui/KvInstApp.h"
+#include "installer/gui/KvWizardParts.h"
+#include "shared/gui/KvShellCtrls.h"
+#include "support/Screens.h"
+#include "support/WindowSystem.h"
+
+using namespace insttest;
+using namespace kvinst;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Str(const QString& s) { return QStringToWin1252(s); }
+
+class UnInstFormTest : public WizardTest {
+protected:
+    void SetUp() override
+    {
+        WizardTest::SetUp();
+        exeDir_ = kv::ExeDir;
+    }
+    void TearDown() override
+    {
+        form.reset();
+        kv::ExeDir = exeDir_;
+        WizardTest::TearDown();
+    }
+    std::string Log() const { return Kvui() + "Quellbox.ui3"; }
+    std::string Leftover() const { return root.Path() + "Leftover/"; }
+    std::string Outside() const { return root.Path() + "Outside/"; }
+
+    // Installs a package (made by the packer) without windows; its log lists two leftover
+    // folders when offerClean is set: Leftover (made here, with a file, a sub-folder and a
+    // link to a folder outside) and one that never exists.
+    void Install(bool offerClean = true)
+    {
+        const TestPackage p = MakeTestPackage(root.Path(), "setup.pkg", [&](TKvXPackDescription& d) {
+            d.OfferCleanFolders = offerClean;
+            d.CleanFolders = {Leftover(), root.Path() + "Never"};
+        }, [](TKvXInstall& s) {
+            s.Color1 = 0x00FFFFFF;
+            s.Color3 = 0x00800000;
+            s.Color4 = 0x00C0C0C0;
+        });
+        TKvSetupPackage package;
+        ASSERT_EQ(ReadSetupPackage({"-setup", "-s:0", "-f:" + p.Path}, package), TKvSetupReadResult::Ready);
+        ASSERT_TRUE(package.SetupData.Install(package.PackageStream.get()));
+        ASSERT_TRUE(fs::exists(Log()));
+        WriteFile(Leftover() + "Settings.ini", "user data");
+        WriteFile(Leftover() + "Logs/today.log", "log");
+        WriteFile(Outside() + "keep.txt", "keep");
+        fs::create_directory_symlink(Outside(), Leftover() + "link");
+    }
+    TUnInstForm& Start(const std::vector<std::string>& args)
+    {
+        form = std::make_unique<TUnInstForm>();
+        form->CloseWaitMs = 0;
+        form->Start(args);
+        return *form;
+    }
+    void Screen(const std::string& name) { EXPECT_TRUE(qbtest::SaveScreen(*form, "KvUnInstForm", name)); }
+
+    std::unique_ptr<TUnInstForm> form;
+    std::string exeDir_;
+};
+
+// The row of path below the tree's top-level rows (two levels deep).
+QModelIndex RowOf(TKvMultiShellTreeView& tree, const std::string& path)
+{
+    TKvShellFolderModel& m = tree.Model();
+    for (int r = 0; r < m.rowCount(); ++r) {
+        const QModelIndex top = m.index(r, 0);
+        if (m.PathOf(top) == path) return top;
+        if (m.canFetchMore(top)) m.fetchMore(top);
+        for (int c = 0; c < m.rowCount(top); ++c) {
+            const QModelIndex child = m.index(c, 0, top);
+            if (m.PathOf(child) == path) return child;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+TEST_F(UnInstFormTest, RemovesTheInstallationFromAQuotedLog)
+{
+    Install();
+    MessageRecorder shown;
+    TUnInstForm& f = Start({"\"" + Log() + "\""});
+    EXPECT_TRUE(shown.Shown.empty());
+    EXPECT_FALSE(ProgramTerminating());
+    ASSERT_TRUE(f.isVisible());
+    EXPECT_EQ(f.LogPath, Log());
+    EXPECT_EQ(Str(f.windowTitle()), "Removing Program From Your Computer");
+    EXPECT_EQ(Str(f.Header->PageLabel->text()), "Confirm Uninstall");
+    EXPECT_EQ(Str(f.StartTitle->text()), "Removing: Quellbox");
+    EXPECT_NE(Str(f.StartText->text()).find("Removing files from folder:\r\n " + InstallFolder()), std::string::npos);
+    EXPECT_FALSE(f.NextButton->isHidden());
+    EXPECT_EQ(Str(f.CancelButton->text()), "Cancel");
+    Screen("0-Start");
+
+    int reports = 0;
+    auto progress = f.Undo.OnProgress;
+    f.Undo.OnProgress = [&](TObject* o, uint8_t stage, int32_t percent, const std::string& text) {
+        progress(o, stage, percent, text);
+        if (reports++ == 2) {
+            EXPECT_EQ(f.Page, 1);
+            EXPECT_FALSE(f.CancelButton->isEnabled());
+            EXPECT_TRUE(f.NextButton->isHidden());
+            EXPECT_FALSE(qbtest::ClickCloseBox(f));  // ignored while the run goes on
+            Screen("1-Removing");
+        }
+    };
+    f.Next();
+    EXPECT_GT(reports, 2);
+    EXPECT_TRUE(shown.Shown.empty());
+    EXPECT_FALSE(ProgramTerminating());
+    EXPECT_EQ(f.Page, 2);
+    EXPECT_EQ(f.ProgressBar->value(), 100);
+    EXPECT_FALSE(fs::exists(InstallFolder() + "quellbox"));
+    EXPECT_FALSE(fs::exists(Log()));
+    EXPECT_EQ(Str(f.Header->PageLabel->text()), "Uninstall Complete");
+    EXPECT_EQ(Str(f.FinishText->text()), "The following files were created before or after the installation.");
+    EXPECT_EQ(f.CleanFolders.Count(), 2);
+    EXPECT_FALSE(f.FolderTree->isHidden());
+    EXPECT_FALSE(f.DeleteAllButton->isHidden());
+    EXPECT_EQ(Str(f.CancelButton->text()), "Finish");
+    EXPECT_TRUE(f.CancelButton->isEnabled());
+    Screen("2-Finish-Leftovers");
+    f.Cancel();
+    EXPECT_TRUE(ProgramTerminating());
+    EXPECT_TRUE(fs::exists(Leftover() + "Settings.ini"));  // Finish deletes nothing
+}
+
+TEST_F(UnInstFormTest, LeftoverFoldersAskBeforeTheyGo)
+{
+    Install();
+    TUnInstForm& f = Start({Log()});
+    {
+        MessageRecorder shown;
+        f.Next();
+        EXPECT_TRUE(shown.Shown.empty());
+    }
+    // Delete without a selection does nothing; No keeps the folder and the tree.
+    {
+        MessageRecorder shown({7});
+        f.Delete();
+        EXPECT_TRUE(shown.Shown.empty());
+        f.DeleteAll();
+        ASSERT_EQ(shown.Shown.size(), 1u);  // the folder that never existed is passed over
+        EXPECT_EQ(shown.Shown[0].Text,
+                  "Are you sure you want to delete folder " + RemoveBackslash(Leftover()) + " and its contents?");
+        EXPECT_EQ(shown.Shown[0].Caption, "Confirm");
+        EXPECT_EQ(shown.Shown[0].Icon, 32514);
+        EXPECT_EQ(shown.Shown[0].Default, 1);  // No
+        EXPECT_TRUE(fs::exists(Leftover() + "Settings.ini"));
+        EXPECT_TRUE(RowOf(*f.FolderTree, RemoveBackslash(Leftover())).isValid());
+    }
+    // A file is deleted at once, without a question.
+    {
+        MessageRecorder shown;
+        const QModelIndex file = RowOf(*f.FolderTree, Leftover() + "Settings.ini");
+        ASSERT_TRUE(file.isValid());
+        f.FolderTree->setCurrentIndex(file);
+        f.Delete();
+        EXPECT_TRUE(shown.Shown.empty());
+        EXPECT_FALSE(fs::exists(Leftover() + "Settings.ini"));
+        EXPECT_FALSE(RowOf(*f.FolderTree, Leftover() + "Settings.ini").isValid());
+    }
+    // Yes: the folder goes; the link inside goes as a link, the folder it points to stays.
+    {
+        MessageRecorder shown({6});
+        f.DeleteAll();
+        ASSERT_EQ(shown.Shown.size(), 1u);
+        EXPECT_FALSE(fs::exists(Leftover()));
+        EXPECT_EQ(ReadFile(Outside() + "keep.txt"), "keep");
+        EXPECT_FALSE(RowOf(*f.FolderTree, RemoveBackslash(Leftover())).isValid());
+        Screen("2-Finish-Deleted");
+    }
+    // Nothing left: Delete All asks nothing.
+    MessageRecorder shown;
+    f.DeleteAll();
+    EXPECT_TRUE(shown.Shown.empty());
+}
+
+TEST_F(UnInstFormTest, WithoutCleanFoldersTheTreeStaysHidden)
+{
+    Install(false);
+    TUnInstForm& f = Start({Log()});
+    f.Next();
+    EXPECT_EQ(f.Page, 2);
+    EXPECT_EQ(Str(f.FinishText->text()), "Uninstall successfully completed");
+    EXPECT_TRUE(f.FolderTree->isHidden());
+    EXPECT_TRUE(f.DeleteButton->isHidden());
+    EXPECT_TRUE(fs::exists(Leftover()));
+    Screen("2-Finish");
+}
+
+TEST_F(UnInstFormTest, RefusedLogsEndBeforeAnyChange)
+{
+    const TestPackage p = MakeTestPackage(root.Path(), "setup.pkg");
+    TKvXInstall setup;
+    setup.BaseOffset = p.SetupOffset;
+    ASSERT_TRUE(setup.LoadFromFile(p.Path, true));
+    ASSERT_TRUE(setup.SaveToFile(root.Path() + "setup.ui3"));  // a setup data file: format 3002
+    WriteFile(root.Path() + "text.ui3", "not a log");
+    for (const std::string& log : {root.Path() + "missing.ui3", root.Path() + "setup.ui3", root.Path() + "text.ui3"}) {
+        ClearProgramTermination();
+        MessageRecorder shown;
+        TUnInstForm& f = Start({log});
+        EXPECT_TRUE(ProgramTerminating()) << log;
+        EXPECT_FALSE(f.isVisible());
+        ASSERT_EQ(shown.Shown.size(), 1u);
+        EXPECT_EQ(shown.Shown[0].Text, "Unable to open uninstall data file " + log);
+        EXPECT_EQ(shown.Shown[0].Caption, "Error Starting Uninstall");
+        EXPECT_EQ(shown.Shown[0].Icon, 32513);
+    }
+}
+
+TEST_F(UnInstFormTest, WithoutALogTheUserPicksOne)
+{
+    kv::ExeDir = root.Path() + "exe/";
+    std::vector<std::pair<std::string, std::string>> asked;
+    for (bool pick : {false, true}) {
+        ClearProgramTermination();
+        MessageRecorder shown;
+        form = std::make_unique<TUnInstForm>();
+        form->ChooseLog = [&](const std::string& filter, const std::string& folder) {
+            asked.emplace_back(filter, folder);
+            return pick ? root.Path() + "picked.ui3" : std::string();
+        };
+        form->Start({});
+        EXPECT_TRUE(ProgramTerminating());
+        // Cancelled: ends without a word; picked (a missing file here): its message.
+        EXPECT_EQ(shown.Shown.size(), pick ? 1u : 0u);
+        if (pick) {
+            EXPECT_EQ(shown.Shown[0].Text, "Unable to open uninstall data file " + root.Path() + "picked.ui3");
+        }
+    }
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].first, "Korvane Uninstall log (*.ui3)|*.ui3");
+    EXPECT_EQ(asked[0].second, root.Path() + "exe/");
+}
+
+TEST_F(UnInstFormTest, FolderFromTheDataTextLanguageAndRights)
+{
+    // A German language file beside the uninstaller, as the setup wrote it.
+    kv::ExeDir = root.Path() + "exe/";
+    TKvXLanguage german;
+    german.Header.LangID = 7;
+    german.Header.Kind = 1;
+    german.Header.Version = 3;
+    german.Header.Strings[0] = "Deutsch";
+    TMemoryStream words("LangID=$0007\r\nLangName=Deutsch\r\nCapRemovingProgramFromYourComputer=Programm entfernen\r\n"
+                        "CapRemoving=Entfernen\r\n");
+    german.LoadWords(words, true);
+    fs::create_directories(kv::ExeDir);
+    ASSERT_TRUE(SaveLanguageFile(german, LanguageFileNameIn(kv::ExeDir, 7)));
+
+    struct Case {
+        int32_t language;
+        bool requiresAdmin;
+        std::string title;
+    };
+    for (const Case& c : {Case{7, false, "Programm entfernen"}, Case{12, false, "Removing Program From Your Computer"},
+                          Case{9, true, ""}}) {
+        ClearProgramTermination();
+        kvinst::InitMacros();
+        data = std::make_unique<TData>();  // English again
+        TKvXUndo log;
+        log.Version = 3000;
+        log.LanguageId = c.language;
+        log.RequiresAdmin = c.requiresAdmin;
+        log.DisplayName = "Quellbox";
+        log.DataText = "<inst folder><pf>Korvane\\Quellbox</inst folder>";
+        const std::string file = root.Path() + "hand.ui3";
+        ASSERT_TRUE(log.SaveToFile(file));
+        MessageRecorder shown;
+        TUnInstForm& f = Start({file});
+        if (c.requiresAdmin) {
+            ASSERT_EQ(shown.Shown.size(), 1u);
+            EXPECT_EQ(shown.Shown[0].Text,
+                      "This installation can only be uninstalled by a user with administrative privileges.");
+            EXPECT_EQ(shown.Shown[0].Caption, "");  // the application's title
+            EXPECT_EQ(shown.Shown[0].Icon, 32515);
+            EXPECT_TRUE(ProgramTerminating());
+            continue;
+        }
+        EXPECT_TRUE(shown.Shown.empty());
+        EXPECT_EQ(Str(f.windowTitle()), c.title);
+        // No install folder in the log: the data text's, expanded (the German table here has
+        // no welcome text).
+        if (c.language != 7) {
+            EXPECT_NE(Str(f.StartText->text()).find(" " + kv::ProgramFilesDir + "Korvane/Quellbox"), std::string::npos)
+                << Str(f.StartText->text());
+        }
+        if (c.language == 7) Screen("0-Start-German");
+    }
+}
+
+TEST_F(UnInstFormTest, ALogThatNoLongerReadsRunsNothing)
+{
+    Install();
+    TUnInstForm& f = Start({Log()});
+    ASSERT_TRUE(f.isVisible());
+    const std::string bytes = ReadFile(Log());
+    WriteFile(Log(), bytes.substr(0, bytes.size() / 2));
+    MessageRecorder shown;
+    f.Next();
+    ASSERT_EQ(shown.Shown.size(), 1u);
+    EXPECT_EQ(shown.Shown[0].Text, "Unable to open uninstall data file " + Log());
+    EXPECT_TRUE(ProgramTerminating());
+    EXPECT_TRUE(fs::exists(InstallFolder() + "quellbox"));
+}
