@@ -2,13 +2,15 @@
 // choose the offset (little-endian, may point anywhere, also before the start or past the
 // end), the rest is the package file. Whatever it reads, a ready setup has setup data of
 // format 3002 with objects and an open package. The special folders, registry and lock files
-// live in a temporary root of this process.
+// live in a temporary root of this process, removed at its end. Seed inputs:
+// tests/data/fuzz/installer_setupread/ (a package made by kvpack behind offset 0).
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -22,14 +24,23 @@ void Check(bool ok)
     if (!ok) __builtin_trap();
 }
 
+std::string fuzzRoot;
+
+void RemoveRoot()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(fuzzRoot, ec);
+}
+
 const std::string& PackageFile()
 {
     static const std::string file = [] {
-        std::string root = (std::filesystem::temp_directory_path() / "qbfuzz-XXXXXX").string();
-        if (!::mkdtemp(root.data())) __builtin_trap();
-        ::setenv("QUELLBOX_ROOT", root.c_str(), 1);
+        fuzzRoot = (std::filesystem::temp_directory_path() / "qbfuzz-XXXXXX").string();
+        if (!::mkdtemp(fuzzRoot.data())) __builtin_trap();
+        ::setenv("QUELLBOX_ROOT", fuzzRoot.c_str(), 1);
         InitKvSysUtils();
-        return root + "/package.pkg";
+        std::atexit(RemoveRoot);
+        return fuzzRoot + "/package.pkg";
     }();
     return file;
 }
