@@ -421,7 +421,7 @@ TEST_F(SetupFormTest, CloseQueryOnEveryPageButFinish)
             EXPECT_EQ(ProgramTerminating(), answer == 2) << idx;
         }
     }
-    // Cancel asks the same (but Skip on the upgrade page).
+    // Cancel and Esc ask the same (but Skip on the upgrade page).
     ClearProgramTermination();
     f.ShowPageIdx(0);
     {
@@ -429,6 +429,13 @@ TEST_F(SetupFormTest, CloseQueryOnEveryPageButFinish)
         f.Cancel();
         EXPECT_EQ(shown.Shown.size(), 1u);
         EXPECT_TRUE(ProgramTerminating());
+    }
+    ClearProgramTermination();
+    {
+        MessageRecorder shown({1});
+        qbtest::PressKey(f, Qt::Key_Escape);
+        EXPECT_EQ(shown.Shown.size(), 1u);
+        EXPECT_FALSE(ProgramTerminating());
     }
     ClearProgramTermination();
     f.LaunchCheck->setChecked(false);

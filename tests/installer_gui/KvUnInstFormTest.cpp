@@ -24,6 +24,7 @@
 #include "installer/gui/KvInstApp.h"
 #include "installer/gui/KvWizardParts.h"
 #include "shared/gui/KvShellCtrls.h"
+#include "support/ChildProcess.h"
 #include "support/Screens.h"
 #include "support/WindowSystem.h"
 
@@ -334,4 +335,42 @@ TEST_F(UnInstFormTest, ALogThatNoLongerReadsRunsNothing)
     EXPECT_EQ(shown.Shown[0].Text, "Unable to open uninstall data file " + Log());
     EXPECT_TRUE(ProgramTerminating());
     EXPECT_TRUE(fs::exists(InstallFolder() + "quellbox"));
+}
+
+TEST_F(UnInstFormTest, RunningCopyIsClosedOrNothingIsRemoved)
+{
+    Install();
+    for (bool obey : {false, true}) {
+        SCOPED_TRACE(obey ? "obeys" : "ignores");
+        ClearProgramTermination();
+        qbtest::ChildProcess copy({"--child", "running-copy", "Korvane Quellbox", "Quellbox", obey ? "1" : "0"});
+        ASSERT_EQ(copy.ReadLine(), "ready");
+        MessageRecorder shown({2});  // Cancel when asked to close it by hand
+        TUnInstForm& f = Start({Log()});
+        f.CloseWaitMs = obey ? 30000 : 0;  // the obeying copy ends long before
+        f.Next();
+        EXPECT_EQ(copy.ReadLine(), "asked");
+        if (!obey) {
+            ASSERT_EQ(shown.Shown.size(), 1u);
+            EXPECT_EQ(shown.Shown[0].Text,
+                      "Unable to automatically close Quellbox!\r\nExit from Quellbox and then click OK.");
+            EXPECT_TRUE(ProgramTerminating());
+            EXPECT_TRUE(fs::exists(InstallFolder() + "quellbox"));
+            EXPECT_TRUE(fs::exists(Log()));
+            continue;
+        }
+        EXPECT_EQ(copy.Wait(), 0);
+        EXPECT_TRUE(shown.Shown.empty());
+        EXPECT_EQ(f.Page, 2);
+        EXPECT_FALSE(fs::exists(InstallFolder() + "quellbox"));
+    }
+}
+
+TEST_F(UnInstFormTest, EscapeIsCancel)
+{
+    Install();
+    TUnInstForm& f = Start({Log()});
+    qbtest::PressKey(f, Qt::Key_Escape);
+    EXPECT_TRUE(ProgramTerminating());
+    EXPECT_TRUE(fs::exists(InstallFolder() + "quellbox"));  // nothing removed on page 0
 }
