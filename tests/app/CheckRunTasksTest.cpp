@@ -297,6 +297,20 @@ TEST_F(CheckRunTasksTest, MailProgramStartsAtOnceOrAfterDeletingTheTickedMessage
     EXPECT_FALSE(form->checkInProgress);
     EXPECT_EQ(stubs.Calls("mailer").size(), 2u);
     EXPECT_EQ(server->Messages("mailer").size(), 1u);
+
+    // A quit asked for during such a run ends it without the mail program.
+    ASSERT_TRUE(Tick("Wanted mail"));
+    form->updateCheckDue = true;
+    form->OnUpdateAds = [this] {
+        EXPECT_FALSE(form->FormCloseQuery());
+        return false;
+    };
+    form->actLaunchMailer->trigger();
+    form->ConnectWaitTimerTimer();
+    EXPECT_FALSE(form->checkInProgress);
+    EXPECT_TRUE(WaitFor([this] { return terminated == 1; }));
+    EXPECT_EQ(stubs.Calls("mailer").size(), 2u);
+    EXPECT_EQ(server->Messages("mailer").size(), 1u);
 }
 
 TEST_F(CheckRunTasksTest, SkipAccountEscAndTheCloseBoxOfTheProgressWindow)
