@@ -139,8 +139,8 @@ protected:
     }
 
     // A package made by the packer: English and German as its languages, then the setup data
-    // of Quellbox with stand-in programs.
-    std::string MakePackage()
+    // of Quellbox with stand-in programs, proposing the language defaultLanguage.
+    std::string MakePackage(int32_t defaultLanguage = 9)
     {
         const std::string english = root_.Path() + "english.lg";
         insttest::WriteFile(english, BuiltinEnglishLanguageFile());
@@ -153,7 +153,10 @@ protected:
         german.LoadWords(words, true);
         const std::string germanFile = root_.Path() + "german.lg";
         EXPECT_TRUE(SaveLanguageFile(german, germanFile));
-        return insttest::MakeTestPackage(root_.Path(), "Quellbox Setup.pkg", {}, {}, {english, germanFile}).Path;
+        return insttest::MakeTestPackage(
+                   root_.Path(), "Quellbox Setup.pkg", [=](TKvXPackDescription& d) { d.DefaultLanguage = defaultLanguage; },
+                   {}, {english, germanFile})
+            .Path;
     }
 
     qbtest::TempRoot root_;
@@ -191,6 +194,19 @@ TEST_F(Kvuinst3ProgramTest, TheWizardEndsThroughExitSetup)
     Key(question, "Escape");  // the Exit Setup button is the cancel button
     EXPECT_EQ(setup.Wait(), 0);
     EXPECT_FALSE(fs::exists(root_.Path() + "ProgramFiles/Korvane/Quellbox"));
+}
+
+// The package proposes German (the second of its languages): the start window comes up with
+// German chosen and speaks it at once; Cancel ends the setup.
+TEST_F(Kvuinst3ProgramTest, TheStartWindowProposesThePackagesLanguage)
+{
+    const std::string package = MakePackage(7);
+    Process setup({"timeout", "120", kLauncher, kProgram, package}, env_);
+    ASSERT_TRUE(setup.Started());
+    const std::string start = FindWindow("Setup wird vorbereitet");
+    ASSERT_FALSE(start.empty()) << "no start window in German";
+    Key(start, "Escape");
+    EXPECT_EQ(setup.Wait(), 0);
 }
 
 TEST_F(Kvuinst3ProgramTest, SetupOnAMissingPackageSaysSo)
