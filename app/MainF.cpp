@@ -76,6 +76,7 @@ TMainForm::TMainForm(std::unique_ptr<TXTrayHost> trayHost, QWidget* parent)
     CreateCommandParts();
     CreateWindowParts();
     CreateAdsParts();
+    CreateLearnParts();
     SetMainWindow(this);
 }
 

@@ -75,6 +75,10 @@ class TXProgressBar;
 class TXStatusBar;
 class TXStoredImages;
 class TqbMailLogCollection;
+class TqbMailLogItem;
+class TMarkForm;
+class THeaderForm;
+class TXListItem;
 class TqbAccountItem;
 class TqbMailLogItem;
 class TqbMarkFilterOptions;
@@ -436,6 +440,38 @@ public:
     bool UpdateAds();
     // The built-in ads (the data module's advStream).
     TStream& BuiltinAds();
+
+    // ---- Learning from messages and the header viewer (MainFLearn.cpp, MainFLearnView.cpp) ----
+    QPointer<TMarkForm> MarkForm;          // "Mark Message" (set by the program entry; not owned)
+    QPointer<THeaderForm> HeaderForm;      // "Message Header" (likewise)
+    void MarkSpam(TXListItem* row);
+    void MarkFriendly(TXListItem* row);
+    // Prepares, shows and reads back the Mark Message window: true after OK (the record then
+    // holds the choice), false after Cancel (nothing changed).
+    bool ShowMarkForm(TqbMailLogItem* item, bool asSpam);
+    void actMarkForDeletionExecute();
+    void MarkAllBtnClick();
+    void UnmarkAllBtnClick();
+    // A tick the user gave with the mouse on a row's check box (never one set by code).
+    void ManualLogMouseDown(TXListItem* row);
+    void QuickLearnChkClick();
+    void actSendMailExecute();
+    void actRemoveFilteredTermExecute();
+    void actRemoveDeletedFilteredTermExecute();
+    void ManualMenuPopup();
+    void LogMenuPopup();
+    void actWordListBuilderExecute();
+    // The new subject words of the whole log (the Word List Builder's rows).
+    std::vector<std::string> CollectNewWords();
+    void actLogViewHeaderExecute();
+    void actManualViewHeaderExecute();
+    void actViewMessageSourceExecute();
+    // False while the header viewer downloads: the download is stopped and the close query
+    // runs again once it has unwound.
+    bool ViewerAllowsClose();
+    // The texts of the learning and viewing commands (for RefreshLanguage).
+    void RefreshLearnLanguage();
+    void CreateLearnParts();
 
 protected:
     void changeEvent(QEvent* event) override;

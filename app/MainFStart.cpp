@@ -184,7 +184,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
 bool TMainForm::FormCloseQuery()
 {
     if (closing_) return true;
-    if (!RunAllowsClose()) return false;
+    if (!RunAllowsClose() || !ViewerAllowsClose()) return false;
     closing_ = true;
     try {
         StoreLayout();

@@ -11,7 +11,9 @@
 #include "app/DataF.h"
 #include "app/EditFilterF.h"
 #include "app/FilterF.h"
+#include "app/HeaderF.h"
 #include "app/MainF.h"
+#include "app/MarkF.h"
 #include "app/PopF.h"
 #include "app/SFilterF.h"
 #include "app/SFrFilterF.h"
@@ -120,6 +122,11 @@ int EntryPoint(int argc, char** argv)
         mainForm->SimpleFilterForm = simpleFilterForm.get();
         mainForm->FrEditFilterForm = frEditFilterForm.get();
         mainForm->FriendlyFilterForm = friendlyFilterForm.get();
+        // Learning from messages and the header viewer.
+        std::unique_ptr<TMarkForm> markForm(TXForm::Create<TMarkForm>());
+        std::unique_ptr<THeaderForm> headerForm(TXForm::Create<THeaderForm>());
+        mainForm->MarkForm = markForm.get();
+        mainForm->HeaderForm = headerForm.get();
         mainForm->WordListForm = wordListForm.get();
         mainForm->PopForm = popForm.get();
         mainForm->AccWorkForm = accWorkForm.get();

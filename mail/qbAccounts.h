@@ -41,6 +41,7 @@
 #include "mail/qbAccountTypes.h"
 
 class TKvPOP3;
+class TMailMessage;
 class TSmtpClient;
 class TStringList;
 class TqbFilters;
@@ -232,6 +233,11 @@ int SpamFilterDecision(TqbFilteringMode mode, bool isFriend, bool doubleCheckFri
 // (reply code), already connected 1022, anything else 1021 with APOP else 1001. The run
 // passes apop only for the connect step (the login).
 void MapMailError(const TMailError& error, bool apop, bool loginRefused, int32_t& code, int32_t& param);
+
+// What a message record keeps as its Message-ID: the parsed Message-ID, or the whole header
+// text (each line followed by CR LF) when the message has none. The checking run stores it
+// and the header viewer compares a message on the server with it.
+std::string StoredMessageID(const TMailMessage& message);
 
 // An account's time-out in seconds as a client's read time-out in milliseconds (0 or less:
 // the client's default).

@@ -24,7 +24,7 @@ void fillFromHeader(TqbMailLogItem& item, const TMailMessage& message, const std
     lines.Clear();
     lines.AddStrings(headers.Lines());
     lines.EndUpdate();
-    item.MsgID = message.MsgId.empty() ? lines.Text() : message.MsgId;
+    item.MsgID = StoredMessageID(message);
     item.SetMSender(std::string(mailtext::Trim(message.From.Text())));
     item.SetMSubject(headers.Value("Subject"));
     item.SetMFrom(std::string(mailtext::Trim(message.From.Name)));
@@ -48,6 +48,14 @@ struct THeaderSlot {
 };
 
 }  // namespace
+
+std::string StoredMessageID(const TMailMessage& message)
+{
+    if (!message.MsgId.empty()) return message.MsgId;
+    TStringList lines;
+    lines.AddStrings(message.Headers().Lines());
+    return lines.Text();
+}
 
 void TqbAccounts::retrieveHeadersAhead()
 {
