@@ -1,39 +1,44 @@
 #include "app/ListRowsBatch.h"
 
-#include <QVariant>
+#include <unordered_map>
 
 #include "ui/XListView.h"
 
 namespace {
 
-constexpr const char* BatchDepth = "qbRowsBatchDepth";
-
-int depthOf(const TXCustomListView* list) { return list ? list->property(BatchDepth).toInt() : 0; }
+// The open batches per list (GUI thread only).
+std::unordered_map<const TXCustomListView*, int>& Depths()
+{
+    static std::unordered_map<const TXCustomListView*, int> depths;
+    return depths;
+}
 
 }  // namespace
 
-TListRowsBatch::TListRowsBatch(TXCustomListView* list) : list_(list)
+TListRowsBatch::TListRowsBatch(TXCustomListView* list) : list_(list), key_(list)
 {
     if (!list) return;
-    const int depth = depthOf(list);
+    int& depth = Depths()[list];
     if (depth == 0) {
         updates_ = list->updatesEnabled();
         list->setUpdatesEnabled(false);
     }
-    list->setProperty(BatchDepth, depth + 1);
+    ++depth;
 }
 
 TListRowsBatch::~TListRowsBatch()
 {
+    if (!key_) return;
+    auto found = Depths().find(key_);
+    if (found == Depths().end()) return;
+    if (--found->second > 0) return;
+    Depths().erase(found);
     if (!list_) return;
-    const int depth = depthOf(list_) - 1;
-    list_->setProperty(BatchDepth, depth > 0 ? depth : 0);
-    if (depth > 0) return;
     list_->setUpdatesEnabled(updates_);
     if (list_->ItemCount() > 0) list_->scrollToItem(list_->Item(list_->ItemCount() - 1));
 }
 
-bool TListRowsBatch::Open(const TXCustomListView* list) { return depthOf(list) > 0; }
+bool TListRowsBatch::Open(const TXCustomListView* list) { return list && Depths().count(list) > 0; }
 
 void ShowAddedRow(TXCustomListView* list, TXListItem* row)
 {

@@ -20,6 +20,7 @@ public:
 
 private:
     QPointer<TXCustomListView> list_;
+    const TXCustomListView* key_;  // the batch's entry, also once the list is gone
     bool updates_ = true;
 };
 

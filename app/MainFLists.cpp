@@ -96,19 +96,22 @@ int AccountImageIndex(const TqbAccountItem& account) { return static_cast<int>(a
 TXListItem* TMainForm::AddMailRow(TXCustomListView* list, TqbMailLogItem* item)
 {
     if (!list || !item) return nullptr;
-    TXListItem* row = list->AddItem();
-    row->Data = item;
-    row->SetImageIndex(-1);
-    if (list == ManualLog) row->SetChecked(item->Marked);
-    row->SetSubItem(0, ShortDateTimeText(item->MDate));
-    row->SetSubItem(1, item->MFrom());
-    row->SetSubItem(2, item->Email());
-    row->SetSubItem(3, item->MSubject());
-    row->SetSubItem(4, FormatByteSize(static_cast<double>(item->MBytes), 1));
-    row->SetSubItem(5, item->Account());
-    row->SetSubItem(6, item->Filter);
-    row->SetSubItem(7, item->FilterTerm);
-    if (list == LogList) row->SetSubItem(8, item->AutoReply ? Lg.Cap("ychcftdgapfi") : std::string());
+    const bool manual = list == ManualLog;
+    const bool deleted = list == LogList;
+    TXListItem* row = list->AddItem([&](TXListItem& r) {
+        r.Data = item;
+        r.SetImageIndex(-1);
+        if (manual) r.SetChecked(item->Marked);
+        r.SetSubItem(0, ShortDateTimeText(item->MDate));
+        r.SetSubItem(1, item->MFrom());
+        r.SetSubItem(2, item->Email());
+        r.SetSubItem(3, item->MSubject());
+        r.SetSubItem(4, FormatByteSize(static_cast<double>(item->MBytes), 1));
+        r.SetSubItem(5, item->Account());
+        r.SetSubItem(6, item->Filter);
+        r.SetSubItem(7, item->FilterTerm);
+        if (deleted) r.SetSubItem(8, item->AutoReply ? Lg.Cap("ychcftdgapfi") : std::string());
+    });
     ShowAddedRow(list, row);
     return row;
 }
@@ -116,14 +119,15 @@ TXListItem* TMainForm::AddMailRow(TXCustomListView* list, TqbMailLogItem* item)
 TXListItem* TMainForm::AddAccountRow(TXCustomListView* list, TqbAccountItem* account)
 {
     if (!list || !account) return nullptr;
-    TXListItem* row = list->AddItem();
-    row->Data = account;
-    row->SetImageIndex(AccountImageIndex(*account));
-    row->SetSubItem(0, account->LastCheck == 0 ? std::string() : ShortDateTimeText(account->LastCheck));
-    row->SetSubItem(1, account->Name);
-    row->SetSubItem(2, std::string());
-    row->SetSubItem(3, std::string());
-    row->SetSubItem(4, SafeFormat("%0.0f (%0.2f MB)", account->TotalDeleted, account->TotalDeletedMB));
+    TXListItem* row = list->AddItem([&](TXListItem& r) {
+        r.Data = account;
+        r.SetImageIndex(AccountImageIndex(*account));
+        r.SetSubItem(0, account->LastCheck == 0 ? std::string() : ShortDateTimeText(account->LastCheck));
+        r.SetSubItem(1, account->Name);
+        r.SetSubItem(2, std::string());
+        r.SetSubItem(3, std::string());
+        r.SetSubItem(4, SafeFormat("%0.0f (%0.2f MB)", account->TotalDeleted, account->TotalDeletedMB));
+    });
     ShowAddedRow(list, row);
     return row;
 }

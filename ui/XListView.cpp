@@ -117,7 +117,9 @@ int TXCustomListView::ColumnImageIndex(int column) const
     return column >= 0 && column < static_cast<int>(columnImages_.size()) ? columnImages_[static_cast<size_t>(column)] : -1;
 }
 
-TXListItem* TXCustomListView::AddItem()
+TXListItem* TXCustomListView::AddItem() { return AddItem({}); }
+
+TXListItem* TXCustomListView::AddItem(const std::function<void(TXListItem& row)>& fill)
 {
     auto* item = new TXListItem;
     item->insertionPos_ = nextInsertion_++;
@@ -125,6 +127,8 @@ TXListItem* TXCustomListView::AddItem()
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, Qt::Unchecked);
     }
+    if (fill) fill(*item);
+    if (item->imageIndex_ >= 0) ApplyImage(item);
     addTopLevelItem(item);
     return item;
 }

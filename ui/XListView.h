@@ -96,6 +96,9 @@ public:
 
     // Rows.
     TXListItem* AddItem();
+    // The same with the row filled by fill before it enters the list (one change for the
+    // view instead of one per text).
+    TXListItem* AddItem(const std::function<void(TXListItem& row)>& fill);
     TXListItem* Item(int index) const;
     int ItemCount() const { return topLevelItemCount(); }
     void DeleteItem(int index);

@@ -214,6 +214,12 @@ TEST_F(MessageListsTest, RowsShowTheirTextsAndColours)
     EXPECT_EQ(manual->Item(1)->ColumnText(7), "Filter");
     EXPECT_EQ(manual->Item(1)->ColumnText(8), "term");
     EXPECT_EQ(Column(form->LogList, 9), (std::vector<std::string>{Lg.Cap("ychcftdgapfi"), ""}));
+    // The learning options belong to the row's message, made on first use.
+    auto* ticked = dynamic_cast<TqbMailLogItem*>(manual->Item(1)->Data);
+    EXPECT_FALSE(ticked->HasMarkOptions());
+    TqbMarkFilterOptions* options = form->GetLearnRecord(manual->Item(1));
+    EXPECT_NE(options, nullptr);
+    EXPECT_EQ(options, ticked->MarkOptions());
 
     // Statistics: a never processed account shows no date; the totals of this program run.
     TqbAccountItem* done = Account("Done");
@@ -233,6 +239,7 @@ TEST_F(MessageListsTest, RowsShowTheirTextsAndColours)
     EXPECT_EQ(stats->Item(1)->ColumnText(5), "12 (1.50 MB)");
     EXPECT_EQ(stats->Item(0)->ImageIndex(), 1);
     EXPECT_EQ(stats->Item(1)->Data, done);
+    EXPECT_EQ(form->GetLearnRecord(stats->Item(1)), nullptr);
 
     // Colours: ticked red, friendly blue, the log grey, statistics by the last run.
     const QColor red(255, 0, 0), blue(0, 0, 255), black = manual->palette().color(QPalette::Text);

@@ -182,6 +182,34 @@ TEST(DropListView, DroppedFilesReachOnDropFilesAsFullPaths)
 }
 
 
+TEST_F(ListSort, AMarkShownAloneLeavesTheRowsAndARowFilledBeforeItEnters)
+{
+    list.SetSortMark(1, 2);
+    EXPECT_EQ(list.ColumnImageIndex(1), 1);
+    EXPECT_EQ(list.ColumnImageIndex(0), -1);
+    EXPECT_EQ(Captions(list), (std::vector<std::string>{"delta", "Alpha", "charlie", "bravo"}));
+    list.SetSortMark(0, 0);
+    EXPECT_EQ(list.ColumnImageIndex(1), -1);
+
+    int changes = 0;
+    QObject::connect(&list, &QTreeWidget::itemChanged, [&changes] { ++changes; });
+    TXListItem* row = list.AddItem([this](TXListItem& r) {
+        EXPECT_EQ(r.treeWidget(), nullptr);
+        r.SetCaption("echo");
+        r.SetSubItem(0, "1");
+        r.SetChecked(true);
+        r.Data = items.Add();
+    });
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(row->Index(), 4);
+    EXPECT_TRUE(row->Checked());
+    EXPECT_EQ(row->SubItem(0), "1");
+    // It still counts as the last row added.
+    list.SortBy(0, 1);
+    list.SortBy(0, 0);
+    EXPECT_EQ(Captions(list).back(), "echo");
+}
+
 TEST(XListView, RowsShowTheImageListsPicturesAndFollowItsChanges)
 {
     const auto colour = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage().pixelColor(8, 8); };
