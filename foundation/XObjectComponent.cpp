@@ -36,6 +36,24 @@ TOTObject parseWrapped(const std::string& text)
     return tree;
 }
 
+// The parsed form of text. Wrapped objects are mostly flat (one line per property), and a
+// load may follow many thousands of others: the flat reader refills the tree of the last
+// load in place, the general parser takes everything else.
+TOTObject parseWrapped(const std::string& text, TOTObject&& reuse)
+{
+    TOTObject tree = std::move(reuse);
+    if (ParseFlatObjectText(text, tree)) return tree;
+    return parseWrapped(text);
+}
+
+// The tree kept for the next load (taken by the running one, so a load inside a load gets
+// an empty one).
+TOTObject& spareTree()
+{
+    static thread_local TOTObject spare;
+    return spare;
+}
+
 // The ObjClassName value of a parsed wrapper, empty when there is none.
 std::string wrappedClassName(const TOTObject& tree)
 {
@@ -163,7 +181,9 @@ bool TXObjectComponent::LoadObj(TStream& stream, const TClassInfo* cls, bool rai
     try {
         if (!preset_) SetObjClass(cls);
         stream.SetPosition(0);
-        fill(parseWrapped(readRest(stream)));
+        TOTObject tree = parseWrapped(readRest(stream), std::move(spareTree()));
+        fill(tree);
+        spareTree() = std::move(tree);
     } catch (const std::exception& e) {
         ok = false;
         failure = e.what();
@@ -176,9 +196,10 @@ bool TXObjectComponent::LoadFromText(const std::string& text, bool raise)
     bool ok = true;
     std::string failure;
     try {
-        const TOTObject tree = parseWrapped(text);
+        TOTObject tree = parseWrapped(text, std::move(spareTree()));
         if (!preset_) SetObjClassName(wrappedClassName(tree));
         fill(tree);
+        spareTree() = std::move(tree);
     } catch (const std::exception& e) {
         ok = false;
         failure = e.what();

@@ -66,6 +66,73 @@ public:
         }
     }
 
+    // The flat shape only (see ParseFlatObjectText); the slots of o.props are reused.
+    bool Flat(TOTObject& o)
+    {
+        skipSpace();
+        if (identView() != "object") return false;
+        skipBlanks();
+        const std::string_view first = identView();
+        if (first.empty()) return false;
+        skipBlanks();
+        if (peek() == ':') {
+            ++p_;
+            skipBlanks();
+            o.name.assign(first);
+            o.className.assign(identView());
+            if (o.className.empty()) return false;
+        } else {
+            o.name.clear();
+            o.className.assign(first);
+        }
+        o.children.clear();
+        if (!endOfLine()) return false;
+        size_t used = 0;
+        for (;;) {
+            skipSpace();
+            if (p_ >= t_.size()) return false;
+            const size_t save = p_;
+            const int saveLine = line_;
+            const std::string_view word = identView();
+            if (AnsiSameText(word, "end")) {
+                if (!endOfLine()) return false;
+                o.props.resize(used);
+                return true;
+            }
+            if (AnsiSameText(word, "object") || AnsiSameText(word, "inherited") || AnsiSameText(word, "inline"))
+                return false;
+            p_ = save;
+            line_ = saveLine;
+            if (used == o.props.size()) o.props.emplace_back();
+            TOTProperty& prop = o.props[used++];
+            prop.line = line_;
+            if (!qualifiedNameInto(prop.name)) return false;
+            skipBlanks();
+            if (peek() != '=') return false;
+            ++p_;
+            skipSpace();
+            if (++values_ > MaxValues) return false;
+            TOTValue& v = prop.value;
+            v.kind = TOTValue::Integer;
+            v.i = 0;
+            v.f = 0;
+            v.s.clear();
+            v.names.clear();
+            v.list.clear();
+            v.items.clear();
+            const char c = peek();
+            if (c == '\'' || c == '#') {
+                if (!String(v)) return false;
+            } else if (c == '-' || c == '+' || c == '$' || (c >= '0' && c <= '9')) {
+                if (!Number(v)) return false;
+            } else {
+                if (!qualifiedNameInto(v.s)) return false;
+                v.kind = TOTValue::Ident;
+            }
+            if (!endOfLine()) return false;
+        }
+    }
+
     const std::string& Error() const { return error_; }
     bool AtEnd()
     {
@@ -304,6 +371,27 @@ private:
         return t_.substr(start, p_ - start);
     }
 
+    std::string_view identView()
+    {
+        const size_t start = p_;
+        if (!identStart(peek())) return {};
+        while (p_ < t_.size() && identChar(t_[p_])) ++p_;
+        return std::string_view(t_).substr(start, p_ - start);
+    }
+
+    // qualifiedName into out (its room reused); false when there is none.
+    bool qualifiedNameInto(std::string& out)
+    {
+        const size_t start = p_;
+        if (identView().empty()) return false;
+        while (peek() == '.') {
+            ++p_;
+            if (identView().empty()) return false;
+        }
+        out.assign(t_, start, p_ - start);
+        return true;
+    }
+
     std::string qualifiedName()
     {
         std::string name = ident();
@@ -370,4 +458,10 @@ bool ParseObjectText(const std::string& text, TOTObject& out, std::string& error
     }
     error.clear();
     return true;
+}
+
+bool ParseFlatObjectText(const std::string& text, TOTObject& out)
+{
+    Parser p(text);
+    return p.Flat(out);
 }

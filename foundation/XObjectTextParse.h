@@ -40,3 +40,11 @@ struct TOTObject {
 
 // Parses one "object ... end" block. On failure returns false and error says where and what.
 bool ParseObjectText(const std::string& text, TOTObject& out, std::string& error);
+
+// The common flat shape read without the general parser's costs: "object [Name: ]Class",
+// lines "Name = value" whose values are numbers, identifiers or strings (also continued
+// with " +"), and "end", all keywords in lower case. out becomes what ParseObjectText makes
+// of the text; the room of out's properties is reused, so a caller that keeps one tree for
+// many texts allocates next to nothing. False for any other shape and for text that does
+// not parse (out is then unspecified): the caller takes ParseObjectText.
+bool ParseFlatObjectText(const std::string& text, TOTObject& out);

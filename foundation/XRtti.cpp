@@ -64,7 +64,10 @@ bool TClassInfo::InheritsFrom(const TClassInfo& ancestor) const
 
 const TPropInfo* TClassInfo::FindProperty(std::string_view name) const
 {
-    auto it = index_.find(AnsiUpperCase(name));
+    // Looked up once per property line of every object read: no allocation per call.
+    thread_local std::string key;
+    win1252::UpperInto(name, key);
+    auto it = index_.find(key);
     return it == index_.end() ? nullptr : it->second;
 }
 

@@ -308,7 +308,8 @@ void TXInflater::InflateAll(std::string_view packed, std::string& out, int64_t l
         z_.avail_in = static_cast<uInt>(inSlice);
         z_.next_out = reinterpret_cast<unsigned char*>(out.data()) + done;
         z_.avail_out = static_cast<uInt>(outSlice);
-        const int rc = inflate(&z_, Z_NO_FLUSH);
+        // The whole block is here: Z_FINISH spares zlib keeping a window of what it gave.
+        const int rc = inflate(&z_, Z_FINISH);
         in += inSlice - z_.avail_in;
         inLeft -= inSlice - z_.avail_in;
         done += outSlice - z_.avail_out;

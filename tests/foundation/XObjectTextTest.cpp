@@ -395,3 +395,105 @@ TEST(PropertyPathTest, PublishedNamesAndCopy)
 }
 
 }  // namespace
+
+#include "foundation/XObjectTextParse.h"
+
+namespace {
+
+// Value and property trees compared in full, so a difference names its place.
+std::string dumpValue(const TOTValue& v);
+std::string dumpProps(const std::vector<TOTProperty>& props)
+{
+    std::string out;
+    for (const TOTProperty& p : props)
+        out += "[" + std::to_string(p.line) + "]" + p.name + "=" + dumpValue(p.value) + ";";
+    return out;
+}
+std::string dumpValue(const TOTValue& v)
+{
+    std::string out = std::to_string(v.kind) + ":" + std::to_string(v.i) + ":" + std::to_string(v.f) + ":'" + v.s + "'";
+    for (const std::string& n : v.names) out += "," + n;
+    for (const TOTValue& e : v.list) out += "(" + dumpValue(e) + ")";
+    for (const TOTItem& item : v.items) out += "<" + dumpProps(item.props) + ">";
+    return out;
+}
+std::string dumpTree(const TOTObject& o)
+{
+    std::string out = o.name + ":" + o.className + "{" + dumpProps(o.props) + "}";
+    for (const TOTObject& c : o.children) out += dumpTree(c);
+    return out;
+}
+
+// The flat reader either declines a text or reads exactly what the general parser reads,
+// also when its tree held another text before.
+TEST(ObjectTextTest, FlatReaderReadsAsTheGeneralParserOrDeclines)
+{
+    const std::string item = "object TXObjectComponent\r\n"
+                             "  ObjClassName = 'TqbMailLogItem'\r\n"
+                             "  Obj.Account = 'home'\r\n"
+                             "  Obj.LogDate = 46000.015\r\n"
+                             "  Obj.MSender = 'Sender 5 <s5@example.org>'\r\n"
+                             "  Obj.MBytes = 2005\r\n"
+                             "  Obj.FilterAction = faSubjectContain\r\n"
+                             "  Obj.AutoReply = False\r\n"
+                             "end\r\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        enum { Flat, GeneralOnly, Refused } reader;  // who reads it
+    };
+    const std::vector<Case> cases = {
+        {"a message log item", item, Case::Flat},
+        {"named object, LF lines, tabs, blank lines", "object Form1: TForm\n\tLeft = -12\n\n  Caption = 'x'\nend\n",
+         Case::Flat},
+        {"quotes, codes and continued strings",
+         "object A\r\n  S = 'it''s'#13#10'x' +\r\n    'more'#0 +\r\n    #255\r\n  E = ''\r\nend\r\n", Case::Flat},
+        {"numbers of every form",
+         "object A\r\n  H = $1F\r\n  N = -$10\r\n  F = 1.5E-3\r\n  P = +7\r\n  B = 99999999999999999999\r\nend\r\n",
+         Case::Flat},
+        {"dotted names and values", "object A\r\n  Obj.Ping.PingInterval = 7\r\n  V = a.b.c\r\nend", Case::Flat},
+        {"end in capitals, text after end", "object A\r\n  X = 1\r\nEND\r\njunk (", Case::Flat},
+        {"no properties", "object A\r\nend\r\n", Case::Flat},
+        {"keyword in capitals", "Object A\r\n  X = 1\r\nend\r\n", Case::GeneralOnly},
+        {"position index", "object A [2]\r\n  X = 1\r\nend\r\n", Case::GeneralOnly},
+        {"set", "object A\r\n  S = [a, b]\r\nend\r\n", Case::GeneralOnly},
+        {"binary", "object A\r\n  D = {0A0B}\r\nend\r\n", Case::GeneralOnly},
+        {"string list", "object A\r\n  L.Strings = (\r\n    'x')\r\nend\r\n", Case::GeneralOnly},
+        {"collection", "object A\r\n  C = <\r\n    item\r\n      N = 1\r\n    end>\r\nend\r\n", Case::GeneralOnly},
+        {"child object", "object A\r\n  X = 1\r\n  object B: TB\r\n  end\r\nend\r\n", Case::GeneralOnly},
+        {"inherited child", "object A\r\n  inherited B: TB\r\n  end\r\nend\r\n", Case::GeneralOnly},
+        // Damaged texts: declined, and the general parser refuses them too.
+        {"cut before end", item.substr(0, item.size() - 5), Case::Refused},
+        {"cut inside a string", item.substr(0, 60), Case::Refused},
+        {"missing equals sign", "object A\r\n  X 1\r\nend\r\n", Case::Refused},
+        {"unterminated string", "object A\r\n  X = 'abc\r\nend\r\n", Case::Refused},
+        {"character code above 255", "object A\r\n  X = #300\r\nend\r\n", Case::Refused},
+        {"plus without a string", "object A\r\n  X = 'a' +\r\n  Y = 1\r\nend\r\n", Case::Refused},
+        {"bad number", "object A\r\n  X = 1.2.3e\r\nend\r\n", Case::Refused},
+        {"two values on a line", "object A\r\n  X = 1 2\r\nend\r\n", Case::Refused},
+        {"no class", "object \r\nend\r\n", Case::Refused},
+        {"empty", "", Case::Refused},
+        {"a zero byte in a name", std::string("object A\r\n  X\0Y = 1\r\nend\r\n", 24), Case::Refused},
+    };
+    // One tree for all texts, as a loader keeps it; filled first with something of every kind.
+    TOTObject reused;
+    std::string error;
+    ASSERT_TRUE(ParseObjectText("object A\r\n  L = (1 2)\r\n  S = [x]\r\n  C = <\r\n item\r\n N = 1\r\n end>\r\n"
+                                "  A = 1\r\n  B = 2\r\n  C = 3\r\n  D = 4\r\n  E = 5\r\n  F = 6\r\n  G = 7\r\n  H = 8\r\n"
+                                "  I = 9\r\n  J = 10\r\nend\r\n",
+                                reused, error))
+        << error;
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            TOTObject general;
+            const bool parsed = ParseObjectText(c.text, general, error);
+            const bool flat = ParseFlatObjectText(c.text, reused);
+            EXPECT_EQ(flat, c.reader == Case::Flat);
+            EXPECT_EQ(parsed, c.reader != Case::Refused) << error;
+            if (flat && parsed) EXPECT_EQ(dumpTree(reused), dumpTree(general));
+        }
+    }
+}
+
+}  // namespace
