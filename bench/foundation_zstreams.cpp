@@ -145,6 +145,19 @@ void BM_Inflate_DecompressionStream(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kSize));
 }
 
+// The same with the inflated size known to the caller.
+void BM_Inflate_DecompressionStreamKnownSize(benchmark::State& state)
+{
+    TMemoryStream src(Packed());
+    for (auto _ : state) {
+        src.SetPosition(0);
+        TMemoryStream out;
+        TXDecompressionStream z(src);
+        benchmark::DoNotOptimize(z.ReadToStream(out, nullptr, static_cast<int64_t>(kSize)));
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kSize));
+}
+
 void BM_Inflate_ReadBlockStreamCheck(benchmark::State& state)
 {
     TMemoryStream src(Packed());
@@ -167,4 +180,5 @@ BENCHMARK(BM_Deflate_CompressionStream)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Deflate_WriteBlockCRC)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Inflate_Zlib)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Inflate_DecompressionStream)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Inflate_DecompressionStreamKnownSize)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Inflate_ReadBlockStreamCheck)->Unit(benchmark::kMillisecond);

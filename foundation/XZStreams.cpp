@@ -241,31 +241,37 @@ int64_t TXDecompressionStream::ReadToStream(TStream& destination, TXProgressItem
 
 // A memory stream takes the data straight into its own buffer, grown slice by slice: no
 // copy through a block, and inflate gets room enough to work in long runs. A slice is large
-// next to zlib's window yet small enough that the percent still moves along.
+// next to zlib's window yet small enough that the percent still moves along. With the size
+// known, room for all of it is made at once (no more than the limit lets out), so the buffer
+// is neither grown nor moved on the way. Older content past the position stays.
 int64_t TXDecompressionStream::inflateIntoMemory(TMemoryStream& destination)
 {
     const int64_t slice =
         progress_ ? std::clamp<int64_t>(expected_ / 100, kMemorySliceMin, kMemorySliceMax) : kMemorySliceMax;
-    int64_t total = 0;
-    for (;;) {
-        const int64_t at = destination.Position();
-        const int64_t size = destination.Size();
-        if (at + slice > size) destination.SetSize(at + slice);
-        const int64_t before = totalOut_;
-        int64_t n = 0;
-        try {
-            n = Inflate(reinterpret_cast<unsigned char*>(destination.Memory()) + at, slice);
-        } catch (...) {
-            // What came out before the fault stays, as it would have been written.
-            destination.SetSize(std::max(size, at + (totalOut_ - before)));
-            destination.SetPosition(at + (totalOut_ - before));
-            throw;
+    const int64_t start = destination.Position();
+    const int64_t kept = destination.Size();
+    const int64_t base = totalOut_;
+    // Where the next byte goes: what came out so far, also when a call fails midway.
+    const auto end = [&] { return start + (totalOut_ - base); };
+    const auto finish = [&] {
+        destination.SetSize(std::max(kept, end()));
+        destination.SetPosition(end());
+    };
+    int64_t room = expected_;
+    if (limit_ >= 0) room = std::min(room, limit_ - totalOut_ + 1);
+    if (room > 0 && start + room > kept) destination.SetSize(start + room);
+    try {
+        while (!ended_) {
+            const int64_t at = end();
+            if (at + slice > destination.Size()) destination.SetSize(at + slice);
+            if (Inflate(reinterpret_cast<unsigned char*>(destination.Memory()) + at, slice) < slice) break;
         }
-        if (at + n < destination.Size()) destination.SetSize(std::max(size, at + n));
-        destination.SetPosition(at + n);
-        total += n;
-        if (n < slice) return total;  // fewer only at the end of the stream
+    } catch (...) {
+        finish();
+        throw;
     }
+    finish();
+    return end() - start;
 }
 
 // ---- TXInflater ----

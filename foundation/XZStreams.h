@@ -85,8 +85,9 @@ public:
     // marker. Ends with ProgressDone of the item.
     int64_t Read(void* buffer, int64_t count, TXProgressItem* progress);
     // Inflates the rest of the stream into destination in blocks of 16384 bytes (until a read
-    // returns 0), into a memory stream's own buffer in larger slices; returns the number of
-    // bytes written.
+    // returns 0), into a memory stream's own buffer in larger slices, with room for
+    // expectedTotal bytes (when above 0, and within the output limit) made at once; returns
+    // the number of bytes written.
     int64_t ReadToStream(TStream& destination, TXProgressItem* progress, int64_t expectedTotal);
     // The number of compressed bytes the stream holds, when known: a call without an expected
     // total then reports progress as the share of those bytes taken so far.

@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "foundation/XBlocks.h"
@@ -143,7 +144,8 @@ private:
 
 // A memory stream is inflated into straight, in slices: it must end up exactly as a stream
 // written block by block, around the slice sizes, at a position inside old content, with and
-// without a progress item, and when the stream breaks off.
+// without a progress item, with the expected total right, short or too large (room for it is
+// made at once), and when the stream breaks off or goes over its limit.
 TEST_F(CrcBlocksTest, InflatingIntoMemoryMatchesBlockWrites)
 {
     const size_t sizes[] = {0, 1, 16384, 65535, 65536, 65537, size_t{1} << 20, (size_t{1} << 20) + 1, 2500000};
@@ -151,43 +153,58 @@ TEST_F(CrcBlocksTest, InflatingIntoMemoryMatchesBlockWrites)
     for (size_t n : sizes) {
         const std::string plain = SampleBytes(n);
         const std::string packed = ZlibCompress(plain);
-        for (int64_t at : {int64_t{0}, int64_t{4}}) {
-            for (bool withProgress : {false, true}) {
-                SCOPED_TRACE("size " + std::to_string(n) + " at " + std::to_string(at) +
-                             (withProgress ? " with progress" : ""));
-                const std::string start = at > 0 ? old : std::string();
-                TXProgress progress;
-                TXProgressItem* root = withProgress ? progress.Start("work") : nullptr;
+        const int64_t exact = static_cast<int64_t>(n);
+        for (const auto& [at, withProgress, expected] :
+             {std::tuple{int64_t{0}, false, exact}, std::tuple{int64_t{4}, false, exact},
+              std::tuple{int64_t{0}, true, exact}, std::tuple{int64_t{4}, true, exact},
+              std::tuple{int64_t{0}, false, exact / 2}, std::tuple{int64_t{4}, true, exact * 2 + 5}}) {
+            SCOPED_TRACE("size " + std::to_string(n) + " at " + std::to_string(at) +
+                         (withProgress ? " with progress" : "") + " expecting " + std::to_string(expected));
+            const std::string start = at > 0 ? old : std::string();
+            TXProgress progress;
+            TXProgressItem* root = withProgress ? progress.Start("work") : nullptr;
 
-                TMemoryStream src1(packed);
-                TXDecompressionStream d1(src1);
-                PlainStream blocks(start);
-                blocks.SetPosition(at);
-                const int64_t r1 = d1.ReadToStream(blocks, root, static_cast<int64_t>(n));
+            TMemoryStream src1(packed);
+            TXDecompressionStream d1(src1);
+            PlainStream blocks(start);
+            blocks.SetPosition(at);
+            const int64_t r1 = d1.ReadToStream(blocks, root, expected);
 
-                TMemoryStream src2(packed);
-                TXDecompressionStream d2(src2);
-                TMemoryStream memory(start);
-                memory.SetPosition(at);
-                const int64_t r2 = d2.ReadToStream(memory, root, static_cast<int64_t>(n));
+            TMemoryStream src2(packed);
+            TXDecompressionStream d2(src2);
+            TMemoryStream memory(start);
+            memory.SetPosition(at);
+            const int64_t r2 = d2.ReadToStream(memory, root, expected);
 
-                EXPECT_EQ(r1, static_cast<int64_t>(n));
-                EXPECT_EQ(r2, r1);
-                EXPECT_TRUE(d2.AtEnd());
-                EXPECT_EQ(memory.DataString(), blocks.Data());
-                EXPECT_EQ(memory.Position(), blocks.Position());
-                EXPECT_EQ(memory.DataString().substr(static_cast<size_t>(at), n), plain);
-            }
+            EXPECT_EQ(r1, static_cast<int64_t>(n));
+            EXPECT_EQ(r2, r1);
+            EXPECT_TRUE(d2.AtEnd());
+            EXPECT_EQ(memory.DataString(), blocks.Data());
+            EXPECT_EQ(memory.Position(), blocks.Position());
+            EXPECT_EQ(memory.DataString().substr(static_cast<size_t>(at), n), plain);
         }
     }
     // Broken off: an error, and no room beyond what came out is left in the stream.
     const std::string plain = SampleBytes(3000000);
     const std::string packed = ZlibCompress(plain);
-    TMemoryStream src(packed.substr(0, packed.size() / 2));
+    for (const int64_t expected : {int64_t{0}, int64_t{3000000}}) {
+        TMemoryStream src(packed.substr(0, packed.size() / 2));
+        TXDecompressionStream d(src);
+        TMemoryStream out;
+        EXPECT_THROW(d.ReadToStream(out, nullptr, expected), EDecompressionError);
+        EXPECT_EQ(out.Size(), d.TotalOut());
+        EXPECT_EQ(out.Position(), d.TotalOut());
+        EXPECT_EQ(out.DataString(), plain.substr(0, static_cast<size_t>(out.Size())));
+    }
+    // Over the limit with a larger total announced: no more room is made than the limit lets
+    // out, and only what came out stays.
+    TMemoryStream src(packed);
     TXDecompressionStream d(src);
+    d.SetOutputLimit(100000);
     TMemoryStream out;
-    EXPECT_THROW(d.ReadToStream(out, nullptr, 0), EDecompressionError);
+    EXPECT_THROW(d.ReadToStream(out, nullptr, 3000000), EInflateLimitError);
     EXPECT_EQ(out.Size(), d.TotalOut());
+    EXPECT_LE(out.Size(), 100001);
     EXPECT_EQ(out.DataString(), plain.substr(0, static_cast<size_t>(out.Size())));
 }
 
