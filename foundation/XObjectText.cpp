@@ -297,9 +297,12 @@ void applyProperty(TPersistent& obj, std::string_view path, const TOTValue& v)
     TPersistent* sub = p->GetObj(obj);
     if (!sub) return;
     const std::string_view rest = path.substr(dot + 1);
-    if (auto* list = dynamic_cast<TStrings*>(sub); list && AnsiSameText(rest, "Strings")) {
-        if (v.kind == TOTValue::List) readStrings(*list, v);
-        return;
+    // The name first: most nested properties are no string list, and the cast costs more.
+    if (AnsiSameText(rest, "Strings")) {
+        if (auto* list = dynamic_cast<TStrings*>(sub)) {
+            if (v.kind == TOTValue::List) readStrings(*list, v);
+            return;
+        }
     }
     applyProperty(*sub, rest, v);
 }

@@ -491,7 +491,9 @@ TEST(ObjectTextTest, FlatReaderReadsAsTheGeneralParserOrDeclines)
             const bool flat = ParseFlatObjectText(c.text, reused);
             EXPECT_EQ(flat, c.reader == Case::Flat);
             EXPECT_EQ(parsed, c.reader != Case::Refused) << error;
-            if (flat && parsed) EXPECT_EQ(dumpTree(reused), dumpTree(general));
+            if (flat && parsed) {
+                EXPECT_EQ(dumpTree(reused), dumpTree(general));
+            }
         }
     }
 }
