@@ -1,6 +1,7 @@
 // The message log through its filer: loading logs of 1,000 to 100,000 messages (written by
 // appends of at most 10,000), with and without the header lines (items_per_second:
-// messages); and one append of 50 messages (open, write, close) to each of them.
+// messages); and one append of 50 messages (open, write, close) to each of them, as the
+// first append of a session and after an earlier one.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/XQStream.h"
 #include "foundation/XStreams.h"
 #include "mail/qbMailLog.h"
 #include "mail/qbMailLogFiler.h"
@@ -119,5 +121,45 @@ void BM_AppendMailLog50(benchmark::State& state)
     std::filesystem::remove(work);
 }
 BENCHMARK(BM_AppendMailLog50)->Arg(1000)->Arg(10000)->Arg(100000)->ArgNames({"messages"})->Unit(benchmark::kMillisecond);
+
+// The same append when this process appended to the log before and nothing has touched it
+// since: the open takes the end of the chain it kept (the log during a session of checks).
+void BM_AppendMailLog50Again(benchmark::State& state)
+{
+    const LogFile& file = logFile(static_cast<int>(state.range(0)));
+    const std::string work = file.fileName + ".work";
+    std::filesystem::copy_file(file.fileName, work, std::filesystem::copy_options::overwrite_existing);
+    const auto size = std::filesystem::file_size(work);
+    TqbMailLogCollection log;
+    fillLog(log, 0, 50);
+    const uint64_t takenBefore = TXQStream::ChainEndCounts().Taken;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::resize_file(work, size);
+        {
+            TFileStream f(work, fmOpenReadWrite);
+            f.SetPosition(static_cast<int64_t>(size) - 16);
+            f.WriteString(std::string("KvEQ") + std::string(12, '\0'));
+        }
+        {
+            TKvQStream earlier;  // the append of the previous check, with nothing to add
+            earlier.OpenFileAppend(xrmOpenOrCreate | xrmRead | xrmWrite, work, 0, nullptr, DefaultRaise);
+            earlier.Close();
+        }
+        state.ResumeTiming();
+        TqbMailLogFiler filer;
+        filer.Attach(&log);
+        if (!filer.AppendToFile(work, nullptr, DefaultRaise)) state.SkipWithError("append failed");
+    }
+    state.counters["kept_end_taken"] =
+        static_cast<double>(TXQStream::ChainEndCounts().Taken - takenBefore) / static_cast<double>(state.iterations());
+    std::filesystem::remove(work);
+}
+BENCHMARK(BM_AppendMailLog50Again)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->ArgNames({"messages"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -10,7 +10,9 @@
 // space never written) ends the index at the last complete unit: the container opens with
 // code 16, as one without an end marker.
 // Appending reads the index the same way (so group ids and names are known), then writes
-// the next unit over whatever followed the last complete one.
+// the next unit over whatever followed the last complete one. The end of the chain and the
+// groups are kept per file when an append closes, and the next append open of the file
+// takes them instead of the walk while the file is unchanged (see XQStreamChainEnd.cpp).
 #pragma once
 
 #include "foundation/XRStream.h"
@@ -39,6 +41,14 @@ public:
                         bool raise) override;
     bool Pack(TStream& destination, TXProgressItem* progress, bool raise) override;
 
+    // How often this process kept the end of a chain at the close of an append, and how often
+    // an append open took a kept end instead of walking the chain.
+    struct TChainEndCounts {
+        uint64_t Kept = 0;
+        uint64_t Taken = 0;
+    };
+    static TChainEndCounts ChainEndCounts();
+
 protected:
     // Reads the chunk at chunkPos of the unit that ends at unitEnd into the index.
     void ScanChunk(TStream& in, int64_t chunkPos, int64_t unitEnd);
@@ -66,6 +76,18 @@ protected:
     // Record code (raising) with a text that says where.
     [[noreturn]] void Fail(int32_t code, const std::string& what) const;
     void RequireWrite();
+    // The end of the chain kept from the last append to this very file, when the file is
+    // unchanged since (XQStreamChainEnd.cpp): false leaves the index empty for the walk.
+    bool RestoreChainEnd();
+    // Keeps the end of the chain for the next append open, when the chain is whole.
+    void Closing() override;
+    void keepChainEnd();
+    void Clear() override;
+
+    // The chain ends at AppendPos with nothing half written: no unit begun and not finished.
+    bool chainWhole_ = false;
+    // A unit was finished since the open, so an end marker follows it.
+    bool unitWritten_ = false;
 };
 
 class TKvQStream : public TXQStream {

@@ -98,11 +98,16 @@ bool TXQStream::ReadIndex(TXProgressItem* progress)
     }
     appendPos_ = kXRFileHeaderSize;
     try {
+        if (appendMode_ && RestoreChainEnd()) {
+            if (!endSeen_) XError.SetFirstError(xeNoEndMarker, 0, std::string(), false);
+            return true;
+        }
         const std::string_view bytes = View().Bytes();
         TViewStream in(bytes);
         const int64_t size = in.Size() - start_;
         if (appendMode_) {
             ScanChainForAppend(in, bytes, size);
+            chainWhole_ = true;
             if (!endSeen_) XError.SetFirstError(xeNoEndMarker, 0, std::string(), false);
             return true;
         }

@@ -33,11 +33,14 @@ void TXQStream::WriteNext(int64_t offset)
     stream_->WriteString(XREncodeNext(tags_.NQ, static_cast<uint64_t>(offset)));
     appendPos_ = offset;
     WriteEnd(appendPos_);
+    chainWhole_ = true;
+    unitWritten_ = true;
 }
 
 void TXQStream::BeginUnit()
 {
     RequireWrite();
+    chainWhole_ = false;
     current_.reset();
     WriteEnd(appendPos_);
     // Bytes after the place holder belong to no unit: a record left open, or the torn tail of

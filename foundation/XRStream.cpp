@@ -74,6 +74,7 @@ void TXRStream::Close()
             // Readers stop at the end marker either way.
         }
     }
+    if (open_) Closing();
     open_ = false;
     appendMode_ = false;
     Clear();

@@ -156,6 +156,8 @@ protected:
     void DropView();
     // The inflate state that entry reads share.
     TXInflater& Inflater();
+    // Called by Close while the container is still open (not from the destructor).
+    virtual void Closing() {}
 
     std::string tagBase_;
     TXRTags tags_;

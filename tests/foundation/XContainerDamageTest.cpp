@@ -518,4 +518,121 @@ TEST_F(ContainerDamageTest, Files)
     std::filesystem::remove_all(dir);
 }
 
+// An append open takes the end of the chain that the last append of this process left, but
+// only while nothing has touched the file since: every change, also one that keeps its size
+// and comes at once, sends it back to the walk, with the walk's outcome.
+TEST(ContainerChainEndTest, AnAppendTakesTheKeptEndOnlyWhileTheFileIsUnchanged)
+{
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "qb_container_chain_end";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string name = (dir / "quellbox.log").string();
+    const auto append = [&](const std::string& text) {
+        TKvQStream a;
+        const bool ok = a.OpenFileAppend(xrmOpenOrCreate | xrmRead | xrmWrite, name, 0, nullptr, DefaultRaise) &&
+                        a.AddGroup("G", "", nullptr, DefaultRaise) && a.AddRecord("G", 4, 1, nullptr, DefaultRaise) &&
+                        a.WriteEntryString(-4, text, nullptr, DefaultRaise) && a.EndRecord(nullptr, DefaultRaise);
+        a.Close();
+        return ok;
+    };
+    const auto texts = [&](int32_t& code) {
+        TKvQStream r;
+        std::vector<std::string> out;
+        XError.Clear();
+        if (r.OpenFile(xrmRead, name, 0, nullptr, DefaultRaise)) {
+            const TXRGroupObject* g = r.Groups().FindByName("G");
+            for (int i = 0; g && i < g->Records.Count(); ++i) {
+                std::string t;
+                if (r.ReadEntryString("G", i, 0, t, nullptr, DefaultRaise)) out.push_back(t);
+            }
+            EXPECT_EQ(r.Groups().Count(), 1);
+        }
+        code = XError.GetCode();
+        return out;
+    };
+    const auto overwrite = [&](size_t at, const std::string& bytes) {
+        TFileStream f(name, fmOpenReadWrite);
+        f.SetPosition(static_cast<int64_t>(at));
+        f.WriteString(bytes);
+    };
+    using Texts = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& before, const std::vector<int64_t>& ends)> change;
+        bool taken;        // the kept end serves the next append
+        int32_t appended;  // the code the next append leaves (0: appended)
+        Texts after;       // what a reader finds after it
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](const std::string&, const std::vector<int64_t>&) {}, true, xeSuccess, {"a", "b", "c", "d"}},
+        {"a flipped byte in a next pointer in the middle",
+         [&](const std::string& before, const std::vector<int64_t>& ends) {
+             const size_t at = static_cast<size_t>(ends[1]) + 10;
+             overwrite(at, std::string(1, static_cast<char>(before[at] ^ 1)));
+         },
+         false, xeCrcMismatch, {}},
+        {"rewritten whole at once with one byte flipped",
+         [&](const std::string& before, const std::vector<int64_t>& ends) {
+             std::string damaged = before;
+             damaged[static_cast<size_t>(ends[1]) + 10] ^= 1;
+             TFileStream f(name, fmCreate);
+             f.WriteString(damaged);
+         },
+         false, xeCrcMismatch, {}},
+        {"cut back to an earlier end with its end marker",
+         [&](const std::string&, const std::vector<int64_t>& ends) {
+             std::filesystem::resize_file(name, static_cast<uintmax_t>(ends[2] + 16));
+             overwrite(static_cast<size_t>(ends[2]), std::string("KvEQ") + std::string(12, '\0'));
+         },
+         false, xeSuccess, {"a", "b", "d"}},
+        {"the end marker torn",
+         [&](const std::string&, const std::vector<int64_t>& ends) {
+             overwrite(static_cast<size_t>(ends[3]), std::string("Kv\x01\x02", 4));
+         },
+         false, xeSuccess, {"a", "b", "c", "d"}},
+        {"replaced by a copy",
+         [&](const std::string& before, const std::vector<int64_t>&) {
+             const std::string copy = name + ".new";
+             {
+                 TFileStream f(copy, fmCreate);
+                 f.WriteString(before);
+             }
+             std::filesystem::rename(copy, name);
+         },
+         false, xeSuccess, {"a", "b", "c", "d"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(name);
+        std::vector<int64_t> ends;  // where the end marker stood after each append
+        for (const char* t : {"a", "b", "c"}) {
+            ASSERT_TRUE(append(t)) << XError.GetMessage();
+            ends.push_back(static_cast<int64_t>(std::filesystem::file_size(name)) - 16);
+        }
+        std::string before;
+        {
+            TMemoryStream m;
+            m.LoadFromFile(name);
+            before = m.DataString();
+        }
+        // The first unit's end: the group chunk.
+        ends.insert(ends.begin(), static_cast<int64_t>(U64At(before, 107 + 8)));
+        c.change(before, ends);
+        const uint64_t taken = TXQStream::ChainEndCounts().Taken;
+        XError.Clear();
+        const bool ok = append("d");
+        EXPECT_EQ(ok, c.appended == xeSuccess) << XError.GetMessage();
+        if (!ok) {
+            EXPECT_EQ(XError.GetCode(), c.appended);
+        }
+        EXPECT_EQ(TXQStream::ChainEndCounts().Taken - taken, c.taken ? 1u : 0u);
+        if (ok) {
+            int32_t code = -1;
+            EXPECT_EQ(texts(code), c.after);
+            EXPECT_EQ(code, xeSuccess);
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
