@@ -86,11 +86,13 @@ void TMainForm::actAutoCleanEndExecute()
     std::vector<std::string> logNotices;
     TqbAccountCollection* items = Accounts->Items();
     std::optional<TListRowsBatch> manualRows(ManualLog), deletedRows(LogList);
+    // One check time for the whole run, so every deletion logged by it carries the same date.
+    const TDateTime checkTime = NowDateTime();
     for (int i = 0; i < items->Count(); ++i) {
         TqbAccountItem* a = items->GetItem(i);
         if (!a->IsCheckable() || !a->HasNewResults) continue;
         RunSetStatus(*this, "");
-        qbIni->MailLastChecked = NowDateTime();
+        qbIni->MailLastChecked = checkTime;
         minutesCounter = 0;
         qbIni->MBDeleted += a->DeletedBytes / 1048576.0;
         qbIni->MsgDeleted += a->DeletedCount;

@@ -155,6 +155,9 @@ void QuellboxSetupData(TKvXInstall& setup, const TKvXPackDescription& d)
     setup.MutexNames = "Korvane Quellbox";
     setup.ProgramName = d.AppName;
     setup.WindowTitles = d.WindowTitles;
+    setup.Color1 = d.HeaderColor;
+    setup.Color3 = d.CaptionColor;
+    setup.Color4 = d.ShadowColor;
     setup.UninstallerPath = "<kvui>kvuinst3";
     setup.DefaultFolder = d.DefaultFolder;
     setup.FolderName = "Quellbox";

@@ -84,6 +84,10 @@ struct TKvXPackDescription {
     std::string DefaultFolder = "<pf>Korvane\\Quellbox";
     std::string GroupName = "Korvane Quellbox";  // empty: no start-menu page, no icons
     std::string WindowTitles = "Quellbox";       // windows asked to close before the install
+    // Colours of the wizard's header (0x00BBGGRR): panel, caption, caption's shadow.
+    int32_t HeaderColor = 0x00FFFFFF;
+    int32_t CaptionColor = 0x00800000;
+    int32_t ShadowColor = 0x00C0C0C0;
     // Folders the uninstaller offers to delete when they are left over (with macros).
     bool OfferCleanFolders = true;
     std::vector<std::string> CleanFolders;

@@ -297,10 +297,7 @@ void TSetupForm::ComponentSelected()
 
 void TSetupForm::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        Cancel();
-        return;
-    }
+    if (WizardKey(this, event, NextButton, [this] { Cancel(); })) return;
     QWidget::keyPressEvent(event);
 }
 

@@ -306,10 +306,7 @@ void TUnInstForm::closeEvent(QCloseEvent* event)
 
 void TUnInstForm::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        Cancel();
-        return;
-    }
+    if (WizardKey(this, event, NextButton, [this] { Cancel(); })) return;
     QWidget::keyPressEvent(event);
 }
 

@@ -1,9 +1,11 @@
 #include "installer/gui/KvWizardParts.h"
 
+#include <QAbstractButton>
 #include <QEventLoop>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -161,6 +163,21 @@ void CentreOnScreen(QWidget* window)
     QRect r = window->frameGeometry();
     r.moveCenter(screen->availableGeometry().center());
     window->move(r.topLeft());
+}
+
+bool WizardKey(QWidget* window, const QKeyEvent* event, QPushButton* next, const std::function<void()>& cancel)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (mods != Qt::NoModifier) return false;
+    if (event->key() == Qt::Key_Escape) {
+        cancel();
+        return true;
+    }
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) return false;
+    if (qobject_cast<QAbstractButton*>(window->focusWidget())) return false;
+    if (!next || !next->isVisible() || !next->isEnabled()) return false;
+    next->click();
+    return true;
 }
 
 void OpenLink(const std::string& url)

@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+class QKeyEvent;
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -54,6 +56,10 @@ QPushButton* WizardButton(QWidget* window, const char* name);
 QLabel* WrappedLabel(QWidget* parent, bool title = false);
 // Moves the window to the middle of the primary screen.
 void CentreOnScreen(QWidget* window);
+// The wizard's keys, for keys no control of the window took: Esc runs cancel; Return and Enter
+// press next when it is shown and enabled, unless a button has the focus (it answers Space).
+// True when the key was used.
+bool WizardKey(QWidget* window, const QKeyEvent* event, QPushButton* next, const std::function<void()>& cancel);
 
 // A link clicked in a rich-text box: an address holding "mailto:" opens a mail with
 // SendMail, any other goes to OpenURL (web addresses only); a failure is shown.

@@ -51,6 +51,11 @@ TEST_F(MainFormTest, TrayClickEscMinimizeAndRestore)
     WriteSettings([](TQuellboxIni& ini) { ini.StartHelp = false; });
     Make({"/a"});
     ASSERT_TRUE(form->Tray->Open());
+    // The delayed data load comes first: without an account it opens the accounts window,
+    // which would otherwise wait inside the dialog this test runs below.
+    CloseModals();
+    ASSERT_TRUE(WaitForDataLoad());
+    modalCloser_.reset();
     ASSERT_FALSE(form->isVisible());
 
     // A click on the tray icon opens the window and takes the icon away.

@@ -29,6 +29,7 @@
 #include "platform/SpecialFolders.h"
 #include "platform/WindowMessages.h"
 #include "support/TempRoot.h"
+#include "support/XvfbDisplay.h"
 
 extern char** environ;
 
@@ -126,26 +127,9 @@ protected:
 
     void StartDisplay()
     {
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        xvfb_ = std::make_unique<Process>(
-            "/usr/bin/Xvfb",
-            std::vector<std::string>{"-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0",
-                                     "1280x1024x24"},
-            std::vector<std::string>{"PATH=/usr/bin:/bin"}, -1, fds[1]);
-        ::close(fds[1]);
-        std::string number;
-        const auto end = Clock::now() + std::chrono::seconds(30);
-        while (Clock::now() < end) {
-            pollfd p{fds[0], POLLIN, 0};
-            if (::poll(&p, 1, 200) <= 0) continue;
-            char c;
-            if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        ::close(fds[0]);
-        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-        display_ = ":" + number;
+        xvfb_ = std::make_unique<XvfbDisplay>();
+        ASSERT_TRUE(xvfb_->Start("1280x1024x24")) << "Xvfb did not start";
+        display_ = xvfb_->Display();
     }
 
     // Runs xdotool; its output, and its exit status in code.
@@ -237,7 +221,7 @@ protected:
     }
 
     qbtest::TempRoot root_;
-    std::unique_ptr<Process> xvfb_;
+    std::unique_ptr<XvfbDisplay> xvfb_;
     std::string display_;
     std::string program_;
     std::vector<std::string> env_;

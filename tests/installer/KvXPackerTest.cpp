@@ -246,6 +246,10 @@ TEST_F(PackerTest, QuellboxPackageContents)
     EXPECT_EQ(s.DefaultLanguage, 9);
     EXPECT_EQ(s.GroupName, "Korvane Quellbox");
     EXPECT_EQ(s.WindowTitles, "Quellbox");
+    // A readable header: dark caption on a light panel, not black on black.
+    EXPECT_EQ(s.Color1, 0x00FFFFFF);
+    EXPECT_EQ(s.Color3, 0x00800000);
+    EXPECT_EQ(s.Color4, 0x00C0C0C0);
     EXPECT_EQ(s.ProgramName, "Quellbox");
     EXPECT_TRUE(s.OfferCleanFolders);
     EXPECT_EQ(s.GetText(9, "readme"), "{\\rtf1 Read me}");

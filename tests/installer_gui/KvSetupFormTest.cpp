@@ -214,8 +214,16 @@ TEST_F(SetupFormTest, LicenceGatesNextAndBackComesOut)
     EXPECT_TRUE(f.NextButton->isEnabled());
     f.Next();
     EXPECT_FALSE(f.NextButton->isEnabled());
+    // Return presses Next, but not while Next is disabled nor when a button has the focus.
+    f.setFocus();
+    qbtest::PressKey(f, Qt::Key_Return);
+    EXPECT_EQ(f.CurrentPage, 2);
     f.LicenseCheck->setChecked(true);
-    f.Next();
+    f.BackButton->setFocus();
+    qbtest::PressKey(f, Qt::Key_Return);
+    EXPECT_EQ(f.CurrentPage, 2);
+    f.setFocus();
+    qbtest::PressKey(f, Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(f.CurrentPage, 3);
 }
 

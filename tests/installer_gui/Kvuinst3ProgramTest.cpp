@@ -20,6 +20,7 @@
 #include "installer/KvlgStream.h"
 #include "installer/SetupPackageUtil.h"
 #include "support/TempRoot.h"
+#include "support/XvfbDisplay.h"
 
 extern char** environ;
 
@@ -105,22 +106,9 @@ protected:
     {
         if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install-deps.sh)";
         ASSERT_TRUE(fs::exists(kProgram)) << kProgram;
-        // Xvfb picks a free display and writes its number to the pipe.
-        int fds[2];
-        ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-        xvfb_ = std::make_unique<Process>(
-            std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0",
-                                     "1024x768x24"},
-            std::vector<std::string>{}, std::vector<int>{fds[1]});
-        ::close(fds[1]);
-        ASSERT_TRUE(xvfb_->Started());
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c;
-        while (::poll(&p, 1, 30000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        ::close(fds[0]);
-        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-        display_ = ":" + number;
+        xvfb_ = std::make_unique<qbtest::XvfbDisplay>();
+        ASSERT_TRUE(xvfb_->Start("1024x768x24")) << "Xvfb did not start";
+        display_ = xvfb_->Display();
         // Qt's own libraries (D-Bus, fonts) keep memory to the end on purpose.
         const std::string supp = root_.Path() + "lsan.supp";
         std::ofstream(supp) << "leak:libdbus-1.so\nleak:libfontconfig.so\nleak:libQt6\nleak:libxcb\n";
@@ -160,7 +148,7 @@ protected:
     }
 
     qbtest::TempRoot root_;
-    std::unique_ptr<Process> xvfb_;
+    std::unique_ptr<qbtest::XvfbDisplay> xvfb_;
     std::string display_;
     std::vector<std::string> env_;
 };
