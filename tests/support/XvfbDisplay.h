@@ -1,10 +1,12 @@
-// A virtual X server of the test's own. Xvfb picks a free display number itself; when tests
-// start several at once, two may pick the same number and the later one ends (or a client
-// reaches the other's server). So the server is kept only when it still runs after a client
-// has talked to its display; otherwise another one is started. Killed at the end.
+// A virtual X server of the test's own. Tests running at once must never share a display
+// number: left to Xvfb's own choice, two servers may both take one number, and when one ends it
+// removes the socket the other's clients connect to. So each number is first claimed with a
+// lock file of ours (held while the server runs), and the server is kept only when it runs and
+// a client has talked to it; otherwise the next number is tried. Killed at the end.
 #pragma once
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -28,8 +30,13 @@ public:
     // answers. Display() then names it (":N").
     bool Start(const std::string& screen)
     {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            if (StartOnce(screen) && Answers() && Running()) return true;
+        const int first = 40 + static_cast<int>(::getpid() % 400);
+        int tries = 0;
+        for (int i = 0; i < 400 && tries < 10; ++i) {
+            const int number = 40 + (first - 40 + i) % 400;
+            if (!Claim(number)) continue;
+            ++tries;
+            if (StartOnce(screen, number) && Answers() && Running()) return true;
             Stop();
         }
         return false;
@@ -59,25 +66,41 @@ private:
         return pid;
     }
 
-    bool StartOnce(const std::string& screen)
+    // Our lock on display number n (shared by every test that uses this class).
+    bool Claim(int number)
+    {
+        const std::string path = "/tmp/quellbox-test-display-" + std::to_string(number) + ".lock";
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) return false;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return false;
+        }
+        lockFd_ = fd;
+        return true;
+    }
+
+    bool StartOnce(const std::string& screen, int number)
     {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-        pid_ = Spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0", screen},
+        pid_ = Spawn({"/usr/bin/Xvfb", ":" + std::to_string(number), "-displayfd", std::to_string(fds[1]), "-nolisten",
+                      "tcp", "-screen", "0", screen},
                      {"PATH=/usr/bin:/bin"}, fds[1]);
         ::close(fds[1]);
-        std::string number;
+        // The server writes the number once it accepts connections; it ends when it cannot.
+        std::string answer;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (pid_ > 0 && std::chrono::steady_clock::now() < end) {
             pollfd p{fds[0], POLLIN, 0};
             if (::poll(&p, 1, 200) <= 0) continue;
             char c;
             if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
+            answer += c;
         }
         ::close(fds[0]);
-        if (number.empty()) return false;
-        display_ = ":" + number;
+        if (answer != std::to_string(number)) return false;
+        display_ = ":" + answer;
         return true;
     }
 
@@ -117,8 +140,11 @@ private:
         }
         pid_ = -1;
         display_.clear();
+        if (lockFd_ >= 0) ::close(lockFd_);
+        lockFd_ = -1;
     }
 
+    int lockFd_ = -1;
     pid_t pid_ = -1;
     std::string display_;
 };
