@@ -68,6 +68,8 @@ class TXAppTrayWizard;
 class TXCgiDownloadDialog;
 class TXFolderDialog;
 class TXCustomListView;
+class TFrPasswordForm;
+class ISoundPlayer;
 class TXGroupPanel;
 class TXLgMenuControl;
 class TXPanel;
@@ -472,6 +474,31 @@ public:
     // The texts of the learning and viewing commands (for RefreshLanguage).
     void RefreshLearnLanguage();
     void CreateLearnParts();
+
+    // ---- Menu commands with windows of their own, and the tool bar (MainFCommands.cpp) ----
+    QToolBar* ToolBar1 = nullptr;  // MainMenu1's menus as the captions of flat tool buttons
+    QPointer<TFrPasswordForm> FrPasswordForm;  // made on first use, kept
+    // Plays the tests of the sound window (the system's player unless a test sets its own).
+    std::shared_ptr<ISoundPlayer> OptionsSoundPlayer;
+    // Tool buttons again from MainMenu1's menus (their titles as they are now).
+    void RebuildToolBar();
+    void actResetCountersExecute();
+    void actSoundOptionsExecute();
+    void actTrayOptionsExecute();
+    void actAutoReplyExecute();
+    void actFriendlyPasswordExecute();
+    // Opens the web address of a language entry (Url lookup) in the browser, telling nothing.
+    void OpenLanguageUrl(const char* key);
+
+    // ---- Import of older data and the portable copy (MainFImport.cpp) ----
+    // The import picker (its test is ImportXDlgFolderTest) and the portable copy's picker.
+    std::shared_ptr<TXFolderDialog> ImportXDlg;
+    std::shared_ptr<TXFolderDialog> CardFolderDlg;
+    void actImport4xExecute();
+    void actImport5xExecute();
+    void actUSBCopyExecute();
+    void ImportXDlgFolderTest(QObject* sender, const std::string& folder, bool& testOK);
+    void CreateImportParts();
 
 protected:
     void changeEvent(QEvent* event) override;

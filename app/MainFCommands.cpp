@@ -9,16 +9,28 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include "app/AFilterF.h"
 #include "app/AdvFilterF.h"
 #include "app/AutoChangeF.h"
 #include "app/DataF.h"
 #include "app/FilterF.h"
+#include "app/FrPasswordF.h"
+#include "app/EditFilterF.h"
+#include "app/MessageF.h"
+#include "app/QbSoundPlayer.h"
+#include "app/SoundF.h"
+#include "app/TrayOptF.h"
+#include "app/qbCommandsData.h"
 #include "app/MainF.h"
 #include "app/qbEngineData.h"
 #include "foundation/XLanguage.h"
 #include "foundation/XMessageDialog.h"
+#include "foundation/XSafeFormat.h"
+#include "foundation/XShellUtils.h"
 #include "foundation/XSysUtils.h"
 #include "foundation/gui/XApplication.h"
 #include "foundation/gui/XQtStrings.h"
@@ -26,10 +38,105 @@
 #include "ui/KvXHelpDialog.h"
 #include "ui/XAboutDialog.h"
 #include "ui/XDataFolder.h"
+#include "ui/XFolderDialog.h"
 #include "ui/XListView.h"
 #include "ui/XPanels.h"
 
-void TMainForm::CreateCommandParts() {}
+void TMainForm::CreateCommandParts()
+{
+    CreateImportParts();
+    // The menus are shown as the captions of a flat tool bar in the menu bar's place.
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName("ToolBar1");
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    if (auto* outer = qobject_cast<QVBoxLayout*>(layout())) outer->setMenuBar(ToolBar1);
+    MainMenu1->hide();
+    RebuildToolBar();
+
+    connect(actResetCounters, &QAction::triggered, this, [this] { actResetCountersExecute(); });
+    connect(actSoundOptions, &QAction::triggered, this, [this] { actSoundOptionsExecute(); });
+    connect(actTrayOptions, &QAction::triggered, this, [this] { actTrayOptionsExecute(); });
+    connect(actAutoReply, &QAction::triggered, this, [this] { actAutoReplyExecute(); });
+    connect(actFriendlyPassword, &QAction::triggered, this, [this] { actFriendlyPasswordExecute(); });
+    connect(actOnlineHelp, &QAction::triggered, this, [this] { OpenLanguageUrl("yxzdgedomlxo"); });
+    connect(actVisitKv, &QAction::triggered, this, [this] { OpenLanguageUrl("yxrrmrpzzftf"); });
+    connect(actDownloadNewFilters, &QAction::triggered, this, [this] { OpenLanguageUrl("yxlzyzknjcii"); });
+}
+
+void TMainForm::RebuildToolBar()
+{
+    // Each button is made again with the menu's title, so its "&" letter opens the menu from
+    // the keyboard. The old ones go later: a language chosen in a button's menu rebuilds the
+    // bar while that button's menu is still open.
+    const QList<QAction*> old = ToolBar1->actions();
+    ToolBar1->clear();
+    for (QAction* action : old) action->deleteLater();
+    for (QAction* entry : MainMenu1->actions()) {
+        QMenu* menu = entry->menu();
+        if (!menu || !entry->isVisible()) continue;
+        auto* button = new QToolButton(ToolBar1);
+        button->setText(menu->title());
+        button->setMenu(menu);
+        button->setPopupMode(QToolButton::InstantPopup);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setAutoRaise(true);
+        // No menu arrow: the buttons read as the captions of a menu bar.
+        button->setStyleSheet("QToolButton::menu-indicator { image: none; width: 0px; }");
+        ToolBar1->addWidget(button);
+    }
+}
+
+void TMainForm::actResetCountersExecute()
+{
+    const int32_t answer =
+        XMessageDialog(Lg.Msg("ymwzmtazclyw"), Lg.Cap("ycwspgffdqkv"), miQuestion, 0, MsgButtonsYesNo);
+    if (answer != mrYes) return;
+    ResetAccountCounters();
+    qbIni->MBDeleted = 0;
+    qbIni->MsgDeleted = 0;
+    SaveSettings();
+    UpdateTotalsPanel();
+    // Rebuilt by the next run or accounts refresh.
+    AccountLog->ClearItems();
+}
+
+void TMainForm::actSoundOptionsExecute()
+{
+    if (!OptionsSoundPlayer) OptionsSoundPlayer = std::make_shared<TQtSoundPlayer>();
+    std::unique_ptr<TSoundForm> form(TXForm::Create<TSoundForm>(OptionsSoundPlayer.get(), this));
+    form->LoadFrom(*qbIni);
+    if (form->exec() != QDialog::Accepted) return;
+    form->SaveTo(*qbIni);
+    SaveSettings();
+}
+
+void TMainForm::actTrayOptionsExecute()
+{
+    std::unique_ptr<TTrayOptionsForm> form(TXForm::Create<TTrayOptionsForm>(this));
+    form->LoadFrom(*qbIni);
+    if (form->exec() != QDialog::Accepted) return;
+    form->SaveTo(*qbIni);
+    SaveSettings();
+}
+
+void TMainForm::actAutoReplyExecute()
+{
+    std::unique_ptr<TMessageForm> form(TXForm::Create<TMessageForm>(this));
+    form->exec();
+}
+
+void TMainForm::actFriendlyPasswordExecute()
+{
+    if (!FrPasswordForm) FrPasswordForm = TXForm::Create<TFrPasswordForm>(this);
+    TStringList entries;
+    entries.AddStrings(FriendPasswordLines());
+    FrPasswordForm->WordList->Fill(entries);
+    FrPasswordForm->exec();
+}
+
+void TMainForm::OpenLanguageUrl(const char* key) { (void)OpenURL(Lg.Url(key)); }
 
 void TMainForm::actHelpExecute() { (void)HelpDlg->ExecuteSafe(); }
 
@@ -112,6 +219,7 @@ void TMainForm::RefreshLanguage()
 {
     auto text = [](const std::string& s) { return Win1252ToQString(s); };
     auto cap = [&](const char* key) { return text(Lg.Cap(key)); };
+    LoadAutoReplyTemplates();
     TXApplication* app = TXApplication::Instance();
     const std::string title = app && !app->Title().empty() ? app->Title() : std::string("Quellbox");
     if (Data && Data->AboutDlg) {
@@ -130,6 +238,10 @@ void TMainForm::RefreshLanguage()
     actMinimizeToTray->setText(text(Lg.Cap("yclooyuxiwvm") + "     " + Lg.Key("yktazcukhoxo")));
     actExit->setText(cap("ycuoznlttrla"));
     actExportLog->setText(cap("ycutjdsdevod"));
+    ImportMenu->setTitle(cap("ycawedfdujns"));
+    actImport4x->setText(text(SafeFormat(Lg.Cap("ycputemyrdur"), std::string("Quellbox 4.x"))));
+    actImport5x->setText(text(SafeFormat(Lg.Cap("ycputemyrdur"), std::string("Quellbox 5.x"))));
+    actUSBCopy->setText(text(SafeFormat(Lg.Cap("ycnkcnidhhej"), std::string("Quellbox"))));
     SpamFiltersMenu->setTitle(cap("ycvshmugmogn"));
     FriendlyMenu->setTitle(cap("ycpgvdnkmsxy"));
     actFriendlyPassword->setText(cap("ycbkamqusaty"));
@@ -200,6 +312,13 @@ void TMainForm::RefreshLanguage()
     static const char* const accountColumns[] = {"yckxkyppicsu", "ycaxgrwkyboz", "ycefqyuksobz", "yceqtrgnvmby"};
     for (int i = 0; i < 4; ++i) AccountLog->headerItem()->setText(i + 1, cap(accountColumns[i]));
     AccountLog->headerItem()->setText(5, text(Lg.Txt("ytcgzpkgfhpk")));
+    // The Reply column says "yes" in the new language.
+    const std::string yes = Lg.Cap("ychcftdgapfi");
+    for (int i = 0; i < LogList->ItemCount(); ++i) {
+        TXListItem* row = LogList->Item(i);
+        if (row && !row->SubItem(8).empty()) row->SetSubItem(8, yes);
+    }
+    if (ImportXDlg) ImportXDlg->LabelCaption = Lg.Txt("ytmiveqbjqxk") + ":";
     // The help window's page.
     TMemoryStream& help = Lg.GetItem("help");
     help.SetPosition(0);
@@ -209,4 +328,5 @@ void TMainForm::RefreshLanguage()
 
     UpdateTotalsPanel();
     UpdateLastCheckedPanel();
+    if (ToolBar1) RebuildToolBar();
 }

@@ -119,7 +119,8 @@ bool GetFileVersion(const std::string& fileName, uint16_t& major, uint16_t& mino
                     uint16_t& build)
 {
     platform::TFileVersion v;
-    const bool ok = platform::ReadWhatVersion(fileName, v);
+    // A Windows program file (older data) carries a version resource; ours a what-string.
+    const bool ok = platform::ReadPeVersion(fileName, v) || platform::ReadWhatVersion(fileName, v);
     major = v.Major;
     minor = v.Minor;
     release = v.Release;

@@ -50,8 +50,8 @@ std::string RegReadStringDef(platform::TRegistry& registry, const std::string& v
 // HKEY_CLASSES_ROOT (read-only), split by SplitCommandLine. True when a command was found.
 bool GetShellCommand(const std::string& className, std::string& program, std::string& parameters);
 
-// Versions of files: the file's what-string version (platform/FileVersion.h). All four are
-// 0 when the file has none (result false).
+// Versions of files: a Windows program file's version resource, else the file's what-string
+// version (platform/FileVersion.h). All four are 0 when the file has none (result false).
 bool GetFileVersion(const std::string& fileName, uint16_t& major, uint16_t& minor, uint16_t& release,
                     uint16_t& build);
 // "major.minor.release.build", or "0.0.0.0" when the file has no version.

@@ -262,6 +262,36 @@ void ExtractFileNames(TStrings& list)
     list.EndUpdate();
 }
 
+std::string FindPathIgnoringCase(const std::string& folder, const std::string& relative)
+{
+    if (folder.empty()) return {};
+    std::string path = IncludeTrailingPathDelimiter(folder);
+    path.pop_back();
+    size_t pos = 0;
+    while (pos <= relative.size()) {
+        size_t slash = relative.find('/', pos);
+        if (slash == std::string::npos) slash = relative.size();
+        const std::string part = relative.substr(pos, slash - pos);
+        pos = slash + 1;
+        if (part.empty()) continue;
+        std::error_code ec;
+        const std::string exact = path + "/" + part;
+        if (fs::exists(fs::symlink_status(exact, ec)) || fs::exists(exact, ec)) {
+            path = exact;
+            continue;
+        }
+        std::string best;
+        fs::directory_iterator it(path.empty() ? "/" : path, ec);
+        for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (AnsiSameText(name, part) && (best.empty() || name < best)) best = name;
+        }
+        if (best.empty()) return {};
+        path += "/" + best;
+    }
+    return path;
+}
+
 std::string ExpandEnvironmentText(const std::string& text)
 {
     std::string out;

@@ -88,6 +88,13 @@ void ListFiles(const std::string& folder, const std::string& mask, TStrings& lis
 // Replaces every entry by its file name without the folder.
 void ExtractFileNames(TStrings& list);
 
+// The path of what exists below folder under the relative path ("Ini/quellbox.ini"), each
+// part of it matched without regard to case (the one Windows-1252 table): a part that exists
+// as written is taken, else the first entry of the folder, in name order, that differs only
+// in case. Data of Windows programs names its files in any case. Empty when some part is
+// missing (or the folder cannot be read); a found folder keeps no "/" at its end.
+std::string FindPathIgnoringCase(const std::string& folder, const std::string& relative);
+
 // Splits a registered open command into the program and its parameters: the program runs
 // up to the last ".EXE", ".BAT" or ".COM" (any case); the rest, without double quotes and
 // without placeholders ("%1" up to the next blank), trimmed, is the parameters; a leading

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -129,6 +130,76 @@ bool ReadWhatVersion(const std::string& fileName, TFileVersion& version, std::st
     }
     ::close(fd);
     return found;
+}
+
+namespace {
+
+constexpr size_t kMaxPeScan = size_t(64) << 20;
+// "VS_VERSION_INFO" in UTF-16LE with its terminating zero.
+constexpr char kVersionKeyBytes[] = "V\0S\0_\0V\0E\0R\0S\0I\0O\0N\0_\0I\0N\0F\0O\0\0";
+constexpr std::string_view kVersionKey(kVersionKeyBytes, sizeof(kVersionKeyBytes));  // 32 bytes
+constexpr size_t kKeyOffset = 6;      // key within the block: after length, value length, type
+constexpr size_t kRecordOffset = 40;  // the fixed record within the block (key padded to 4)
+constexpr size_t kRecordSize = 16;    // the four fields read
+constexpr uint32_t kFixedSignature = 0xFEEF04BD;
+
+uint32_t Le32(std::string_view b, size_t at)
+{
+    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
+           uint32_t(uint8_t(b[at + 3])) << 24;
+}
+
+// True when at + size lies within the bytes.
+bool Fits(std::string_view b, size_t at, size_t size) { return at <= b.size() && size <= b.size() - at; }
+
+bool IsPeImage(std::string_view b)
+{
+    if (!Fits(b, 0, 0x40) || b[0] != 'M' || b[1] != 'Z') return false;
+    const size_t pe = Le32(b, 0x3C);
+    return Fits(b, pe, 4) && b.substr(pe, 4) == std::string_view("PE\0\0", 4);
+}
+
+}  // namespace
+
+bool ParsePeVersion(std::string_view bytes, TFileVersion& version)
+{
+    if (bytes.size() > kMaxPeScan) bytes = bytes.substr(0, kMaxPeScan);
+    if (!IsPeImage(bytes)) return false;
+    size_t pos = kKeyOffset;
+    while ((pos = bytes.find(kVersionKey, pos)) != std::string_view::npos) {
+        const size_t record = pos - kKeyOffset + kRecordOffset;
+        if (pos >= kKeyOffset && Fits(bytes, record, kRecordSize) && Le32(bytes, record) == kFixedSignature) {
+            const uint32_t ms = Le32(bytes, record + 8);
+            const uint32_t ls = Le32(bytes, record + 12);
+            version = TFileVersion{uint16_t(ms >> 16), uint16_t(ms), uint16_t(ls >> 16), uint16_t(ls)};
+            return true;
+        }
+        pos += 2;
+    }
+    return false;
+}
+
+bool ReadPeVersion(const std::string& fileName, TFileVersion& version)
+{
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string bytes;
+    std::vector<char> block(1 << 20);
+    bool ok = true;
+    while (bytes.size() < kMaxPeScan) {
+        const ssize_t n = ::read(fd, block.data(), std::min(block.size(), kMaxPeScan - bytes.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        bytes.append(block.data(), static_cast<size_t>(n));
+        // Anything else than a program file is known by its first bytes.
+        if (bytes.size() >= 2 && (bytes[0] != 'M' || bytes[1] != 'Z')) {
+            ok = false;
+            break;
+        }
+    }
+    ::close(fd);
+    return ok && ParsePeVersion(bytes, version);
 }
 
 bool LibraryVersion(const std::string& libraryName, uint32_t& major, uint32_t& minor)

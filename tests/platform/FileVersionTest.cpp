@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/ProcessInfo.h"
+#include "support/PeFile.h"
 #include "support/TempRoot.h"
 
 namespace {
@@ -97,6 +98,63 @@ TEST(FileVersion, LibraryVersionNeedsTheLibraryAndItsExport)
     EXPECT_EQ(major, 0u);
     EXPECT_FALSE(LibraryVersion("libz.so.1", major, minor));
     EXPECT_FALSE(LibraryVersion("", major, minor));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FileVersion, PeVersionRecords)
+{
+    using qbtest::PeFileBytes;
+    std::string noPeSignature = PeFileBytes(4, 1, 0, 7);
+    noPeSignature[0x81] = 'X';
+    std::string farPeOffset = PeFileBytes(4, 1, 0, 7);
+    qbtest::PutLe32(farPeOffset, 0x3C, 0xFFFFFFF0);
+    std::string cutRecord = PeFileBytes(4, 1, 0, 7);
+    cutRecord.resize(0x120 + 50);
+    // A key without the signature is passed over; a later one counts.
+    std::string twoKeys = PeFileBytes(1, 2, 3, 4, true, 0x12345678) + PeFileBytes(4, 9, 9, 9999).substr(0x100);
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* version;  // nullptr: none
+    } cases[] = {
+        {"4.x", PeFileBytes(4, 1, 0, 7), "4.1.0.7"},
+        {"highest", PeFileBytes(65535, 65535, 65535, 65535), "65535.65535.65535.65535"},
+        {"no resource", PeFileBytes(4, 1, 0, 7, false), nullptr},
+        {"wrong signature", PeFileBytes(4, 1, 0, 7, true, 0xFEEF04BC), nullptr},
+        {"no PE signature", noPeSignature, nullptr},
+        {"PE offset beyond the end", farPeOffset, nullptr},
+        {"record cut off", cutRecord, nullptr},
+        {"second key", twoKeys, "4.9.9.9999"},
+        {"not MZ", "ELF" + PeFileBytes(4, 1, 0, 7).substr(3), nullptr},
+        {"empty", "", nullptr},
+    };
+    for (const auto& c : cases) {
+        TFileVersion v;
+        const bool found = ParsePeVersion(c.bytes, v);
+        EXPECT_EQ(found, c.version != nullptr) << c.name;
+        if (found && c.version) {
+            EXPECT_EQ(Str(v), c.version) << c.name;
+        }
+    }
+}
+
+TEST(FileVersion, PeVersionOfFiles)
+{
+    qbtest::TempRoot root;
+    const std::string exe = root.Path() + "QUELLBOX.EXE";
+    ASSERT_TRUE(qbtest::WriteBytes(exe, qbtest::PeFileBytes(4, 9, 9, 9999)));
+    TFileVersion v;
+    ASSERT_TRUE(ReadPeVersion(exe, v));
+    EXPECT_EQ(Str(v), "4.9.9.9999");
+    // A file that is no program file, and no file at all.
+    const std::string text = root.Path() + "readme.txt";
+    ASSERT_TRUE(qbtest::WriteBytes(text, "VS_VERSION_INFO"));
+    EXPECT_FALSE(ReadPeVersion(text, v));
+    EXPECT_FALSE(ReadPeVersion(root.Path() + "missing.exe", v));
+    EXPECT_FALSE(ReadPeVersion(root.Path(), v));
 }
 
 }  // namespace
