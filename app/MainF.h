@@ -487,6 +487,7 @@ public:
     void actTrayOptionsExecute();
     void actAutoReplyExecute();
     void actFriendlyPasswordExecute();
+    void actChangeWorkingFolderExecute();
     // Opens the web address of a language entry (Url lookup) in the browser, telling nothing.
     void OpenLanguageUrl(const char* key);
 

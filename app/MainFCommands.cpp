@@ -39,6 +39,7 @@
 #include "ui/XAboutDialog.h"
 #include "ui/XDataFolder.h"
 #include "ui/XFolderDialog.h"
+#include "ui/XAppTrayWizard.h"
 #include "ui/XListView.h"
 #include "ui/XPanels.h"
 
@@ -55,6 +56,7 @@ void TMainForm::CreateCommandParts()
     MainMenu1->hide();
     RebuildToolBar();
 
+    connect(actChangeWorkingFolder, &QAction::triggered, this, [this] { actChangeWorkingFolderExecute(); });
     connect(actResetCounters, &QAction::triggered, this, [this] { actResetCountersExecute(); });
     connect(actSoundOptions, &QAction::triggered, this, [this] { actSoundOptionsExecute(); });
     connect(actTrayOptions, &QAction::triggered, this, [this] { actTrayOptionsExecute(); });
@@ -134,6 +136,17 @@ void TMainForm::actFriendlyPasswordExecute()
     entries.AddStrings(FriendPasswordLines());
     FrPasswordForm->WordList->Fill(entries);
     FrPasswordForm->exec();
+}
+
+void TMainForm::actChangeWorkingFolderExecute()
+{
+    if (CardModeActive) {
+        ShowCardModeMessage();
+        return;
+    }
+    // Saved into the old folder, then everything loaded from the new one (LoadSettings drops
+    // the rows that show accounts and messages first).
+    (void)Tray->ChangeFolder();
 }
 
 void TMainForm::OpenLanguageUrl(const char* key) { (void)OpenURL(Lg.Url(key)); }
@@ -319,6 +332,10 @@ void TMainForm::RefreshLanguage()
         if (row && !row->SubItem(8).empty()) row->SetSubItem(8, yes);
     }
     if (ImportXDlg) ImportXDlg->LabelCaption = Lg.Txt("ytmiveqbjqxk") + ":";
+    if (WorkingFolderDlg) {
+        WorkingFolderDlg->LabelCaption = Lg.Txt("ytvdfbrauhty");
+        WorkingFolderDlg->SetCaption(Lg.Cap("ycbgfhqjbqyg"));
+    }
     // The help window's page.
     TMemoryStream& help = Lg.GetItem("help");
     help.SetPosition(0);

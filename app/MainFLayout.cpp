@@ -213,14 +213,14 @@ void TMainForm::CreateMenus()
     ManualMenu->addAction(actMarkSpam);
     ManualMenu->addAction(actMarkFriendly);
     ManualMenu->addAction(actRemoveFilteredTerm);
-    ManualMenu->addAction(actCreateAdvancedFilter);
-    ManualMenu->addAction(actSendMail);
     LogMenu = new QMenu(this);
     LogMenu->addAction(actLogViewHeader);
     LogMenu->addSeparator();
     LogMenu->addAction(actMarkDeletedSpam);
     LogMenu->addAction(actMarkDeletedFriendly);
     LogMenu->addAction(actRemoveDeletedFilteredTerm);
+    LogMenu->addSeparator();
+    LogMenu->addAction(actSendMail);
 }
 
 void TMainForm::CreateColumns()

@@ -3,6 +3,7 @@
 // windows with OK and Cancel, the auto-accept passwords, the web commands; and the texts of
 // every menu, tool button, pop-up entry, column and label in another language and back.
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -26,6 +27,7 @@
 #include "tests/app/CommandsFixture.h"
 #include "tests/app/OldDataFixture.h"
 #include "ui/XFolderDialog.h"
+#include "ui/XInternetDialog.h"
 #include "ui/XListView.h"
 #include "ui/XPanels.h"
 
@@ -69,7 +71,9 @@ TEST_F(MainCommandsTest, ResetCountersOnlyOnYes)
             ini.MBDeleted = 5.5;
             ini.MsgDeleted = 9;
         });
-        form->AccountLog->AddItem()->SetCaption("row");
+        // The statistics show the account.
+        const int statistics = form->AccountLog->ItemCount();
+        ASSERT_GT(statistics, 0);
         boxes.clear();
         Answer = c.Answer;
         form->actResetCounters->trigger();
@@ -80,7 +84,7 @@ TEST_F(MainCommandsTest, ResetCountersOnlyOnYes)
         EXPECT_DOUBLE_EQ(form->qbIni->MBDeleted, c.Reset ? 0 : 5.5);
         EXPECT_DOUBLE_EQ(form->qbIni->MsgDeleted, c.Reset ? 0 : 9);
         EXPECT_DOUBLE_EQ(SavedSettings()->MsgDeleted, c.Reset ? 0 : 9);
-        EXPECT_EQ(form->AccountLog->ItemCount(), c.Reset ? 0 : 1);
+        EXPECT_EQ(form->AccountLog->ItemCount(), c.Reset ? 0 : statistics);
         form.reset();
         DataDir.clear();
     }
@@ -221,6 +225,62 @@ TEST_F(MainCommandsTest, WebCommandsOpenTheLanguagesAddresses)
     EXPECT_EQ(calls[1].back(), Lg.Url("yxrrmrpzzftf"));
     EXPECT_EQ(calls[2].back(), Lg.Url("yxlzyzknjcii"));
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(MainCommandsTest, WorkingFolderChangeDropsTheRowsOfTheOldAccounts)
+{
+    Open();
+    // Rows of the old folder's account and of messages on its server.
+    TXListItem* stats = form->AccountLog->AddItem();
+    stats->SetCaption("");
+    stats->SetSubItem(1, "home");
+    stats->Data = FirstAccount();
+    for (const char* subject : {"b subject", "a subject"}) {
+        TXListItem* row = form->ManualLog->AddItem();
+        row->SetSubItem(3, subject);
+        row->Data = AddLeftMessage(subject);
+    }
+    const std::string newFolder = root_.Path() + "new data/";
+    qbtest::WhenModalOf<TXFolderDlg>([&](TXFolderDlg& dlg) {
+        EXPECT_EQ(dlg.windowTitle().toStdString(), Lg.Cap("ycbgfhqjbqyg"));
+        EXPECT_TRUE(qbtest::SaveScreen(dlg, "MainCommands", "WorkingFolder"));
+        dlg.FolderEdit->setText(QString::fromStdString(newFolder));
+        dlg.OKBtn->click();
+    });
+    form->actChangeWorkingFolder->trigger();
+    EXPECT_EQ(DataDir, newFolder);
+    EXPECT_TRUE(std::filesystem::exists(DataFolder() + "quellbox.ini"));
+    EXPECT_EQ(settingsFileName, newFolder + "quellbox.ini");
+    EXPECT_EQ(form->ManualLog->ItemCount(), 0);
+    EXPECT_EQ(form->AccountLog->ItemCount(), 0);
+    // Painted and sorted again without touching what the old rows held.
+    form->ManualLog->SortBy(4, 1);
+    EXPECT_FALSE(form->grab().isNull());
+
+    // In portable mode the folder stays.
+    CardModeActive = true;
+    boxes.clear();
+    form->actChangeWorkingFolder->trigger();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Icon, miInformation);
+    EXPECT_EQ(DataDir, newFolder);
+}
+
+TEST_F(MainCommandsTest, ExternalProgramsAreSavedWhateverTheAnswer)
+{
+    Open();
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        std::remove((DataFolder() + "quellbox.ini").c_str());
+        qbtest::WhenModalOf<TXInternetDlg>([ok](TXInternetDlg& dlg) {
+            if (ok)
+                dlg.OKBtn->click();
+            else
+                dlg.CancelBtn->click();
+        });
+        form->actInternetSettings->trigger();
+        EXPECT_TRUE(std::filesystem::exists(DataFolder() + "quellbox.ini"));
+    }
 }
 
 // Every translation id's text with "~" before it: the language the texts are checked in.

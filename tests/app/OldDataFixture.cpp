@@ -172,3 +172,13 @@ void SetAutoAcceptPasswords(const std::vector<std::string>& passwords)
     list.Clear();
     list.AddStrings(passwords);
 }
+
+TObject* FirstAccount() { return Accounts->Items()->GetItem(0); }
+
+TObject* AddLeftMessage(const std::string& subject)
+{
+    TqbMailLogItem* item = Accounts->Items()->GetItem(0)->RemainingMessages()->Add();
+    item->SetMSubject(subject);
+    item->SetAccount(Accounts->Items()->GetItem(0)->Name);
+    return item;
+}

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class TObject;
+
 struct TOldFolderOptions {
     int32_t FilteringOptions = 2;
     bool Settings = true;          // "Ini/QuellBox.INI" is there
@@ -41,3 +43,7 @@ std::vector<std::string> LogSubjects(const std::string& logFileName);
 
 // The auto-accept passwords of the filter settings (a sorted list) replaced by these.
 void SetAutoAcceptPasswords(const std::vector<std::string>& passwords);
+// The first account (as the rows of the main window's lists hold it), and a new message left
+// on its server with that subject.
+TObject* FirstAccount();
+TObject* AddLeftMessage(const std::string& subject);
