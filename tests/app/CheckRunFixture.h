@@ -38,6 +38,7 @@
 #include "mail/qbAccounts.h"
 #include "support/Screens.h"
 #include "support/TempRoot.h"
+#include "tests/app/AppFoldersFixture.h"
 #include "tests/app/CheckRunLog.h"
 #include "ui/XAppTrayWizard.h"
 #include "ui/XDataFolder.h"
@@ -97,7 +98,7 @@ std::string Mail(const std::string& subject)
 
 const char Password[] = "pw-1";
 
-class CheckRunTest : public testing::Test {
+class CheckRunTest : public AppFoldersFixture {
 protected:
     static void SetUpTestSuite()
     {
@@ -110,15 +111,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(started) << server->Error();
-        ResetFolders();
-        ProgramFolderOverride = root_.Path() + "prog/";
-        ASSERT_TRUE(ForceDirs(ProgramFolderOverride));
-        DefaultDataDir = root_.Path() + "appdata/Korvane/Quellbox/";
-        if (LgWizard.Headers().Count() == 0) {
-            ASSERT_TRUE(LgWizard.AddLanguageStream(BuiltinEnglishStream()));
-        }
-        ASSERT_TRUE(LgWizard.SwitchLanguage(0));
-        CreateEngineObjects(&engine_);
+        SetUpFolders();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(ForceDirs(DefaultDataDir));
         TQuellboxIni ini;
         ini.Reset();
@@ -166,14 +160,6 @@ protected:
         ResetFolders();
         settingsFileName.clear();
     }
-    static void ResetFolders()
-    {
-        ProgramFolderOverride.clear();
-        DefaultDataDir.clear();
-        DataDir.clear();
-        IniFileName.clear();
-        CardModeActive = false;
-    }
 
     TqbAccountItem* AddAccount(const std::string& name, const std::string& user, const std::string& password)
     {
@@ -211,8 +197,6 @@ protected:
 
     static inline std::unique_ptr<qbtest::TDovecotServer> server;
     static inline bool started = false;
-    qbtest::TempRoot root_;
-    TComponent engine_;
     RecordingPlayer player;
     std::unique_ptr<TPopForm> pop;
     std::unique_ptr<TAccWorkForm> accWork;

@@ -31,6 +31,7 @@
 #include "foundation/XMessageDialog.h"
 #include "foundation/XSysUtils.h"
 #include "support/TempRoot.h"
+#include "tests/app/AppFoldersFixture.h"
 #include "tests/app/EngineFixture.h"
 #include "ui/XAppTrayWizard.h"
 #include "ui/XDataFolder.h"
@@ -78,19 +79,12 @@ void WhenModalOf(std::function<void(T&)> act)
     poll->start(10);
 }
 
-class CommandsFixture : public testing::Test {
+class CommandsFixture : public AppFoldersFixture {
 protected:
     void SetUp() override
     {
-        ResetFolders();
-        ProgramFolderOverride = root_.Path() + "prog/";
-        ASSERT_TRUE(ForceDirs(ProgramFolderOverride));
-        DefaultDataDir = root_.Path() + "appdata/Korvane/Quellbox/";
-        if (LgWizard.Headers().Count() == 0) {
-            ASSERT_TRUE(LgWizard.AddLanguageStream(BuiltinEnglishStream()));
-        }
-        ASSERT_TRUE(LgWizard.SwitchLanguage(0));
-        CreateEngineObjects(&engine_);
+        SetUpFolders();
+        if (HasFatalFailure()) return;
     }
     void TearDown() override
     {
@@ -102,14 +96,6 @@ protected:
         advEditor.reset();
         ResetFolders();
         settingsFileName.clear();
-    }
-    static void ResetFolders()
-    {
-        ProgramFolderOverride.clear();
-        DefaultDataDir.clear();
-        DataDir.clear();
-        IniFileName.clear();
-        CardModeActive = false;
     }
     std::string DataFolder() const { return root_.Path() + "appdata/Korvane/Quellbox/"; }
     std::string ProgFolder() const { return root_.Path() + "prog/"; }
@@ -149,8 +135,6 @@ protected:
         return ini;
     }
 
-    qbtest::TempRoot root_;
-    TComponent engine_;
     std::unique_ptr<TPopForm> pop;
     std::unique_ptr<TAccWorkForm> accWork;
     std::unique_ptr<TFilterForm> filterForm;

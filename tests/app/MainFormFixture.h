@@ -47,6 +47,7 @@
 #include "support/Screens.h"
 #include "support/TempRoot.h"
 #include "support/WindowSystem.h"
+#include "tests/app/AppFoldersFixture.h"
 #include "tests/app/EngineFixture.h"
 #include "ui/XAppTrayWizard.h"
 #include "ui/XDataFolder.h"
@@ -100,19 +101,12 @@ inline bool WaitFor(const std::function<bool()>& done, int ms = 10000)
     return true;
 }
 
-class TMainFormFixture : public testing::Test {
+class TMainFormFixture : public AppFoldersFixture {
 protected:
     void SetUp() override
     {
-        ResetFolders();
-        ProgramFolderOverride = root_.Path() + "prog/";
-        ASSERT_TRUE(ForceDirs(ProgramFolderOverride));
-        DefaultDataDir = root_.Path() + "appdata/Korvane/Quellbox/";
-        if (LgWizard.Headers().Count() == 0) {
-            ASSERT_TRUE(LgWizard.AddLanguageStream(BuiltinEnglishStream()));
-        }
-        ASSERT_TRUE(LgWizard.SwitchLanguage(0));
-        CreateEngineObjects(&engine_);
+        SetUpFolders();
+        if (HasFatalFailure()) return;
     }
     void TearDown() override
     {
@@ -132,14 +126,6 @@ protected:
         advEditor.reset();
         ResetFolders();
         settingsFileName.clear();
-    }
-    static void ResetFolders()
-    {
-        ProgramFolderOverride.clear();
-        DefaultDataDir.clear();
-        DataDir.clear();
-        IniFileName.clear();
-        CardModeActive = false;
     }
 
     // The main window with its notice and progress windows, started with args.
@@ -217,8 +203,6 @@ protected:
         return WaitFor([this] { return !form->Tray->StartTimer().isActive(); });
     }
 
-    qbtest::TempRoot root_;
-    TComponent engine_;
     std::shared_ptr<TrayLog> tray = std::make_shared<TrayLog>();
     std::unique_ptr<TPopForm> pop;
     std::unique_ptr<TAccWorkForm> accWork;
