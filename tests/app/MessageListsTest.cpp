@@ -62,7 +62,7 @@ public:
     void Delete() override {}
 };
 
-struct MessageSpec {
+struct MessageFields {
     std::string Subject;
     std::string From = "Sender";
     TDateTime Date = 45000.5;
@@ -121,22 +121,22 @@ protected:
         XMessageDialog = previous_;
     }
 
-    TqbMailLogItem* Message(TqbMailLogCollection& into, const MessageSpec& spec)
+    TqbMailLogItem* Message(TqbMailLogCollection& into, const MessageFields& row)
     {
         TqbMailLogItem* m = into.Add();
-        m->SetMSubject(spec.Subject);
-        m->SetMFrom(spec.From);
+        m->SetMSubject(row.Subject);
+        m->SetMFrom(row.From);
         m->SetEmail("x@example.org");
         m->SetAccount("Home");
-        m->MDate = spec.Date;
-        m->LogDate = spec.Date;
-        m->MBytes = spec.Bytes;
-        m->Marked = spec.Marked;
-        m->Friend = spec.Friend;
-        m->AutoReply = spec.Reply;
+        m->MDate = row.Date;
+        m->LogDate = row.Date;
+        m->MBytes = row.Bytes;
+        m->Marked = row.Marked;
+        m->Friend = row.Friend;
+        m->AutoReply = row.Reply;
         m->Filter = "Filter";
         m->FilterTerm = "term";
-        m->MHeader()->Add("Subject: " + spec.Subject);
+        m->MHeader()->Add("Subject: " + row.Subject);
         return m;
     }
     TqbAccountItem* Account(const std::string& name, bool checkable = true)
@@ -148,11 +148,11 @@ protected:
         a->Active = true;
         return a;
     }
-    // The left-on-server list filled from specs, RowIndex as the run sets it.
-    void FillManual(TqbAccountItem& account, const std::vector<MessageSpec>& specs)
+    // The left-on-server list filled from rows, RowIndex as the run sets it.
+    void FillManual(TqbAccountItem& account, const std::vector<MessageFields>& rows)
     {
-        for (const MessageSpec& spec : specs) {
-            TqbMailLogItem* m = Message(*account.RemainingMessages(), spec);
+        for (const MessageFields& row : rows) {
+            TqbMailLogItem* m = Message(*account.RemainingMessages(), row);
             m->RowIndex = form->ManualLog->ItemCount();
             form->AddMailRow(form->ManualLog, m);
         }
@@ -163,10 +163,10 @@ protected:
         for (int i = 0; i < list->ItemCount(); ++i) texts.push_back(list->Item(i)->ColumnText(column));
         return texts;
     }
-    void WriteLogFile(const std::vector<MessageSpec>& specs)
+    void WriteLogFile(const std::vector<MessageFields>& rows)
     {
         TqbMailLogCollection log;
-        for (const MessageSpec& spec : specs) Message(log, spec);
+        for (const MessageFields& row : rows) Message(log, row);
         TqbMailLogFiler filer;
         filer.Attach(&log);
         ASSERT_TRUE(filer.SaveToFile(form->logFileName, nullptr, false));
