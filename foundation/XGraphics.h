@@ -31,8 +31,9 @@ enum TFontStyle : uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 using TFontStyles = uint8_t;
 inline constexpr TFontStyles FontStyleBit(TFontStyle s) { return static_cast<TFontStyles>(1u << s); }
 
-// How the glyphs' edges are smoothed.
-enum TXAliasing : uint8_t { faDefault, faNone, faAlias };
+// How the glyphs' edges are smoothed. Scoped, so that its names (faNone above all) can stand
+// beside the filter tests' in one file: TXAliasing::faNone.
+enum class TXAliasing : uint8_t { faDefault, faNone, faAlias };
 
 extern const TEnumInfo FontPitchInfo;
 extern const TEnumInfo FontStyleInfo;
@@ -102,7 +103,7 @@ private:
     uint8_t charset_ = 1;
     std::string name_ = "Default";
     std::unique_ptr<TXFontHandle> handle_;
-    TXAliasing aliasing_ = faDefault;
+    TXAliasing aliasing_ = TXAliasing::faDefault;
 };
 
 // True when the rectangle has no width or no height (right - left or bottom - top below 1).

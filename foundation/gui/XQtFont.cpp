@@ -41,8 +41,8 @@ QFont MakeQFont(const TXFont& f)
     } else if (f.Pitch() == fpVariable) {
         q.setFixedPitch(false);
     }
-    if (f.Aliasing() == faNone) q.setStyleStrategy(QFont::NoAntialias);
-    if (f.Aliasing() == faAlias) q.setStyleStrategy(QFont::PreferAntialias);
+    if (f.Aliasing() == TXAliasing::faNone) q.setStyleStrategy(QFont::NoAntialias);
+    if (f.Aliasing() == TXAliasing::faAlias) q.setStyleStrategy(QFont::PreferAntialias);
     return q;
 }
 
@@ -86,7 +86,7 @@ void AssignQFont(TXFont& font, const QFont& source, const QColor& color, int32_t
     font.SetCharset(1);
     const QStringList families = source.families();
     font.SetName(QStringToWin1252(families.isEmpty() ? source.family() : families.front()));
-    font.SetAliasing(faDefault);
+    font.SetAliasing(TXAliasing::faDefault);
     if (ppi != font.PixelsPerInch()) font.SetSize(points);
     font.SetHandle(nullptr);
     font.EndUpdate();

@@ -19,7 +19,7 @@ TEST(XFont, DefaultsAtTheScreenResolution)
     EXPECT_EQ(font.Style(), 0);
     EXPECT_EQ(font.Charset(), 1);
     EXPECT_EQ(font.Name(), "Default");
-    EXPECT_EQ(font.Aliasing(), faDefault);
+    EXPECT_EQ(font.Aliasing(), TXAliasing::faDefault);
 
     ScreenPixelsPerInch = 120;
     TXFont large;
@@ -61,7 +61,7 @@ TEST(XFont, SettersCompareFirstClampAndDropTheHandle)
     font.SetStyle(0);
     font.SetCharset(1);
     font.SetName("Default");
-    font.SetAliasing(faDefault);
+    font.SetAliasing(TXAliasing::faDefault);
     EXPECT_EQ(changes, 0);
 
     font.SetWeight(1500);
@@ -98,7 +98,7 @@ TEST(XFont, AssignKeepsThePointSizeAcrossResolutions)
     source.SetStyle(FontStyleBit(fsUnderline));
     source.SetCharset(238);
     source.SetName("Mono");
-    source.SetAliasing(faNone);
+    source.SetAliasing(TXAliasing::faNone);
     source.Text = "text";
     source.TXObject::Name = "not copied";
 
@@ -118,7 +118,7 @@ TEST(XFont, AssignKeepsThePointSizeAcrossResolutions)
     EXPECT_EQ(target.Style(), FontStyleBit(fsUnderline));
     EXPECT_EQ(target.Charset(), 238);
     EXPECT_EQ(target.Name(), "Mono");
-    EXPECT_EQ(target.Aliasing(), faNone);
+    EXPECT_EQ(target.Aliasing(), TXAliasing::faNone);
     EXPECT_EQ(target.Text, "text");
     EXPECT_EQ(target.TXObject::Name, "");
     EXPECT_EQ(target.LockCount(), 0);
@@ -137,7 +137,7 @@ TEST(XFont, PublishedProperties)
     font.SetWeight(400);
     font.SetStyle(FontStyleBit(fsBold) | FontStyleBit(fsStrikeOut));
     font.SetName("Sans");
-    font.SetAliasing(faAlias);
+    font.SetAliasing(TXAliasing::faAlias);
     font.SetPitch(fpVariable);
     std::string text;
     WritePropertiesText(font, text, 0);
@@ -158,7 +158,7 @@ TEST(XFont, PublishedProperties)
     EXPECT_EQ(copy.Weight(), 1000);
     EXPECT_EQ(copy.Style(), font.Style());
     EXPECT_EQ(copy.Name(), "Sans");
-    EXPECT_EQ(copy.Aliasing(), faAlias);
+    EXPECT_EQ(copy.Aliasing(), TXAliasing::faAlias);
     EXPECT_EQ(copy.Pitch(), fpVariable);
 
     const TPropInfo* size = TXFont::StaticClass().FindProperty("Size");

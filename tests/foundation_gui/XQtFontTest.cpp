@@ -54,7 +54,7 @@ TEST(XQtFont, QFontOfTheDescription)
     font.SetName("Test Sans \xe4");
     font.SetStyle(FontStyleBit(fsBold) | FontStyleBit(fsItalic) | FontStyleBit(fsUnderline) | FontStyleBit(fsStrikeOut));
     font.SetPitch(fpFixed);
-    font.SetAliasing(faNone);
+    font.SetAliasing(TXAliasing::faNone);
     font.SetColor(0x000080);
     q = FontToQFont(font);
     EXPECT_EQ(q.families().value(0), QString::fromUtf8("Test Sans \xc3\xa4"));
@@ -108,7 +108,7 @@ TEST(XQtFont, RoundTripThroughQFont)
     EXPECT_EQ(back.Pitch(), fpFixed);
     EXPECT_EQ(back.Color(), 0x00204060);
     EXPECT_EQ(back.Weight(), 0);
-    EXPECT_EQ(back.Aliasing(), faDefault);
+    EXPECT_EQ(back.Aliasing(), TXAliasing::faDefault);
     EXPECT_EQ(back.LockCount(), 0);
 }
 

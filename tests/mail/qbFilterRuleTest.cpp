@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/XGraphics.h"
+#include "foundation/XObjectText.h"
 #include "mail/qbFilterBase.h"
 #include "mail/qbMailLog.h"
 
@@ -247,3 +249,26 @@ TEST(EvaluateRuleTest, TermsFollowChangesOfTheListAndTheMessage)
 }
 
 }  // namespace
+
+// The font's smoothing and the filter tests both name a value faNone; one file holds both, and
+// each keeps its meaning and its stored name.
+TEST(EvaluateRuleTest, NoTestBesideTheFontsNoSmoothing)
+{
+    RuleFixture f;
+    f.Terms({""});
+    fillFields(*f.msg);
+    EXPECT_FALSE(f.Holds(faNone));
+    EXPECT_EQ(std::string(FilterActionInfo.Names[faNone]), "faNone");
+
+    TXFont font(96);
+    font.SetAliasing(TXAliasing::faNone);
+    std::string text;
+    WritePropertiesText(font, text, 0);
+    EXPECT_NE(text.find("Aliasing = faNone"), std::string::npos) << text;
+    TOTObject parsed;
+    std::string error;
+    ASSERT_TRUE(ParseObjectText("object F: TXFont\n" + text + "\nend\n", parsed, error)) << error;
+    TXFont copy(96);
+    ApplyObjectTextProperties(copy, parsed.props);
+    EXPECT_EQ(copy.Aliasing(), TXAliasing::faNone);
+}
