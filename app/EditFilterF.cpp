@@ -73,6 +73,44 @@ void TTermListView::AddAndEdit()
     editItem(item, 0);
 }
 
+void TTermListView::RemoveSelected()
+{
+    if (TXListItem* item = Selected()) DeleteItem(item->Index());
+}
+
+void TTermListView::ClearAsking()
+{
+    if (XMessageDialog(Lg.Msg("ymyvfbmtbaha"), Lg.Cap("ycwspgffdqkv"), miQuestion, 0, MsgButtonsYesNo) == mrYes)
+        ClearItems();
+}
+
+void TTermListView::ClickAdds()
+{
+    if (!Selected()) AddAndEdit();
+}
+
+bool TTermListView::EditKey(const QKeyEvent& event)
+{
+    if (event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) return false;
+    if (Editing()) return false;
+    TXListItem* selected = Selected();
+    switch (event.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (selected)
+            editItem(selected, 0);
+        else
+            AddAndEdit();
+        return true;
+    case Qt::Key_Down:
+        if (selected && selected->Index() < ItemCount() - 1) return false;
+        AddAndEdit();
+        return true;
+    default:
+        return false;
+    }
+}
+
 void TTermListView::Fill(const TStrings& terms)
 {
     ClearItems();
@@ -207,17 +245,12 @@ void TTermEditorForm::AddBtnClick(QObject* sender)
 
 void TTermEditorForm::RemoveBtnClick(QObject* sender)
 {
-    TTermPage* p = PageOf(sender);
-    if (!p) return;
-    if (TXListItem* item = p->WordList->Selected()) p->WordList->DeleteItem(item->Index());
+    if (TTermPage* p = PageOf(sender)) p->WordList->RemoveSelected();
 }
 
 void TTermEditorForm::ClearBtnClick(QObject* sender)
 {
-    TTermPage* p = PageOf(sender);
-    if (!p) return;
-    if (XMessageDialog(Lg.Msg("ymyvfbmtbaha"), Lg.Cap("ycwspgffdqkv"), miQuestion, 0, MsgButtonsYesNo) == mrYes)
-        p->WordList->ClearItems();
+    if (TTermPage* p = PageOf(sender)) p->WordList->ClearAsking();
 }
 
 void TTermEditorForm::ImportBtnClick(QObject* sender)
@@ -248,33 +281,6 @@ void TTermEditorForm::ExportBtnClick(QObject* sender)
     terms.SetSorted(true);
     terms.AddStrings(p->WordList->Captions());
     ExportTerms(terms);
-}
-
-void TTermEditorForm::WordListClick(TTermListView* list)
-{
-    if (!list->Selected()) list->AddAndEdit();
-}
-
-bool TTermEditorForm::WordListKeyDown(TTermListView* list, QKeyEvent* event)
-{
-    if (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) return false;
-    if (list->Editing()) return false;
-    TXListItem* selected = list->Selected();
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (selected)
-            list->editItem(selected, 0);
-        else
-            list->AddAndEdit();
-        return true;
-    case Qt::Key_Down:
-        if (selected && selected->Index() < list->ItemCount() - 1) return false;
-        list->AddAndEdit();
-        return true;
-    default:
-        return false;
-    }
 }
 
 bool TTermEditorForm::eventFilter(QObject* watched, QEvent* event)

@@ -30,6 +30,16 @@ public:
     void CommitEdit();
     // Appends an empty row, scrolls to it, selects it and starts editing it.
     void AddAndEdit();
+    // Removes the selected row, if any.
+    void RemoveSelected();
+    // Asks whether to clear the list (Yes/No, Yes the default) and on Yes empties it.
+    void ClearAsking();
+    // A click into the list: with nothing selected it adds a row in edit.
+    void ClickAdds();
+    // The list's keys, only without Shift, Ctrl and Alt and while no caption is edited: Enter
+    // edits the selected row or adds one; Down on the last row (or with nothing selected) adds
+    // one. True when the key was used.
+    bool EditKey(const QKeyEvent& event);
     // One row per string of terms, in order, added in one batch.
     void Fill(const TStrings& terms);
     std::vector<std::string> Captions() const;
@@ -64,10 +74,9 @@ public:
     void ExportBtnClick(QObject* sender);
     void RemoveBtnClick(QObject* sender);
     void ClearBtnClick(QObject* sender);
-    // A click with nothing selected adds a row in edit mode.
-    void WordListClick(TTermListView* list);
-    // Enter and Down as the editors define them; true when the key was used.
-    bool WordListKeyDown(TTermListView* list, QKeyEvent* event);
+    // The list's click and keys (TTermListView::ClickAdds, EditKey).
+    void WordListClick(TTermListView* list) { list->ClickAdds(); }
+    bool WordListKeyDown(TTermListView* list, QKeyEvent* event) { return list->EditKey(*event); }
 
     // Every caption of list that is not blank, stored into terms in one step (the terms stay
     // sorted and unique).

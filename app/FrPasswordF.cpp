@@ -11,7 +11,6 @@
 #include "app/qbOptionsEdit.h"
 #include "foundation/XStreams.h"
 #include "foundation/XLanguage.h"
-#include "foundation/XMessageDialog.h"
 #include "foundation/gui/XQtStrings.h"
 #include "mail/qbFilterIni.h"
 #include "mail/qbFilters.h"
@@ -87,43 +86,13 @@ void TFrPasswordForm::OKBtnClick()
 
 void TFrPasswordForm::AddBtnClick() { WordList->AddAndEdit(); }
 
-void TFrPasswordForm::RemoveBtnClick()
-{
-    if (TXListItem* item = WordList->Selected()) WordList->DeleteItem(item->Index());
-}
+void TFrPasswordForm::RemoveBtnClick() { WordList->RemoveSelected(); }
 
-void TFrPasswordForm::ClearBtnClick()
-{
-    if (XMessageDialog(Lg.Msg("ymyvfbmtbaha"), Lg.Cap("ycwspgffdqkv"), miQuestion, 0, MsgButtonsYesNo) == mrYes)
-        WordList->ClearItems();
-}
+void TFrPasswordForm::ClearBtnClick() { WordList->ClearAsking(); }
 
-void TFrPasswordForm::WordListClick()
-{
-    if (!WordList->Selected()) WordList->AddAndEdit();
-}
+void TFrPasswordForm::WordListClick() { WordList->ClickAdds(); }
 
-bool TFrPasswordForm::WordListKeyDown(QKeyEvent* event)
-{
-    if (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) return false;
-    if (WordList->Editing()) return false;
-    TXListItem* selected = WordList->Selected();
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (selected)
-            WordList->editItem(selected, 0);
-        else
-            WordList->AddAndEdit();
-        return true;
-    case Qt::Key_Down:
-        if (selected && selected->Index() < WordList->ItemCount() - 1) return false;
-        WordList->AddAndEdit();
-        return true;
-    default:
-        return false;
-    }
-}
+bool TFrPasswordForm::WordListKeyDown(QKeyEvent* event) { return WordList->EditKey(*event); }
 
 bool TFrPasswordForm::eventFilter(QObject* watched, QEvent* event)
 {

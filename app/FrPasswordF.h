@@ -37,11 +37,8 @@ public:
     void AddBtnClick();
     void RemoveBtnClick();
     void ClearBtnClick();
-    // A click with nothing selected adds a term in edit.
+    // The list's click and keys, as in the term editors (TTermListView::ClickAdds, EditKey).
     void WordListClick();
-    // Enter edits the selected term or adds one; Down on the last row (or with nothing
-    // selected) adds one; only without Shift, Ctrl and Alt and while no caption is edited.
-    // True when the key was used.
     bool WordListKeyDown(QKeyEvent* event);
     void spSkinButton1Click();
 
