@@ -53,10 +53,9 @@ std::string ExistingFolderOf(std::string path)
 
 }  // namespace
 
-TSetupForm::TSetupForm(std::vector<std::string> args, QWidget* parent) : QWidget(parent), args_(std::move(args))
+TSetupForm::TSetupForm(std::vector<std::string> args, QWidget* parent)
+    : TKvWizardWindow(parent), args_(std::move(args))
 {
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowMinimizeButtonHint);
     BuildWindow();
     captionsListener_ = RegisterLanguageMethod([this] { Captions(); });
     textsListener_ = RegisterLanguageMethod([this] { DataTexts(); });

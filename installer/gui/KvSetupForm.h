@@ -20,6 +20,7 @@
 
 #include "installer/KvSetupRead.h"
 #include "installer/gui/KvSetupStart.h"
+#include "installer/gui/KvWizardParts.h"
 
 class QCheckBox;
 class QLabel;
@@ -35,9 +36,7 @@ class TKvXInstComponentObject;
 
 namespace kvinst {
 
-class TKvWizardHeader;
-
-class TSetupForm : public QWidget, public TKvSetupWizardLink {
+class TSetupForm : public TKvWizardWindow, public TKvSetupWizardLink {
     Q_OBJECT
 public:
     enum : int {
@@ -72,21 +71,15 @@ public:
     void ShowPageIdx(int idx);
     void Next();
     void Back();
-    void Cancel();
+    void Cancel() override;
 
     TKvSetupPackage Package;
     std::vector<int> PageList;
     int PageIdx = 0;
     int CurrentPage = -1;
     std::string AppName;
-    // How long the install waits for running copies to end after the close request.
-    int CloseWaitMs = 6000;
 
-    TKvWizardHeader* Header = nullptr;
-    QStackedWidget* Notebook = nullptr;
     QPushButton* BackButton = nullptr;
-    QPushButton* NextButton = nullptr;
-    QPushButton* CancelButton = nullptr;
     // 0 Welcome
     QLabel* WelcomeTitle = nullptr;
     QLabel* WelcomeDefaultText = nullptr;
@@ -134,13 +127,9 @@ public:
     QLabel* FinishText = nullptr;
     QCheckBox* LaunchCheck = nullptr;
 
-    // True while running copies are closed, or the install or import runs.
-    bool Busy() const { return busy_; }
-
 protected:
-    void closeEvent(QCloseEvent* event) override;
-    // Esc is Cancel.
-    void keyPressEvent(QKeyEvent* event) override;
+    // On Finish: the program ends (launching the product when asked); elsewhere it asks first.
+    void CloseRequested(QCloseEvent* event) override;
 
 private:
     void BuildWindow();
@@ -176,7 +165,6 @@ private:
     TMethodObject* captionsListener_ = nullptr;
     TMethodObject* textsListener_ = nullptr;
     bool prepared_ = false;
-    bool busy_ = false;
     bool upgradeProgress_ = false;
 };
 

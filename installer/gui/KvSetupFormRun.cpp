@@ -207,13 +207,8 @@ void TSetupForm::Cancel()
     close();
 }
 
-void TSetupForm::closeEvent(QCloseEvent* event)
+void TSetupForm::CloseRequested(QCloseEvent* event)
 {
-    // The runs cannot stop halfway: a close request meanwhile is dropped without a question.
-    if (busy_) {
-        event->ignore();
-        return;
-    }
     if (CurrentPage == pgFinish) {
         Launch();
         event->accept();
@@ -293,12 +288,6 @@ void TSetupForm::ComponentSelected()
         return;
     }
     DescriptionText->LoadFromString(components_[static_cast<size_t>(row)]->Description);
-}
-
-void TSetupForm::keyPressEvent(QKeyEvent* event)
-{
-    if (WizardKey(this, event, NextButton, [this] { Cancel(); })) return;
-    QWidget::keyPressEvent(event);
 }
 
 }  // namespace kvinst

@@ -54,10 +54,8 @@ std::string DefaultChooseLog(const std::string& filter, const std::string& folde
 
 }  // namespace
 
-TUnInstForm::TUnInstForm(QWidget* parent) : QWidget(parent), ChooseLog(DefaultChooseLog)
+TUnInstForm::TUnInstForm(QWidget* parent) : TKvWizardWindow(parent), ChooseLog(DefaultChooseLog)
 {
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowMinimizeButtonHint);
     BuildWindow();
     listener_ = RegisterLanguageMethod([this] { Texts(); });
 }
@@ -293,21 +291,10 @@ void TUnInstForm::Cancel()
     close();
 }
 
-void TUnInstForm::closeEvent(QCloseEvent* event)
+void TUnInstForm::CloseRequested(QCloseEvent* event)
 {
-    // The run cannot stop halfway: a close request meanwhile is dropped without a question.
-    if (busy_) {
-        event->ignore();
-        return;
-    }
     event->accept();
     TerminateProgram();
-}
-
-void TUnInstForm::keyPressEvent(QKeyEvent* event)
-{
-    if (WizardKey(this, event, NextButton, [this] { Cancel(); })) return;
-    QWidget::keyPressEvent(event);
 }
 
 }  // namespace kvinst

@@ -18,6 +18,7 @@
 
 #include "foundation/XStringList.h"
 #include "installer/KvXUndo.h"
+#include "installer/gui/KvWizardParts.h"
 #include "shared/KvXLang.h"
 
 class QLabel;
@@ -28,9 +29,7 @@ class TKvMultiShellTreeView;
 
 namespace kvinst {
 
-class TKvWizardHeader;
-
-class TUnInstForm : public QWidget {
+class TUnInstForm : public TKvWizardWindow {
     Q_OBJECT
 public:
     enum : int { pgStart = 0, pgUninstalling = 1, pgFinish = 2 };
@@ -48,7 +47,7 @@ public:
     // Page 0's Next: the log with its records, closing running copies, the uninstall run, the
     // leftover folders, page 2.
     void Next();
-    void Cancel();
+    void Cancel() override;
     // The selected row of the leftover tree: a folder after a question, a file directly.
     void Delete();
     // Every leftover folder that still exists, each after its own question.
@@ -61,15 +60,9 @@ public:
     std::string LogPath;
     TStringList CleanFolders;
     int Page = pgStart;
-    // How long the run waits for running copies to end after the close request.
-    int CloseWaitMs = 6000;
     // The open dialog for a log when none is given: the chosen file, or empty when cancelled.
     std::function<std::string(const std::string& filter, const std::string& folder)> ChooseLog;
 
-    TKvWizardHeader* Header = nullptr;
-    QStackedWidget* Notebook = nullptr;
-    QPushButton* NextButton = nullptr;
-    QPushButton* CancelButton = nullptr;
     QLabel* StartTitle = nullptr;
     QLabel* StartText = nullptr;
     QLabel* StageLabel = nullptr;
@@ -79,12 +72,9 @@ public:
     QPushButton* DeleteButton = nullptr;
     QPushButton* DeleteAllButton = nullptr;
 
-    bool Busy() const { return busy_; }
-
 protected:
-    void closeEvent(QCloseEvent* event) override;
-    // Esc is Cancel.
-    void keyPressEvent(QKeyEvent* event) override;
+    // Closing ends the program.
+    void CloseRequested(QCloseEvent* event) override;
 
 private:
     void BuildWindow();
@@ -94,7 +84,6 @@ private:
     void ReloadTree();
 
     TMethodObject* listener_ = nullptr;
-    bool busy_ = false;
 };
 
 }  // namespace kvinst

@@ -1,6 +1,7 @@
 #include "installer/gui/KvWizardParts.h"
 
 #include <QAbstractButton>
+#include <QCloseEvent>
 #include <QEventLoop>
 #include <QFrame>
 #include <QGuiApplication>
@@ -165,19 +166,37 @@ void CentreOnScreen(QWidget* window)
     window->move(r.topLeft());
 }
 
-bool WizardKey(QWidget* window, const QKeyEvent* event, QPushButton* next, const std::function<void()>& cancel)
+TKvWizardWindow::TKvWizardWindow(QWidget* parent) : QWidget(parent)
+{
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowMinimizeButtonHint);
+}
+
+void TKvWizardWindow::closeEvent(QCloseEvent* event)
+{
+    if (busy_) {
+        event->ignore();
+        return;
+    }
+    CloseRequested(event);
+}
+
+void TKvWizardWindow::keyPressEvent(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    if (mods != Qt::NoModifier) return false;
-    if (event->key() == Qt::Key_Escape) {
-        cancel();
-        return true;
+    if (mods == Qt::NoModifier) {
+        if (event->key() == Qt::Key_Escape) {
+            Cancel();
+            return;
+        }
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (enter && !qobject_cast<QAbstractButton*>(focusWidget()) && NextButton && NextButton->isVisible() &&
+            NextButton->isEnabled()) {
+            NextButton->click();
+            return;
+        }
     }
-    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) return false;
-    if (qobject_cast<QAbstractButton*>(window->focusWidget())) return false;
-    if (!next || !next->isVisible() || !next->isEnabled()) return false;
-    next->click();
-    return true;
+    QWidget::keyPressEvent(event);
 }
 
 void OpenLink(const std::string& url)

@@ -1,20 +1,20 @@
-// What the setup and uninstall windows share: the header panel (picture, page caption and its
-// shadow), the texts of the current language as QString, the colours and picture of a
-// setup, the opening of links of their rich-text boxes, and the closing of running copies of
-// the product before files are replaced or removed.
+// What the setup and uninstall windows share: their common base (the frame's parts and the
+// close and key rules), the header panel (picture, page caption and its shadow), the texts of
+// the current language as QString, the colours and picture of a setup, the opening of links
+// of their rich-text boxes, and the closing of running copies of the product before files are
+// replaced or removed.
 // GUI thread only. Nothing throws; failures are shown through MessageDialog.
 #pragma once
 
 #include <QWidget>
 
-class QKeyEvent;
-
 #include <cstdint>
 #include <functional>
 #include <string>
-
 #include <vector>
 
+class QCloseEvent;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -47,6 +47,35 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 };
 
+// The base of the setup and uninstall windows: a top-level window with the header, the
+// notebook, Next and Cancel. While a run is in progress (Busy) a close request is ignored
+// without a question, as the runs cannot stop halfway; otherwise CloseRequested decides. For
+// keys no control of the window took, without modifiers: Esc is Cancel; Return and Enter
+// press Next when it is shown and enabled, unless a button has the focus (it answers Space).
+class TKvWizardWindow : public QWidget {
+    Q_OBJECT
+public:
+    virtual void Cancel() = 0;
+    bool Busy() const { return busy_; }
+
+    // How long a run waits for running copies to end after the close request.
+    int CloseWaitMs = 6000;
+    TKvWizardHeader* Header = nullptr;
+    QStackedWidget* Notebook = nullptr;
+    QPushButton* NextButton = nullptr;
+    QPushButton* CancelButton = nullptr;
+
+protected:
+    explicit TKvWizardWindow(QWidget* parent);
+    // A close request while no run is in progress.
+    virtual void CloseRequested(QCloseEvent* event) = 0;
+    void closeEvent(QCloseEvent* event) final;
+    void keyPressEvent(QKeyEvent* event) override;
+
+    // True while running copies are closed or a run is in progress.
+    bool busy_ = false;
+};
+
 // The frame of a wizard window (fixed size): the header on top, the notebook, a line, and the
 // buttons at the bottom right, a gap before the last (Cancel).
 void LayOutWizard(QWidget* window, QWidget* header, QStackedWidget* notebook, const std::vector<QPushButton*>& buttons);
@@ -56,10 +85,6 @@ QPushButton* WizardButton(QWidget* window, const char* name);
 QLabel* WrappedLabel(QWidget* parent, bool title = false);
 // Moves the window to the middle of the primary screen.
 void CentreOnScreen(QWidget* window);
-// The wizard's keys, for keys no control of the window took: Esc runs cancel; Return and Enter
-// press next when it is shown and enabled, unless a button has the focus (it answers Space).
-// True when the key was used.
-bool WizardKey(QWidget* window, const QKeyEvent* event, QPushButton* next, const std::function<void()>& cancel);
 
 // A link clicked in a rich-text box: an address holding "mailto:" opens a mail with
 // SendMail, any other goes to OpenURL (web addresses only); a failure is shown.
