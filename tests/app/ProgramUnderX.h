@@ -1,13 +1,15 @@
 // Test support for the real programs under a virtual X server of the test's own (Xvfb),
 // driven by xdotool: a child process with its own environment, the display, xdotool calls,
 // window look-ups by title, keys, and the files below the test's root. Every wait has a
-// time-out. Tests that need neither Xvfb nor xdotool installed are skipped.
+// time-out. Tests that need neither Xvfb nor xdotool installed are skipped. A start that
+// ends at once because the program could not connect to the display is tried again.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -18,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <map>
 #include <string>
@@ -45,12 +48,15 @@ inline bool OnPath(const std::string& program)
     return false;
 }
 
-// A child process with its own environment; killed when still running at the end.
+// A child process with its own environment; killed when still running at the end. With
+// captureErrors its error output is kept (ErrorText) and copied to the test's own error
+// output at the end.
 class Process {
 public:
     Process(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
-            int outFd = -1, int keepFd = -1)
+            int outFd = -1, int keepFd = -1, bool captureErrors = false)
     {
+        if (captureErrors) errFd_ = ::memfd_create("program-errors", MFD_CLOEXEC);
         std::vector<std::string> all{program};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -65,6 +71,7 @@ public:
         const int devnull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
         posix_spawn_file_actions_adddup2(&fa, devnull, 0);
         posix_spawn_file_actions_adddup2(&fa, outFd >= 0 ? outFd : devnull, 1);
+        if (errFd_ >= 0) posix_spawn_file_actions_adddup2(&fa, errFd_, 2);
         if (keepFd >= 0) posix_spawn_file_actions_adddup2(&fa, keepFd, keepFd);
         if (::posix_spawn(&pid_, program.c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&fa);
@@ -79,28 +86,53 @@ public:
             int st;
             ::waitpid(pid_, &st, 0);
         }
+        if (errFd_ >= 0) {
+            std::cerr << ErrorText();
+            ::close(errFd_);
+        }
     }
-    bool Started() const { return pid_ > 0; }
-    // The exit status once it ended within ms (-1: killed by a signal); false on time-out.
+    bool Started() const { return pid_ > 0 || ended_; }
+    pid_t Pid() const { return pid_; }
+    // True once it has ended, with its exit status in code (-1: killed by a signal). Does not
+    // wait.
+    bool Ended(int& code)
+    {
+        int st = 0;
+        if (pid_ > 0 && ::waitpid(pid_, &st, WNOHANG) == pid_) {
+            pid_ = -1;
+            ended_ = true;
+            code_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        }
+        if (ended_) code = code_;
+        return ended_;
+    }
+    // The exit status once it ended within ms; false on time-out.
     bool WaitExit(int ms, int& code)
     {
         const auto end = Clock::now() + std::chrono::milliseconds(ms);
-        while (pid_ > 0) {
-            int st = 0;
-            const pid_t r = ::waitpid(pid_, &st, WNOHANG);
-            if (r == pid_) {
-                pid_ = -1;
-                code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-                return true;
-            }
+        while (pid_ > 0 || ended_) {
+            if (Ended(code)) return true;
             if (Clock::now() > end) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
     }
+    // What it wrote to its error output so far (with captureErrors).
+    std::string ErrorText() const
+    {
+        std::string text;
+        char buf[4096];
+        ssize_t n;
+        for (off_t at = 0; errFd_ >= 0 && (n = ::pread(errFd_, buf, sizeof buf, at)) > 0; at += n)
+            text.append(buf, static_cast<size_t>(n));
+        return text;
+    }
 
 private:
     pid_t pid_ = -1;
+    bool ended_ = false;
+    int code_ = 0;
+    int errFd_ = -1;
 };
 
 class ProgramUnderX : public testing::Test {
@@ -177,9 +209,33 @@ protected:
         }
         return true;
     }
+    // Starts the program and waits until it is up: it has a message window (so it is past its
+    // connection to the display) or it has ended. Now and then a program cannot connect to a
+    // display that was claimed just before and ends at once saying so; such a start is tried
+    // again, StartTries times in all.
     std::unique_ptr<Process> Start()
     {
-        return std::make_unique<Process>(program_, std::vector<std::string>{}, env_);
+        std::unique_ptr<Process> program;
+        for (int attempt = 1;; ++attempt) {
+            program = std::make_unique<Process>(program_, std::vector<std::string>{}, env_, -1, -1, true);
+            if (!program->Started()) break;
+            int code = 0;
+            const pid_t pid = program->Pid();
+            const bool up = WaitFor([&] { return program->Ended(code) || HasMessageWindow(pid); });
+            if (!up || !program->Ended(code) || program->ErrorText().find(NoDisplayText) == std::string::npos ||
+                attempt == StartTries)
+                break;
+            ++restarts_;
+        }
+        return program;
+    }
+    static constexpr int StartTries = 3;
+    static constexpr const char* NoDisplayText = "could not connect to display";
+    static bool HasMessageWindow(pid_t pid)
+    {
+        for (const platform::TWindowRef& w : platform::FindWindows("", ""))
+            if (w.Pid == pid) return true;
+        return false;
     }
     void KeysTo(const std::string& window, const std::vector<std::string>& keys)
     {
@@ -225,6 +281,8 @@ protected:
     std::string display_;
     std::string program_;
     std::vector<std::string> env_;
+    // How many starts were tried again.
+    int restarts_ = 0;
 };
 
 }  // namespace qbtest

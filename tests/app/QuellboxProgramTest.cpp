@@ -96,3 +96,49 @@ TEST_F(QuellboxProgramTest, InstallerCloseRequestEndsIt)
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(fs::exists(DataFolder() + "quellbox.ini"));
 }
+
+// A start that ends at once because the program could not connect to the display is tried
+// again, three starts in all; a start that ends for any other reason is not.
+TEST_F(QuellboxProgramTest, AStartThatCannotReachTheDisplayIsTriedAgain)
+{
+    struct Row {
+        int failures;         // how many starts fail before one ends with status 7
+        const char* message;  // what a failing start writes before it ends with status 1
+        int starts;
+        int code;
+    };
+    const std::string noDisplay = "qt.qpa.xcb: could not connect to display :99";
+    const Row rows[] = {
+        {1, noDisplay.c_str(), 2, 7},
+        {2, noDisplay.c_str(), 3, 7},
+        {5, noDisplay.c_str(), 3, 1},
+        {5, "QFont: cannot load the default font", 1, 1},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& r = rows[i];
+        SCOPED_TRACE(i);
+        const std::string stub = root_.Path() + "stub-program-" + std::to_string(i);
+        {
+            std::ofstream script(stub);
+            script << "#!/bin/sh\n"
+                   << "n=$(( $(cat \"$0.count\" 2>/dev/null || echo 0) + 1 ))\n"
+                   << "echo \"$n\" > \"$0.count\"\n"
+                   << "if [ \"$n\" -le " << r.failures << " ]; then echo '" << r.message << "' >&2; exit 1; fi\n"
+                   << "exit 7\n";
+        }
+        fs::permissions(stub, fs::perms::owner_all);
+        program_ = stub;
+        restarts_ = 0;
+        auto program = Start();
+        ASSERT_TRUE(program->Started());
+        int code = -2;
+        ASSERT_TRUE(program->WaitExit(20000, code));
+        EXPECT_EQ(code, r.code);
+        std::ifstream count(stub + ".count");
+        int starts = 0;
+        count >> starts;
+        EXPECT_EQ(starts, r.starts);
+        EXPECT_EQ(restarts_, r.starts - 1);
+        if (r.code == 1) EXPECT_NE(program->ErrorText().find(r.message), std::string::npos);
+    }
+}
