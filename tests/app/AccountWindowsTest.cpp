@@ -37,7 +37,7 @@
 #include "support/Screens.h"
 #include "support/TempRoot.h"
 #include "tests/app/AccountsWindowFixture.h"
-#include "tests/app/ModalDialogs.h"
+#include "tests/app/ModalHelper.h"
 #include "tests/app/MessageRows.h"
 #include "ui/XListView.h"
 
@@ -91,20 +91,20 @@ TEST_F(AccountWindowsTest, AddConfirmedOrCancelled)
     EXPECT_EQ(users->UsersList->headerItem()->text(1), "Account Name");
     EXPECT_EQ(users->UsersList->headerItem()->text(5), "SMTP Server");
 
-    OnNextModal<TConfigureForm>([](TConfigureForm* f) {
-        EXPECT_EQ(Text(f->AccountNameEdit), "New Account");
-        EXPECT_EQ(Text(f->NameEdit), "Your Name");
-        EXPECT_EQ(f->PasswordEdit->echoMode(), QLineEdit::Password);
-        EXPECT_EQ(f->VPasswordEdit->echoMode(), QLineEdit::Password);
-        EXPECT_EQ(f->ModeBox->currentIndex(), 0);
-        EXPECT_FALSE(f->SMTPSettingsBtn->isEnabled());
-        f->CancelBtn->click();
+    qbtest::WhenModalOf<TConfigureForm>([](TConfigureForm& f) {
+        EXPECT_EQ(Text(f.AccountNameEdit), "New Account");
+        EXPECT_EQ(Text(f.NameEdit), "Your Name");
+        EXPECT_EQ(f.PasswordEdit->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(f.VPasswordEdit->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(f.ModeBox->currentIndex(), 0);
+        EXPECT_FALSE(f.SMTPSettingsBtn->isEnabled());
+        f.CancelBtn->click();
     });
     users->AddBtn->click();
     EXPECT_EQ(main.accounts.Items()->Count(), 0);
     EXPECT_FALSE(AccountsModified);
 
-    OnNextModal<TConfigureForm>([](TConfigureForm* f) { FillAndConfirm(f, "Home", 2); });
+    qbtest::WhenModalOf<TConfigureForm>([](TConfigureForm& f) { FillAndConfirm(&f, "Home", 2); });
     users->AddBtn->click();
     ASSERT_EQ(main.accounts.Items()->Count(), 1);
     const TqbAccountItem* a = main.accounts.Items()->GetItem(0);
@@ -182,46 +182,46 @@ TEST_F(AccountWindowsTest, AdvancedSettingsPortsAndDefaults)
     TConfigureForm* f = users->ConfigureForm;
     f->SetValues(NewAccountValues());
     // Texts that are no integer give the defaults.
-    OnNextModal<TAConfigureForm>([](TAConfigureForm* a) {
-        EXPECT_EQ(a->POP3PortEdit->text(), "110");
-        EXPECT_EQ(a->SMTPPortEdit->text(), "25");
-        EXPECT_EQ(a->TimeOutEdit->text(), "0");
-        a->POP3PortEdit->clear();
-        a->SMTPPortEdit->setText("abc");
-        a->TimeOutEdit->setText("45");
-        a->OKBtn->click();
+    qbtest::WhenModalOf<TAConfigureForm>([](TAConfigureForm& a) {
+        EXPECT_EQ(a.POP3PortEdit->text(), "110");
+        EXPECT_EQ(a.SMTPPortEdit->text(), "25");
+        EXPECT_EQ(a.TimeOutEdit->text(), "0");
+        a.POP3PortEdit->clear();
+        a.SMTPPortEdit->setText("abc");
+        a.TimeOutEdit->setText("45");
+        a.OKBtn->click();
     });
     f->AdvancedBtn->click();
     EXPECT_EQ(f->HeldPOP3Port, 110);
     EXPECT_EQ(f->HeldSMTPPort, 25);
     EXPECT_EQ(f->HeldTimeOut, 45);
     // Other values, then the Default buttons.
-    OnNextModal<TAConfigureForm>([](TAConfigureForm* a) {
-        a->POP3PortEdit->setText("995");
-        a->SMTPPortEdit->setText("587");
-        a->OKBtn->click();
+    qbtest::WhenModalOf<TAConfigureForm>([](TAConfigureForm& a) {
+        a.POP3PortEdit->setText("995");
+        a.SMTPPortEdit->setText("587");
+        a.OKBtn->click();
     });
     f->AdvancedBtn->click();
     EXPECT_EQ(f->HeldPOP3Port, 995);
     EXPECT_EQ(f->HeldSMTPPort, 587);
-    OnNextModal<TAConfigureForm>([](TAConfigureForm* a) {
-        a->DefaultPOP3Btn->click();
-        a->DefaultSMTPBtn->click();
-        a->DefaultTimeOutBtn->click();
-        EXPECT_EQ(a->POP3PortEdit->text(), "110");
-        EXPECT_EQ(a->SMTPPortEdit->text(), "25");
-        EXPECT_EQ(a->TimeOutEdit->text(), "0");
-        qbtest::SaveScreen(*a, "app", "AConfigureForm");
-        a->OKBtn->click();
+    qbtest::WhenModalOf<TAConfigureForm>([](TAConfigureForm& a) {
+        a.DefaultPOP3Btn->click();
+        a.DefaultSMTPBtn->click();
+        a.DefaultTimeOutBtn->click();
+        EXPECT_EQ(a.POP3PortEdit->text(), "110");
+        EXPECT_EQ(a.SMTPPortEdit->text(), "25");
+        EXPECT_EQ(a.TimeOutEdit->text(), "0");
+        qbtest::SaveScreen(a, "app", "AConfigureForm");
+        a.OKBtn->click();
     });
     f->AdvancedBtn->click();
     EXPECT_EQ(f->HeldPOP3Port, 110);
     EXPECT_EQ(f->HeldSMTPPort, 25);
     EXPECT_EQ(f->HeldTimeOut, 0);
     // Cancel keeps the held values.
-    OnNextModal<TAConfigureForm>([](TAConfigureForm* a) {
-        a->POP3PortEdit->setText("1");
-        a->CloseBtn->click();
+    qbtest::WhenModalOf<TAConfigureForm>([](TAConfigureForm& a) {
+        a.POP3PortEdit->setText("1");
+        a.CloseBtn->click();
     });
     f->AdvancedBtn->click();
     EXPECT_EQ(f->HeldPOP3Port, 110);
@@ -238,18 +238,18 @@ TEST_F(AccountWindowsTest, SmtpSettingsDialog)
     EXPECT_FALSE(f->SMTPSettingsBtn->isEnabled());
     f->SMTPAuthenticationChk->click();
 
-    OnNextModal<TConfigureSMTPForm>([](TConfigureSMTPForm* s) {
-        EXPECT_TRUE(s->SameBtn->isChecked());
-        EXPECT_FALSE(s->UserNameEdit->isEnabled());
-        EXPECT_FALSE(s->RememberChk->isEnabled());
-        EXPECT_EQ(s->PasswordEdit->echoMode(), QLineEdit::Password);
-        qbtest::SaveScreen(*s, "app", "ConfigureSMTPForm-same");
-        s->NewBtn->click();
-        EXPECT_TRUE(s->UserNameEdit->isEnabled());
-        EXPECT_TRUE(s->APOPChk->isEnabled());
-        Type(s->UserNameEdit, "smtp-ann");
-        Type(s->PasswordEdit, "one");
-        Type(s->VPasswordEdit, "two");
+    qbtest::WhenModalOf<TConfigureSMTPForm>([](TConfigureSMTPForm& s) {
+        EXPECT_TRUE(s.SameBtn->isChecked());
+        EXPECT_FALSE(s.UserNameEdit->isEnabled());
+        EXPECT_FALSE(s.RememberChk->isEnabled());
+        EXPECT_EQ(s.PasswordEdit->echoMode(), QLineEdit::Password);
+        qbtest::SaveScreen(s, "app", "ConfigureSMTPForm-same");
+        s.NewBtn->click();
+        EXPECT_TRUE(s.UserNameEdit->isEnabled());
+        EXPECT_TRUE(s.APOPChk->isEnabled());
+        Type(s.UserNameEdit, "smtp-ann");
+        Type(s.PasswordEdit, "one");
+        Type(s.VPasswordEdit, "two");
         std::vector<std::string> shown;
         {
             TXMessageDialogScope scope([&](const std::string& text, const std::string&, int32_t, int32_t,
@@ -257,16 +257,16 @@ TEST_F(AccountWindowsTest, SmtpSettingsDialog)
                 shown.push_back(text);
                 return mrOk;
             });
-            s->OKBtn->click();
+            s.OKBtn->click();
         }
         EXPECT_EQ(shown, (std::vector<std::string>{Lg.Msg("ympnzwgnjegm")}));
-        EXPECT_TRUE(s->isVisible());
-        EXPECT_EQ(Text(s->PasswordEdit), "");
-        Type(s->PasswordEdit, "smtp-secret");
-        Type(s->VPasswordEdit, "smtp-secret");
-        s->RememberChk->setChecked(false);
-        qbtest::SaveScreen(*s, "app", "ConfigureSMTPForm-own");
-        s->OKBtn->click();
+        EXPECT_TRUE(s.isVisible());
+        EXPECT_EQ(Text(s.PasswordEdit), "");
+        Type(s.PasswordEdit, "smtp-secret");
+        Type(s.VPasswordEdit, "smtp-secret");
+        s.RememberChk->setChecked(false);
+        qbtest::SaveScreen(s, "app", "ConfigureSMTPForm-own");
+        s.OKBtn->click();
     });
     f->SMTPSettingsBtn->click();
     EXPECT_FALSE(f->HeldSMTPSameSettings);
@@ -275,11 +275,11 @@ TEST_F(AccountWindowsTest, SmtpSettingsDialog)
     EXPECT_FALSE(f->HeldSMTPRememberPassword);
 
     // Cancel keeps them.
-    OnNextModal<TConfigureSMTPForm>([](TConfigureSMTPForm* s) {
-        EXPECT_TRUE(s->NewBtn->isChecked());
-        EXPECT_EQ(Text(s->VPasswordEdit), "smtp-secret");
-        s->SameBtn->click();
-        s->CancelBtn->click();
+    qbtest::WhenModalOf<TConfigureSMTPForm>([](TConfigureSMTPForm& s) {
+        EXPECT_TRUE(s.NewBtn->isChecked());
+        EXPECT_EQ(Text(s.VPasswordEdit), "smtp-secret");
+        s.SameBtn->click();
+        s.CancelBtn->click();
     });
     f->SMTPSettingsBtn->click();
     EXPECT_FALSE(f->HeldSMTPSameSettings);
@@ -304,12 +304,12 @@ TEST_F(AccountWindowsTest, EditRoundTripsEveryFieldAndKeepsEachAccountsSmtpLogin
     // Editing Home and confirming unchanged keeps every field.
     const TAccountEditValues before = AccountValues(*home);
     Select(0);
-    OnNextModal<TConfigureForm>([&](TConfigureForm* f) {
-        EXPECT_EQ(f->Values(), before);
-        EXPECT_EQ(f->ModeBox->currentIndex(), 5);
-        EXPECT_EQ(f->HeldSMTPUserName, "home-smtp");
-        EXPECT_TRUE(f->SMTPSettingsBtn->isEnabled());
-        f->OKBtn->click();
+    qbtest::WhenModalOf<TConfigureForm>([&](TConfigureForm& f) {
+        EXPECT_EQ(f.Values(), before);
+        EXPECT_EQ(f.ModeBox->currentIndex(), 5);
+        EXPECT_EQ(f.HeldSMTPUserName, "home-smtp");
+        EXPECT_TRUE(f.SMTPSettingsBtn->isEnabled());
+        f.OKBtn->click();
     });
     users->EditBtn->click();
     EXPECT_EQ(AccountValues(*home), before);
@@ -317,25 +317,25 @@ TEST_F(AccountWindowsTest, EditRoundTripsEveryFieldAndKeepsEachAccountsSmtpLogin
 
     // Work shows its own (empty) SMTP login, not Home's, and gets one of its own.
     Select(1);
-    OnNextModal<TConfigureForm>([](TConfigureForm* f) {
-        EXPECT_EQ(f->HeldSMTPUserName, "");
-        EXPECT_EQ(f->HeldSMTPPassword, "");
-        EXPECT_FALSE(f->SMTPAuthenticationChk->isChecked());
-        f->SMTPAuthenticationChk->click();
-        OnNextModal<TConfigureSMTPForm>([](TConfigureSMTPForm* s) {
-            EXPECT_EQ(Text(s->UserNameEdit), "");
-            s->NewBtn->click();
-            Type(s->UserNameEdit, "work-smtp");
-            Type(s->PasswordEdit, "work-secret");
-            Type(s->VPasswordEdit, "work-secret");
-            s->OKBtn->click();
+    qbtest::WhenModalOf<TConfigureForm>([](TConfigureForm& f) {
+        EXPECT_EQ(f.HeldSMTPUserName, "");
+        EXPECT_EQ(f.HeldSMTPPassword, "");
+        EXPECT_FALSE(f.SMTPAuthenticationChk->isChecked());
+        f.SMTPAuthenticationChk->click();
+        qbtest::WhenModalOf<TConfigureSMTPForm>([](TConfigureSMTPForm& s) {
+            EXPECT_EQ(Text(s.UserNameEdit), "");
+            s.NewBtn->click();
+            Type(s.UserNameEdit, "work-smtp");
+            Type(s.PasswordEdit, "work-secret");
+            Type(s.VPasswordEdit, "work-secret");
+            s.OKBtn->click();
         });
-        f->SMTPSettingsBtn->click();
-        Type(f->SMTPEdit, "smtp.work.example");
-        Type(f->PasswordEdit, "pop-work");
-        Type(f->VPasswordEdit, "pop-work");
-        f->ModeBox->setCurrentIndex(3);
-        f->OKBtn->click();
+        f.SMTPSettingsBtn->click();
+        Type(f.SMTPEdit, "smtp.work.example");
+        Type(f.PasswordEdit, "pop-work");
+        Type(f.VPasswordEdit, "pop-work");
+        f.ModeBox->setCurrentIndex(3);
+        f.OKBtn->click();
     });
     users->EditBtn->click();
     EXPECT_TRUE(work->SMTPAuthentication);
@@ -352,9 +352,9 @@ TEST_F(AccountWindowsTest, EditRoundTripsEveryFieldAndKeepsEachAccountsSmtpLogin
     // Cancel changes nothing.
     AccountsModified = false;
     Select(0);
-    OnNextModal<TConfigureForm>([](TConfigureForm* f) {
-        Type(f->AccountNameEdit, "Changed");
-        f->CancelBtn->click();
+    qbtest::WhenModalOf<TConfigureForm>([](TConfigureForm& f) {
+        Type(f.AccountNameEdit, "Changed");
+        f.CancelBtn->click();
     });
     users->EditBtn->click();
     EXPECT_EQ(home->Name, "Home");
@@ -506,35 +506,35 @@ protected:
     // Adds the account through the editor; own: the SMTP login of its own.
     void AddThroughTheDialogs(bool own, bool rememberSmtp)
     {
-        OnNextModal<TConfigureForm>([own, rememberSmtp](TConfigureForm* f) {
-            Type(f->NameEdit, "Ann Example");
-            Type(f->EMailEdit, "ann@home.example");
-            Type(f->SMTPEdit, "127.0.0.1");
-            f->SMTPAuthenticationChk->click();
-            OnNextModal<TConfigureSMTPForm>([own, rememberSmtp](TConfigureSMTPForm* s) {
-                (own ? s->NewBtn : s->SameBtn)->click();
+        qbtest::WhenModalOf<TConfigureForm>([own, rememberSmtp](TConfigureForm& f) {
+            Type(f.NameEdit, "Ann Example");
+            Type(f.EMailEdit, "ann@home.example");
+            Type(f.SMTPEdit, "127.0.0.1");
+            f.SMTPAuthenticationChk->click();
+            qbtest::WhenModalOf<TConfigureSMTPForm>([own, rememberSmtp](TConfigureSMTPForm& s) {
+                (own ? s.NewBtn : s.SameBtn)->click();
                 if (own) {
-                    Type(s->UserNameEdit, "smtp-ann");
-                    Type(s->PasswordEdit, "smtp-secret");
-                    Type(s->VPasswordEdit, "smtp-secret");
-                    s->RememberChk->setChecked(rememberSmtp);
+                    Type(s.UserNameEdit, "smtp-ann");
+                    Type(s.PasswordEdit, "smtp-secret");
+                    Type(s.VPasswordEdit, "smtp-secret");
+                    s.RememberChk->setChecked(rememberSmtp);
                 }
-                s->OKBtn->click();
+                s.OKBtn->click();
             });
-            f->SMTPSettingsBtn->click();
-            OnNextModal<TAConfigureForm>([](TAConfigureForm* a) {
-                a->SMTPPortEdit->setText(QString::number(sink->Port()));
-                a->TimeOutEdit->setText("10");
-                a->OKBtn->click();
+            f.SMTPSettingsBtn->click();
+            qbtest::WhenModalOf<TAConfigureForm>([](TAConfigureForm& a) {
+                a.SMTPPortEdit->setText(QString::number(sink->Port()));
+                a.TimeOutEdit->setText("10");
+                a.OKBtn->click();
             });
-            f->AdvancedBtn->click();
-            Type(f->AccountNameEdit, "Home");
-            Type(f->POP3Edit, "127.0.0.1");
-            Type(f->UserNameEdit, "ann");
-            Type(f->PasswordEdit, "pop-secret");
-            Type(f->VPasswordEdit, "pop-secret");
-            f->ModeBox->setCurrentIndex(2);
-            f->OKBtn->click();
+            f.AdvancedBtn->click();
+            Type(f.AccountNameEdit, "Home");
+            Type(f.POP3Edit, "127.0.0.1");
+            Type(f.UserNameEdit, "ann");
+            Type(f.PasswordEdit, "pop-secret");
+            Type(f.VPasswordEdit, "pop-secret");
+            f.ModeBox->setCurrentIndex(2);
+            f.OKBtn->click();
         });
         users->AddBtn->click();
     }

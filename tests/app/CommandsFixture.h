@@ -33,6 +33,7 @@
 #include "support/TempRoot.h"
 #include "tests/app/AppFoldersFixture.h"
 #include "tests/app/EngineFixture.h"
+#include "tests/app/ModalHelper.h"
 #include "ui/XAppTrayWizard.h"
 #include "ui/XDataFolder.h"
 #include "ui/XListView.h"
@@ -62,21 +63,6 @@ inline bool WaitUntil(const std::function<bool()>& done, int ms = 10000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
-}
-
-// Runs act on the first modal window of class T once it is the active modal window.
-template <class T>
-void WhenModalOf(std::function<void(T&)> act)
-{
-    auto* poll = new QTimer();
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
-        auto* modal = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!modal) return;
-        poll->stop();
-        poll->deleteLater();
-        act(*modal);
-    });
-    poll->start(10);
 }
 
 class CommandsFixture : public AppFoldersFixture {

@@ -287,15 +287,12 @@ TEST_F(HeaderForm, AnAccountWithoutPasswordAsksAndKeepsNothing)
     form->LoginDlg = &login;
     QTimer poll;
     bool asked = false;
-    poll.callOnTimeout([&] {
-        if (!login.LoginForm() || QApplication::activeModalWidget() != login.LoginForm()) return;
-        poll.stop();
+    qbtest::WhenModalIs(poll, [&](QWidget& modal) { return &modal == login.LoginForm(); }, [&](QWidget&) {
         asked = true;
         EXPECT_EQ(login.UserEdit()->text().toStdString(), "view");
         login.PasswordEdit()->setText(Password);
         login.LoginForm()->accept();
-    });
-    poll.start(10);
+    }, "login window");
     ViewSource(item);
     EXPECT_TRUE(asked);
     EXPECT_EQ(ErrorObject.Code, 0) << ErrorObject.Message;

@@ -50,7 +50,6 @@
 #include "mail/qbMailLog.h"
 #include "platform/IdleHook.h"
 #include "support/Screens.h"
-#include "tests/app/ModalDialogs.h"
 #include "tests/app/ModalHelper.h"
 #include "ui/XListView.h"
 #include "ui/XTrayHost.h"
@@ -170,13 +169,13 @@ protected:
     // Answers the next Mark Message window: act sets its boxes; ok: OK, else Cancel.
     void AnswerMark(std::function<void(TMarkForm*)> act, bool ok)
     {
-        OnNextModal<TMarkForm>([act, ok](TMarkForm* m) {
-            act(m);
+        qbtest::WhenModalOf<TMarkForm>([act, ok](TMarkForm& m) {
+            act(&m);
             if (ok) {
-                ASSERT_TRUE(m->OKBtn->isEnabled());
-                m->OKBtn->click();
+                ASSERT_TRUE(m.OKBtn->isEnabled());
+                m.OKBtn->click();
             } else {
-                m->CloseBtn->click();
+                m.CloseBtn->click();
             }
         });
     }
@@ -395,9 +394,9 @@ TEST_F(LearnWindow, WordListBuilderOffersNewWordsOrWarns)
 
     form->logCollection->Add()->SetMSubject("free spins tonight");
     Words shown;
-    OnNextModal<TWordListForm>([&](TWordListForm* b) {
-        for (int i = 0; i < b->WordList->ItemCount(); ++i) shown.push_back(b->WordList->Item(i)->Caption());
-        b->reject();
+    qbtest::WhenModalOf<TWordListForm>([&](TWordListForm& b) {
+        for (int i = 0; i < b.WordList->ItemCount(); ++i) shown.push_back(b.WordList->Item(i)->Caption());
+        b.reject();
     });
     form->actWordListBuilder->trigger();
     EXPECT_EQ(shown, (Words{"free", "spins", "tonight"}));
@@ -409,12 +408,12 @@ TEST_F(LearnWindow, HeaderViewerCommands)
     TXListItem* logged = AddRow(form->LogList, "x", "x@y", "Logged");
     ItemOf(logged).MHeader()->Add("Subject: Logged");
     Select(form->LogList, logged);
-    OnNextModal<THeaderForm>([](THeaderForm* v) {
-        EXPECT_EQ(v->windowTitle().toStdString(), Lg.Cap("ycuqndazdzlw"));
-        EXPECT_EQ(v->HMemo->toPlainText().toStdString(), "Subject: Logged\n");
-        EXPECT_FALSE(v->ViewMsgBtn->isVisible() || v->StopBtn->isVisible());
-        EXPECT_EQ(v->ViewItem, nullptr);
-        v->CloseBtn->click();
+    qbtest::WhenModalOf<THeaderForm>([](THeaderForm& v) {
+        EXPECT_EQ(v.windowTitle().toStdString(), Lg.Cap("ycuqndazdzlw"));
+        EXPECT_EQ(v.HMemo->toPlainText().toStdString(), "Subject: Logged\n");
+        EXPECT_FALSE(v.ViewMsgBtn->isVisible() || v.StopBtn->isVisible());
+        EXPECT_EQ(v.ViewItem, nullptr);
+        v.CloseBtn->click();
     });
     form->actLogViewHeader->trigger();
 
@@ -423,19 +422,19 @@ TEST_F(LearnWindow, HeaderViewerCommands)
     ItemOf(row).SetMessageText("Subject: Kept\r\n\r\nbody\r\n");
     Select(form->ManualLog, row);
     TqbMailLogItem* kept = &ItemOf(row);
-    OnNextModal<THeaderForm>([kept](THeaderForm* v) {
-        EXPECT_TRUE(v->ViewMsgBtn->isVisible());
-        EXPECT_EQ(v->ViewItem, kept);
-        v->CloseBtn->click();
+    qbtest::WhenModalOf<THeaderForm>([kept](THeaderForm& v) {
+        EXPECT_TRUE(v.ViewMsgBtn->isVisible());
+        EXPECT_EQ(v.ViewItem, kept);
+        v.CloseBtn->click();
     });
     form->actManualViewHeader->trigger();
     bool shown = false;
-    OnNextModal<THeaderForm>([&](THeaderForm* v) {
-        EXPECT_EQ(v->windowTitle().toStdString(), Lg.Cap("ycfsgrsdfehs"));
-        ASSERT_TRUE(WaitFor([v] { return !v->DownloadMode; }));
-        EXPECT_NE(v->HMemo->toPlainText().toStdString().find("body"), std::string::npos);
+    qbtest::WhenModalOf<THeaderForm>([&](THeaderForm& v) {
+        EXPECT_EQ(v.windowTitle().toStdString(), Lg.Cap("ycfsgrsdfehs"));
+        ASSERT_TRUE(WaitFor([&v] { return !v.DownloadMode; }));
+        EXPECT_NE(v.HMemo->toPlainText().toStdString().find("body"), std::string::npos);
         shown = true;
-        v->CloseBtn->click();
+        v.CloseBtn->click();
     });
     form->actViewMessageSource->trigger();
     EXPECT_TRUE(shown);
@@ -457,9 +456,9 @@ TEST_F(LearnWindow, ADueMinuteTickUnderEitherWindowStartsNoRun)
     AnswerMark([&](TMarkForm*) { tick(); }, false);
     form->actMarkSpam->trigger();
     ItemOf(row).SetMessageText("x");
-    OnNextModal<THeaderForm>([&](THeaderForm* v) {
+    qbtest::WhenModalOf<THeaderForm>([&](THeaderForm& v) {
         tick();
-        v->CloseBtn->click();
+        v.CloseBtn->click();
     });
     form->actManualViewHeader->trigger();
 }
@@ -496,12 +495,12 @@ TEST_F(LearnWindow, AQuitDuringADownloadStopsItAndQuitsOnceItHasUnwound)
         refused = !form->FormCloseQuery();
         EXPECT_EQ(terminated, 0);
     });
-    OnNextModal<THeaderForm>([&](THeaderForm* v) {
+    qbtest::WhenModalOf<THeaderForm>([&](THeaderForm& v) {
         poll.start(10);
         ASSERT_TRUE(WaitFor([&] { return terminated == 1; }));
-        EXPECT_FALSE(v->Downloading());
-        EXPECT_EQ(v->StatusText(), Lg.Cap("ycevggytdepo"));
-        v->CloseBtn->click();
+        EXPECT_FALSE(v.Downloading());
+        EXPECT_EQ(v.StatusText(), Lg.Cap("ycevggytdepo"));
+        v.CloseBtn->click();
     });
     form->actViewMessageSource->trigger();
     EXPECT_TRUE(refused);

@@ -49,15 +49,11 @@ protected:
     {
         bool seen = false;
         QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* modal = qobject_cast<T*>(QApplication::activeModalWidget());
-            if (!modal) return;
-            poll.stop();
+        qbtest::WhenModalOf<T>([&](T& modal) {
             seen = true;
-            act(*modal);
-            if (modal->isVisible()) modal->reject();
-        });
-        poll.start(10);
+            act(modal);
+            if (modal.isVisible()) modal.reject();
+        }, poll);
         trigger->trigger();
         return seen;
     }

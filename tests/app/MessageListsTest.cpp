@@ -43,7 +43,7 @@
 #include "support/TempRoot.h"
 #include "support/TestServers.h"
 #include "tests/app/ListPanelsHelpers.h"
-#include "tests/app/ModalDialogs.h"
+#include "tests/app/ModalHelper.h"
 #include "tests/ui/FileDialogAnswer.h"
 #include "ui/XListView.h"
 #include "ui/XProgressBar.h"
@@ -413,19 +413,19 @@ TEST_F(MessageListsTest, ClearOldEntriesNowTrimsTheFileAndRebuildsTheView)
     EXPECT_EQ(form->logCollection->Count(), 2);
 
     // The options window's "Clear Old Entries Now" starts anew with the chosen age.
-    OnNextModal<TMaintenanceForm>([](TMaintenanceForm* options) {
-        options->AutoClearBox->setCurrentIndex(0);  // one day
-        options->ClearNowBtn->click();
-        options->CloseBtn->click();
+    qbtest::WhenModalOf<TMaintenanceForm>([](TMaintenanceForm& options) {
+        options.AutoClearBox->setCurrentIndex(0);  // one day
+        options.ClearNowBtn->click();
+        options.CloseBtn->click();
     });
     form->actLogs->trigger();
     EXPECT_EQ(form->qbIni->DeleteLogDays, 1);
     EXPECT_EQ(Column(form->LogList, 4), (std::vector<std::string>{}));
     WriteLogFile({{"old", "", today - 40}, {"today", "", today + 0.5}});
-    OnNextModal<TMaintenanceForm>([](TMaintenanceForm* options) {
-        options->AutoClearBox->setCurrentIndex(1);  // one week
-        options->ClearNowBtn->click();
-        options->CloseBtn->click();
+    qbtest::WhenModalOf<TMaintenanceForm>([](TMaintenanceForm& options) {
+        options.AutoClearBox->setCurrentIndex(1);  // one week
+        options.ClearNowBtn->click();
+        options.CloseBtn->click();
     });
     form->actLogs->trigger();
     EXPECT_EQ(Column(form->LogList, 4), (std::vector<std::string>{"today"}));
@@ -438,12 +438,12 @@ TEST_F(MessageListsTest, LogOptionsSwitchToThisSessionsView)
     form->qbIni->ShowFullLog = true;
     form->ReloadLog(true);
     ASSERT_EQ(form->LogList->ItemCount(), 1);
-    OnNextModal<TMaintenanceForm>([](TMaintenanceForm* options) {
-        EXPECT_FALSE(options->SessionLogChk->isChecked());
-        options->SessionLogChk->setChecked(true);
-        options->AutoClearChk->setChecked(true);
-        options->AutoClearBox->setCurrentIndex(4);
-        options->OKBtn->click();
+    qbtest::WhenModalOf<TMaintenanceForm>([](TMaintenanceForm& options) {
+        EXPECT_FALSE(options.SessionLogChk->isChecked());
+        options.SessionLogChk->setChecked(true);
+        options.AutoClearChk->setChecked(true);
+        options.AutoClearBox->setCurrentIndex(4);
+        options.OKBtn->click();
     });
     lastLogCleanupDay = TodayDate;
     form->actLogs->trigger();
@@ -466,10 +466,10 @@ TEST_F(MessageListsTest, ExportWritesTheViewInItsOrder)
     ASSERT_EQ(Column(form->LogList, 4), (std::vector<std::string>{"a", "b <&> \xE9"}));
 
     auto exportAs = [this](bool xml, const std::string& file) {
-        OnNextModal<TExportLogForm>([xml](TExportLogForm* choice) {
-            EXPECT_TRUE(choice->TextBtn->isChecked());
-            (xml ? choice->XMLBtn : choice->TextBtn)->setChecked(true);
-            choice->OKBtn->click();
+        qbtest::WhenModalOf<TExportLogForm>([xml](TExportLogForm& choice) {
+            EXPECT_TRUE(choice.TextBtn->isChecked());
+            (xml ? choice.XMLBtn : choice.TextBtn)->setChecked(true);
+            choice.OKBtn->click();
         });
         qbtest::ChooseInNextFileDialog(file);
         form->actExportLog->trigger();
@@ -494,7 +494,7 @@ TEST_F(MessageListsTest, ExportWritesTheViewInItsOrder)
     EXPECT_TRUE(boxes.empty());
     const std::string folder = root_.Path() + "folder";
     std::filesystem::create_directory(folder);
-    OnNextModal<TExportLogForm>([](TExportLogForm* choice) { choice->OKBtn->click(); });
+    qbtest::WhenModalOf<TExportLogForm>([](TExportLogForm& choice) { choice.OKBtn->click(); });
     // Taken as it is typed: the file dialog's own accept would open the folder instead.
     qbtest::AnswerNextFileDialog([folder](QFileDialog& dialog) {
         dialog.selectFile(QString::fromStdString(folder + "/x.txt"));

@@ -48,7 +48,7 @@
 #include "support/Screens.h"
 #include "support/TempRoot.h"
 #include "tests/app/AccountsWindowFixture.h"
-#include "tests/app/ModalDialogs.h"
+#include "tests/app/ModalHelper.h"
 #include "tests/ui/FileDialogAnswer.h"
 #include "ui/XListView.h"
 
@@ -152,27 +152,27 @@ TEST_F(ReplyOptionWindowsTest, MessageIsTakenOnOkOnlyAndPreviewed)
     Select(form->UsersList, 0);
 
     // The close box discards the edit.
-    OnNextModal<TEditMsgForm>([](TEditMsgForm* e) {
-        EXPECT_EQ(e->RE->SaveToString(), "Old text");
-        e->RE->setPlainText("Thrown away");
-        e->reject();
+    qbtest::WhenModalOf<TEditMsgForm>([](TEditMsgForm& e) {
+        EXPECT_EQ(e.RE->SaveToString(), "Old text");
+        e.RE->setPlainText("Thrown away");
+        e.reject();
     });
     form->EditBtn->click();
     EXPECT_EQ(home->CustomMessage, "Old text");
     EXPECT_FALSE(AccountsModified);
 
-    OnNextModal<TEditMsgForm>([](TEditMsgForm* e) {
-        e->RE->setPlainText("First line\nSecond line");
-        qbtest::SaveScreen(*e, "app", "EditMsgForm");
-        OnNextModal<TPreviewMsgForm>([e](TPreviewMsgForm* p) {
-            EXPECT_EQ(p->RE->SaveToString(), "Your mail  to  was deleted.\r\nFirst line\r\nSecond line\r\n-- Quellbox");
-            EXPECT_TRUE(p->RE->isReadOnly());
-            EXPECT_EQ(p->pos(), e->frameGeometry().topLeft() + QPoint(20, 20));
-            qbtest::SaveScreen(*p, "app", "PreviewMsgForm");
-            p->CloseBtn->click();
+    qbtest::WhenModalOf<TEditMsgForm>([](TEditMsgForm& e) {
+        e.RE->setPlainText("First line\nSecond line");
+        qbtest::SaveScreen(e, "app", "EditMsgForm");
+        qbtest::WhenModalOf<TPreviewMsgForm>([&e](TPreviewMsgForm& p) {
+            EXPECT_EQ(p.RE->SaveToString(), "Your mail  to  was deleted.\r\nFirst line\r\nSecond line\r\n-- Quellbox");
+            EXPECT_TRUE(p.RE->isReadOnly());
+            EXPECT_EQ(p.pos(), e.frameGeometry().topLeft() + QPoint(20, 20));
+            qbtest::SaveScreen(p, "app", "PreviewMsgForm");
+            p.CloseBtn->click();
         });
-        e->Button1->click();
-        e->CloseBtn->click();
+        e.Button1->click();
+        e.CloseBtn->click();
     });
     form->EditBtn->click();
     EXPECT_EQ(home->CustomMessage, "First line\r\nSecond line");
@@ -202,10 +202,10 @@ TEST_F(ReplyOptionWindowsTest, ClearOldEntriesNowActsEvenWhenCancelled)
     EXPECT_EQ(form->AutoClearBox->itemText(4), "a year");
     qbtest::SaveScreen(*form, "app", "MaintenanceForm");
 
-    OnNextModal<TMaintenanceForm>([](TMaintenanceForm* m) {
-        m->AutoClearBox->setCurrentIndex(4);
-        m->ClearNowBtn->click();
-        m->CloseBtn->click();
+    qbtest::WhenModalOf<TMaintenanceForm>([](TMaintenanceForm& m) {
+        m.AutoClearBox->setCurrentIndex(4);
+        m.ClearNowBtn->click();
+        m.CloseBtn->click();
     });
     EXPECT_EQ(form->exec(), QDialog::Rejected);
     EXPECT_EQ(main.ini.DeleteLogDays, 356);
