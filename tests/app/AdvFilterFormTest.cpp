@@ -43,6 +43,7 @@
 #include "foundation/XErrors.h"
 #include "shared/gui/KvRichEdOLE.h"
 #include "support/Screens.h"
+#include "tests/app/FilterWindowsFixture.h"
 #include "ui/XListView.h"
 #include "ui/XNotebook.h"
 
@@ -63,14 +64,12 @@ public:
     bool freed = false;
 };
 
-class AdvFilterForms : public ::testing::Test {
+class AdvFilterForms : public FilterWindowsFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(wizard.AddLanguageStream(BuiltinEnglishStream()));
-        ASSERT_TRUE(wizard.SwitchLanguage(0));
-        filters = CreateFilters(&owner);
-        FiltersFileName = root.Path() + "Filters.ini";
+        SetUpFilters();
+        if (HasFatalFailure()) return;
         filters->FilterIni()->SpFilters.clear();  // only complex filters in the active set
         filters->FilterIni()->DeleteSize50 = false;
         editor.reset(TXForm::Create<TAdvFilterForm>());
@@ -81,9 +80,8 @@ protected:
         list.reset();
         editor.reset();
         XMessageDialog = HeadlessMessageDialog;
-        FiltersModified = false;
         Filters = nullptr;
-        Lg.Clear();
+        TearDownFilters();
     }
 
     // A complex filter built from a state and added to the filter base.
@@ -114,10 +112,6 @@ protected:
         return v;
     }
 
-    qbtest::TempRoot root;
-    TXLgWizard wizard{LgQuellboxAppID, LgQuellboxAppVer};
-    TComponent owner;
-    TqbFilters* filters = nullptr;
     std::unique_ptr<TAdvFilterForm> editor;
     std::unique_ptr<TAdvancedFilterForm> list;
 };

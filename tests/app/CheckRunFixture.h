@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -40,6 +39,7 @@
 #include "support/TempRoot.h"
 #include "tests/app/AppFoldersFixture.h"
 #include "tests/app/CheckRunLog.h"
+#include "tests/app/WindowTestSupport.h"
 #include "ui/XAppTrayWizard.h"
 #include "ui/XDataFolder.h"
 #include "ui/XListView.h"
@@ -47,13 +47,8 @@
 
 namespace {
 
-class QuietTray : public TXTrayHost {
-public:
-    bool Add(const QIcon&, const std::string&) override { return true; }
-    void ChangeIcon(const QIcon&) override {}
-    void ChangeTip(const std::string&) override {}
-    void Delete() override {}
-};
+using qbtest::WaitFor;
+using qbtest::QuietTray;
 
 // Records the files it is asked to play.
 struct RecordingPlayer : ISoundPlayer {
@@ -77,17 +72,6 @@ struct FakeConnection : IRunConnection {
     }
     void HangUp() override { Calls.push_back("hangup"); }
 };
-
-bool WaitFor(const std::function<bool()>& done, int ms = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 std::string Mail(const std::string& subject)
 {

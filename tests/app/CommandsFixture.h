@@ -8,7 +8,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <fstream>
@@ -34,36 +33,18 @@
 #include "tests/app/AppFoldersFixture.h"
 #include "tests/app/EngineFixture.h"
 #include "tests/app/ModalHelper.h"
+#include "tests/app/WindowTestSupport.h"
 #include "ui/XAppTrayWizard.h"
 #include "ui/XDataFolder.h"
 #include "ui/XListView.h"
 
 namespace qbtest {
 
-class SilentTray : public TXTrayHost {
-public:
-    bool Add(const QIcon&, const std::string&) override { return true; }
-    void ChangeIcon(const QIcon&) override {}
-    void ChangeTip(const std::string&) override {}
-    void Delete() override {}
-};
-
 struct ShownBox {
     std::string Text;
     std::string Caption;
     int32_t Icon = 0;
 };
-
-inline bool WaitUntil(const std::function<bool()>& done, int ms = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 class CommandsFixture : public AppFoldersFixture {
 protected:
@@ -99,7 +80,7 @@ protected:
         ASSERT_TRUE(WriteCheckableAccountsFile(DataFolder() + "Accounts.ini"));
         pop.reset(TXForm::Create<TPopForm>());
         accWork.reset(TXForm::Create<TAccWorkForm>());
-        form.reset(TXForm::Create<TMainForm>(std::make_unique<SilentTray>()));
+        form.reset(TXForm::Create<TMainForm>(std::make_unique<QuietTray>()));
         form->PopForm = pop.get();
         form->AccWorkForm = accWork.get();
         filterForm.reset(TXForm::Create<TFilterForm>(FilterBase()));
@@ -112,7 +93,7 @@ protected:
         form->ProgramPath = ProgFolder() + "quellbox";
         form->OnTerminateApplication = [] {};
         ASSERT_TRUE(form->Tray->Open());
-        ASSERT_TRUE(WaitUntil([this] { return !form->Tray->StartTimer().isActive(); }));
+        ASSERT_TRUE(WaitFor([this] { return !form->Tray->StartTimer().isActive(); }));
     }
     std::unique_ptr<TQuellboxIni> SavedSettings()
     {

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -34,24 +33,16 @@
 #include "shared/KvMessages.h"
 #include "support/Screens.h"
 #include "tests/app/ModalHelper.h"
+#include "tests/app/WindowTestSupport.h"
 #include "ui/XDialogForms.h"
 #include "ui/XLoginDialog.h"
 #include "ui/XProgressBar.h"
 
 namespace {
 
-const char Password[] = "view-pw";
+using qbtest::WaitFor;
 
-bool WaitFor(const std::function<bool()>& done, int ms = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+const char Password[] = "view-pw";
 
 struct FakeConnection : IRunConnection {
     int Tests = 0;
@@ -149,7 +140,7 @@ protected:
         form->ViewMsgBtn->hide();
         form->StopBtn->show();
         form->show();
-        ASSERT_TRUE(WaitFor([this] { return !form->DownloadMode && !form->Downloading(); }));
+        ASSERT_TRUE(WaitFor([this] { return !form->DownloadMode && !form->Downloading(); }, 20000));
     }
     std::string Memo() const { return form->HMemo->toPlainText().toStdString(); }
 
@@ -180,7 +171,7 @@ TEST_F(HeaderForm, SourceIsShownAndKeptSoASecondViewConnectsNoMore)
     form->show();
     EXPECT_TRUE(qbtest::SaveScreen(*form, "HeaderForm", "Header"));
     form->ViewMsgBtn->click();
-    ASSERT_TRUE(WaitFor([this] { return !form->Downloading(); }));
+    ASSERT_TRUE(WaitFor([this] { return !form->Downloading(); }, 20000));
     EXPECT_EQ(ErrorObject.Code, 0) << ErrorObject.Message;
     EXPECT_EQ(form->StatusText(), Lg.Txt("yttfxpkgoawk"));
     EXPECT_NE(item.MessageText().find("Message-ID: <one@example.org>"), std::string::npos);

@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -51,20 +50,16 @@
 #include "platform/IdleHook.h"
 #include "support/Screens.h"
 #include "tests/app/ModalHelper.h"
+#include "tests/app/WindowTestSupport.h"
 #include "ui/XListView.h"
 #include "ui/XTrayHost.h"
 
 namespace {
 
-using Words = std::vector<std::string>;
+using qbtest::WaitFor;
+using qbtest::QuietTray;
 
-class QuietTray : public TXTrayHost {
-public:
-    bool Add(const QIcon&, const std::string&) override { return true; }
-    void ChangeIcon(const QIcon&) override {}
-    void ChangeTip(const std::string&) override {}
-    void Delete() override {}
-};
+using Words = std::vector<std::string>;
 
 struct CountingConnection : IRunConnection {
     int Calls = 0;
@@ -72,17 +67,6 @@ struct CountingConnection : IRunConnection {
     bool Connected() override { return ++Calls, true; }
     void HangUp() override { ++Calls; }
 };
-
-bool WaitFor(const std::function<bool()>& done, int ms = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 class LearnWindow : public ::testing::Test {
 protected:

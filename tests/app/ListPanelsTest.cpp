@@ -23,6 +23,7 @@
 #include "support/TempRoot.h"
 #include "tests/app/ListPanelsHelpers.h"
 #include "tests/app/MessageRows.h"
+#include "tests/app/WindowTestSupport.h"
 #include "ui/XListView.h"
 #include "ui/XPanels.h"
 #include "ui/XTrayHost.h"
@@ -38,13 +39,7 @@ void GiveListPanelsRoom(TMainForm& form)
 
 namespace {
 
-class QuietTray : public TXTrayHost {
-public:
-    bool Add(const QIcon&, const std::string&) override { return true; }
-    void ChangeIcon(const QIcon&) override {}
-    void ChangeTip(const std::string&) override {}
-    void Delete() override {}
-};
+using qbtest::QuietTray;
 
 void Drag(QWidget& splitter, int dy)
 {

@@ -371,7 +371,7 @@ TEST_F(MainCommandsTest, EveryTextFollowsTheLanguage)
     for (const auto& [where, text] : marked) EXPECT_EQ(text.substr(0, 1), "~") << where << ": " << text;
     EXPECT_EQ(row->SubItem(8), "~Yes");
     EXPECT_TRUE(form->windowTitle().endsWith(" 5.0"));
-    ASSERT_TRUE(qbtest::WaitUntil([this] {
+    ASSERT_TRUE(qbtest::WaitFor([this] {
         QWidget* first = form->ToolBar1->widgetForAction(form->ToolBar1->actions().value(0));
         return first && first->isVisible();
     }));
@@ -385,7 +385,7 @@ TEST_F(MainCommandsTest, EveryTextFollowsTheLanguage)
     EXPECT_EQ(row->SubItem(8), "Yes");
     EXPECT_EQ(ToolButtonTexts(*form), (std::vector<std::string>{"&File", "Spam Filters", "Friendly Content", "Options", "Help"}));
     // The bar lays its new buttons out on the next turn of the event loop.
-    ASSERT_TRUE(qbtest::WaitUntil([this] {
+    ASSERT_TRUE(qbtest::WaitFor([this] {
         QWidget* first = form->ToolBar1->widgetForAction(form->ToolBar1->actions().value(0));
         return first && first->isVisible();
     }));

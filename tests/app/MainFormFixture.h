@@ -8,7 +8,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -49,10 +48,12 @@
 #include "support/WindowSystem.h"
 #include "tests/app/AppFoldersFixture.h"
 #include "tests/app/EngineFixture.h"
+#include "tests/app/WindowTestSupport.h"
 #include "ui/XAppTrayWizard.h"
 #include "ui/XDataFolder.h"
 #include "ui/XListView.h"
 
+using qbtest::WaitFor;
 
 struct TrayLog {
     std::vector<std::string> Calls;
@@ -88,17 +89,6 @@ inline std::string FileState(const std::string& file)
     if (::stat(file.c_str(), &st) != 0) return "<none>";
     return FileBytes(file) + "@" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) +
            "#" + std::to_string(st.st_ino);
-}
-
-inline bool WaitFor(const std::function<bool()>& done, int ms = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
 }
 
 class TMainFormFixture : public AppFoldersFixture {

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -26,21 +25,13 @@
 #include "foundation/XLanguageBuiltin.h"
 #include "foundation/XLanguageWizard.h"
 #include "support/Screens.h"
+#include "tests/app/WindowTestSupport.h"
 
 namespace {
 
-using Words = std::vector<std::string>;
+using qbtest::WaitFor;
 
-bool WaitFor(const std::function<bool()>& done, int ms = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using Words = std::vector<std::string>;
 
 // Stand-ins for complex filters: only their addresses are used.
 struct FakeFilters {

@@ -44,6 +44,7 @@
 #include "support/TestServers.h"
 #include "tests/app/ListPanelsHelpers.h"
 #include "tests/app/ModalHelper.h"
+#include "tests/app/WindowTestSupport.h"
 #include "tests/ui/FileDialogAnswer.h"
 #include "ui/XListView.h"
 #include "ui/XProgressBar.h"
@@ -51,16 +52,10 @@
 
 namespace {
 
+using qbtest::QuietTray;
+
 using qbtest::ReadFile;
 using qbtest::WriteFile;
-
-class QuietTray : public TXTrayHost {
-public:
-    bool Add(const QIcon&, const std::string&) override { return true; }
-    void ChangeIcon(const QIcon&) override {}
-    void ChangeTip(const std::string&) override {}
-    void Delete() override {}
-};
 
 struct MessageFields {
     std::string Subject;

@@ -40,12 +40,15 @@
 #include "mail/qbFilterItem.h"
 #include "mail/qbFilters.h"
 #include "support/Screens.h"
+#include "tests/app/FilterWindowsFixture.h"
 #include "tests/app/ModalHelper.h"
 
 namespace fs = std::filesystem;
 using Words = std::vector<std::string>;
 
 namespace {
+
+using qbtest::ReadFile;
 
 class TFakeDialogs : public IqbTermFileDialogs {
 public:
@@ -62,20 +65,12 @@ private:
     }
 };
 
-std::string readFile(const std::string& name)
-{
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-class SimpleFilters : public ::testing::Test {
+class SimpleFilters : public FilterWindowsFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(wizard.AddLanguageStream(BuiltinEnglishStream()));
-        ASSERT_TRUE(wizard.SwitchLanguage(0));
-        filters = CreateFilters(&owner);
-        FiltersFileName = root.Path() + "Filters.ini";
+        SetUpFilters();
+        if (HasFatalFailure()) return;
         editor.reset(TXForm::Create<TEditFilterForm>());
         simple.reset(TXForm::Create<TSimpleFilterForm>(*filters, *editor));
         frEditor.reset(TXForm::Create<TFrEditFilterForm>());
@@ -87,9 +82,8 @@ protected:
         frEditor.reset();
         simple.reset();
         editor.reset();
-        FiltersModified = false;
         XMessageDialog = HeadlessMessageDialog;
-        Lg.Clear();
+        TearDownFilters();
     }
     TStringList& terms(TKvXSkinTFilterBase* f) const { return *f->Data()->GetItem(0)->TextList(); }
     TStringList& spamTerms(int index) const { return terms(filters->BuiltinSpamFilters(index)); }
@@ -114,10 +108,6 @@ protected:
     }
     static QLineEdit* OpenEditor(TTermListView* list) { return list->viewport()->findChild<QLineEdit*>(); }
 
-    qbtest::TempRoot root;
-    TXLgWizard wizard{LgQuellboxAppID, LgQuellboxAppVer};
-    TComponent owner;
-    TqbFilters* filters = nullptr;
     std::unique_ptr<TEditFilterForm> editor;
     std::unique_ptr<TSimpleFilterForm> simple;
     std::unique_ptr<TFrEditFilterForm> frEditor;
@@ -302,7 +292,7 @@ TEST_F(SimpleFilters, ExportWritesAnEmptyLineForAnEmptiedCaption)
         editor->WordList->Item(1)->SetCaption("");
         editor->ExportBtn->click();
     });
-    EXPECT_EQ(readFile(file), "\r\nalpha\r\n");
+    EXPECT_EQ(ReadFile(file), "\r\nalpha\r\n");
 }
 
 TEST_F(SimpleFilters, ClearAsksAndOnlyYesEmptiesThePage)

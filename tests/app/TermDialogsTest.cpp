@@ -22,19 +22,12 @@
 #include "foundation/gui/XQtStrings.h"
 #include "mail/qbWordList.h"
 #include "support/Screens.h"
+#include "support/TestServers.h"
 
 namespace {
 
-std::string readFile(const std::string& name)
-{
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const std::string& name, const std::string& bytes)
-{
-    std::ofstream(name, std::ios::binary) << bytes;
-}
+using qbtest::ReadFile;
+using qbtest::WriteFile;
 
 // Answers each dialog with the next file name (nullopt: cancel) and records the filters.
 class TFakeDialogs : public IqbTermFileDialogs {
@@ -107,8 +100,8 @@ TEST_F(TermDialogs, ImportReadsTheChosenFileByItsKind)
     words.WordList()->AddStrings({"beta", "alpha"});
     TMemoryStream stream;
     ASSERT_TRUE(words.SaveToStream(stream, false));
-    writeFile(Path("Terms.QWL"), stream.DataString());
-    writeFile(Path("people.csv"), "Ann, <ann@example.org>\r\nno address here\r\nbob@example.org\r\n");
+    WriteFile(Path("Terms.QWL"), stream.DataString());
+    WriteFile(Path("people.csv"), "Ann, <ann@example.org>\r\nno address here\r\nbob@example.org\r\n");
 
     TStringList sorted;
     sorted.SetDuplicates(TDuplicates::dupIgnore);
@@ -124,7 +117,7 @@ TEST_F(TermDialogs, ImportReadsTheChosenFileByItsKind)
 
 TEST_F(TermDialogs, AFileThatCannotBeReadWarnsAndLeavesTheListEmpty)
 {
-    writeFile(Path("broken.qwl"), "object qwl: TKvXSkinTWordList\n  WordList.Strings = (\n");
+    WriteFile(Path("broken.qwl"), "object qwl: TKvXSkinTWordList\n  WordList.Strings = (\n");
     for (const std::string name : {"broken.qwl", "missing.txt"}) {
         shown.clear();
         TStringList list;
@@ -144,13 +137,13 @@ TEST_F(TermDialogs, ExportWritesCrLfLinesAndAnEmptyListAsAnEmptyFile)
     list.AddStrings({"one", "two words"});
     dialogs.next = Path("out.txt");
     ASSERT_TRUE(ExportTerms(list));
-    EXPECT_EQ(readFile(Path("out.txt")), "one\r\ntwo words\r\n");
+    EXPECT_EQ(ReadFile(Path("out.txt")), "one\r\ntwo words\r\n");
     EXPECT_EQ(dialogs.filters.back(), "Text files (*.txt)|*.txt");
 
     TStringList empty;
     ASSERT_TRUE(ExportTerms(empty));
     EXPECT_TRUE(std::filesystem::exists(Path("out.txt")));
-    EXPECT_EQ(readFile(Path("out.txt")), "");
+    EXPECT_EQ(ReadFile(Path("out.txt")), "");
 
     dialogs.next.reset();
     EXPECT_FALSE(ExportTerms(list)) << "cancelled";
@@ -174,7 +167,7 @@ TEST_F(TermDialogs, ExportIntoAMissingFolderWarnsNamingTheFileAndLeavesNothing)
 TEST_F(TermDialogs, PlainDialogsShowTheFiltersAndHandBackTheFile)
 {
     SetTermFileDialogs(nullptr);
-    writeFile(Path("terms.txt"), "first\r\nsecond\r\n");
+    WriteFile(Path("terms.txt"), "first\r\nsecond\r\n");
     QString title;
     QStringList filters;
     bool pictured = false;
@@ -209,7 +202,7 @@ TEST_F(TermDialogs, PlainDialogsShowTheFiltersAndHandBackTheFile)
     poll.start(10);
     ASSERT_TRUE(ExportTerms(list));
     EXPECT_EQ(title, "Save As");
-    EXPECT_EQ(readFile(Path("saved.txt")), "first\r\nsecond\r\n") << "the default extension is added";
+    EXPECT_EQ(ReadFile(Path("saved.txt")), "first\r\nsecond\r\n") << "the default extension is added";
 }
 
 }  // namespace

@@ -10,19 +10,12 @@
 #include "app/qbTermFiles.h"
 #include "foundation/XStringList.h"
 #include "mail/qbWordList.h"
+#include "support/TestServers.h"
 
 namespace {
 
-std::string readFile(const std::string& name)
-{
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const std::string& name, const std::string& bytes)
-{
-    std::ofstream(name, std::ios::binary) << bytes;
-}
+using qbtest::ReadFile;
+using qbtest::WriteFile;
 
 std::string wordListBytes(const std::vector<std::string>& words)
 {
@@ -94,14 +87,14 @@ TEST(TermFiles, FilesReadByExtensionAndWrittenAsCrLfLines)
 {
     qbtest::TempRoot root;
     const std::string qwl = root.Path() + "Terms.QWL";
-    writeFile(qwl, wordListBytes({"one", "two"}));
+    WriteFile(qwl, wordListBytes({"one", "two"}));
     TStringList list(true, TDuplicates::dupIgnore);
     ASSERT_TRUE(ReadTermFile(qwl, false, list));
     EXPECT_EQ(list.ToVector(), (std::vector<std::string>{"one", "two"}));
 
     const std::string txt = root.Path() + "out.txt";
     ASSERT_TRUE(WriteTermFile(txt, list));
-    EXPECT_EQ(readFile(txt), "one\r\ntwo\r\n");
+    EXPECT_EQ(ReadFile(txt), "one\r\ntwo\r\n");
     TStringList back(true, TDuplicates::dupIgnore);
     ASSERT_TRUE(ReadTermFile(txt, false, back));
     EXPECT_TRUE(back.Equals(list));
@@ -109,13 +102,13 @@ TEST(TermFiles, FilesReadByExtensionAndWrittenAsCrLfLines)
     // An empty list gives an empty file, replacing the old one.
     ASSERT_TRUE(WriteTermFile(txt, TStringList()));
     EXPECT_TRUE(std::filesystem::exists(txt));
-    EXPECT_EQ(readFile(txt), "");
+    EXPECT_EQ(ReadFile(txt), "");
 
     // A missing file reads nothing and fails.
     list.Add("stale");
     EXPECT_FALSE(ReadTermFile(root.Path() + "none.txt", false, list));
     EXPECT_EQ(list.Count(), 0);
-    writeFile(root.Path() + "bad.qwl", "garbage");
+    WriteFile(root.Path() + "bad.qwl", "garbage");
     EXPECT_FALSE(ReadTermFile(root.Path() + "bad.qwl", false, list));
 }
 
@@ -129,11 +122,11 @@ TEST(TermFiles, ExportIntoAMissingFolderFailsAndLeavesNoFile)
 
     // A failed write over an existing file keeps it whole and leaves no temporary file.
     const std::string kept = root.Path() + "kept.txt";
-    writeFile(kept, "old\r\n");
+    WriteFile(kept, "old\r\n");
     std::filesystem::permissions(root.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     const bool written = WriteTermFile(kept, list);  // root may write anyway
     std::filesystem::permissions(root.Path(), std::filesystem::perms::owner_all);
-    EXPECT_EQ(readFile(kept), written ? "term\r\n" : "old\r\n");
+    EXPECT_EQ(ReadFile(kept), written ? "term\r\n" : "old\r\n");
     for (const auto& entry : std::filesystem::directory_iterator(root.Path()))
         EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
 }

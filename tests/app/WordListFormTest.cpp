@@ -19,6 +19,7 @@
 
 #include "TempRoot.h"
 #include "app/WordListF.h"
+#include "tests/app/FilterWindowsFixture.h"
 #include "tests/app/ModalHelper.h"
 #include "foundation/XLanguage.h"
 #include "foundation/XLanguageBuiltin.h"
@@ -42,14 +43,12 @@ constexpr int FriendSubjectContains = 5;
 constexpr int NormalSubjectContains = 13;
 constexpr int AggressiveSubjectContains = 14;
 
-class WordListForm : public ::testing::Test {
+class WordListForm : public FilterWindowsFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(wizard.AddLanguageStream(BuiltinEnglishStream()));
-        ASSERT_TRUE(wizard.SwitchLanguage(0));
-        filters = CreateFilters(&owner);
-        FiltersFileName = root.Path() + "Filters.ini";
+        SetUpFilters();
+        if (HasFatalFailure()) return;
         ignore.reset(TXForm::Create<TIgnoreListForm>(*filters));
         builder.reset(TXForm::Create<TWordListForm>(*filters, *ignore));
     }
@@ -57,8 +56,7 @@ protected:
     {
         builder.reset();
         ignore.reset();
-        FiltersModified = false;
-        Lg.Clear();
+        TearDownFilters();
     }
     Words terms(int spamIndex) const { return filters->BuiltinSpamFilters(spamIndex)->Data()->GetItem(0)->TextList()->ToVector(); }
     TStringList& termList(TKvXSkinTFilterBase* f) const { return *f->Data()->GetItem(0)->TextList(); }
@@ -67,10 +65,6 @@ protected:
         form.WordList->clearSelection();
         for (int r : rows) form.WordList->Item(r)->setSelected(true);
     }
-    qbtest::TempRoot root;
-    TXLgWizard wizard{LgQuellboxAppID, LgQuellboxAppVer};
-    TComponent owner;
-    TqbFilters* filters = nullptr;
     std::unique_ptr<TIgnoreListForm> ignore;
     std::unique_ptr<TWordListForm> builder;
 };
