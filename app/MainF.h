@@ -242,6 +242,10 @@ public:
     bool importing4x = false;
     bool deletedPanelUnrolling = false;
     bool accountPanelUnrolling = false;
+    // The panel was rolled up because the window left no room for a whole row; it unrolls
+    // again once there is room.
+    bool deletedPanelSqueezed = false;
+    bool accountPanelSqueezed = false;
 
     // The settings object and its file side.
     std::unique_ptr<TQuellboxIni> qbIni;
@@ -337,7 +341,10 @@ public:
     // The lists' column widths into qbIni.
     void StoreListLayout();
     // The panels and splitters: limits while dragging, unrolling by a drag, the caps kept
-    // when the panels or the window change size.
+    // when the panels or the window change size. A panel is either rolled up or at least as
+    // high as its least height (its list's titles and one whole row).
+    int DeletedPanelLeastHeight() const;
+    int AccountPanelLeastHeight() const;
     bool Split1CanResize(int& newSize);
     bool Split2CanResize(int& newSize);
     void Split1Moved();

@@ -14,6 +14,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/MainF.h"
 #include "app/qbDockPanel.h"
 #include "foundation/XAppUtils.h"
@@ -113,25 +115,28 @@ void TMainForm::CreateControls()
     ManualLog->SetCheckBoxes(true);
     manual->addWidget(ManualLog, 1);
 
+    // Designed 60 high, and at least high enough for the column titles and one whole row.
     DeletedPanel = new TXGroupPanel(MsgPanel);
-    DeletedPanel->resize(DeletedPanel->width(), ScalePixels(60));
     DeletedPanel->ToolPanel()->SetCaption("Deleted Messages Log");
     LogList = ReportList(DeletedPanel);
     FillBelowStrip(DeletedPanel, LogList);
+    DeletedPanel->resize(DeletedPanel->width(), std::max(ScalePixels(60), WholeRowHeight(*DeletedPanel, *LogList)));
     Split1 = new TDockSplitter(DeletedPanel, MsgPanel);
     MsgPanel->SetClient(ManualArea);
     MsgPanel->DockBottom(DeletedPanel);
     MsgPanel->DockBottom(Split1);
 
     AccountPanel = new TXGroupPanel(CenterPanel);
-    AccountPanel->resize(AccountPanel->width(), ScalePixels(60));
     AccountPanel->ToolPanel()->SetCaption("Statistics");
     AccountLog = ReportList(AccountPanel);
     FillBelowStrip(AccountPanel, AccountLog);
+    AccountPanel->resize(AccountPanel->width(), std::max(ScalePixels(60), WholeRowHeight(*AccountPanel, *AccountLog)));
     Split2 = new TDockSplitter(AccountPanel, CenterPanel);
     CenterPanel->SetClient(MsgPanel);
     CenterPanel->DockBottom(AccountPanel);
     CenterPanel->DockBottom(Split2);
+    // The window keeps room for both panels' captions when they are rolled up.
+    CenterPanel->setMinimumHeight(2 * (Split1->height() + DeletedPanel->StripHeight()));
 
     StatusBar = new TXStatusBar(this);
     StatusBar->AddPanel("", StatusTextWidth);

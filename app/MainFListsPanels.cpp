@@ -1,7 +1,9 @@
 // TMainForm's report lists, the frame around the rows: the lists' wiring and painting, the
 // progress window's rows, the rows dropped before accounts are freed, the stored layout, and
 // the two group panels with their splitters (limits while dragging, unrolling by a drag, the
-// caps kept when the panels or the window change size).
+// caps kept when the panels or the window change size). A panel that is not rolled up always
+// shows its list's column titles and at least one whole row; where the window leaves no room
+// for that, the panel rolls up to its caption.
 #include <QAction>
 #include <QEvent>
 #include <QHeaderView>
@@ -24,8 +26,8 @@
 
 namespace {
 
-// The least heights of the panels while their splitter is dragged, and what the lists above
-// keep at least.
+// The least heights of the panels while their splitter is dragged (raised to what shows a
+// whole row), and what the lists above keep at least.
 constexpr int AccountPanelMinHeight = 40;
 constexpr int AccountPanelRoomAbove = 150;
 constexpr int DeletedPanelMinHeight = 60;
@@ -78,8 +80,8 @@ private:
     TRowColours colours_;
 };
 
-// Calls back after each resize of the watched widget while the main window is whole (not
-// while its destruction resizes what is left of it).
+// Calls back after each resize and each showing of the watched widget while the main window
+// is whole (not while its destruction resizes what is left of it).
 class TResizeWatch : public QObject {
 public:
     TResizeWatch(TMainForm* form, QWidget* watched, std::function<void()> onResize)
@@ -89,7 +91,8 @@ public:
     }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Resize && qobject_cast<TMainForm*>(form_)) onResize_();
+        const bool resized = event->type() == QEvent::Resize || event->type() == QEvent::Show;
+        if (resized && qobject_cast<TMainForm*>(form_)) onResize_();
         return QObject::eventFilter(watched, event);
     }
 
@@ -117,11 +120,27 @@ void ApplySortMark(TXCustomListView& list, const TSortMark& mark)
     list.SetSortMark(mark.Column < 0 ? 0 : mark.Column, mark.Column < 0 ? 0 : (mark.ImageIndex == 0 ? 1 : 2));
 }
 
-// Caps a panel's height at cap, never below its caption strip.
-void CapPanel(TXGroupPanel& panel, int cap)
+// Keeps a panel that is not rolled up between least and cap. Where the cap leaves no room
+// for whole rows, the panel rolls up to its caption strip (squeezed), keeping at least least
+// as its full height; a squeezed panel unrolls again once the cap leaves room.
+void KeepPanelWhole(TXGroupPanel& panel, bool& squeezed, int least, int cap)
 {
-    cap = std::max(cap, panel.StripHeight());
-    if (panel.height() > cap) panel.resize(panel.width(), cap);
+    if (panel.RollUpState()) {
+        if (!squeezed || cap < least) return;
+        squeezed = false;
+        // The unrolled height comes back here through the panel's resize and is kept in bounds.
+        panel.SetRollUpState(false);
+        return;
+    }
+    squeezed = false;
+    if (cap < least) {
+        squeezed = true;
+        panel.SetRollUpState(true);
+        if (panel.FullHeight() < least) panel.SetFullHeight(least);
+        return;
+    }
+    const int height = std::clamp(panel.height(), least, cap);
+    if (height != panel.height()) panel.resize(panel.width(), height);
 }
 
 }  // namespace
@@ -205,21 +224,34 @@ void TMainForm::StoreListLayout()
 
 // ---- panels and splitters ----
 
+int TMainForm::DeletedPanelLeastHeight() const
+{
+    return std::max(DeletedPanelMinHeight, WholeRowHeight(*DeletedPanel, *LogList));
+}
+
+int TMainForm::AccountPanelLeastHeight() const
+{
+    return std::max(AccountPanelMinHeight, WholeRowHeight(*AccountPanel, *AccountLog));
+}
+
 bool TMainForm::Split1CanResize(int& newSize)
 {
     if (deletedPanelUnrolling) return false;
-    if (newSize < DeletedPanelMinHeight) newSize = DeletedPanelMinHeight;
+    const int least = DeletedPanelLeastHeight();
     const int cap = MsgPanel->height() - Split1->height() - DeletedPanelRoomAbove;
-    if (newSize > cap) newSize = cap;
+    // Too little room for a whole row: the panel stays as it is.
+    if (cap < least) return false;
+    newSize = std::clamp(newSize, least, cap);
     return true;
 }
 
 bool TMainForm::Split2CanResize(int& newSize)
 {
     if (accountPanelUnrolling) return false;
-    if (newSize < AccountPanelMinHeight) newSize = AccountPanelMinHeight;
+    const int least = AccountPanelLeastHeight();
     const int cap = CenterPanel->height() - AccountPanelRoomAbove;
-    if (newSize > cap) newSize = cap;
+    if (cap < least) return false;
+    newSize = std::clamp(newSize, least, cap);
     return true;
 }
 
@@ -245,14 +277,15 @@ void TMainForm::Split2Moved()
 
 void TMainForm::PanelResize()
 {
-    // A hidden window's sizes are not laid out yet: the caps wait for the showing.
-    if (!MsgPanel || !Split1 || !DeletedPanel || !isVisible()) return;
-    CapPanel(*DeletedPanel, MsgPanel->height() - Split1->height() - DeletedPanelRoomAbove);
+    // A hidden window's sizes are not laid out yet: the rules wait for the showing.
+    if (!CenterPanel || !MsgPanel || !Split1 || !DeletedPanel || !AccountPanel || !isVisible()) return;
+    // Unrolling by a drag sets the height the drag gave.
+    if (!accountPanelUnrolling)
+        KeepPanelWhole(*AccountPanel, accountPanelSqueezed, AccountPanelLeastHeight(),
+                       CenterPanel->height() - AccountPanelRoomAbove);
+    if (!deletedPanelUnrolling)
+        KeepPanelWhole(*DeletedPanel, deletedPanelSqueezed, DeletedPanelLeastHeight(),
+                       MsgPanel->height() - Split1->height() - DeletedPanelRoomAbove);
 }
 
-void TMainForm::FormResizePanels()
-{
-    if (!CenterPanel || !AccountPanel || !isVisible()) return;
-    CapPanel(*AccountPanel, CenterPanel->height() - AccountPanelRoomAbove);
-    PanelResize();
-}
+void TMainForm::FormResizePanels() { PanelResize(); }

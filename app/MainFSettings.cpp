@@ -109,8 +109,9 @@ void TMainForm::StoreLayout()
         qbIni->Form_Left = x();
         qbIni->Form_Top = y();
     }
-    qbIni->DeletedPanel_RollUpState = DeletedPanel->RollUpState();
-    qbIni->AccountPanel_RollUpState = AccountPanel->RollUpState();
+    // A panel rolled up only for want of room is stored as the user left it.
+    qbIni->DeletedPanel_RollUpState = DeletedPanel->RollUpState() && !deletedPanelSqueezed;
+    qbIni->AccountPanel_RollUpState = AccountPanel->RollUpState() && !accountPanelSqueezed;
     qbIni->DeletedPanel_Height = DeletedPanel->FullHeight();
     qbIni->AccountPanel_Height = AccountPanel->FullHeight();
     StoreListLayout();

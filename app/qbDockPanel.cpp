@@ -1,7 +1,13 @@
 #include "app/qbDockPanel.h"
 
 #include <QEvent>
+#include <QHeaderView>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionHeader>
+#include <QStyleOptionViewItem>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -24,16 +30,25 @@ void TDockPanel::DockBottom(QWidget* child)
 
 void TDockPanel::Realign()
 {
-    if (aligning_) return;
-    aligning_ = true;
-    int bottom = height();
-    for (const QPointer<QWidget>& child : bottom_) {
-        if (!child || child->isHidden()) continue;
-        const int h = std::min(child->height(), std::max(0, bottom));
-        child->setGeometry(0, bottom - h, width(), h);
-        bottom -= h;
+    // A child may change its height while the others are placed (an owner reacting to a
+    // resize): the placing then runs again, a few times at most.
+    if (aligning_) {
+        alignAgain_ = true;
+        return;
     }
-    if (client_) client_->setGeometry(0, 0, width(), std::max(0, bottom));
+    aligning_ = true;
+    for (int pass = 0; pass < 4; ++pass) {
+        alignAgain_ = false;
+        int bottom = height();
+        for (const QPointer<QWidget>& child : bottom_) {
+            if (!child || child->isHidden()) continue;
+            const int h = child->height();
+            child->setGeometry(0, bottom - h, width(), h);
+            bottom -= h;
+        }
+        if (client_) client_->setGeometry(0, 0, width(), std::max(0, bottom));
+        if (!alignAgain_) break;
+    }
     aligning_ = false;
 }
 
@@ -46,9 +61,7 @@ void TDockPanel::resizeEvent(QResizeEvent* event)
 bool TDockPanel::eventFilter(QObject* watched, QEvent* event)
 {
     // A docked child that changed its own height (rolled up or down, or dragged) moves the rest.
-    if (!aligning_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show ||
-                       event->type() == QEvent::Hide))
-        Realign();
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::Hide) Realign();
     return QFrame::eventFilter(watched, event);
 }
 
@@ -114,4 +127,29 @@ void FillBelowStrip(TXCustomGroupPanel* panel, QWidget* content)
 {
     content->setParent(panel);
     new TStripFiller(panel, content);
+}
+
+int WholeRowHeight(const TXCustomGroupPanel& panel, const QTreeView& list)
+{
+    QStyle* style = list.style();
+    QStyleOptionViewItem row;
+    row.initFrom(&list);
+    row.font = list.font();
+    row.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration |
+                   QStyleOptionViewItem::HasCheckIndicator;
+    row.text = QStringLiteral("Wg");
+    row.decorationSize = list.iconSize().isValid() ? list.iconSize() : QSize(16, 16);
+    const int rowHeight = style->sizeFromContents(QStyle::CT_ItemViewItem, &row, QSize(), &list).height();
+
+    const QHeaderView* titles = list.header();
+    QStyleOptionHeader title;
+    title.initFrom(titles);
+    title.fontMetrics = titles->fontMetrics();
+    title.text = QStringLiteral("Wg");
+    title.icon = QIcon(QPixmap(16, 16));
+    const int titleHeight =
+        std::max(titles->sizeHint().height(), style->sizeFromContents(QStyle::CT_HeaderSection, &title, QSize(), titles).height());
+
+    const int scrollBar = list.horizontalScrollBar()->sizeHint().height();
+    return panel.StripHeight() + 2 * list.frameWidth() + titleHeight + rowHeight + scrollBar;
 }

@@ -1,9 +1,12 @@
 // The docking of the main window's centre: TDockPanel gives its bottom-docked children the
 // height they have (a group panel that rolls itself up or down changes its own height), puts
 // them one above the other from the bottom up, and lets the client child fill what is left.
-// TDockSplitter is the 6-pixel bar above a docked child that the user drags to change that
-// child's height; OnMoved tells the owner. FillBelowStrip keeps a group panel's content
-// below its caption strip.
+// A docked child keeps its height when the panel is too low for all of them (the children
+// then reach above the top, as an owner's caps are meant to prevent); only the client
+// shrinks. TDockSplitter is the 6-pixel bar above a docked child that the user drags to
+// change that child's height; OnMoved tells the owner. FillBelowStrip keeps a group panel's
+// content below its caption strip; WholeRowHeight is the least height at which a group
+// panel holding a report list shows the list's column titles and one whole row.
 //
 // The widgets are owned by their Qt parents. GUI thread only; nothing fails.
 #pragma once
@@ -14,6 +17,7 @@
 #include <functional>
 #include <vector>
 
+class QTreeView;
 class TXCustomGroupPanel;
 
 class TDockPanel : public QFrame {
@@ -36,6 +40,7 @@ private:
     QPointer<QWidget> client_;
     std::vector<QPointer<QWidget>> bottom_;
     bool aligning_ = false;
+    bool alignAgain_ = false;
 };
 
 class TDockSplitter : public QFrame {
@@ -66,3 +71,8 @@ private:
 // Places content below panel's strip, filling the rest of the panel, now and whenever the
 // panel changes size.
 void FillBelowStrip(TXCustomGroupPanel* panel, QWidget* content);
+
+// The least height of panel, holding list below its strip, that shows the list's column
+// titles (with a 16-pixel image in them) and one whole row of text, image and check box
+// above the horizontal scroll bar.
+int WholeRowHeight(const TXCustomGroupPanel& panel, const QTreeView& list);

@@ -1,12 +1,15 @@
 // The main window's list panels off screen: the splitters' limits and guards, a drag on a
-// rolled-up panel that unrolls it, the caps kept when the panels or the window change size,
-// and the rows of an account dropped before it is freed (then everything is painted again).
+// rolled-up panel that unrolls it, the caps kept when the panels or the window change size
+// (each panel shows whole rows or only its title, at every window height), and the rows of
+// an account dropped before it is freed (then everything is painted again).
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QMouseEvent>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -55,6 +58,31 @@ void Drag(QWidget& splitter, int dy)
     QApplication::sendEvent(&splitter, &release);
 }
 
+// The panel lies whole inside its parent and is either rolled up to its caption strip or
+// shows the list below the strip with the column titles and the first row whole.
+testing::AssertionResult ShowsTitlesAndAWholeRow(const TXGroupPanel& panel, TXCustomListView& list)
+{
+    const QWidget* parent = panel.parentWidget();
+    if (panel.y() < 0 || panel.geometry().bottom() >= parent->height())
+        return testing::AssertionFailure() << "panel " << panel.y() << "+" << panel.height() << " outside "
+                                           << parent->height();
+    if (panel.RollUpState()) {
+        if (panel.height() == panel.StripHeight()) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "rolled up at " << panel.height();
+    }
+    if (list.y() < panel.StripHeight() || list.geometry().bottom() >= panel.height())
+        return testing::AssertionFailure() << "list " << list.y() << "+" << list.height() << " in " << panel.height();
+    const QHeaderView* titles = list.header();
+    if (titles->isHidden() || titles->height() < titles->sizeHint().height())
+        return testing::AssertionFailure() << "titles " << titles->height() << " of " << titles->sizeHint().height();
+    if (list.ItemCount() == 0) return testing::AssertionFailure() << "no row";
+    const QRect row = list.visualItemRect(list.Item(0));
+    if (row.isEmpty() || row.top() < 0 || row.bottom() >= list.viewport()->height())
+        return testing::AssertionFailure() << "row " << row.top() << ".." << row.bottom() << " in a viewport of "
+                                           << list.viewport()->height();
+    return testing::AssertionSuccess();
+}
+
 class ListPanelsTest : public testing::Test {
 protected:
     void SetUp() override
@@ -77,6 +105,15 @@ protected:
     {
         form.reset();
         accWork.reset();
+    }
+    // A row in the deleted log and a statistics row.
+    void AddRowsToPanels()
+    {
+        TXListItem* row = form->LogList->AddItem();
+        for (int column = 1; column < form->LogList->ColumnCount(); ++column) row->setText(column, "Text");
+        Account("Home");
+        form->RefreshAccounts();
+        QApplication::processEvents();
     }
     TqbAccountItem* Account(const std::string& name)
     {
@@ -107,8 +144,15 @@ TEST_F(ListPanelsTest, SplittersKeepTheirLimitsAndRefuseWhileUnrolling)
         int Asked;
         int Given;
     };
-    for (const Case& c : {Case{true, 10, 40}, Case{true, 90, 90}, Case{true, 5000, statisticsCap},
-                          Case{false, 10, 60}, Case{false, 90, 90}, Case{false, 5000, deletedCap}}) {
+    // The least heights: at least the designed limits (40 and 60), raised to what shows the
+    // column titles and one whole row.
+    const int statisticsLeast = form->AccountPanelLeastHeight();
+    const int deletedLeast = form->DeletedPanelLeastHeight();
+    ASSERT_GE(statisticsLeast, 40);
+    ASSERT_GE(deletedLeast, 60);
+    ASSERT_LT(std::max(statisticsLeast, deletedLeast), 110);
+    for (const Case& c : {Case{true, 10, statisticsLeast}, Case{true, 110, 110}, Case{true, 5000, statisticsCap},
+                          Case{false, 10, deletedLeast}, Case{false, 110, 110}, Case{false, 5000, deletedCap}}) {
         int size = c.Asked;
         EXPECT_TRUE(c.Statistics ? form->Split2CanResize(size) : form->Split1CanResize(size));
         EXPECT_EQ(size, c.Given) << c.Statistics << " " << c.Asked;
@@ -121,12 +165,24 @@ TEST_F(ListPanelsTest, SplittersKeepTheirLimitsAndRefuseWhileUnrolling)
     EXPECT_FALSE(form->Split1CanResize(size));
     form->deletedPanelUnrolling = false;
 
-    // A drag keeps the limits too.
+    // A drag keeps the limits too; at the least height a whole row shows.
     GiveListPanelsRoom(*form);
+    AddRowsToPanels();
     Drag(*form->Split2, 200);
-    EXPECT_EQ(form->AccountPanel->height(), 40);
+    EXPECT_EQ(form->AccountPanel->height(), statisticsLeast);
+    EXPECT_TRUE(ShowsTitlesAndAWholeRow(*form->AccountPanel, *form->AccountLog));
+    Drag(*form->Split1, 200);
+    EXPECT_EQ(form->DeletedPanel->height(), deletedLeast);
+    EXPECT_TRUE(ShowsTitlesAndAWholeRow(*form->DeletedPanel, *form->LogList));
     Drag(*form->Split1, -2000);
     EXPECT_EQ(form->DeletedPanel->height(), form->MsgPanel->height() - form->Split1->height() - 100);
+
+    // Where the window leaves no room for a whole row a drag changes nothing.
+    form->resize(900, 280);
+    QApplication::processEvents();
+    size = 200;
+    EXPECT_FALSE(form->Split1CanResize(size));
+    EXPECT_FALSE(form->Split2CanResize(size));
 }
 
 TEST_F(ListPanelsTest, ADragOnARolledUpPanelUnrollsIt)
@@ -193,4 +249,88 @@ TEST_F(ListPanelsTest, AnAccountsRowsGoBeforeItIsFreed)
     EXPECT_EQ(form->ManualLog->ItemCount(), 0);
     EXPECT_EQ(form->AccountLog->ItemCount(), 0);
     EXPECT_EQ(accWork->AccountList->topLevelItemCount(), 0);
+}
+
+TEST_F(ListPanelsTest, PanelsShowWholeRowsOrOnlyTheirTitleAtEveryWindowHeight)
+{
+    AddRowsToPanels();
+    enum TExpect { Open, Rolled, Either };
+    struct Case {
+        int Width, Height;
+        TExpect Panels;
+        const char* Screen;
+    };
+    const Case cases[] = {
+        {900, 620, Open, "Default"},  {900, 480, Open, nullptr}, {700, 400, Open, nullptr},
+        {900, 330, Either, "Low"},    {900, 260, Rolled, nullptr}, {900, 120, Rolled, "Lowest"},
+        {1100, 800, Open, "High"},    {900, 420, Open, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height));
+        form->resize(c.Width, c.Height);
+        QApplication::processEvents();
+        for (auto [panel, list] : {std::pair{form->DeletedPanel, form->LogList}, std::pair{form->AccountPanel, form->AccountLog}}) {
+            EXPECT_TRUE(ShowsTitlesAndAWholeRow(*panel, *list));
+            if (c.Panels != Either) EXPECT_EQ(panel->RollUpState(), c.Panels == Rolled);
+        }
+        // The list of messages left on the server keeps the rest above the panels.
+        EXPECT_GE(form->ManualArea->height(), 0);
+        EXPECT_EQ(form->ManualArea->y(), 0);
+        if (c.Screen) EXPECT_TRUE(qbtest::SaveScreen(*form, "ListPanelsTest", std::string("Window") + c.Screen));
+    }
+}
+
+TEST_F(ListPanelsTest, APanelRolledUpForWantOfRoomStaysTheUsersChoice)
+{
+    AddRowsToPanels();
+    form->DeletedPanel->SetFullHeight(120);
+    // The user rolls the statistics up; the window then becomes too low for the log.
+    form->AccountPanel->SetRollUpState(true);
+    form->resize(900, 250);
+    QApplication::processEvents();
+    ASSERT_TRUE(form->DeletedPanel->RollUpState());
+
+    // Unrolling by its button while there is no room leaves only the title.
+    form->DeletedPanel->ToolPanel()->DoubleClick();
+    QApplication::processEvents();
+    EXPECT_TRUE(ShowsTitlesAndAWholeRow(*form->DeletedPanel, *form->LogList));
+    EXPECT_TRUE(form->DeletedPanel->RollUpState());
+
+    // Stored as the user left them.
+    form->StoreLayout();
+    EXPECT_FALSE(form->qbIni->DeletedPanel_RollUpState);
+    EXPECT_TRUE(form->qbIni->AccountPanel_RollUpState);
+    EXPECT_EQ(form->qbIni->DeletedPanel_Height, 120);
+
+    // With room again the log comes back at its height; the statistics stay rolled up.
+    form->resize(900, 620);
+    QApplication::processEvents();
+    EXPECT_FALSE(form->DeletedPanel->RollUpState());
+    EXPECT_EQ(form->DeletedPanel->height(), 120);
+    EXPECT_TRUE(ShowsTitlesAndAWholeRow(*form->DeletedPanel, *form->LogList));
+    EXPECT_TRUE(form->AccountPanel->RollUpState());
+    EXPECT_EQ(form->Split1->geometry().bottom() + 1, form->DeletedPanel->y());
+    EXPECT_EQ(form->DeletedPanel->geometry().bottom() + 1, form->MsgPanel->height());
+}
+
+TEST_F(ListPanelsTest, StoredHeightsTooLowForARowAreRaisedWhenShown)
+{
+    AddRowsToPanels();
+    form->hide();
+    // Heights of an older layout (the designed 60 and less); the window shows them again.
+    form->DeletedPanel->SetFullHeight(30);
+    form->AccountPanel->SetFullHeight(40);
+    form->show();
+    QApplication::processEvents();
+    EXPECT_EQ(form->DeletedPanel->height(), form->DeletedPanelLeastHeight());
+    EXPECT_EQ(form->AccountPanel->height(), form->AccountPanelLeastHeight());
+    EXPECT_TRUE(ShowsTitlesAndAWholeRow(*form->DeletedPanel, *form->LogList));
+    EXPECT_TRUE(ShowsTitlesAndAWholeRow(*form->AccountPanel, *form->AccountLog));
+
+    // Unrolling a panel stored rolled up at a low height shows whole rows too.
+    form->AccountPanel->SetRollUpState(true);
+    form->AccountPanel->SetFullHeight(25);
+    form->AccountPanel->SetRollUpState(false);
+    QApplication::processEvents();
+    EXPECT_TRUE(ShowsTitlesAndAWholeRow(*form->AccountPanel, *form->AccountLog));
 }
