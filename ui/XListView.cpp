@@ -185,6 +185,7 @@ void TXCustomListView::SetSmallImages(TImageList* images)
 void TXCustomListView::ApplyImages()
 {
     for (int i = 0; i < topLevelItemCount(); ++i) ApplyImage(Item(i));
+    ShowColumnImages();
 }
 
 void TXCustomListView::ApplyImage(TXListItem* item) const { item->setIcon(0, SmallImage(item->imageIndex_)); }
@@ -195,7 +196,7 @@ void TXCustomListView::SetColumnSort(bool value)
     sortColumn_ = 0;
     sortState_ = 0;
     std::fill(columnImages_.begin(), columnImages_.end(), -1);
-    header()->setSortIndicatorShown(false);
+    ShowColumnImages();
 }
 
 void TXCustomListView::ColumnClick(int column)
@@ -227,8 +228,20 @@ void TXCustomListView::UpdateColumnImages()
     std::fill(columnImages_.begin(), columnImages_.end(), -1);
     const bool sorted = sortState_ != 0 && sortColumn_ >= 0 && sortColumn_ < static_cast<int>(columnImages_.size());
     if (sorted) columnImages_[static_cast<size_t>(sortColumn_)] = sortState_ == 1 ? 0 : 1;
-    header()->setSortIndicatorShown(sorted);
-    if (sorted) header()->setSortIndicator(sortColumn_, sortState_ == 1 ? Qt::AscendingOrder : Qt::DescendingOrder);
+    ShowColumnImages();
+}
+
+void TXCustomListView::ShowColumnImages()
+{
+    // The marks are the list's small images; the header's own sort arrow stays off.
+    header()->setSortIndicatorShown(false);
+    QTreeWidgetItem* titles = headerItem();
+    const int count = std::min(columnCount(), static_cast<int>(columnImages_.size()));
+    for (int column = 0; column < count; ++column) {
+        const QIcon mark = SmallImage(columnImages_[static_cast<size_t>(column)]);
+        if (mark.isNull() && titles->icon(column).isNull()) continue;
+        titles->setIcon(column, mark);
+    }
 }
 
 void TXCustomListView::Sort()

@@ -91,7 +91,8 @@ public:
     int AddColumn(const std::string& caption, int width);
     int ColumnCount() const { return columnCount(); }
     std::string ColumnCaption(int column) const;
-    // The header image of a column: -1 none, 0 sorted ascending, 1 descending.
+    // The header image of a column: -1 none, 0 sorted ascending, 1 descending. The title
+    // shows that image of SmallImages; the header draws no sort arrow of its own.
     int ColumnImageIndex(int column) const;
 
     // Rows.
@@ -137,6 +138,8 @@ public:
 
 private:
     void UpdateColumnImages();
+    // Each column title shows its mark from the small images (none for -1).
+    void ShowColumnImages();
     void ApplyImage(TXListItem* item) const;
     void ApplyImages();
 

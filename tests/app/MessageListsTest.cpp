@@ -9,10 +9,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -82,6 +84,31 @@ int PixelsOf(TXCustomListView& list, int row, const QColor& colour)
                 ++count;
         }
     return count;
+}
+
+enum class TMarkShape { None, Up, Down };
+
+// The sort mark drawn at the left of a column title: a triangle of the marks' grey
+// (90, 90, 90) pointing up or down. Letters of the title have only a few pixels of that grey.
+TMarkShape TitleMark(TXCustomListView& list, int column)
+{
+    QHeaderView& titles = *list.header();
+    const QImage image = titles.grab().toImage();
+    const int left = titles.sectionViewportPosition(column);
+    int top = image.height(), bottom = -1, count = 0;
+    std::vector<int> widths(static_cast<size_t>(image.height()), 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = left; x < left + 20 && x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - 90) > 3 || std::abs(c.green() - 90) > 3 || std::abs(c.blue() - 90) > 3) continue;
+            ++widths[static_cast<size_t>(y)];
+            ++count;
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    if (count < 15 || bottom - top < 4) return TMarkShape::None;
+    const int first = widths[static_cast<size_t>(top + 1)], last = widths[static_cast<size_t>(bottom - 1)];
+    return first < last ? TMarkShape::Up : first > last ? TMarkShape::Down : TMarkShape::None;
 }
 
 class MessageListsTest : public testing::Test {
@@ -277,10 +304,15 @@ TEST_F(MessageListsTest, ColumnClicksCycleAndSortBothLists)
         {0, {"a", "b", "c", "C"}, 0},  // check: unticked first, the friendly one first
         {0, {"C", "b", "c", "a"}, 1},
     };
+    const TMarkShape shapes[] = {TMarkShape::None, TMarkShape::Up, TMarkShape::Down};
     for (const Step& step : steps) {
         manual->ColumnClick(step.Column);
         EXPECT_EQ(Column(manual, 4), step.Subjects) << step.Column;
         EXPECT_EQ(manual->ColumnImageIndex(step.Column), step.Mark) << step.Column;
+        // The title shows the mark's picture: ascending up, descending down; no other title has one.
+        EXPECT_EQ(TitleMark(*manual, step.Column), shapes[step.Mark + 1]) << step.Column;
+        EXPECT_EQ(TitleMark(*manual, step.Column == 4 ? 3 : 4), TMarkShape::None);
+        EXPECT_FALSE(manual->header()->isSortIndicatorShown());
     }
     EXPECT_EQ(form->qbIni->ManualSortColumn, lscCheck);
     EXPECT_FALSE(form->qbIni->ManualSortAscending);
@@ -301,10 +333,12 @@ TEST_F(MessageListsTest, ColumnClicksCycleAndSortBothLists)
     log->ColumnClick(1);
     EXPECT_EQ(Column(log, 4), (std::vector<std::string>{"z", "y", "x"}));
     EXPECT_EQ(log->ColumnImageIndex(1), 1);
+    EXPECT_EQ(TitleMark(*log, 1), TMarkShape::Down);
     log->ColumnClick(0);
     EXPECT_EQ(Column(log, 4), (std::vector<std::string>{"y", "x", "z"}));
     EXPECT_EQ(log->ColumnImageIndex(0), -1);
     EXPECT_EQ(log->ColumnImageIndex(1), -1);
+    EXPECT_EQ(TitleMark(*log, 1), TMarkShape::None);
     EXPECT_EQ(form->qbIni->DeletedSortColumn, lscNone);
     EXPECT_FALSE(form->qbIni->DeletedSortAscending);
     // A reload sorts by the stored column.

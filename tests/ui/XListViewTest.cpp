@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QUrl>
 
+#include <algorithm>
 #include <random>
 #include <set>
 
@@ -244,6 +245,66 @@ TEST(XListView, RowsShowTheImageListsPicturesAndFollowItsChanges)
     }
     EXPECT_EQ(list.SmallImages(), nullptr);
     EXPECT_TRUE(row->icon(0).isNull());
+}
+
+// Pixels of a header section's picture close to colour.
+int SectionPixels(const QImage& header, const QHeaderView& titles, int column, const QColor& colour)
+{
+    int count = 0;
+    const int left = titles.sectionViewportPosition(column), right = left + titles.sectionSize(column);
+    for (int y = 0; y < header.height(); ++y)
+        for (int x = std::max(left, 0); x < right && x < header.width(); ++x)
+            if (header.pixelColor(x, y) == colour) ++count;
+    return count;
+}
+
+TEST_F(ListSort, ColumnTitlesShowTheSortMarksOfTheImageListAndNoArrowOfTheirOwn)
+{
+    const auto filled = [](Qt::GlobalColor c) {
+        QPixmap pixmap(16, 16);
+        pixmap.fill(c);
+        return QIcon(pixmap);
+    };
+    TImageList marks(nullptr, 16, 16);
+    marks.Add(filled(Qt::red));   // ascending
+    marks.Add(filled(Qt::blue));  // descending
+    list.SetSmallImages(&marks);
+    list.show();
+    QHeaderView& titles = *list.header();
+    const auto picture = [&] { return titles.grab().toImage(); };
+    const QImage unsorted = picture();
+
+    struct Step {
+        int Column;
+        QColor Mark;  // in the clicked column; none anywhere else
+    };
+    const QColor none;
+    for (const Step& step : {Step{1, Qt::red}, Step{1, Qt::blue}, Step{1, none}, Step{0, Qt::red}}) {
+        list.ColumnClick(step.Column);
+        const QImage shown = picture();
+        EXPECT_FALSE(titles.isSortIndicatorShown());
+        for (int column = 0; column < 2; ++column)
+            for (const QColor& colour : {QColor(Qt::red), QColor(Qt::blue)}) {
+                const bool expected = column == step.Column && colour == step.Mark;
+                const int pixels = SectionPixels(shown, titles, column, colour);
+                if (expected)
+                    EXPECT_GE(pixels, 14 * 14) << column << " " << colour.name().toStdString();
+                else
+                    EXPECT_EQ(pixels, 0) << column << " " << colour.name().toStdString();
+            }
+        // The right end of a sorted title, where a style draws its own arrow, looks as unsorted.
+        const int right = titles.sectionViewportPosition(step.Column) + titles.sectionSize(step.Column);
+        const QRect end(right - 24, 0, 20, std::min(shown.height(), unsorted.height()));
+        EXPECT_TRUE(shown.copy(end) == unsorted.copy(end)) << "an arrow of its own in column " << step.Column;
+    }
+    EXPECT_TRUE(qbtest::SaveScreen(list, "ListView", "MarkOfTheImageList"));
+
+    // A mark set by its owner shows the same way; the marks go with the image list.
+    list.SetSortMark(1, 2);
+    EXPECT_GE(SectionPixels(picture(), titles, 1, Qt::blue), 14 * 14);
+    list.SetSmallImages(nullptr);
+    EXPECT_EQ(SectionPixels(picture(), titles, 1, Qt::blue), 0);
+    EXPECT_EQ(list.ColumnImageIndex(1), 1);
 }
 
 }  // namespace
