@@ -12,13 +12,17 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSpinBox>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 #include "app/MainF.h"
+#include "app/qbDateText.h"
 #include "app/qbDockPanel.h"
 #include "foundation/XAppUtils.h"
+#include "foundation/XDateUtils.h"
+#include "foundation/gui/XQtStrings.h"
 #include "ui/XAdvPanel.h"
 #include "ui/XImageList.h"
 #include "ui/XListView.h"
@@ -53,6 +57,21 @@ TXCustomListView* ReportList(QWidget* parent)
     list->SetColumnSort(true);
     list->header()->setMinimumSectionSize(10);
     return list;
+}
+
+// The designed width of a date column, widened where the locale's date and time texts are
+// wider in the list's font (the widest day and time in every month).
+int DateColumnWidth(const QTreeView& list, int designed)
+{
+    int widest = 0;
+    for (int month = 1; month <= 12; ++month) {
+        TDateTime day = 0, time = 0;
+        if (!TryEncodeDate(2026, month, 28, day) || !TryEncodeTime(23, 58, 58, 0, time)) continue;
+        widest = std::max(widest, list.fontMetrics().horizontalAdvance(Win1252ToQString(ShortDateTimeText(day + time))));
+    }
+    // The cell's text margins on both sides and the grid line.
+    const int margins = 2 * (list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1) + 2;
+    return std::max(designed, widest + margins);
 }
 
 }  // namespace
@@ -249,6 +268,9 @@ void TMainForm::CreateColumns()
     for (const TColumn& c : manual) ManualLog->AddColumn(c.Caption, ScalePixels(c.Width));
     for (const TColumn& c : deleted) LogList->AddColumn(c.Caption, ScalePixels(c.Width));
     for (const TColumn& c : accounts) AccountLog->AddColumn(c.Caption, ScalePixels(c.Width));
+    // Column 1 of each list shows dates with their times.
+    for (TXCustomListView* list : {ManualLog, LogList, AccountLog})
+        list->setColumnWidth(1, DateColumnWidth(*list, list->columnWidth(1)));
     // The first column holds only the check box, the sort mark or the mode square.
     for (TXCustomListView* list : {ManualLog, LogList, AccountLog}) list->header()->setSectionResizeMode(0, QHeaderView::Fixed);
     ManualLog->SetSmallImages(SortImages);

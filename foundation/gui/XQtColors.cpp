@@ -4,6 +4,16 @@
 
 namespace {
 
+// Grey text: the text colour moved 109/255 of the way to the window colour, as the system's
+// grey text (109, 109, 109) stands to black on white. (A style's disabled text colour is
+// often too light to read on the window colour.)
+QColor GreyText(const QPalette& p)
+{
+    const QColor text = p.color(QPalette::Text), window = p.color(QPalette::Base);
+    const auto mix = [](int from, int to) { return from + (to - from) * 109 / 255; };
+    return QColor(mix(text.red(), window.red()), mix(text.green(), window.green()), mix(text.blue(), window.blue()));
+}
+
 // The palette colour of a system colour index (COLOR_SCROLLBAR = 0 ... COLOR_MENUBAR = 30).
 QColor SystemColor(uint32_t index, const QPalette& p)
 {
@@ -19,7 +29,7 @@ QColor SystemColor(uint32_t index, const QPalette& p)
     case 7: case 8: return p.color(R::WindowText);                     // menu text, window text
     case 9: case 14: return p.color(R::HighlightedText);               // caption text, highlighted text
     case 15: return p.color(R::Button);                                // button face
-    case 17: return p.color(QPalette::Disabled, R::Text);              // grey text
+    case 17: return GreyText(p);
     case 18: return p.color(R::ButtonText);
     case 19: return p.color(QPalette::Disabled, R::WindowText);        // inactive caption text
     case 20: return p.color(R::Light);                                 // button highlight

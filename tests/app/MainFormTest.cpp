@@ -142,7 +142,10 @@ TEST_F(MainFormTest, CloseWhileMaximizedKeepsStoredBounds)
     EXPECT_EQ(ini->Form_Width, 700);
     EXPECT_EQ(ini->Form_Height, 500);
     EXPECT_EQ(ini->DeletedPanel_Height, 90);
-    EXPECT_EQ(ini->ManualColumnWidths, "20,100,155,155,230,80,80,150,150,");
+    // The date column is as wide as the locale's dates with their times need, at least 100.
+    const int dateWidth = form->ManualLog->columnWidth(1);
+    EXPECT_GE(dateWidth, 100);
+    EXPECT_EQ(ini->ManualColumnWidths, "20," + std::to_string(dateWidth) + ",155,155,230,80,80,150,150,");
 
     // The next start opens maximized.
     form.reset();

@@ -269,7 +269,9 @@ TEST_F(MessageListsTest, RowsShowTheirTextsAndColours)
     EXPECT_EQ(PixelsOf(*manual, 0, red), 0);
     EXPECT_GT(PixelsOf(*manual, 2, blue), 10);
     EXPECT_GT(PixelsOf(*manual, 0, black), 10);
-    const QColor grey = form->LogList->palette().color(QPalette::Disabled, QPalette::Text);
+    // The log's grey is the system's readable grey on white, not a style's pale disabled text.
+    ASSERT_EQ(form->LogList->palette().color(QPalette::Base), QColor(Qt::white));
+    const QColor grey(109, 109, 109);
     EXPECT_GT(PixelsOf(*form->LogList, 1, grey), 10);
     EXPECT_EQ(PixelsOf(*form->LogList, 1, black), 0);
     EXPECT_GT(PixelsOf(*stats, 1, blue), 10);
@@ -285,6 +287,30 @@ TEST_F(MessageListsTest, RowsShowTheirTextsAndColours)
     EXPECT_GT(PixelsOf(*manual, 0, p.color(QPalette::Active, QPalette::Highlight)), 100);
     EXPECT_GT(PixelsOf(*manual, 0, p.color(QPalette::Active, QPalette::HighlightedText)), 10);
     EXPECT_TRUE(qbtest::SaveScreen(*form, "MessageListsTest", "FilledLists"));
+}
+
+TEST_F(MessageListsTest, DatesWithTheirTimesFitTheirColumns)
+{
+    // Wide dates: two-digit days, late times, every month.
+    TqbAccountItem* home = Account("Home");
+    TqbMailLogCollection log;
+    for (int month = 1; month <= 12; ++month) {
+        TDateTime day = 0;
+        ASSERT_TRUE(TryEncodeDate(2026, month, month == 2 ? 28 : 30, day));
+        const TDateTime when = day + (23 * 60 + 59) / 1440.0;
+        FillManual(*home, {{"s", "f", when}});
+        form->AddMailRow(form->LogList, Message(log, {"s", "f", when}));
+        home->LastCheck = when;
+        form->AddAccountRow(form->AccountLog, home);
+    }
+    QApplication::processEvents();
+    for (TXCustomListView* list : {form->ManualLog, form->LogList, form->AccountLog}) {
+        // The width the rows need to show column 1 without cutting its texts short.
+        const QAbstractItemView& view = *list;
+        EXPECT_LE(view.sizeHintForColumn(1), list->columnWidth(1)) << list->Item(0)->ColumnText(1);
+        EXPECT_GE(list->columnWidth(1), 100);
+    }
+    EXPECT_TRUE(qbtest::SaveScreen(*form, "MessageListsTest", "WideDates"));
 }
 
 TEST_F(MessageListsTest, ColumnClicksCycleAndSortBothLists)

@@ -41,6 +41,22 @@ TEST(XQtColors, ClassLibraryColoursTable)
     EXPECT_EQ(QColorToColor(QColor()), clDefault);
 }
 
+TEST(XQtColors, GreyTextStaysReadableOnTheWindowColour)
+{
+    const auto grey = static_cast<TColor>(0x80000011u);
+    struct Case {
+        QColor Text, Window, Expected;
+    };
+    for (const Case& c : {Case{Qt::black, Qt::white, QColor(109, 109, 109)},
+                          Case{Qt::white, QColor(30, 30, 30), QColor(159, 159, 159)}}) {
+        QPalette palette;
+        palette.setColor(QPalette::Text, c.Text);
+        palette.setColor(QPalette::Base, c.Window);
+        palette.setColor(QPalette::Disabled, QPalette::Text, QColor(200, 200, 200));
+        EXPECT_EQ(ColorToQColor(grey, palette), c.Expected) << c.Text.name().toStdString();
+    }
+}
+
 TEST(XQtFont, QFontOfTheDescription)
 {
     TXFont font(96);
