@@ -8,6 +8,8 @@
 // (and the counter "messages/s") is messages judged per second.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <random>
 #include <string>
@@ -16,6 +18,7 @@
 #include "foundation/Win1252.h"
 #include "mail/qbFilterBase.h"
 #include "mail/qbMailLog.h"
+#include "mail/qbTermMatcher.h"
 
 namespace {
 
@@ -227,5 +230,96 @@ void BM_JudgeOne20000TermContainsList(benchmark::State& state)
     run(state, [](TqbMailLogItem& m, const Setup& s) { return m.MatchFilter(s.big, false); });
 }
 BENCHMARK(BM_JudgeOne20000TermContainsList)->Unit(benchmark::kMillisecond);
+
+// The search structure alone: the first count of the 12,800 terms of the 100,000-term set's
+// header tests, found in each message's folded header text, with each way of building it.
+void scanHeaders(benchmark::State& state, TqbTermMatcher::TStrategy strategy, size_t count = SIZE_MAX)
+{
+    Setup& s = setup(20);
+    std::vector<std::string> all;
+    for (TKvXSkinTFilterBase* f : s.spam) {
+        for (int i = 0; i < f->Data()->Count(); ++i) {
+            const TKvXBTFilterItem* n = f->Data()->GetItem(i);
+            if (n->TFAction() != faHeaderContain) continue;
+            for (std::string& t : n->TextList()->ToVector()) all.push_back(std::move(t));
+        }
+    }
+    all.resize(std::min(all.size(), count));
+    const TqbTermMatcher m(all, strategy);
+    std::vector<std::string> texts;
+    for (int i = 0; i < s.templates.Count(); ++i) texts.push_back(AnsiUpperCase(s.templates.GetItem(i)->HeaderText()));
+    std::vector<int32_t> found;
+    std::vector<uint32_t> stamp(all.size(), 0);
+    uint32_t mark = 0;
+    int64_t hits = 0;
+    for (auto _ : state) {
+        for (const std::string& t : texts) {
+            found.clear();
+            m.CollectContained(t, found, stamp, ++mark);
+            hits += static_cast<int64_t>(found.size());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(texts.size()));
+    state.counters["terms found"] = static_cast<double>(hits) / static_cast<double>(state.iterations() * 1000);
+}
+
+void BM_FindHeaderTermsWindows(benchmark::State& state) { scanHeaders(state, TqbTermMatcher::TStrategy::Windows); }
+BENCHMARK(BM_FindHeaderTermsWindows)->Unit(benchmark::kMillisecond);
+
+void BM_FindHeaderTermsAutomaton(benchmark::State& state) { scanHeaders(state, TqbTermMatcher::TStrategy::Automaton); }
+BENCHMARK(BM_FindHeaderTermsAutomaton)->Unit(benchmark::kMillisecond);
+
+// Few terms (argument: how many), where the automaton stays in the first-level cache.
+void BM_FindFewHeaderTermsWindows(benchmark::State& state)
+{
+    scanHeaders(state, TqbTermMatcher::TStrategy::Windows, static_cast<size_t>(state.range(0)));
+}
+BENCHMARK(BM_FindFewHeaderTermsWindows)->Arg(20)->Arg(60)->Arg(120)->Arg(250)->Unit(benchmark::kMillisecond);
+
+void BM_FindFewHeaderTermsAutomaton(benchmark::State& state)
+{
+    scanHeaders(state, TqbTermMatcher::TStrategy::Automaton, static_cast<size_t>(state.range(0)));
+}
+BENCHMARK(BM_FindFewHeaderTermsAutomaton)->Arg(20)->Arg(60)->Arg(120)->Arg(250)->Unit(benchmark::kMillisecond);
+
+// Short terms (two and three bytes: windows of two lengths) in each folded header text.
+void findShortTerms(benchmark::State& state, TqbTermMatcher::TStrategy strategy)
+{
+    Setup& s = setup();
+    std::vector<std::string> all;
+    for (int i = 0; i < 60; ++i) all.push_back("q" + std::to_string(i));
+    const TqbTermMatcher m(all, strategy);
+    std::vector<std::string> texts;
+    for (int i = 0; i < s.templates.Count(); ++i) texts.push_back(AnsiUpperCase(s.templates.GetItem(i)->HeaderText()));
+    for (auto _ : state) {
+        for (const std::string& t : texts) benchmark::DoNotOptimize(m.FirstContained(t));
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(texts.size()));
+}
+
+void BM_FindShortTermsWindows(benchmark::State& state) { findShortTerms(state, TqbTermMatcher::TStrategy::Windows); }
+BENCHMARK(BM_FindShortTermsWindows)->Unit(benchmark::kMillisecond);
+
+void BM_FindShortTermsAutomaton(benchmark::State& state) { findShortTerms(state, TqbTermMatcher::TStrategy::Automaton); }
+BENCHMARK(BM_FindShortTermsAutomaton)->Unit(benchmark::kMillisecond);
+
+// Building the search structure for 100,000 terms (what a change of the filters costs the
+// next message), each way.
+void buildTerms(benchmark::State& state, TqbTermMatcher::TStrategy strategy)
+{
+    Words w(5);
+    const std::vector<std::string> all = terms(w, 100000, false, 3, 6);
+    for (auto _ : state) {
+        const TqbTermMatcher m(all, strategy);
+        benchmark::DoNotOptimize(&m);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(all.size()));
+}
+
+void BM_Build100000TermsWindows(benchmark::State& state) { buildTerms(state, TqbTermMatcher::TStrategy::Windows); }
+BENCHMARK(BM_Build100000TermsWindows)->Unit(benchmark::kMillisecond);
+
+void BM_Build100000TermsAutomaton(benchmark::State& state) { buildTerms(state, TqbTermMatcher::TStrategy::Automaton); }
+BENCHMARK(BM_Build100000TermsAutomaton)->Unit(benchmark::kMillisecond);
 
 }  // namespace

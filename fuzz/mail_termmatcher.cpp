@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool all = plainAll(folded, text);
     using S = TqbTermMatcher::TStrategy;
     for (size_t budget : {TqbTermMatcher::DefaultRowBudget, size_t{1}, size_t{300}}) {
-        for (S s : {S::OneByOne, S::Automaton}) {
+        for (S s : {S::OneByOne, S::Automaton, S::Windows, S::Auto}) {
             const TqbTermMatcher m(terms, s, budget);
             if (m.FirstContained(text) != first || m.AllContained(text) != all) std::abort();
             // Every term found, each once, exactly those the plain search finds (the header

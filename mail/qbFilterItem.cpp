@@ -1,6 +1,7 @@
 #include "mail/qbFilterItem.h"
 
 #include "mail/qbFilterBase.h"
+#include "mail/qbHeaderTermIndexEquals.h"
 #include "mail/qbMailLog.h"
 #include "mail/qbWatchedList.h"
 
@@ -19,6 +20,7 @@ TKvXBTFilterItem::TKvXBTFilterItem()
     : textList_(std::make_unique<TqbWatchedStringList>(true, TDuplicates::dupIgnore, [this] {
           terms_.reset();
           if (index_) index_->Changed(this);
+          if (equals_) equals_->Changed(this);
       }))
 {
 }
@@ -26,6 +28,7 @@ TKvXBTFilterItem::TKvXBTFilterItem()
 TKvXBTFilterItem::~TKvXBTFilterItem()
 {
     if (index_) index_->Remove(this);
+    if (equals_) equals_->Remove(this);
 }
 
 // The term index that answers the node's test: the header text's for a header test, a
@@ -39,13 +42,28 @@ TqbHeaderTermIndex* TKvXBTFilterItem::termIndex() const
     return nullptr;
 }
 
+// The "is" table of the field an "is" test compares; none for the others.
+TqbFieldEqualsIndex* TKvXBTFilterItem::equalsIndex() const
+{
+    const TqbTestShape shape = ShapeOfTest(action_);
+    if (shape.On != TqbTestShape::Subject::Field || shape.Kind != TqbTestKind::Is) return nullptr;
+    return &TqbFieldEqualsIndex::ForField(shape.Field);
+}
+
 void TKvXBTFilterItem::updateHeaderIndex()
 {
     TqbHeaderTermIndex* const index = termIndex();
-    if (index == index_) return;
-    if (index_) index_->Remove(this);
-    index_ = index;
-    if (index_) index_->Add(this);
+    if (index != index_) {
+        if (index_) index_->Remove(this);
+        index_ = index;
+        if (index_) index_->Add(this);
+    }
+    TqbFieldEqualsIndex* const equals = equalsIndex();
+    if (equals != equals_) {
+        if (equals_) equals_->Remove(this);
+        equals_ = equals;
+        if (equals_) equals_->Add(this);
+    }
 }
 
 void TKvXBTFilterItem::Publish(TPublisher<TKvXBTFilterItem>& p)
@@ -183,9 +201,10 @@ TqbResultAction TKvXBTFilterItem::EvaluateRule(const TqbMailLogItem& item, TqbFi
         if (shape.Kind == TqbTestKind::Empty) {
             matched = field.empty();
         } else if (shape.Kind == TqbTestKind::Is) {
-            const int at = Terms().FirstEqual(field);
+            // One look-up of the field answers every "is" test of it (TqbFieldEqualsIndex).
+            const int at = equals_ ? equals_->FirstEqual(*this, field) : Terms().FirstEqual(field);
             matched = at >= 0;
-            if (matched) term = Terms().Term(at);
+            if (matched) term = (*textList_)[at];
         } else if (!index_) {
             matched = containTest(field, term);
         } else {

@@ -7,7 +7,8 @@
 // folded and indexed on first use after a change of the list, not per message; the terms of
 // header tests are indexed together with those of every other header test, and those of
 // "contains" tests of a field with every other such test of that field (TqbHeaderTermIndex),
-// so that one scan of a message's header or field serves them all. Changing the test or
+// so that one scan of a message's header or field serves them all; the terms of "is" tests
+// of a field share one table per field in the same way (TqbFieldEqualsIndex). Changing the test or
 // the body line count of a node, or adding, removing or moving nodes, makes the owning
 // filter recompute its body need at once.
 //
@@ -24,6 +25,7 @@
 #include "mail/qbFilterTypes.h"
 #include "mail/qbTermMatcher.h"
 
+class TqbFieldEqualsIndex;
 class TqbHeaderTermIndex;
 
 class TqbMailLogItem;
@@ -73,15 +75,17 @@ private:
     void allTerms(std::string& term) const;
     void rulesChanged();
     // Joins or leaves the term index of the header text or of a field as the test searches
-    // one of them for its terms.
+    // one of them for its terms, and the "is" table of a field as the test compares it.
     void updateHeaderIndex();
     TqbHeaderTermIndex* termIndex() const;
+    TqbFieldEqualsIndex* equalsIndex() const;
 
     TqbFilterAction action_ = faNone;
     int32_t bodyLines_ = 0;
     std::unique_ptr<TStringList> textList_;
     mutable std::unique_ptr<TqbTermMatcher> terms_;  // null when stale
-    TqbHeaderTermIndex* index_ = nullptr;  // the term index the node is in
+    TqbHeaderTermIndex* index_ = nullptr;    // the term index the node is in
+    TqbFieldEqualsIndex* equals_ = nullptr;  // the "is" table the node is in
 };
 
 // The rule nodes of one filter. Tells the owning filter whenever the rules change.

@@ -36,7 +36,7 @@ void TqbHeaderTermIndex::Remove(const TKvXBTFilterItem* node)
     if (it == nodes_.end()) return;
     *it = nodes_.back();
     nodes_.pop_back();
-    slotOf_.erase(node);
+    slotOf_.Clear();
     dirty_ = true;
 }
 
@@ -46,11 +46,10 @@ void TqbHeaderTermIndex::Changed(const TKvXBTFilterItem*) { dirty_ = true; }
 void TqbHeaderTermIndex::rebuild()
 {
     std::vector<std::string> all;
-    slotOf_.clear();
+    slotOf_.Assign(nodes_);
     slotOfTerm_.clear();
     slotBegin_.clear();
     for (size_t slot = 0; slot < nodes_.size(); ++slot) {
-        slotOf_[nodes_[slot]] = static_cast<int32_t>(slot);
         slotBegin_.push_back(static_cast<int32_t>(all.size()));
         std::vector<std::string> terms = nodes_[slot]->TextList()->ToVector();
         for (std::string& t : terms) {
@@ -70,7 +69,7 @@ int TqbHeaderTermIndex::FirstContained(const TKvXBTFilterItem& node, const TqbMa
     const TqbHeaderAnswers* answers = nullptr;
     const int32_t slot = answer(node, item, answers);
     if (slot < 0) return node.Terms().FirstContained(text(item));
-    return answers->First[static_cast<size_t>(slot)];
+    return answers->Slots[static_cast<size_t>(slot)].First;
 }
 
 bool TqbHeaderTermIndex::AllContained(const TKvXBTFilterItem& node, const TqbMailLogItem& item)
@@ -82,7 +81,7 @@ bool TqbHeaderTermIndex::AllContained(const TKvXBTFilterItem& node, const TqbMai
     const auto s = static_cast<size_t>(slot);
     const int32_t end = s + 1 < slotBegin_.size() ? slotBegin_[s + 1] : static_cast<int32_t>(slotOfTerm_.size());
     const int32_t count = end - slotBegin_[s];
-    return count > 0 && answers->Found[s] == count;
+    return count > 0 && answers->Slots[s].Found == count;
 }
 
 std::string_view TqbHeaderTermIndex::text(const TqbMailLogItem& item) const
@@ -96,8 +95,8 @@ int32_t TqbHeaderTermIndex::answer(const TKvXBTFilterItem& node, const TqbMailLo
                                    const TqbHeaderAnswers*& result)
 {
     if (dirty_) rebuild();
-    const auto slot = slotOf_.find(&node);
-    if (slot == slotOf_.end()) return -1;
+    const int32_t slot = slotOf_.Find(&node);
+    if (slot < 0) return -1;
     TqbHeaderAnswers& answers = forField_ ? item.FieldAnswers(field_) : item.HeaderAnswers();
     result = &answers;
     if (answers.Version != version_) {
@@ -107,15 +106,15 @@ int32_t TqbHeaderTermIndex::answer(const TKvXBTFilterItem& node, const TqbMailLo
         }
         found_.clear();
         matcher_->CollectContained(text(item), found_, stamp_, mark_);
-        answers.First.assign(nodes_.size(), -1);
-        answers.Found.assign(nodes_.size(), 0);
+        answers.Slots.assign(nodes_.size(), TqbHeaderAnswers::TSlot{});
         for (const int32_t term : found_) {  // each term once
             const auto s = static_cast<size_t>(slotOfTerm_[static_cast<size_t>(term)]);
             const int32_t own = term - slotBegin_[s];
-            if (answers.First[s] < 0 || own < answers.First[s]) answers.First[s] = own;
-            ++answers.Found[s];
+            TqbHeaderAnswers::TSlot& a = answers.Slots[s];
+            if (a.First < 0 || own < a.First) a.First = own;
+            ++a.Found;
         }
         answers.Version = version_;
     }
-    return slot->second;
+    return slot;
 }

@@ -15,21 +15,25 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "mail/qbFilterTypes.h"
+#include "mail/qbHeaderTermIndexSlots.h"
 
 class TKvXBTFilterItem;
 class TqbMailLogItem;
 class TqbTermMatcher;
 
-// What one scan of a message's text found: per node slot of the index, the index of the
-// node's first term found (-1 none); valid for the index version it was made for.
+// What one scan of a message's text found, per node slot of the index: the index of the
+// node's first term found (-1 none) and how many of its terms occur; valid for the index
+// version it was made for.
 struct TqbHeaderAnswers {
+    struct TSlot {
+        int32_t First = -1;
+        int32_t Found = 0;
+    };
     uint64_t Version = 0;  // 0: none
-    std::vector<int32_t> First;
-    std::vector<int32_t> Found;  // per node slot: how many of the node's terms occur
+    std::vector<TSlot> Slots;
 };
 
 class TqbHeaderTermIndex {
@@ -66,7 +70,7 @@ private:
     TqbTestField field_ = TqbTestField::Sender;
     bool forField_ = false;  // else the header text
     std::vector<const TKvXBTFilterItem*> nodes_;
-    std::unordered_map<const TKvXBTFilterItem*, int32_t> slotOf_;  // valid after a rebuild
+    TqbNodeSlots slotOf_;  // valid after a rebuild
     std::vector<int32_t> slotOfTerm_;                               // union term -> slot
     std::vector<int32_t> slotBegin_;                                // slot -> its first union term
     std::unique_ptr<TqbTermMatcher> matcher_;

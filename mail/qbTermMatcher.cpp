@@ -4,11 +4,16 @@
 #include <utility>
 
 #include "foundation/Win1252.h"
+#include "mail/qbTermMatcherWindows.h"
 
 namespace {
 
-// From this many terms on, one pass of the automaton beats a search per term.
-constexpr int kAutomatonMinTerms = 6;
+// From this many terms on, one indexed pass beats a search per term.
+constexpr int kIndexMinTerms = 6;
+// Where nine terms in ten are at least this long, hashed windows beat the automaton; with
+// shorter terms, windows of several short lengths are tested at each position, and the walk
+// through the automaton wins.
+constexpr size_t kWindowsMinLength = 4;
 
 // The lower of two term indices where -1 stands for none.
 int32_t lowerTerm(int32_t a, int32_t b)
@@ -29,8 +34,41 @@ TqbTermMatcher::TqbTermMatcher(std::vector<std::string> terms, TStrategy strateg
         if (t.empty()) anyEmpty_ = true;
         firstEqual_.emplace(folded_.back(), static_cast<int>(folded_.size()) - 1);  // keeps the first
     }
-    const bool many = Count() >= kAutomatonMinTerms;
-    if (strategy == TStrategy::Automaton || (strategy == TStrategy::Auto && many)) buildAutomaton(rowBudget);
+    if (strategy == TStrategy::Auto && Count() >= kIndexMinTerms) {
+        const std::vector<std::string_view> views(folded_.begin(), folded_.end());
+        const bool longTerms = TqbTermWindows::TypicalLength(views) >= kWindowsMinLength;
+        strategy = longTerms ? TStrategy::Windows : TStrategy::Automaton;
+    }
+    if (strategy == TStrategy::Automaton) buildAutomaton(rowBudget);
+    if (strategy == TStrategy::Windows) buildWindows();
+}
+
+TqbTermMatcher::~TqbTermMatcher() = default;
+TqbTermMatcher::TqbTermMatcher(TqbTermMatcher&&) noexcept = default;
+TqbTermMatcher& TqbTermMatcher::operator=(TqbTermMatcher&&) noexcept = default;
+
+// The distinct non-empty folded terms, in the order of their first term, each with every
+// index at which it stands.
+void TqbTermMatcher::buildWindows()
+{
+    std::vector<std::string_view> distinct;
+    std::vector<std::vector<int32_t>> indices;
+    std::unordered_map<std::string_view, size_t> known;
+    for (size_t i = 0; i < folded_.size(); ++i) {
+        if (folded_[i].empty()) continue;
+        const auto [it, added] = known.emplace(folded_[i], distinct.size());
+        if (added) {
+            distinct.push_back(folded_[i]);
+            indices.emplace_back();
+        }
+        indices[it->second].push_back(static_cast<int32_t>(i));
+    }
+    for (const auto& list : indices) {
+        patternBegin_.push_back(static_cast<uint32_t>(patternTerms_.size()));
+        patternTerms_.insert(patternTerms_.end(), list.begin(), list.end());
+    }
+    patternBegin_.push_back(static_cast<uint32_t>(patternTerms_.size()));
+    windows_ = std::make_unique<TqbTermWindows>(distinct);
 }
 
 int TqbTermMatcher::FirstEqual(std::string_view foldedField) const
@@ -41,6 +79,14 @@ int TqbTermMatcher::FirstEqual(std::string_view foldedField) const
 
 int TqbTermMatcher::FirstContained(std::string_view foldedText) const
 {
+    if (windows_) {
+        int32_t best = -1;
+        windows_->Scan(foldedText, [&](uint32_t p) {
+            best = lowerTerm(best, patternTerms_[patternBegin_[p]]);
+            return best == 0;
+        });
+        return best;
+    }
     if (!UsesAutomaton()) {
         for (int i = 0; i < Count(); ++i) {
             const std::string& t = folded_[static_cast<size_t>(i)];
@@ -59,6 +105,18 @@ int TqbTermMatcher::FirstContained(std::string_view foldedText) const
 bool TqbTermMatcher::AllContained(std::string_view foldedText) const
 {
     if (folded_.empty() || anyEmpty_) return false;
+    if (windows_) {
+        std::vector<char> seen(patternBegin_.size() - 1, 0);
+        size_t missing = seen.size();
+        windows_->Scan(foldedText, [&](uint32_t p) {
+            if (!seen[p]) {
+                seen[p] = 1;
+                --missing;
+            }
+            return missing == 0;
+        });
+        return missing == 0;
+    }
     if (!UsesAutomaton()) {
         for (const std::string& t : folded_) {
             if (foldedText.find(t) == std::string_view::npos) return false;
@@ -86,6 +144,20 @@ bool TqbTermMatcher::AllContained(std::string_view foldedText) const
 void TqbTermMatcher::CollectContained(std::string_view foldedText, std::vector<int32_t>& found,
                                       std::vector<uint32_t>& stamp, uint32_t mark) const
 {
+    if (windows_) {
+        // A distinct term is stamped through its first index.
+        windows_->Scan(foldedText, [&](uint32_t p) {
+            const int32_t* t = patternTerms_.data() + patternBegin_[p];
+            const int32_t* end = patternTerms_.data() + patternBegin_[p + 1];
+            if (stamp[static_cast<size_t>(*t)] == mark) return false;
+            for (; t < end; ++t) {
+                stamp[static_cast<size_t>(*t)] = mark;
+                found.push_back(*t);
+            }
+            return false;
+        });
+        return;
+    }
     if (!UsesAutomaton()) {
         for (int i = 0; i < Count(); ++i) {
             const std::string& t = folded_[static_cast<size_t>(i)];

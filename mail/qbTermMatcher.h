@@ -7,24 +7,28 @@
 // in the text; an empty term is never found; "first" means first in list order, not first in
 // the text. Texts handed in must already be folded (AnsiUpperCase).
 //
-// Few terms are searched one by one; many terms go through an Aho-Corasick automaton built
-// once per change of the terms. Bytes that occur in no term share one class; the states
-// nearest the root (where a scan spends most of its time) get a full transition row, up to
-// a fixed memory budget, and deeper states keep their edges and fail links. Plain value; a
-// built matcher is read-only and may be shared by readers on any thread. Nothing here fails
-// except by running out of memory.
+// Few terms are searched one by one. Many terms of at least four bytes (nine in ten) go
+// through hashed windows (TqbTermWindows), which test each position of the text independently
+// instead of walking an automaton; many shorter terms through an Aho-Corasick automaton. Both are built once per change of the terms. In the
+// automaton, bytes that occur in no term share one class; the states nearest the root get a
+// full transition row, up to a fixed memory budget, and deeper states keep their edges and
+// fail links. Plain value; a built matcher is read-only and may be shared by readers on any
+// thread. Nothing here fails except by running out of memory.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+class TqbTermWindows;
+
 class TqbTermMatcher {
 public:
-    enum class TStrategy { Auto, OneByOne, Automaton };
+    enum class TStrategy { Auto, OneByOne, Automaton, Windows };
 
     // Full transition rows one matcher may hold, in 4-byte entries (4 MB).
     static constexpr size_t DefaultRowBudget = size_t{1} << 20;
@@ -33,11 +37,15 @@ public:
     // Folds and indexes the terms, kept in the given order.
     explicit TqbTermMatcher(std::vector<std::string> terms, TStrategy strategy = TStrategy::Auto,
                             size_t rowBudget = DefaultRowBudget);
+    ~TqbTermMatcher();
+    TqbTermMatcher(TqbTermMatcher&&) noexcept;
+    TqbTermMatcher& operator=(TqbTermMatcher&&) noexcept;
 
     int Count() const { return static_cast<int>(folded_.size()); }
     // The term at index as it was given (not folded).
     const std::string& Term(int index) const { return terms_[static_cast<size_t>(index)]; }
     bool UsesAutomaton() const { return !nodes_.empty(); }
+    bool UsesWindows() const { return windows_ != nullptr; }
 
     // Index of the first term that equals the whole folded field; -1 when none. An empty
     // term equals an empty field.
@@ -65,6 +73,7 @@ private:
         uint32_t outEnd = 0;
     };
 
+    void buildWindows();
     void buildAutomaton(size_t rowBudget);
     void buildRows(const std::vector<int32_t>& breadthFirst, size_t rowBudget);
     int32_t child(int32_t node, unsigned char c) const;
@@ -81,7 +90,12 @@ private:
     std::unordered_map<std::string, int, Hash, std::equal_to<>> firstEqual_;  // folded term -> first index
     bool anyEmpty_ = false;
 
-    // The automaton (empty when the terms are searched one by one).
+    // The hashed windows (none unless chosen), over the distinct non-empty folded terms.
+    std::unique_ptr<TqbTermWindows> windows_;
+    std::vector<int32_t> patternTerms_;   // per distinct term, its term indices in ascending order...
+    std::vector<uint32_t> patternBegin_;  // ...from patternTerms_[patternBegin_[p]] to [p + 1]
+
+    // The automaton (empty unless chosen).
     std::vector<Node> nodes_;
     std::vector<unsigned char> edgeBytes_;
     std::vector<int32_t> edgeNodes_;

@@ -1,6 +1,6 @@
 // The header term index: one scan of a message's header answers every header test, and each
 // node gets exactly the term its own term-by-term search would give, also after its terms,
-// its test or the message's header lines change.
+// its test or the message's header lines change. The same for the "is" tables of the fields.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,6 +8,7 @@
 
 #include "foundation/Win1252.h"
 #include "mail/qbFilterBase.h"
+#include "mail/qbHeaderTermIndexEquals.h"
 #include "mail/qbMailLog.h"
 
 namespace {
@@ -34,6 +35,57 @@ Judged evaluate(TKvXBTFilterItem& node, const TqbMailLogItem& m)
     std::string term;
     const bool yes = node.EvaluateRule(m, action, term) == raDelete;
     return {yes, term};
+}
+
+// What the node's own matcher says, term by term in list order.
+Judged plainJudge(const TKvXBTFilterItem& node, const TqbMailLogItem& m)
+{
+    const TqbTestShape shape = ShapeOfTest(node.TFAction());
+    const bool header = shape.On == TqbTestShape::Subject::Header;
+    const std::string field = AnsiUpperCase(header ? m.HeaderText() : std::string(m.FoldedField(shape.Field)));
+    std::string term;
+    bool found = false;
+    if (shape.Kind == TqbTestKind::Is) {
+        for (int i = 0; i < node.TextList()->Count() && !found; ++i) {
+            if (AnsiUpperCase((*node.TextList())[i]) == field) {
+                found = true;
+                term = (*node.TextList())[i];
+            }
+        }
+    } else if (node.AndTerms) {
+        found = node.TextList()->Count() > 0;
+        for (int i = 0; i < node.TextList()->Count(); ++i) {
+            const std::string t = AnsiUpperCase((*node.TextList())[i]);
+            if (t.empty() || field.find(t) == std::string::npos) found = false;
+            term += (*node.TextList())[i] + " && ";
+        }
+        if (!found) term.clear();
+    } else {
+        for (int i = 0; i < node.TextList()->Count() && !found; ++i) {
+            const std::string t = AnsiUpperCase((*node.TextList())[i]);
+            if (!t.empty() && field.find(t) != std::string::npos) {
+                found = true;
+                term = (*node.TextList())[i];
+            }
+        }
+    }
+    const bool notContain = shape.Kind == TqbTestKind::NotContain;
+    return {found != notContain, term};
+}
+
+// Every node answers every message as its plain term-by-term search would.
+void checkEveryNode(const std::vector<TKvXBTFilterItem*>& nodes, const TqbMailLogCollection& messages, const char* when)
+{
+    SCOPED_TRACE(when);
+    for (int i = 0; i < messages.Count(); ++i) {
+        for (size_t k = 0; k < nodes.size(); ++k) {
+            SCOPED_TRACE("message " + std::to_string(i) + ", node " + std::to_string(k));
+            const Judged expected = plainJudge(*nodes[k], *messages.GetItem(i));
+            const Judged got = evaluate(*nodes[k], *messages.GetItem(i));
+            EXPECT_EQ(got.matched, expected.matched);
+            EXPECT_EQ(got.term, expected.term);
+        }
+    }
 }
 
 }  // namespace
@@ -158,63 +210,82 @@ TEST(HeaderTermIndex, FieldTestsAnswerAsThePlainSearch)
         item->SetMSubject(m.subject);
         item->MHeader()->SetText(std::string("From: ") + m.from + "\r\nSubject: " + m.subject + "\r\n");
     }
-    // What the node's own matcher says, term by term in list order.
-    const auto plain = [](const TKvXBTFilterItem& node, const TqbMailLogItem& m) -> Judged {
-        const TqbTestShape shape = ShapeOfTest(node.TFAction());
-        const bool header = shape.On == TqbTestShape::Subject::Header;
-        const std::string field = AnsiUpperCase(header ? m.HeaderText() : std::string(m.FoldedField(shape.Field)));
-        std::string term;
-        bool found = false;
-        if (shape.Kind == TqbTestKind::Is) {
-            for (int i = 0; i < node.TextList()->Count() && !found; ++i) {
-                if (AnsiUpperCase((*node.TextList())[i]) == field) {
-                    found = true;
-                    term = (*node.TextList())[i];
-                }
-            }
-        } else if (node.AndTerms) {
-            found = node.TextList()->Count() > 0;
-            for (int i = 0; i < node.TextList()->Count(); ++i) {
-                const std::string t = AnsiUpperCase((*node.TextList())[i]);
-                if (t.empty() || field.find(t) == std::string::npos) found = false;
-                term += (*node.TextList())[i] + " && ";
-            }
-            if (!found) term.clear();
-        } else {
-            for (int i = 0; i < node.TextList()->Count() && !found; ++i) {
-                const std::string t = AnsiUpperCase((*node.TextList())[i]);
-                if (!t.empty() && field.find(t) != std::string::npos) {
-                    found = true;
-                    term = (*node.TextList())[i];
-                }
-            }
-        }
-        const bool notContain = shape.Kind == TqbTestKind::NotContain;
-        return {found != notContain, term};
-    };
-    const auto check = [&](const char* when) {
-        SCOPED_TRACE(when);
-        for (int i = 0; i < messages.Count(); ++i) {
-            for (size_t k = 0; k < nodes.size(); ++k) {
-                SCOPED_TRACE("message " + std::to_string(i) + ", node " + std::to_string(k));
-                const Judged expected = plain(*nodes[k], *messages.GetItem(i));
-                const Judged got = evaluate(*nodes[k], *messages.GetItem(i));
-                EXPECT_EQ(got.matched, expected.matched);
-                EXPECT_EQ(got.term, expected.term);
-            }
-        }
-    };
-    check("as built");
+    checkEveryNode(nodes, messages, "as built");
     messages.GetItem(2)->SetMSubject("free money");
     messages.GetItem(0)->SetEmail("ALICE@EXAMPLE.ORG");
-    check("after fields changed");
+    checkEveryNode(nodes, messages, "after fields changed");
     nodes[0]->TextList()->Add("you");
     nodes[8]->TextList()->Delete(nodes[8]->TextList()->IndexOf("ONEY"));
-    check("after lists changed");
+    checkEveryNode(nodes, messages, "after lists changed");
     nodes[5]->SetTFAction(faSubjectContain);
     nodes[7]->SetTFAction(faSubjectIs);
-    check("after tests moved");
+    checkEveryNode(nodes, messages, "after tests moved");
     filters.erase(filters.begin() + 1);
     nodes.erase(nodes.begin() + 1);
-    check("after a node left");
+    checkEveryNode(nodes, messages, "after a node left");
+}
+
+// "Is" tests of a field share one table: each node gets the first of its own terms that equals
+// the whole field (ignoring case), an empty term equals an empty field, and the answers follow
+// changes of the terms, of the tests and of the message.
+TEST(HeaderTermIndex, IsTestsShareOneTablePerField)
+{
+    struct Case {
+        TqbFilterAction test;
+        std::vector<std::string> terms;
+    };
+    const Case cases[] = {
+        {faFromIs, {"Bob", "alice"}},
+        {faFromIs, {"ALICE", "bob"}},           // the same terms in another case and order
+        {faFromIs, {"", "carol"}},              // the empty term
+        {faFromIs, {"Alice Smith", "alic"}},    // no part of a field is the field
+        {faSubjectIs, {"alice", "Offer"}},      // another field's table
+        {faFromIs, {"\xE9lise", "x"}},          // élise
+    };
+    TqbFieldEqualsIndex& from = TqbFieldEqualsIndex::ForField(TqbTestField::From);
+    const int before = from.NodeCount();
+    std::vector<std::unique_ptr<TKvXSkinTFilterBase>> filters;
+    std::vector<TKvXBTFilterItem*> nodes;
+    for (const Case& c : cases) {
+        filters.push_back(std::make_unique<TKvXSkinTFilterBase>());
+        TKvXBTFilterItem* n = filters.back()->Data()->Add();
+        n->SetTFAction(c.test);
+        n->YesAction = raDelete;
+        for (const std::string& t : c.terms) n->TextList()->Add(t);
+        nodes.push_back(n);
+    }
+    EXPECT_EQ(from.NodeCount(), before + 5);
+
+    TqbMailLogCollection messages;
+    for (const char* name : {"alice", "BOB", "", "Alice Smith", "\xC9LISE", "Offer"}) {
+        TqbMailLogItem* m = messages.Add();
+        m->SetMFrom(name);
+        m->SetMSubject(name);
+    }
+    checkEveryNode(nodes, messages, "as built");
+    // A node's answer for a message is its own: the first node holds Bob before alice.
+    EXPECT_EQ(evaluate(*nodes[0], *messages.GetItem(1)).term, "Bob");
+    EXPECT_EQ(evaluate(*nodes[1], *messages.GetItem(1)).term, "bob");
+    EXPECT_EQ(evaluate(*nodes[2], *messages.GetItem(2)).term, "");
+    EXPECT_TRUE(evaluate(*nodes[2], *messages.GetItem(2)).matched);
+
+    const uint64_t builds = from.Builds();
+    nodes[3]->TextList()->Add("alice smith");  // "Alice Smith" is there already, ignoring case
+    nodes[3]->TextList()->Add("bob");
+    nodes[0]->TextList()->Delete(nodes[0]->TextList()->IndexOf("Bob"));
+    checkEveryNode(nodes, messages, "after the terms changed");
+    EXPECT_EQ(from.Builds(), builds + 1) << "rebuilt once for all the changes";
+
+    messages.GetItem(0)->SetMFrom("carol");
+    messages.GetItem(2)->SetMFrom("bob");
+    checkEveryNode(nodes, messages, "after the fields changed");
+
+    nodes[4]->SetTFAction(faFromIs);  // joins the sender name's table
+    nodes[1]->SetTFAction(faSubjectIs);  // leaves it for the subject's
+    EXPECT_EQ(from.NodeCount(), before + 5);
+    checkEveryNode(nodes, messages, "after tests moved");
+    filters.erase(filters.begin() + 2);
+    nodes.erase(nodes.begin() + 2);
+    EXPECT_EQ(from.NodeCount(), before + 4);
+    checkEveryNode(nodes, messages, "after a node left");
 }

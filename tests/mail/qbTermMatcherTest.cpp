@@ -1,18 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "foundation/Win1252.h"
 #include "mail/qbTermMatcher.h"
+#include "mail/qbTermMatcherWindows.h"
 
 namespace {
 
 using TStrategy = TqbTermMatcher::TStrategy;
 
-// How a matcher is built: one by one, a full automaton, or one whose deeper states have no
-// transition rows (a budget of one row: only the root has one).
+// How a matcher is built: one by one, a full automaton, one whose deeper states have no
+// transition rows (a budget of one row: only the root has one), or hashed windows.
 struct Way {
     const char* name;
     TStrategy strategy;
@@ -23,6 +25,7 @@ const Way kWays[] = {
     {"Automaton", TStrategy::Automaton, TqbTermMatcher::DefaultRowBudget},
     {"AutomatonRootRowOnly", TStrategy::Automaton, 1},
     {"AutomatonFewRows", TStrategy::Automaton, 40},
+    {"Windows", TStrategy::Windows, TqbTermMatcher::DefaultRowBudget},
 };
 
 // The plain reading: try the terms one by one in list order.
@@ -134,3 +137,96 @@ TEST(TermMatcherTest, ManyTermsUseTheAutomaton)
 }
 
 }  // namespace
+
+namespace {
+
+// Term sets that give the hashed windows every shape: windows of several lengths side by
+// side, long terms filed under a slice from their middle, many terms sharing one long
+// prefix, bytes 0 and 255, terms at the very start and end of the text.
+struct WindowCase {
+    const char* name;
+    std::vector<std::string> terms;
+    std::vector<std::string> texts;
+};
+
+std::vector<WindowCase> windowCases()
+{
+    std::vector<WindowCase> cases;
+    cases.push_back({"EveryLength",
+                     {"q", "ab", "abc", "abcd", "bcdef", "cdefgh", "defghij", "efghijkl", "fghijklmn", "xyz"},
+                     {"", "q", "ab", "zabcdefghijklmnz", "fghijklm", "..xyz", "efghijklmn", "EFGHIJKL"}});
+    std::vector<std::string> addresses;
+    for (int i = 0; i < 40; ++i) addresses.push_back("user" + std::to_string(i) + "@mail" + std::to_string(i % 7) + ".example.com");
+    addresses.push_back("a@b.c");  // far shorter than the rest
+    cases.push_back({"LongTerms", addresses,
+                     {"From: USER17@MAIL3.EXAMPLE.COM", "user17@mail3.example.co", "xuser39@mail4.example.comx",
+                      "a@b.c", "user1@mail1.example.com", "user10@mail3.example.com user0@mail0.example.com",
+                      "user17@mail3.example.cox", "xser17@mail3.example.com"}});  // one byte off at either end
+    std::vector<std::string> shared;
+    for (int i = 0; i < 30; ++i) shared.push_back("http://www.casino" + std::to_string(i) + ".com");
+    cases.push_back({"SharedPrefix", shared,
+                     {"see HTTP://WWW.CASINO29.COM now", "http://www.casino.com", "http://www.casino3.co",
+                      "http://www.casino3.com", "http://www.casino3.con", "xttp://www.casino3.com"}});
+    cases.push_back({"ZeroAndHighBytes",
+                     {std::string("a\0b", 3), std::string("\0\0\0\0", 4), "\xFF\xFE\xFD", "\xE9t\xE9 ici", "z"},
+                     {std::string("xa\0bx", 5), std::string("\0\0\0\0\0", 5), std::string("\0\0\0", 3),
+                      "\xFF\xFE\xFD", "\xC9T\xC9 ICI", "\xE9t\xE9 ic"}});
+    return cases;
+}
+
+}  // namespace
+
+TEST(TermMatcherTest, HashedWindowsOfEveryShapeAgreeWithTermByTermSearch)
+{
+    for (const WindowCase& c : windowCases()) {
+        SCOPED_TRACE(c.name);
+        for (const Way& way : kWays) {
+            SCOPED_TRACE(way.name);
+            const TqbTermMatcher m(c.terms, way.strategy, way.rowBudget);
+            for (const std::string& text : c.texts) {
+                const std::string folded = AnsiUpperCase(text);
+                EXPECT_EQ(m.FirstContained(folded), referenceFirstContained(c.terms, text)) << text;
+                EXPECT_EQ(m.AllContained(folded), referenceAllContained(c.terms, text)) << text;
+                std::vector<int32_t> found;
+                std::vector<uint32_t> stamp(c.terms.size(), 0);
+                m.CollectContained(folded, found, stamp, 1);
+                std::sort(found.begin(), found.end());
+                std::vector<int32_t> expected;
+                for (size_t i = 0; i < c.terms.size(); ++i) {
+                    const std::string t = AnsiUpperCase(c.terms[i]);
+                    if (!t.empty() && folded.find(t) != std::string::npos) expected.push_back(static_cast<int32_t>(i));
+                }
+                EXPECT_EQ(found, expected) << text;
+            }
+        }
+    }
+}
+
+TEST(TermMatcherTest, WindowShapeFollowsTheTermLengths)
+{
+    const auto shape = [](std::vector<std::string> terms) {
+        std::vector<std::string_view> views(terms.begin(), terms.end());
+        const TqbTermWindows w(views);
+        return std::vector<int>{w.WindowLength(), w.Groups()};
+    };
+    // Six-byte terms: windows of six, one group.
+    EXPECT_EQ(shape({"KALOMI", "RUSATE", "VOZIPE"}), (std::vector<int>{6, 1}));
+    // Addresses: the widest window; the one short term windowed whole.
+    std::vector<std::string> addresses{"X"};
+    for (int i = 0; i < 12; ++i) addresses.push_back("USER" + std::to_string(i) + "@EXAMPLE.COM");
+    EXPECT_EQ(shape(addresses), (std::vector<int>{8, 2}));
+    // Short terms only: a group per length and no main group.
+    EXPECT_EQ(shape({"A", "BC", "DEF"}), (std::vector<int>{0, 3}));
+}
+
+TEST(TermMatcherTest, LargeTermSetsUseHashedWindows)
+{
+    std::vector<std::string> many;
+    for (int i = 0; i < 400; ++i) many.push_back("term" + std::to_string(i));
+    const TqbTermMatcher m(many);
+    EXPECT_TRUE(m.UsesWindows());
+    EXPECT_FALSE(m.UsesAutomaton());
+    EXPECT_EQ(m.FirstContained("XX TERM399 TERM5"), 3);  // term3 is inside TERM399 and first in the list
+    EXPECT_EQ(m.FirstContained("XX TERM5 TERM4"), 4);
+    EXPECT_EQ(m.FirstContained("TERM"), -1);
+}

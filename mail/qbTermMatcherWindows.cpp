@@ -1,0 +1,168 @@
+#include "mail/qbTermMatcherWindows.h"
+
+#include <bit>
+#include <unordered_map>
+
+namespace {
+
+constexpr uint32_t kMinWindow = 4;
+constexpr uint32_t kMaxWindow = 8;
+// Bits of the bit table per window (two of them set per window: under 1% false hits; half
+// as many bits cost more in look-ups of false hits than the larger table does).
+constexpr size_t kBitsPerWindow = 32;
+// The bit table stays within the second-level cache.
+constexpr size_t kMaxBloomBytes = size_t{1} << 18;
+
+uint64_t lowBytes(uint32_t k) { return k >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * k)) - 1; }
+
+// Odd multipliers, one per group (one per window length of 1 to 8).
+constexpr uint64_t kMultipliers[] = {0x9E3779B97F4A7C15ull, 0xD6E8FEB86659FD93ull, 0xC2B2AE3D27D4EB4Full,
+                                     0x165667B19E3779F9ull, 0xFF51AFD7ED558CCDull, 0xC4CEB9FE1A85EC53ull,
+                                     0x94D049BB133111EBull, 0xBF58476D1CE4E5B9ull};
+
+// The first k bytes at p, as the scan sees them through its 8-byte loads.
+uint64_t keyAt(const char* p, uint32_t k)
+{
+    unsigned char buf[8] = {};
+    std::memcpy(buf, p, k);
+    uint64_t v;
+    std::memcpy(&v, buf, 8);
+    return v & lowBytes(k);
+}
+
+unsigned log2Of(size_t powerOfTwo) { return static_cast<unsigned>(std::countr_zero(powerOfTwo)); }
+
+}  // namespace
+
+// Two of the sixteen bits of a table entry: every such pair (120), and the first 8 again.
+const uint16_t TqbTermWindows::kTwoBits[128] = {
+    0x0003, 0x0005, 0x0009, 0x0011, 0x0021, 0x0041, 0x0081, 0x0101, 0x0201, 0x0401, 0x0801, 0x1001,
+    0x2001, 0x4001, 0x8001, 0x0006, 0x000A, 0x0012, 0x0022, 0x0042, 0x0082, 0x0102, 0x0202, 0x0402,
+    0x0802, 0x1002, 0x2002, 0x4002, 0x8002, 0x000C, 0x0014, 0x0024, 0x0044, 0x0084, 0x0104, 0x0204,
+    0x0404, 0x0804, 0x1004, 0x2004, 0x4004, 0x8004, 0x0018, 0x0028, 0x0048, 0x0088, 0x0108, 0x0208,
+    0x0408, 0x0808, 0x1008, 0x2008, 0x4008, 0x8008, 0x0030, 0x0050, 0x0090, 0x0110, 0x0210, 0x0410,
+    0x0810, 0x1010, 0x2010, 0x4010, 0x8010, 0x0060, 0x00A0, 0x0120, 0x0220, 0x0420, 0x0820, 0x1020,
+    0x2020, 0x4020, 0x8020, 0x00C0, 0x0140, 0x0240, 0x0440, 0x0840, 0x1040, 0x2040, 0x4040, 0x8040,
+    0x0180, 0x0280, 0x0480, 0x0880, 0x1080, 0x2080, 0x4080, 0x8080, 0x0300, 0x0500, 0x0900, 0x1100,
+    0x2100, 0x4100, 0x8100, 0x0600, 0x0A00, 0x1200, 0x2200, 0x4200, 0x8200, 0x0C00, 0x1400, 0x2400,
+    0x4400, 0x8400, 0x1800, 0x2800, 0x4800, 0x8800, 0x3000, 0x5000, 0x9000, 0x6000, 0xA000, 0xC000,
+    0x0003, 0x0005, 0x0009, 0x0011, 0x0021, 0x0041, 0x0081, 0x0101};
+
+size_t TqbTermWindows::TypicalLength(const std::vector<std::string_view>& folded)
+{
+    if (folded.empty()) return 0;
+    std::vector<size_t> lengths;
+    lengths.reserve(folded.size());
+    for (std::string_view f : folded) lengths.push_back(f.size());
+    const size_t at = lengths.size() / 10;
+    std::nth_element(lengths.begin(), lengths.begin() + static_cast<std::ptrdiff_t>(at), lengths.end());
+    return lengths[at];
+}
+
+// The window length is the typical length within 4 to 8. (Windows tested at every second or
+// third position only, each pattern filing two or three, lost to this: the larger tables
+// cost more in cache misses than the skipped positions saved.)
+TqbTermWindows::TqbTermWindows(const std::vector<std::string_view>& folded)
+{
+    if (folded.empty()) return;
+    const auto K = static_cast<uint32_t>(std::clamp<size_t>(TypicalLength(folded), kMinWindow, kMaxWindow));
+    std::vector<uint32_t> at;
+    for (std::string_view f : folded) {
+        at.push_back(static_cast<uint32_t>(pool_.size()));
+        pool_.append(f);
+    }
+
+    // How many times each K-byte slice occurs in the long patterns; each of those patterns then
+    // files the slice that occurs least, so that a slice many patterns share (a common prefix
+    // such as "HTTP://WWW.") does not give every hit a long list to compare.
+    std::unordered_map<uint64_t, uint32_t> sliceCount;
+    for (std::string_view f : folded) {
+        for (size_t o = 0; o + K <= f.size(); ++o) ++sliceCount[keyAt(f.data() + o, K)];
+    }
+    std::vector<std::vector<Candidate>> lists;
+    for (uint32_t i = 0; i < folded.size(); ++i) {
+        const std::string_view f = folded[i];
+        const auto length = static_cast<uint32_t>(f.size());
+        if (length < K) {  // windowed whole
+            add(keyAt(f.data(), length), groupFor(length), {i, 0, at[i], length}, lists);
+            continue;
+        }
+        uint32_t best = 0;
+        uint32_t bestCount = UINT32_MAX;
+        for (uint32_t o = 0; o + K <= length; ++o) {
+            const uint32_t c = sliceCount[keyAt(f.data() + o, K)];
+            if (c < bestCount) {
+                best = o;
+                bestCount = c;
+            }
+        }
+        add(keyAt(f.data() + best, K), groupFor(K), {i, best, at[i], length}, lists);
+    }
+    for (const Group& g : groups_) {
+        if (g.k == K) windowLength_ = static_cast<int>(K);
+    }
+
+    // The candidates of each window side by side.
+    for (Slot& s : slots_) {
+        if (s.group == 0) continue;
+        std::vector<Candidate>& list = lists[s.begin];
+        s.begin = static_cast<uint32_t>(candidates_.size());
+        candidates_.insert(candidates_.end(), list.begin(), list.end());
+        s.count = static_cast<uint32_t>(list.size()) & 0xFFFFFF;
+    }
+}
+
+uint32_t TqbTermWindows::groupFor(uint32_t k)
+{
+    for (uint32_t g = 0; g < groups_.size(); ++g) {
+        if (groups_[g].k == k) return g;
+    }
+    groups_.push_back({lowBytes(k), kMultipliers[groups_.size()], k});
+    return static_cast<uint32_t>(groups_.size() - 1);
+}
+const TqbTermWindows::Slot* TqbTermWindows::find(uint64_t key, uint32_t group, uint64_t h) const
+{
+    const size_t mask = slots_.size() - 1;
+    for (size_t at = slotOf(h);; at = (at + 1) & mask) {
+        const Slot& s = slots_[at];
+        if (s.group == 0) return nullptr;
+        if (s.group == group + 1 && s.key == key) return &s;
+    }
+}
+
+// Files candidate c under the window (group, key); while building, a slot's begin names its list.
+void TqbTermWindows::add(uint64_t key, uint32_t group, Candidate c, std::vector<std::vector<Candidate>>& lists)
+{
+    const uint64_t h = hashOf(key, groups_[group]);
+    if (const Slot* s = slots_.empty() ? nullptr : find(key, group, h)) {
+        lists[s->begin].push_back(c);
+        return;
+    }
+    if ((lists.size() + 1) * 2 > slots_.size()) grow();  // keep the table at most half full
+    place(Slot{key, static_cast<uint32_t>(lists.size()), 0, group + 1});
+    lists.push_back({c});
+}
+
+// Twice the slots, and a bit table to match, with every window filed again.
+void TqbTermWindows::grow()
+{
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(std::max<size_t>(16, old.size() * 2), Slot{});
+    slotShift_ = 64 - log2Of(slots_.size());
+    const size_t entries = std::clamp<size_t>(std::bit_ceil(slots_.size() / 2 * kBitsPerWindow / 16), 32,
+                                              kMaxBloomBytes / 2);
+    bloom_.assign(entries, 0);
+    bloomMask_ = entries - 1;
+    for (const Slot& s : old) {
+        if (s.group != 0) place(s);
+    }
+}
+
+void TqbTermWindows::place(const Slot& s)
+{
+    const uint64_t h = hashOf(s.key, groups_[s.group - 1]);
+    size_t at = slotOf(h);
+    while (slots_[at].group != 0) at = (at + 1) & (slots_.size() - 1);
+    slots_[at] = s;
+    bloom_[(h >> 40) & bloomMask_] |= kTwoBits[(h >> 33) & 127];
+}

@@ -1,0 +1,154 @@
+// TqbTermWindows: finds many folded terms in a text with cheap, independent tests per position
+// instead of a walk through a large automaton.
+//
+// Every distinct term ("pattern") is represented by one window of its bytes: the whole pattern
+// when it is shorter than the window length K (chosen from the pattern lengths, 4 to 8), else
+// the K-byte slice of it that the fewest other patterns share. Windows of one length form a
+// group. At each position of the text, the 8 bytes there are loaded; for every group, the
+// first k of them are hashed and two bits of a small bit table (sized to stay in the first-
+// or second-level cache) are checked. Only when both are set is the window looked up in an
+// exact table, and its patterns are compared byte for byte where they would start.
+//
+// Plain value built once per change of the terms; read-only afterwards, so it may be shared
+// by readers on any thread. Nothing here fails except by running out of memory.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TqbTermWindows {
+public:
+    TqbTermWindows() = default;
+    // folded: the distinct, non-empty folded patterns; a pattern's number is its index here.
+    explicit TqbTermWindows(const std::vector<std::string_view>& folded);
+
+    // Calls found(pattern) at every place where a pattern occurs in the text (a pattern may
+    // be reported more than once), until found returns true.
+    template <class Found>
+    void Scan(std::string_view text, Found&& found) const;
+
+    // The length that nine patterns in ten reach (0 for none).
+    static size_t TypicalLength(const std::vector<std::string_view>& folded);
+
+    // The window length of the patterns at least that long (0 when there are none), and how
+    // many window lengths each position is tested for.
+    int WindowLength() const { return windowLength_; }
+    int Groups() const { return static_cast<int>(groups_.size()); }
+
+private:
+    struct Group {
+        uint64_t mask;        // the low k bytes
+        uint64_t multiplier;  // one per group: equal keys of two groups hash apart
+        uint32_t k;
+    };
+    struct Candidate {
+        uint32_t pattern;
+        uint32_t offset;  // where the window lies in the pattern
+        uint32_t at;      // the pattern's bytes in pool_
+        uint32_t length;  // equal to the window's: the window is the whole pattern
+    };
+    struct Slot {
+        uint64_t key = 0;
+        uint32_t begin = 0;           // candidates_[begin, begin + count)
+        uint32_t count : 24 = 0;      // at most one per pattern: far beyond any memory
+        uint32_t group : 8 = 0;       // 1 + the group's index; 0: free
+    };
+    static const uint16_t kTwoBits[128];
+
+    static uint64_t load(const unsigned char* p)
+    {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    }
+    // A window's hash: bits 40 and up pick a byte of the bit table, the six below them which
+    // two bits of that byte the window sets.
+    static uint64_t hashOf(uint64_t key, const Group& g) { return key * g.multiplier; }
+    bool mayHold(uint64_t h) const
+    {
+        const uint16_t bits = kTwoBits[(h >> 33) & 127];
+        return (bloom_[(h >> 40) & bloomMask_] & bits) == bits;
+    }
+    size_t slotOf(uint64_t h) const { return static_cast<size_t>((h * 0xC2B2AE3D27D4EB4Full) >> slotShift_); }
+    const Slot* find(uint64_t key, uint32_t group, uint64_t h) const;
+    template <class Found>
+    bool verify(const unsigned char* text, size_t n, size_t at, uint32_t group, uint64_t key, uint64_t h,
+                Found& found) const;
+    template <class Found>
+    bool scanGroup(const unsigned char* p, size_t n, uint32_t group, Found& found) const;
+    uint32_t groupFor(uint32_t k);
+    void add(uint64_t key, uint32_t group, Candidate c, std::vector<std::vector<Candidate>>& lists);
+    void grow();
+    void place(const Slot& s);
+
+    int windowLength_ = 0;
+    std::vector<Group> groups_;
+    std::vector<uint16_t> bloom_;  // a power of two long
+    size_t bloomMask_ = 0;
+    std::vector<Slot> slots_;     // open addressing, a power of two long
+    unsigned slotShift_ = 63;
+    std::vector<Candidate> candidates_;
+    std::string pool_;            // the patterns' bytes
+};
+
+template <class Found>
+bool TqbTermWindows::verify(const unsigned char* text, size_t n, size_t at, uint32_t group, uint64_t key,
+                            uint64_t h, Found& found) const
+{
+    const Slot* s = find(key, group, h);
+    if (!s) return false;
+    const uint32_t k = groups_[group].k;
+    const auto* pool = reinterpret_cast<const unsigned char*>(pool_.data());
+    const Candidate* c = candidates_.data() + s->begin;
+    for (const Candidate* end = c + s->count; c < end; ++c) {
+        if (c->length != k) {  // else the window was all of it
+            if (c->offset > at) continue;
+            const size_t start = at - c->offset;
+            if (c->length > n - start || std::memcmp(text + start, pool + c->at, c->length) != 0) continue;
+        }
+        if (found(c->pattern)) return true;
+    }
+    return false;
+}
+
+// Tests the windows of one group at every position; true when found said stop.
+template <class Found>
+bool TqbTermWindows::scanGroup(const unsigned char* p, size_t n, uint32_t group, Found& found) const
+{
+    const Group& g = groups_[group];
+    size_t i = 0;
+    // Four positions at a time with one branch for all, while all four can load 8 bytes.
+    for (; i + 11 <= n; i += 4) {
+        bool any = false;
+        for (size_t j = 0; j < 4; ++j) any |= mayHold(hashOf(load(p + i + j) & g.mask, g));
+        if (!any) continue;
+        for (size_t j = 0; j < 4; ++j) {  // rare: hash again rather than keep the hashes
+            const uint64_t key = load(p + i + j) & g.mask;
+            const uint64_t h = hashOf(key, g);
+            if (mayHold(h) && verify(p, n, i + j, group, key, h, found)) return true;
+        }
+    }
+    // The last positions (fewer than 11 bytes left): read from a zero-filled copy of them,
+    // windows only where they fit.
+    unsigned char tail[24] = {};
+    if (i < n) std::memcpy(tail, p + i, n - i);
+    for (size_t t = 0; i + g.k <= n; ++i, ++t) {
+        const uint64_t key = load(tail + t) & g.mask;
+        const uint64_t h = hashOf(key, g);
+        if (mayHold(h) && verify(p, n, i, group, key, h, found)) return true;
+    }
+    return false;
+}
+
+template <class Found>
+void TqbTermWindows::Scan(std::string_view text, Found&& found) const
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    for (uint32_t g = 0; g < groups_.size(); ++g) {
+        if (scanGroup(p, text.size(), g, found)) return;
+    }
+}
