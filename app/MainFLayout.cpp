@@ -134,22 +134,22 @@ void TMainForm::CreateControls()
     ManualLog->SetCheckBoxes(true);
     manual->addWidget(ManualLog, 1);
 
-    // Designed 60 high, and at least high enough for the column titles and one whole row.
+    // Both panels are designed 60 high (raised with the lists' columns below).
     DeletedPanel = new TXGroupPanel(MsgPanel);
+    DeletedPanel->resize(DeletedPanel->width(), ScalePixels(60));
     DeletedPanel->ToolPanel()->SetCaption("Deleted Messages Log");
     LogList = ReportList(DeletedPanel);
     FillBelowStrip(DeletedPanel, LogList);
-    DeletedPanel->resize(DeletedPanel->width(), std::max(ScalePixels(60), WholeRowHeight(*DeletedPanel, *LogList)));
     Split1 = new TDockSplitter(DeletedPanel, MsgPanel);
     MsgPanel->SetClient(ManualArea);
     MsgPanel->DockBottom(DeletedPanel);
     MsgPanel->DockBottom(Split1);
 
     AccountPanel = new TXGroupPanel(CenterPanel);
+    AccountPanel->resize(AccountPanel->width(), ScalePixels(60));
     AccountPanel->ToolPanel()->SetCaption("Statistics");
     AccountLog = ReportList(AccountPanel);
     FillBelowStrip(AccountPanel, AccountLog);
-    AccountPanel->resize(AccountPanel->width(), std::max(ScalePixels(60), WholeRowHeight(*AccountPanel, *AccountLog)));
     Split2 = new TDockSplitter(AccountPanel, CenterPanel);
     CenterPanel->SetClient(MsgPanel);
     CenterPanel->DockBottom(AccountPanel);
@@ -276,6 +276,9 @@ void TMainForm::CreateColumns()
     ManualLog->SetSmallImages(SortImages);
     LogList->SetSmallImages(SortImages);
     AccountLog->SetSmallImages(ModeImages);
+    // The panels' designed height, raised to what shows the column titles and a whole row.
+    DeletedPanel->resize(DeletedPanel->width(), std::max(ScalePixels(60), DeletedPanelLeastHeight()));
+    AccountPanel->resize(AccountPanel->width(), std::max(ScalePixels(60), AccountPanelLeastHeight()));
 }
 
 void TMainForm::PlaceGauge()

@@ -43,6 +43,10 @@ void TMainForm::LoadSettings()
             resize(b.Width, b.Height);
         }
         if (layout()) layout()->activate();
+        // The stored states replace a roll-up for want of room (the window rolls up again
+        // what still does not fit).
+        accountPanelSqueezed = false;
+        deletedPanelSqueezed = false;
         AccountPanel->SetRollUpState(qbIni->AccountPanel_RollUpState);
         if (qbIni->AccountPanel_Height > 16)
             AccountPanel->SetFullHeight(

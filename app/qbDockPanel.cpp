@@ -5,7 +5,6 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyle>
-#include <QStyleOptionHeader>
 #include <QStyleOptionViewItem>
 #include <QTreeView>
 
@@ -141,14 +140,9 @@ int WholeRowHeight(const TXCustomGroupPanel& panel, const QTreeView& list)
     row.decorationSize = list.iconSize().isValid() ? list.iconSize() : QSize(16, 16);
     const int rowHeight = style->sizeFromContents(QStyle::CT_ItemViewItem, &row, QSize(), &list).height();
 
+    // A list with small images keeps its titles high enough for a sort mark.
     const QHeaderView* titles = list.header();
-    QStyleOptionHeader title;
-    title.initFrom(titles);
-    title.fontMetrics = titles->fontMetrics();
-    title.text = QStringLiteral("Wg");
-    title.icon = QIcon(QPixmap(16, 16));
-    const int titleHeight =
-        std::max(titles->sizeHint().height(), style->sizeFromContents(QStyle::CT_HeaderSection, &title, QSize(), titles).height());
+    const int titleHeight = std::max(titles->sizeHint().height(), titles->minimumHeight());
 
     const int scrollBar = list.horizontalScrollBar()->sizeHint().height();
     return panel.StripHeight() + 2 * list.frameWidth() + titleHeight + rowHeight + scrollBar;

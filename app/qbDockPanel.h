@@ -73,6 +73,6 @@ private:
 void FillBelowStrip(TXCustomGroupPanel* panel, QWidget* content);
 
 // The least height of panel, holding list below its strip, that shows the list's column
-// titles (with a 16-pixel image in them) and one whole row of text, image and check box
+// titles and one whole row of text, image and check box
 // above the horizontal scroll bar.
 int WholeRowHeight(const TXCustomGroupPanel& panel, const QTreeView& list);

@@ -4,6 +4,9 @@
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QPixmap>
+#include <QStyle>
+#include <QStyleOptionHeader>
 
 #include <algorithm>
 
@@ -172,6 +175,13 @@ void TXCustomListView::SetSmallImages(TImageList* images)
     images_ = images;
     if (images) {
         setIconSize(QSize(images->Width(), images->Height()));
+        // The titles keep their height when a sort mark comes or goes.
+        QStyleOptionHeader title;
+        title.initFrom(header());
+        title.fontMetrics = header()->fontMetrics();
+        title.text = QStringLiteral("Wg");
+        title.icon = QIcon(QPixmap(iconSize()));
+        header()->setMinimumHeight(style()->sizeFromContents(QStyle::CT_HeaderSection, &title, QSize(), header()).height());
         imagesChanged_ = connect(images, &TImageList::Changed, this, [this] { ApplyImages(); });
         // Still valid while destroyed runs, so the rows are cleared explicitly.
         imagesGone_ = connect(images, &QObject::destroyed, this, [this] {

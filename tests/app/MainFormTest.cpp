@@ -1,9 +1,10 @@
 // The main window's life cycle off screen, against a recording notification area: the start
 // by command line and AutoRun, the tray click, Esc (also in a modal dialog), minimize and
 // restore, the close that stores the layout, the first start's help and accounts window,
-// a second load of the settings, and a start without a usable working folder, after which
-// nothing of the user's has changed.
+// a second load of the settings (also over panels rolled up for want of room), and a start
+// without a usable working folder, after which nothing of the user's has changed.
 #include "tests/app/MainFormFixture.h"
+#include "ui/XPanels.h"
 
 namespace {
 
@@ -208,6 +209,33 @@ TEST_F(MainFormTest, SecondLoadFiresNoHandlerAndKeepsNoRow)
     EXPECT_EQ(FileState(IniFile()), before);
     EXPECT_EQ(accWork->AccountList->topLevelItemCount(), 0);
     EXPECT_EQ(form->ManualLog->ItemCount(), 0);
+}
+
+TEST_F(MainFormTest, StoredRollUpStatesReplaceARollUpForWantOfRoom)
+{
+    // A window too low for whole rows in either panel: both roll up for want of room.
+    WriteSettings([](TQuellboxIni& ini) {
+        ini.StartHelp = false;
+        ini.Form_Width = 800;
+        ini.Form_Height = 250;
+    });
+    Make();
+    ASSERT_TRUE(form->Tray->Open());
+    ASSERT_TRUE(form->isVisible());
+    ASSERT_TRUE(form->DeletedPanel->RollUpState());
+    ASSERT_TRUE(form->AccountPanel->RollUpState());
+
+    // Settings loaded again (as for another working folder) that roll the log up by choice.
+    WriteSettings([](TQuellboxIni& ini) {
+        ini.StartHelp = false;
+        ini.DeletedPanel_RollUpState = true;
+    });
+    form->LoadSettings();
+    form->resize(900, 620);
+    QApplication::processEvents();
+    EXPECT_TRUE(form->DeletedPanel->RollUpState());
+    EXPECT_FALSE(form->AccountPanel->RollUpState());
+    EXPECT_GE(form->AccountPanel->height(), form->AccountPanelLeastHeight());
 }
 
 TEST_F(MainFormTest, DamagedSettingsAreKeptAsideAndReported)

@@ -342,6 +342,7 @@ TEST_F(MessageListsTest, ColumnClicksCycleAndSortBothLists)
     }
     EXPECT_EQ(form->qbIni->ManualSortColumn, lscCheck);
     EXPECT_FALSE(form->qbIni->ManualSortAscending);
+    EXPECT_TRUE(qbtest::SaveScreen(*form, "MessageListsTest", "SortedByCheck"));
     // Another column removes the mark of the first.
     manual->ColumnClick(2);
     EXPECT_EQ(manual->ColumnImageIndex(0), -1);

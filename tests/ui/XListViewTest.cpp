@@ -273,6 +273,7 @@ TEST_F(ListSort, ColumnTitlesShowTheSortMarksOfTheImageListAndNoArrowOfTheirOwn)
     QHeaderView& titles = *list.header();
     const auto picture = [&] { return titles.grab().toImage(); };
     const QImage unsorted = picture();
+    const int titlesHeight = titles.height();
 
     struct Step {
         int Column;
@@ -281,8 +282,11 @@ TEST_F(ListSort, ColumnTitlesShowTheSortMarksOfTheImageListAndNoArrowOfTheirOwn)
     const QColor none;
     for (const Step& step : {Step{1, Qt::red}, Step{1, Qt::blue}, Step{1, none}, Step{0, Qt::red}}) {
         list.ColumnClick(step.Column);
+        QCoreApplication::processEvents();
         const QImage shown = picture();
         EXPECT_FALSE(titles.isSortIndicatorShown());
+        // The rows stay where they are: the titles keep their height with a mark.
+        EXPECT_EQ(titles.height(), titlesHeight);
         for (int column = 0; column < 2; ++column)
             for (const QColor& colour : {QColor(Qt::red), QColor(Qt::blue)}) {
                 const bool expected = column == step.Column && colour == step.Mark;
