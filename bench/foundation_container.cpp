@@ -99,6 +99,21 @@ void BM_OpenForAppend(benchmark::State& state)
     }
 }
 
+// The open of the first append of a session: the file was changed since any append of this
+// process (its end marker rewritten), so the open walks the whole chain.
+void BM_OpenForAppendWalk(benchmark::State& state)
+{
+    const WorkLog log(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        log.Restore();
+        state.ResumeTiming();
+        TKvQStream c;
+        c.OpenFileAppend(14, log.name, 0, nullptr, DefaultRaise);
+        c.Close();
+    }
+}
+
 // The 50 records alone: the open before and the close after are not timed.
 void BM_Append50Records(benchmark::State& state)
 {
@@ -139,5 +154,6 @@ void BM_OpenAppend50Close(benchmark::State& state)
 
 BENCHMARK(BM_OpenAndReadEveryEntry)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenForAppend)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenForAppendWalk)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Append50Records)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAppend50Close)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -176,12 +176,23 @@ bool TXObjectComponent::endLoad(bool ok, const std::string& message, bool raise)
 
 bool TXObjectComponent::LoadObj(TStream& stream, const TClassInfo* cls, bool raise)
 {
+    std::string text;
+    try {
+        stream.SetPosition(0);
+        text = readRest(stream);
+    } catch (const std::exception& e) {
+        return endLoad(false, e.what(), raise);
+    }
+    return LoadObjText(text, cls, raise);
+}
+
+bool TXObjectComponent::LoadObjText(const std::string& text, const TClassInfo* cls, bool raise)
+{
     bool ok = true;
     std::string failure;
     try {
         if (!preset_) SetObjClass(cls);
-        stream.SetPosition(0);
-        TOTObject tree = parseWrapped(readRest(stream), std::move(spareTree()));
+        TOTObject tree = parseWrapped(text, std::move(spareTree()));
         fill(tree);
         spareTree() = std::move(tree);
     } catch (const std::exception& e) {
@@ -222,12 +233,25 @@ bool TXObjectComponent::LoadFromStream(TStream& stream, bool raise)
 
 bool TXObjectComponent::LoadCollectionItem(TCollection& collection, TStream& stream, bool raise)
 {
+    std::string text;
+    try {
+        stream.SetPosition(0);
+        text = readRest(stream);
+    } catch (const std::exception&) {
+        XError.SetResult(false, xeRead, 0, std::string(), raise);
+        return false;
+    }
+    return LoadCollectionItem(collection, text, raise);
+}
+
+bool TXObjectComponent::LoadCollectionItem(TCollection& collection, const std::string& text, bool raise)
+{
     bool ok = false;
     TCollectionItem* item = nullptr;
     try {
         item = collection.Add();
         PresetObj(item);
-        ok = LoadObj(stream, &collection.ItemClass(), DefaultRaise);
+        ok = LoadObjText(text, &collection.ItemClass(), DefaultRaise);
     } catch (const std::exception&) {
         ok = false;
     }

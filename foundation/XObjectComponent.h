@@ -62,6 +62,8 @@ public:
     // Reads the object text of the whole stream (from position 0) into Obj: the preset
     // object, or a new instance of cls. Code 13.
     bool LoadObj(TStream& stream, const TClassInfo* cls, bool raise);
+    // The same for the object text itself.
+    bool LoadObjText(const std::string& text, const TClassInfo* cls, bool raise);
     // Reads text into Obj: the preset object, or a new object of the class the text names in
     // its ObjClassName line (which must be registered). Code 13.
     bool LoadFromText(const std::string& text, bool raise);
@@ -70,6 +72,8 @@ public:
     // Adds a new item to the collection and reads the stream into it; on failure the item is
     // deleted again and the collection holds what it held before. Obj() is the new item.
     bool LoadCollectionItem(TCollection& collection, TStream& stream, bool raise);
+    // The same for the object text itself.
+    bool LoadCollectionItem(TCollection& collection, const std::string& text, bool raise);
 
     static void Publish(TPublisher<TXObjectComponent>& p);
 

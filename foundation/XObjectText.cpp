@@ -283,13 +283,13 @@ bool applyDefined(TPersistent& obj, const std::string& name, const TOTValue& v)
 void applyProperty(TPersistent& obj, std::string_view path, const TOTValue& v)
 {
     const size_t dot = path.find('.');
-    const std::string head(path.substr(0, dot));
+    const std::string_view head = path.substr(0, dot);
     const TPropInfo* p = obj.ClassType().FindProperty(head);
     if (dot == std::string_view::npos) {
         if (p) {
             setValue(obj, *p, v);
         } else {
-            applyDefined(obj, head, v);
+            applyDefined(obj, std::string(head), v);
         }
         return;
     }

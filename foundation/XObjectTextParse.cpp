@@ -181,17 +181,18 @@ private:
             if (c == '\'') {
                 ++p_;
                 for (;;) {
-                    if (p_ >= t_.size() || t_[p_] == '\n' || t_[p_] == '\r') return fail("unterminated string");
-                    if (t_[p_] == '\'') {
-                        if (p_ + 1 < t_.size() && t_[p_ + 1] == '\'') {
-                            v.s += '\'';
-                            p_ += 2;
-                            continue;
-                        }
-                        ++p_;
-                        break;
+                    // The run of plain characters up to the next quote or line end at once.
+                    const size_t run = p_;
+                    while (p_ < t_.size() && t_[p_] != '\'' && t_[p_] != '\n' && t_[p_] != '\r') ++p_;
+                    v.s.append(t_, run, p_ - run);
+                    if (p_ >= t_.size() || t_[p_] != '\'') return fail("unterminated string");
+                    if (p_ + 1 < t_.size() && t_[p_ + 1] == '\'') {
+                        v.s += '\'';
+                        p_ += 2;
+                        continue;
                     }
-                    v.s += t_[p_++];
+                    ++p_;
+                    break;
                 }
             } else if (c == '#') {
                 ++p_;

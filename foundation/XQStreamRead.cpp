@@ -30,6 +30,9 @@ bool OnlyZerosFrom(TStream& in, int64_t pos)
     }
 }
 
+// How many units ahead of the one in hand the append walk asks for the file's bytes.
+constexpr uint64_t kWalkAhead = 8;
+
 std::string At(int64_t offset) { return "offset " + std::to_string(offset) + ": "; }
 
 // Little-endian numbers straight from the bytes (callers check the range).
@@ -177,11 +180,19 @@ void TXQStream::ScanChainForAppend(TStream& in, std::string_view bytes, int64_t 
             break;
         }
         const uint64_t offset = U64At(p + 8);
-        if (tag != tags_.NQ || (offset != 0 && U32At(p + 4) != Crc32Of(p + 8, 8))) {
+        if (tag != tags_.NQ || (offset != 0 && U32At(p + 4) != XROffsetCrc(offset))) {
             TornOrBroken(in, bytes, unit, tag == tags_.NQ);
             break;
         }
         if (offset == 0 || offset > static_cast<uint64_t>(size)) break;
+        // The walk goes forward through units of about the same size: ask for the bytes where
+        // the unit a few steps on is likely to begin while this one is checked.
+        {
+            const uint64_t guess = offset + kWalkAhead * (offset - static_cast<uint64_t>(unit));
+            const uint64_t last = static_cast<uint64_t>(size) - 1;
+            __builtin_prefetch(base + std::min(guess, last));
+            __builtin_prefetch(base + std::min(guess + 64, last));
+        }
         const int64_t chunkPos = unit + kXRMarkerSize;
         if (offset < static_cast<uint64_t>(chunkPos + kXRChunkPrefix))
             Fail(xeChain, At(unit) + "next offset " + std::to_string(offset) + " does not lie past its unit");

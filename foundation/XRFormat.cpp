@@ -80,11 +80,42 @@ std::string XREncodeFileHeader(uint32_t tagFQ, const TXRFileHeader& h)
     return out;
 }
 
+namespace {
+
+// CRC-32 is affine in the bits of a message of fixed length: crc(a ^ b) = crc(a) ^ crc(b) ^
+// crc(0). So the CRC of 8 offset bytes is crc(0) and, per byte, the difference that byte
+// makes at its place; the 8 x 256 differences are taken from zlib's crc32 once.
+struct TOffsetCrcTable {
+    uint32_t Zero = 0;
+    uint32_t Byte[8][256] = {};
+};
+
+const TOffsetCrcTable& offsetCrcTable()
+{
+    static const TOffsetCrcTable table = [] {
+        TOffsetCrcTable t;
+        unsigned char bytes[8] = {};
+        t.Zero = Crc32Of(bytes, 8);
+        for (int at = 0; at < 8; ++at) {
+            for (int b = 0; b < 256; ++b) {
+                bytes[at] = static_cast<unsigned char>(b);
+                t.Byte[at][b] = Crc32Of(bytes, 8) ^ t.Zero;
+            }
+            bytes[at] = 0;
+        }
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
 uint32_t XROffsetCrc(uint64_t offset)
 {
-    TLEWriter w;
-    w.U64(offset);
-    return Crc32Of(w.Data().data(), 8);
+    const TOffsetCrcTable& t = offsetCrcTable();
+    uint32_t crc = t.Zero;
+    for (int at = 0; at < 8; ++at) crc ^= t.Byte[at][(offset >> (8 * at)) & 0xFF];
+    return crc;
 }
 
 std::string XREncodeNext(uint32_t tagNQ, uint64_t offset)

@@ -94,6 +94,7 @@ std::string XREncodeFileHeader(uint32_t tagFQ, const TXRFileHeader& h);
 // A next pointer (tag NQ, CRC of the 8 offset bytes, offset) or an end marker (tag EQ, zeros).
 std::string XREncodeNext(uint32_t tagNQ, uint64_t offset);
 std::string XREncodeEnd(uint32_t tagEQ);
+// The CRC-32 of the offset's 8 little-endian bytes, by table (no call into zlib per offset).
 [[nodiscard]] uint32_t XROffsetCrc(uint64_t offset);
 
 std::string XREncodeGroupBody(const TXRGroupBody& g);

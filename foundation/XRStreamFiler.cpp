@@ -121,7 +121,7 @@ TObject* TXRStreamFilerGroup::loadItem(const std::string& text, TStream& stream,
 {
     if (auto* c = ItemCollection()) {
         TXObjectComponent wrapper;
-        check(wrapper.LoadCollectionItem(*c, stream, DefaultRaise), xeRead, "item");
+        check(wrapper.LoadCollectionItem(*c, text, DefaultRaise), xeRead, "item");
         setNumber(wrapper.Obj(), recordIndex);
         return wrapper.Obj();
     }
@@ -159,8 +159,9 @@ TXRStreamFilerGroup::TItemRead TXRStreamFilerGroup::ReadItem(TXRStream& containe
             container.ReadEntryString(Name, recordIndex, 0, stored, nullptr, InnerRaise);
             if (!TextFilterAccepts(stored)) return TItemRead::Filtered;
         }
-        TMemoryStream text;
-        container.ReadEntry(Name, recordIndex, 1, text, nullptr, InnerRaise);
+        std::string bytes;
+        container.ReadEntryString(Name, recordIndex, 1, bytes, nullptr, InnerRaise);
+        TMemoryStream text(std::move(bytes));
         check(AfterReadObjectText(text, InnerRaise), xeRead, "item");
         text.SetPosition(0);
         item = loadItem(text.DataString(), text, recordIndex);

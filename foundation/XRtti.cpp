@@ -44,6 +44,7 @@ TClassInfo::TClassInfo(std::string name, const TClassInfo* parent, Factory facto
     if (parent_) {
         all_ = parent_->all_;
         index_ = parent_->index_;
+        exact_ = parent_->exact_;
     }
     publish(*this);
 }
@@ -65,6 +66,7 @@ bool TClassInfo::InheritsFrom(const TClassInfo& ancestor) const
 const TPropInfo* TClassInfo::FindProperty(std::string_view name) const
 {
     // Looked up once per property line of every object read: no allocation per call.
+    if (auto it = exact_.find(name); it != exact_.end()) return it->second;
     thread_local std::string key;
     win1252::UpperInto(name, key);
     auto it = index_.find(key);
@@ -78,6 +80,7 @@ TPropInfo& TClassInfo::AddProperty(TPropInfo p)
     const std::string key = AnsiUpperCase(added->Name);
     auto it = index_.find(key);
     if (it != index_.end()) {
+        exact_.erase(it->second->Name);
         // A descendant republishes a property of its base: it takes the base's place.
         for (auto& slot : all_) {
             if (slot == it->second) slot = added;
@@ -87,6 +90,7 @@ TPropInfo& TClassInfo::AddProperty(TPropInfo p)
         all_.push_back(added);
         index_.emplace(key, added);
     }
+    exact_[added->Name] = added;
     return *added;
 }
 

@@ -139,6 +139,13 @@ private:
     std::vector<std::unique_ptr<TPropInfo>> own_;
     std::vector<const TPropInfo*> all_;
     std::unordered_map<std::string, const TPropInfo*> index_;  // upper-cased name
+    // The same by the name as published: most texts spell names so, and are found without
+    // folding.
+    struct TNameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, const TPropInfo*, TNameHash, std::equal_to<>> exact_;
 };
 
 // The process-wide class registry.

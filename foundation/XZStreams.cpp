@@ -1,5 +1,7 @@
 #include "foundation/XZStreams.h"
 
+#include <libdeflate.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -276,55 +278,56 @@ int64_t TXDecompressionStream::inflateIntoMemory(TMemoryStream& destination)
 
 // ---- TXInflater ----
 
-TXInflater::TXInflater()
+TXInflater::TXInflater() : fixed_(libdeflate_alloc_decompressor()), dynamic_(libdeflate_alloc_decompressor())
 {
-    const int rc = inflateInit(&z_);
-    if (rc != Z_OK) throw EDecompressionError(ZMessage("inflateInit", z_, rc));
-    ready_ = true;
+    if (!fixed_ || !dynamic_) {
+        libdeflate_free_decompressor(fixed_);
+        libdeflate_free_decompressor(dynamic_);
+        throw EDecompressionError("No memory for a decompressor");
+    }
 }
 
 TXInflater::~TXInflater()
 {
-    if (ready_) inflateEnd(&z_);
+    libdeflate_free_decompressor(fixed_);
+    libdeflate_free_decompressor(dynamic_);
+}
+
+libdeflate_decompressor* TXInflater::decompressorFor(std::string_view packed) const
+{
+    // Byte 2 begins the first block after the 2-byte zlib header; bits 1 and 2 are its type.
+    // A decompressor builds the tables of the fixed codes again after every block with codes
+    // of its own, so blocks of the two kinds (small entries are mostly one block) each keep
+    // one decompressor.
+    constexpr unsigned kFixedCodes = 1;
+    const bool fixed = packed.size() > 2 && ((static_cast<unsigned char>(packed[2]) >> 1) & 3) == kFixedCodes;
+    return fixed ? fixed_ : dynamic_;
 }
 
 void TXInflater::InflateAll(std::string_view packed, std::string& out, int64_t limit)
 {
-    out.clear();
-    const int reset = inflateReset(&z_);
-    if (reset != Z_OK) throw EDecompressionError(ZMessage("inflateReset", z_, reset));
-    // A first guess of the inflated size; the buffer doubles while the data go on.
+    const auto overLimit = [limit] {
+        return EInflateLimitError("The inflated data exceed the limit of " + std::to_string(limit) + " bytes");
+    };
+    // The whole block is inflated in one call into room that must hold it all: a first guess
+    // of the inflated size, doubled (up to one byte past the limit) while it is too small.
     size_t room = std::max<size_t>(256, packed.size() * 4);
     if (limit >= 0) room = std::min(room, static_cast<size_t>(limit) + 1);
-    out.resize(room);
-    size_t done = 0;
-    const unsigned char* in = reinterpret_cast<const unsigned char*>(packed.data());
-    size_t inLeft = packed.size();
     for (;;) {
-        if (done == out.size()) {
-            if (limit >= 0 && done > static_cast<size_t>(limit))
-                throw EInflateLimitError("The inflated data exceed the limit of " + std::to_string(limit) + " bytes");
-            size_t grow = out.size() * 2;
-            if (limit >= 0) grow = std::min(grow, static_cast<size_t>(limit) + 1);
-            out.resize(grow);
+        out.clear();
+        out.resize(room);
+        size_t done = 0;
+        const libdeflate_result rc =
+            libdeflate_zlib_decompress(decompressorFor(packed), packed.data(), packed.size(), out.data(), out.size(), &done);
+        if (rc == LIBDEFLATE_SUCCESS && (limit < 0 || done <= static_cast<size_t>(limit))) {
+            out.resize(done);
+            return;
         }
-        const size_t inSlice = std::min<size_t>(inLeft, std::numeric_limits<uInt>::max());
-        const size_t outSlice = std::min<size_t>(out.size() - done, std::numeric_limits<uInt>::max());
-        z_.next_in = const_cast<unsigned char*>(in);
-        z_.avail_in = static_cast<uInt>(inSlice);
-        z_.next_out = reinterpret_cast<unsigned char*>(out.data()) + done;
-        z_.avail_out = static_cast<uInt>(outSlice);
-        // The whole block is here: Z_FINISH spares zlib keeping a window of what it gave.
-        const int rc = inflate(&z_, Z_FINISH);
-        in += inSlice - z_.avail_in;
-        inLeft -= inSlice - z_.avail_in;
-        done += outSlice - z_.avail_out;
-        if (rc == Z_STREAM_END) break;
-        if (rc != Z_OK && rc != Z_BUF_ERROR) throw EDecompressionError(ZMessage("inflate", z_, rc));
-        if (inLeft == 0 && z_.avail_out > 0)
-            throw EDecompressionError("The compressed data ends before its end marker");
+        out.clear();
+        if (rc == LIBDEFLATE_SUCCESS) throw overLimit();
+        if (rc != LIBDEFLATE_INSUFFICIENT_SPACE) throw EDecompressionError("The compressed data are damaged or cut short");
+        if (limit >= 0 && room > static_cast<size_t>(limit)) throw overLimit();
+        room = room > std::numeric_limits<size_t>::max() / 2 ? std::numeric_limits<size_t>::max() : room * 2;
+        if (limit >= 0) room = std::min(room, static_cast<size_t>(limit) + 1);
     }
-    if (limit >= 0 && done > static_cast<size_t>(limit))
-        throw EInflateLimitError("The inflated data exceed the limit of " + std::to_string(limit) + " bytes");
-    out.resize(done);
 }

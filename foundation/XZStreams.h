@@ -18,6 +18,8 @@
 #include "foundation/XExceptions.h"
 #include "foundation/XRtti.h"
 
+struct libdeflate_decompressor;
+
 class TMemoryStream;
 class TStream;
 class TXProgressItem;
@@ -118,10 +120,11 @@ private:
     std::array<unsigned char, 16384> in_{};
 };
 
-// One zlib inflate state for many complete blocks in memory (reset, not rebuilt, between
-// them): what a reader of many small compressed entries uses. Raises EDecompressionError on
-// damaged data, when the block ends before the zlib stream's end marker, and when more than
-// limit bytes would come out (negative: no limit). Bytes after the end marker are ignored.
+// One decompressor for many complete zlib blocks in memory, each inflated whole in one call
+// (libdeflate; zlib's stream set-up costs more than a small block's inflating): what a reader
+// of many small compressed entries uses. Raises EDecompressionError on damaged data and when
+// the block ends before the zlib stream's end, EInflateLimitError (one of them) when more
+// than limit bytes would come out (negative: no limit). Bytes after the end are ignored.
 class TXInflater {
 public:
     TXInflater();
@@ -133,6 +136,8 @@ public:
     void InflateAll(std::string_view packed, std::string& out, int64_t limit);
 
 private:
-    z_stream z_{};
-    bool ready_ = false;
+    libdeflate_decompressor* decompressorFor(std::string_view packed) const;
+
+    libdeflate_decompressor* fixed_ = nullptr;
+    libdeflate_decompressor* dynamic_ = nullptr;
 };

@@ -48,9 +48,10 @@ void TqbMarkFilterOptions::UpdateAnyChecked()
 TqbMailLogItem::TqbMailLogItem()
     : header_(std::make_unique<TqbWatchedStringList>(false, TDuplicates::dupAccept,
                                                      [this] {
-                                                         headerText_.reset();
-                                                         foldedHeader_.reset();
-                                                         headerAnswers_.Version = 0;
+                                                         if (!cache_) return;
+                                                         cache_->HeaderText.reset();
+                                                         cache_->Header.reset();
+                                                         cache_->HeaderAnswers.Version = 0;
                                                      }))
 {
     MDate = NowDateTime();
@@ -86,20 +87,21 @@ void TqbMailLogItem::setField(TqbTestField f, const std::string& v)
 {
     const auto i = static_cast<size_t>(f);
     fields_[i] = v;
-    foldedFields_[i].reset();
-    fieldAnswers_[i].Version = 0;
+    if (!cache_) return;
+    cache_->Fields[i].reset();
+    cache_->FieldAnswers[i].Version = 0;
 }
 
 void TqbMailLogItem::SetMessageText(std::string v)
 {
     messageText_ = std::move(v);
-    foldedMessage_.reset();
+    if (cache_) cache_->Message.reset();
 }
 
 void TqbMailLogItem::SetPartialText(std::string v)
 {
     partialText_ = std::move(v);
-    foldedPartial_.reset();
+    if (cache_) cache_->Partial.reset();
 }
 
 TqbMarkFilterOptions* TqbMailLogItem::MarkOptions()
@@ -152,18 +154,25 @@ std::string_view foldOnce(std::optional<std::string>& cache, std::string_view ra
 
 }  // namespace
 
+TqbMailLogItem::TFoldCache& TqbMailLogItem::cache() const
+{
+    if (!cache_) cache_ = std::make_unique<TFoldCache>();
+    return *cache_;
+}
+
 std::string_view TqbMailLogItem::FoldedField(TqbTestField field) const
 {
     const auto i = static_cast<size_t>(field);
-    return foldOnce(foldedFields_[i], fields_[i]);
+    return foldOnce(cache().Fields[i], fields_[i]);
 }
 
 const std::string& TqbMailLogItem::HeaderText() const
 {
-    if (!headerText_) headerText_ = header_->Text();
-    return *headerText_;
+    std::optional<std::string>& text = cache().HeaderText;
+    if (!text) text = header_->Text();
+    return *text;
 }
 
-std::string_view TqbMailLogItem::FoldedHeaderText() const { return foldOnce(foldedHeader_, HeaderText()); }
-std::string_view TqbMailLogItem::FoldedMessageText() const { return foldOnce(foldedMessage_, messageText_); }
-std::string_view TqbMailLogItem::FoldedPartialText() const { return foldOnce(foldedPartial_, partialText_); }
+std::string_view TqbMailLogItem::FoldedHeaderText() const { return foldOnce(cache().Header, HeaderText()); }
+std::string_view TqbMailLogItem::FoldedMessageText() const { return foldOnce(cache().Message, messageText_); }
+std::string_view TqbMailLogItem::FoldedPartialText() const { return foldOnce(cache().Partial, partialText_); }

@@ -138,9 +138,9 @@ public:
     std::string_view FoldedMessageText() const;
     std::string_view FoldedPartialText() const;
     // What the last scan of the header for the header term index found (see there).
-    TqbHeaderAnswers& HeaderAnswers() const { return headerAnswers_; }
+    TqbHeaderAnswers& HeaderAnswers() const { return cache().HeaderAnswers; }
     // The same for one field and its field's index.
-    TqbHeaderAnswers& FieldAnswers(TqbTestField field) const { return fieldAnswers_[static_cast<size_t>(field)]; }
+    TqbHeaderAnswers& FieldAnswers(TqbTestField field) const { return cache().FieldAnswers[static_cast<size_t>(field)]; }
 
     static void Publish(TPublisher<TqbMailLogItem>& p);
 
@@ -154,14 +154,20 @@ private:
     std::string partialText_;
     std::unique_ptr<TqbMarkFilterOptions> markOptions_;
 
-    // Folded copies, filled on first use after a change.
-    mutable std::array<std::optional<std::string>, qbTestFieldCount> foldedFields_;
-    mutable std::optional<std::string> headerText_;
-    mutable std::optional<std::string> foldedHeader_;
-    mutable std::optional<std::string> foldedMessage_;
-    mutable std::optional<std::string> foldedPartial_;
-    mutable TqbHeaderAnswers headerAnswers_;
-    mutable std::array<TqbHeaderAnswers, qbTestFieldCount> fieldAnswers_;
+    // Folded copies and the answers of the term indexes, filled on first use after a change.
+    // Made only for a message that is judged or searched: most messages of a loaded log
+    // never are, and a log of many messages stays small.
+    struct TFoldCache {
+        std::array<std::optional<std::string>, qbTestFieldCount> Fields;
+        std::optional<std::string> HeaderText;
+        std::optional<std::string> Header;
+        std::optional<std::string> Message;
+        std::optional<std::string> Partial;
+        TqbHeaderAnswers HeaderAnswers;
+        std::array<TqbHeaderAnswers, qbTestFieldCount> FieldAnswers;
+    };
+    TFoldCache& cache() const;
+    mutable std::unique_ptr<TFoldCache> cache_;
 };
 
 class TqbMailLogCollection : public TXCollection {

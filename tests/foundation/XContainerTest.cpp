@@ -4,9 +4,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ContainerTestUtil.h"
 #include "foundation/XBounds.h"
+#include "foundation/XCrc.h"
 #include "foundation/XErrors.h"
 #include "foundation/XQStream.h"
 #include "foundation/XStreams.h"
@@ -372,6 +374,24 @@ TEST_F(ContainerTest, LittleEndianCursorAndBounds)
     EXPECT_FALSE(RangeFits(UINT64_MAX - 1, uint64_t{4}, UINT64_MAX)) << "no wrap-around";
     EXPECT_FALSE(RangeFits(int64_t{-1}, int64_t{1}, int64_t{10}));
     EXPECT_TRUE(RangeFits(int64_t{10}, int64_t{0}, int64_t{10}));
+}
+
+TEST_F(ContainerTest, OffsetCrcIsZlibsCrcOfTheEightOffsetBytes)
+{
+    std::vector<uint64_t> offsets = {0, 1, 107, 216, 0xFF, 0x100, 0x8000000000000000ull, UINT64_MAX,
+                                     0x0102030405060708ull};
+    uint64_t x = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 2000; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        offsets.push_back(i % 2 ? x : x >> (i % 64));
+    }
+    for (const uint64_t offset : offsets) {
+        const std::string bytes = Bytes().u64(offset).s;
+        ASSERT_EQ(XROffsetCrc(offset), Crc32Of(bytes.data(), 8)) << offset;
+    }
+    EXPECT_EQ(XREncodeNext(0x514E764B, 216), Bytes().u32(0x514E764B).u32(Crc32Of(Bytes().u64(216).s.data(), 8)).u64(216).s);
 }
 
 TEST_F(ContainerTest, ReadsContainersOfAnotherWriter)

@@ -227,6 +227,65 @@ TEST_F(CrcBlocksTest, DecompressionRejectsTruncatedAndDamagedStreams)
     EXPECT_THROW(d.ReadToStream(out, nullptr, 0), EDecompressionError);
 }
 
+// The whole-block inflater of container entries: every size class (the first guess of room,
+// several doublings, a block that fills the guess exactly), the limit at, below and far
+// below the size, and every way a block can be broken.
+TEST_F(CrcBlocksTest, WholeBlockInflaterRoundTripsAndKeepsItsLimit)
+{
+    TXInflater inflater;
+    std::string out = "left from before";
+    struct Case {
+        std::string plain;
+        const char* what;
+    };
+    const std::vector<Case> cases = {
+        {"", "nothing"},
+        {"x", "one byte"},
+        {SampleBytes(1000), "text"},
+        {std::string(300000, 'a'), "many doublings"},
+        {SampleBytes(1 << 20), "large text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string packed = ZlibCompress(c.plain);
+        inflater.InflateAll(packed, out, -1);
+        EXPECT_EQ(out, c.plain);
+        inflater.InflateAll(packed, out, static_cast<int64_t>(c.plain.size()));
+        EXPECT_EQ(out, c.plain) << "exactly at the limit";
+        inflater.InflateAll(packed + "trailing", out, -1);
+        EXPECT_EQ(out, c.plain) << "bytes after the stream's end are ignored";
+        if (c.plain.empty()) continue;
+        for (const int64_t limit : {static_cast<int64_t>(c.plain.size()) - 1, int64_t{0}, int64_t{100}}) {
+            if (limit >= static_cast<int64_t>(c.plain.size())) continue;
+            out = "x";
+            EXPECT_THROW(inflater.InflateAll(packed, out, limit), EInflateLimitError) << limit;
+            EXPECT_TRUE(out.empty());
+        }
+        // Cut anywhere, even inside the final checksum: not a complete block.
+        for (const size_t cut : {size_t{0}, size_t{2}, packed.size() / 2, packed.size() - 4, packed.size() - 1}) {
+            out = "x";
+            EXPECT_THROW(inflater.InflateAll(packed.substr(0, cut), out, -1), EDecompressionError) << cut;
+            EXPECT_TRUE(out.empty());
+        }
+        std::string wrongSum = packed;
+        wrongSum.back() ^= 0x01;
+        EXPECT_THROW(inflater.InflateAll(wrongSum, out, -1), EDecompressionError);
+        // The decompressor is still good after failures.
+        inflater.InflateAll(packed, out, -1);
+        EXPECT_EQ(out, c.plain);
+    }
+    const std::string text = SampleBytes(20000);
+    std::string damaged = ZlibCompress(text);
+    damaged[damaged.size() / 2] ^= 0x55;
+    EXPECT_THROW(inflater.InflateAll(damaged, out, -1), EDecompressionError);
+    EXPECT_THROW(inflater.InflateAll("not a zlib stream at all", out, -1), EDecompressionError);
+    // Room is made only up to one byte past the limit: a block that would inflate to a
+    // gigabyte fails long before that.
+    const std::string bomb = ZlibCompress(std::string(64 << 20, '\0'));
+    EXPECT_THROW(inflater.InflateAll(bomb, out, 1 << 20), EInflateLimitError);
+    EXPECT_LE(out.capacity(), size_t{4} << 20);
+}
+
 TEST_F(CrcBlocksTest, BlocksRoundTripAtEveryLevel)
 {
     const std::string plain = SampleBytes(50000);
