@@ -1,7 +1,8 @@
 // The chunked container on a message log: open and read every entry of logs of 1,000 to
-// 100,000 records (items_per_second: records), and append 50 records to logs of 1,000 to
-// 100,000 records (the open, which walks the chain, and the 50 records themselves are
-// measured apart as well as together).
+// 100,000 records (items_per_second: records), and append to logs of 1,000 to 100,000
+// records: the open of a file unchanged since this process appended to it (which takes the
+// chain end it kept), the 50 records alone, and open, no records or 50, and close of a file
+// changed since (whose open walks the whole chain).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -99,21 +100,6 @@ void BM_OpenForAppend(benchmark::State& state)
     }
 }
 
-// The open of the first append of a session: the file was changed since any append of this
-// process (its end marker rewritten), so the open walks the whole chain.
-void BM_OpenForAppendWalk(benchmark::State& state)
-{
-    const WorkLog log(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        state.PauseTiming();
-        log.Restore();
-        state.ResumeTiming();
-        TKvQStream c;
-        c.OpenFileAppend(14, log.name, 0, nullptr, DefaultRaise);
-        c.Close();
-    }
-}
-
 // The 50 records alone: the open before and the close after are not timed.
 void BM_Append50Records(benchmark::State& state)
 {
@@ -133,10 +119,13 @@ void BM_Append50Records(benchmark::State& state)
     }
 }
 
-// Everything: open for appending, 50 records, close.
-void BM_OpenAppend50Close(benchmark::State& state)
+// Everything: open for appending, no records or 50, close. The file was changed since this
+// process last appended to it (its end marker written anew), so the open walks the whole
+// chain, as the first append of a session does.
+void BM_OpenAppendClose(benchmark::State& state)
 {
     const WorkLog log(static_cast<int>(state.range(0)));
+    const int records = static_cast<int>(state.range(1));
     int i = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -144,8 +133,8 @@ void BM_OpenAppend50Close(benchmark::State& state)
         state.ResumeTiming();
         TKvQStream c;
         c.OpenFileAppend(14, log.name, 0, nullptr, DefaultRaise);
-        c.AddGroup("Message Log", "", nullptr, DefaultRaise);
-        for (int k = 0; k < 50; ++k) WriteRecord(c, i++);
+        if (records > 0) c.AddGroup("Message Log", "", nullptr, DefaultRaise);
+        for (int k = 0; k < records; ++k) WriteRecord(c, i++);
         c.Close();
     }
 }
@@ -154,6 +143,8 @@ void BM_OpenAppend50Close(benchmark::State& state)
 
 BENCHMARK(BM_OpenAndReadEveryEntry)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenForAppend)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenForAppendWalk)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Append50Records)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenAppend50Close)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAppendClose)
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 50}})
+    ->ArgNames({"records", "append"})
+    ->Unit(benchmark::kMillisecond);
