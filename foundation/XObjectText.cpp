@@ -307,6 +307,78 @@ void applyProperty(TPersistent& obj, std::string_view path, const TOTValue& v)
     applyProperty(*sub, rest, v);
 }
 
+// What the property lines of the last object read resolved to, line by line: objects of one
+// class are mostly read one after another with the same lines (the items of a list), and a
+// line whose name and object class are those of the same line last time resolves the same
+// way without a lookup. Only names of one property, or of a property of an object property
+// ("Obj.Name"), are kept.
+struct TResolvedLine {
+    std::string Name;
+    const TClassInfo* Class = nullptr;
+    const TPropInfo* Head = nullptr;      // the object property of a dotted name
+    const TClassInfo* SubClass = nullptr;
+    const TPropInfo* Leaf = nullptr;      // the property set
+};
+
+std::vector<TResolvedLine>& resolvedLines()
+{
+    static thread_local std::vector<TResolvedLine> lines;
+    return lines;
+}
+
+// How path resolves on obj when it is one of the kept shapes; false otherwise.
+bool resolveLine(TPersistent& obj, std::string_view path, TResolvedLine& out)
+{
+    out.Class = &obj.ClassType();
+    const size_t dot = path.find('.');
+    if (dot == std::string_view::npos) {
+        out.Head = nullptr;
+        out.SubClass = nullptr;
+        out.Leaf = out.Class->FindProperty(path);
+        return out.Leaf != nullptr;
+    }
+    const std::string_view rest = path.substr(dot + 1);
+    if (rest.find('.') != std::string_view::npos || AnsiSameText(rest, "Strings")) return false;
+    out.Head = out.Class->FindProperty(path.substr(0, dot));
+    if (!out.Head || out.Head->Kind != TPropKind::Object) return false;
+    TPersistent* sub = out.Head->GetObj(obj);
+    if (!sub) return false;
+    out.SubClass = &sub->ClassType();
+    out.Leaf = out.SubClass->FindProperty(rest);
+    return out.Leaf != nullptr;
+}
+
+// applyProperty for line `index` of the properties being read, through the kept resolution.
+void applyLine(TPersistent& obj, size_t index, const TOTProperty& prop)
+{
+    std::vector<TResolvedLine>& lines = resolvedLines();
+    if (index < lines.size() && lines[index].Class == &obj.ClassType() && lines[index].Name == prop.name) {
+        // Taken out: setting a value may read nested objects, which use the lines too.
+        const TPropInfo* head = lines[index].Head;
+        const TClassInfo* subClass = lines[index].SubClass;
+        const TPropInfo* leaf = lines[index].Leaf;
+        if (!head) {
+            setValue(obj, *leaf, prop.value);
+            return;
+        }
+        TPersistent* sub = head->GetObj(obj);
+        if (sub && &sub->ClassType() == subClass) {
+            setValue(*sub, *leaf, prop.value);
+            return;
+        }
+    }
+    TResolvedLine resolved;
+    const bool keep = resolveLine(obj, prop.name, resolved);
+    if (index >= lines.size()) lines.resize(index + 1);
+    if (keep) {
+        resolved.Name = prop.name;
+        lines[index] = std::move(resolved);
+    } else {
+        lines[index] = TResolvedLine();
+    }
+    applyProperty(obj, prop.name, prop.value);
+}
+
 void applyObject(TComponent& c, const TOTObject& o)
 {
     ApplyObjectTextProperties(c, o.props);
@@ -367,9 +439,9 @@ void ComponentToTextStream(const TComponent& component, TStream& stream)
 
 void ApplyObjectTextProperties(TPersistent& obj, const std::vector<TOTProperty>& props)
 {
-    for (const TOTProperty& prop : props) {
+    for (size_t i = 0; i < props.size(); ++i) {
         try {
-            applyProperty(obj, prop.name, prop.value);
+            applyLine(obj, i, props[i]);
         } catch (const Exception&) {
             // A value the object refuses is skipped; reading goes on with the next line.
         }

@@ -1,5 +1,6 @@
 #include "foundation/XObjectTextParse.h"
 
+#include <array>
 #include <cctype>
 #include <charconv>
 
@@ -12,6 +13,14 @@ constexpr int MaxDepth = 64;
 // Each parsed value costs far more memory than its text: a hostile text of tens of
 // megabytes must not turn into gigabytes.
 constexpr size_t MaxValues = 2000000;
+
+// Letters, digits and "_": the characters of an identifier after its first.
+constexpr std::array<bool, 256> kIdentChar = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || (c >= '0' && c <= '9');
+    return table;
+}();
 
 class Parser {
 public:
@@ -94,13 +103,12 @@ public:
             const size_t save = p_;
             const int saveLine = line_;
             const std::string_view word = identView();
-            if (AnsiSameText(word, "end")) {
+            if (isKeyword(word, "end")) {
                 if (!endOfLine()) return false;
                 o.props.resize(used);
                 return true;
             }
-            if (AnsiSameText(word, "object") || AnsiSameText(word, "inherited") || AnsiSameText(word, "inline"))
-                return false;
+            if (isKeyword(word, "object") || isKeyword(word, "inherited") || isKeyword(word, "inline")) return false;
             p_ = save;
             line_ = saveLine;
             if (used == o.props.size()) o.props.emplace_back();
@@ -183,7 +191,11 @@ private:
                 for (;;) {
                     // The run of plain characters up to the next quote or line end at once.
                     const size_t run = p_;
-                    while (p_ < t_.size() && t_[p_] != '\'' && t_[p_] != '\n' && t_[p_] != '\r') ++p_;
+                    const char* text = t_.data();
+                    const size_t size = t_.size();
+                    size_t p = p_;
+                    while (p < size && text[p] != '\'' && text[p] != '\n' && text[p] != '\r') ++p;
+                    p_ = p;
                     v.s.append(t_, run, p_ - run);
                     if (p_ >= t_.size() || t_[p_] != '\'') return fail("unterminated string");
                     if (p_ + 1 < t_.size() && t_[p_ + 1] == '\'') {
@@ -361,14 +373,33 @@ private:
 
     char peek() const { return p_ < t_.size() ? t_[p_] : '\0'; }
 
+    // word (an identifier: ASCII letters, digits and "_") is keyword (lower case) in any case.
+    static bool isKeyword(std::string_view word, std::string_view keyword)
+    {
+        if (word.size() != keyword.size()) return false;
+        for (size_t i = 0; i < word.size(); ++i) {
+            if ((word[i] | 0x20) != keyword[i]) return false;
+        }
+        return true;
+    }
+
     static bool identStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-    static bool identChar(char c) { return identStart(c) || (c >= '0' && c <= '9'); }
+    static bool identChar(char c) { return kIdentChar[static_cast<unsigned char>(c)]; }
+    // The end of the run of identifier characters from p_.
+    size_t identEnd() const
+    {
+        const char* text = t_.data();
+        const size_t size = t_.size();
+        size_t p = p_;
+        while (p < size && identChar(text[p])) ++p;
+        return p;
+    }
 
     std::string ident()
     {
         const size_t start = p_;
         if (!identStart(peek())) return {};
-        while (p_ < t_.size() && identChar(t_[p_])) ++p_;
+        p_ = identEnd();
         return t_.substr(start, p_ - start);
     }
 
@@ -376,7 +407,7 @@ private:
     {
         const size_t start = p_;
         if (!identStart(peek())) return {};
-        while (p_ < t_.size() && identChar(t_[p_])) ++p_;
+        p_ = identEnd();
         return std::string_view(t_).substr(start, p_ - start);
     }
 

@@ -50,14 +50,15 @@ public:
     static TChainEndCounts ChainEndCounts();
 
 protected:
-    // Reads the chunk at chunkPos of the unit that ends at unitEnd into the index.
-    void ScanChunk(TStream& in, int64_t chunkPos, int64_t unitEnd);
+    // Reads the chunk at chunkPos of the unit that ends at unitEnd into the index (bytes: the
+    // stream's view).
+    void ScanChunk(TStream& in, std::string_view bytes, int64_t chunkPos, int64_t unitEnd);
     // The chain walk of an append (see there), and what a unit that is not a valid next
     // pointer means: returns when it ends the chain, fails (11) when the chain is broken.
     void ScanChainForAppend(TStream& in, std::string_view bytes, int64_t size);
     void TornOrBroken(TStream& in, std::string_view bytes, int64_t unit, bool nextTag);
     void ScanGroup(TStream& in, int64_t chunkPos, int64_t room, uint32_t crc);
-    void ScanRecord(TStream& in, int64_t chunkPos, int64_t room, uint32_t crc);
+    void ScanRecord(std::string_view unit, int64_t chunkPos, uint32_t crc);
     // The body after a chunk's prefix, when the chunk's head fits in room and the CRC holds.
     std::string ReadChunkBody(TStream& in, int64_t chunkPos, int64_t room, int64_t headSize, int64_t bodySize,
                               uint32_t crc, const char* what) const;

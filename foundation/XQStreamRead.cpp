@@ -134,7 +134,7 @@ bool TXQStream::ReadIndex(TXProgressItem* progress)
             if (offset > static_cast<uint64_t>(size)) break;  // the unit was cut short
             if (offset < static_cast<uint64_t>(unit + kXRMarkerSize + kXRChunkPrefix))
                 Fail(xeChain, At(unit) + "next offset " + std::to_string(offset) + " does not lie past its unit");
-            ScanChunk(in, unit + kXRMarkerSize, static_cast<int64_t>(offset));
+            ScanChunk(in, bytes, unit + kXRMarkerSize, static_cast<int64_t>(offset));
             appendPos_ = static_cast<int64_t>(offset);
             if (progress) {
                 const int percent = static_cast<int>(std::lround(100.0 * static_cast<double>(start_ + appendPos_) /
@@ -218,20 +218,19 @@ void TXQStream::ScanChainForAppend(TStream& in, std::string_view bytes, int64_t 
     }
 }
 
-// A chunk: 0 tag | 4 u32 CRC-32 of the body | 8 body... Unknown tags are skipped.
-void TXQStream::ScanChunk(TStream& in, int64_t chunkPos, int64_t unitEnd)
+// A chunk: 0 tag | 4 u32 CRC-32 of the body | 8 body... Unknown tags are skipped. The unit
+// lies inside bytes (the chain walk checked its offset against the stream's size).
+void TXQStream::ScanChunk(TStream& in, std::string_view bytes, int64_t chunkPos, int64_t unitEnd)
 {
-    char prefix[kXRChunkPrefix];
-    in.SetPosition(start_ + chunkPos);
-    in.ReadBuffer(prefix, kXRChunkPrefix);
-    TLEReader r(prefix, sizeof prefix, static_cast<uint64_t>(chunkPos));
-    const uint32_t tag = r.U32();
-    const uint32_t crc = r.U32();
+    const char* chunk = bytes.data() + start_ + chunkPos;
+    const uint32_t tag = U32At(chunk);
+    const uint32_t crc = U32At(chunk + 4);
     const int64_t room = unitEnd - chunkPos;
     if (tag == tags_.GQ) {
+        in.SetPosition(start_ + chunkPos + kXRChunkPrefix);
         ScanGroup(in, chunkPos, room, crc);
     } else if (tag == tags_.HQ) {
-        ScanRecord(in, chunkPos, room, crc);
+        ScanRecord(std::string_view(chunk, static_cast<size_t>(room)), chunkPos, crc);
     }
 }
 
@@ -270,21 +269,28 @@ void TXQStream::ScanGroup(TStream& in, int64_t chunkPos, int64_t room, uint32_t 
 }
 
 // Record chunk: 8 bytes prefix, 28-byte body (XRFormat.h), the entry table of 16 x count
-// bytes, then the entries' stored bytes back to back.
-void TXQStream::ScanRecord(TStream& in, int64_t chunkPos, int64_t room, uint32_t crc)
+// bytes, then the entries' stored bytes back to back. unit: the chunk up to the end of its
+// unit, read in place.
+void TXQStream::ScanRecord(std::string_view unit, int64_t chunkPos, uint32_t crc)
 {
-    const std::string body =
-        ReadChunkBody(in, chunkPos, room, kXRRecordHeadSize, kXRRecordBodySize, crc, "record");
-    TLEReader r(body, static_cast<uint64_t>(chunkPos + kXRChunkPrefix));
+    const int64_t room = static_cast<int64_t>(unit.size());
+    if (room < kXRRecordHeadSize) Fail(xeChain, At(chunkPos) + "record chunk larger than its unit");
+    const char* body = unit.data() + kXRChunkPrefix;
+    if (Crc32Of(body, kXRRecordBodySize) != crc) Fail(xeCrcMismatch, At(chunkPos) + "record body CRC mismatch");
+    TLEReader r(body, kXRRecordBodySize, static_cast<uint64_t>(chunkPos + kXRChunkPrefix));
     const TXRRecordBody b = XRDecodeRecordBody(r);
     const int64_t tableSize = kXREntrySize * b.Count;
     if (!RangeFits(kXRRecordHeadSize, tableSize, room))
         Fail(xeChain, At(chunkPos) + "entry table of " + std::to_string(b.Count) + " entries exceeds its unit");
+    const char* table = unit.data() + kXRRecordHeadSize;
+    if (Crc32Of(table, tableSize) != b.TableCrc)
+        Fail(xeCrcMismatch, "entry table CRC of the record at " + std::to_string(chunkPos));
 
     std::unique_ptr<TXRHeaderObject> rec(groups_.NewRecord());
     rec->Position = static_cast<uint64_t>(chunkPos);
     rec->Body = b;
-    rec->ReadTable(in, start_);
+    TLEReader t(table, static_cast<size_t>(tableSize), static_cast<uint64_t>(chunkPos + kXRRecordHeadSize));
+    rec->Entries = XRDecodeTable(t, b.Count);
     uint64_t left = static_cast<uint64_t>(room - kXRRecordHeadSize - tableSize);
     for (size_t i = 0; i < rec->Entries.size(); ++i) {
         const uint64_t size = rec->Entries[i].Size;

@@ -25,19 +25,6 @@ uint64_t TXRHeaderObject::EntryOffset(size_t index) const
 
 uint64_t TXRHeaderObject::ChunkSize() const { return EntryOffset(Entries.size()) - Position; }
 
-// Entry table: Body.Count descriptors of 16 bytes at offset 36 of the record chunk.
-void TXQHeaderObject::ReadTable(TStream& stream, int64_t start)
-{
-    const int64_t size = kXREntrySize * Body.Count;
-    std::string table(static_cast<size_t>(size), '\0');
-    stream.SetPosition(start + static_cast<int64_t>(Position) + kXRRecordHeadSize);
-    stream.ReadBuffer(table.data(), size);
-    if (Crc32Of(table.data(), size) != Body.TableCrc)
-        XError.SetError(xeCrcMismatch, 0, "entry table CRC of the record at " + std::to_string(Position), InnerRaise);
-    TLEReader r(table, Position + kXRRecordHeadSize);
-    Entries = XRDecodeTable(r, Body.Count);
-}
-
 void TXQHeaderObject::WriteTable(TStream& stream, int64_t start, uint32_t tagHQ)
 {
     const std::string table = XREncodeTable(Entries);

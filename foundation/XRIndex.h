@@ -32,8 +32,6 @@ public:
     TXRRecordBody Body;
     std::vector<TXREntry> Entries;  // Body.Count descriptors
 
-    // Reads the entry table at start + Position + 36 and checks it against the table CRC.
-    virtual void ReadTable(TStream& stream, int64_t start) = 0;
     // Writes the 36-byte chunk head (table CRC and body CRC taken anew) and the table.
     virtual void WriteTable(TStream& stream, int64_t start, uint32_t tagHQ) = 0;
 
@@ -49,7 +47,6 @@ public:
 class TXQHeaderObject : public TXRHeaderObject {
     QB_DECLARE_CLASS(TXQHeaderObject)
 public:
-    void ReadTable(TStream& stream, int64_t start) override;
     void WriteTable(TStream& stream, int64_t start, uint32_t tagHQ) override;
 };
 

@@ -226,8 +226,12 @@ void TStringList::AddItems(std::vector<TStringItem>&& items)
     }
     Changing();
     if (!sorted_) {
-        items_.reserve(items_.size() + items.size());
-        for (TStringItem& it : items) items_.push_back(std::move(it));
+        if (items_.empty()) {
+            items_ = std::move(items);
+        } else {
+            items_.reserve(items_.size() + items.size());
+            for (TStringItem& it : items) items_.push_back(std::move(it));
+        }
         Changed();
         return;
     }

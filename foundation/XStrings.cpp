@@ -144,6 +144,12 @@ std::string TStrings::Text() const
 void TStrings::SetText(std::string_view text)
 {
     std::vector<TStringItem> lines;
+    // Room for every line at once: line breaks are LF, CR, or CR LF.
+    size_t breaks = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++breaks;
+    }
+    lines.reserve(breaks + 1);
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];

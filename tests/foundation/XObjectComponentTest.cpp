@@ -4,6 +4,7 @@
 
 #include "foundation/XErrors.h"
 #include "foundation/XObjectComponent.h"
+#include "foundation/XObjectText.h"
 
 namespace {
 
@@ -40,6 +41,20 @@ public:
     static void Publish(TPublisher<TOcItem>& p) { p.Integer("Size", &TOcItem::Size); }
 };
 QB_IMPLEMENT_CLASS_PUBLISHED(TOcItem, TXCollectionItem)
+
+// Lines named as those of TOcHeader, of other kinds or missing.
+class TOcOther : public TPersistent {
+    QB_DECLARE_CLASS(TOcOther)
+public:
+    std::string Count;
+    bool Enabled = false;
+    static void Publish(TPublisher<TOcOther>& p)
+    {
+        p.String("Count", &TOcOther::Count);
+        p.Boolean("Enabled", &TOcOther::Enabled);
+    }
+};
+QB_IMPLEMENT_CLASS_PUBLISHED(TOcOther, TPersistent)
 
 const char* const HeaderText =
     "object TXObjectComponent\r\n"
@@ -151,6 +166,49 @@ TEST(TXObjectComponentTest, LoadCollectionItemAddsOrLeavesTheCollectionAsItWas)
     EXPECT_EQ(c.Count(), 2);
     EXPECT_EQ(w2.Obj(), nullptr);
     EXPECT_EQ(XError.GetCode(), xeRead);
+}
+
+// Objects read one after another with the same lines: each line is set as its own object's
+// class has it, whatever the object before had under that name.
+TEST(TXObjectComponentTest, ObjectsReadInTurnEachTakeTheirOwnProperties)
+{
+    const std::string asNumber = "object TXObjectComponent\r\n  Obj.Title = 'a'\r\n  Obj.Count = 3\r\n"
+                                 "  Obj.Enabled = True\r\n  Obj.Ping.PingInterval = 9\r\nend\r\n";
+    const std::string asText = "object TXObjectComponent\r\n  Obj.Title = 'b'\r\n  Obj.Count = '4'\r\n"
+                               "  Obj.Enabled = True\r\n  Obj.Ping.PingInterval = 8\r\nend\r\n";
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        for (const std::string* text : {&asNumber, &asText}) {
+            TOcHeader header;
+            TXObjectComponent w1;
+            w1.PresetObj(&header);
+            EXPECT_TRUE(w1.LoadObjText(*text, &header.ClassType(), false));
+            const bool number = text == &asNumber;
+            EXPECT_EQ(header.Title, number ? "a" : "b");
+            EXPECT_EQ(header.Count, number ? 3 : 0) << "a text is no number";
+            EXPECT_TRUE(header.Enabled);
+            EXPECT_EQ(header.Ping->PingInterval, number ? 9 : 8);
+
+            TOcOther other;
+            TXObjectComponent w2;
+            w2.PresetObj(&other);
+            EXPECT_TRUE(w2.LoadObjText(*text, &other.ClassType(), false));
+            EXPECT_EQ(other.Count, number ? "" : "4") << "a number is no text";
+            EXPECT_TRUE(other.Enabled);
+
+            // The same lines straight on the objects.
+            TOTObject tree;
+            std::string error;
+            ASSERT_TRUE(ParseObjectText(number ? "object X\n  Count = 5\nend\n" : "object X\n  Count = '6'\nend\n",
+                                        tree, error));
+            TOcHeader plainHeader;
+            TOcOther plainOther;
+            ApplyObjectTextProperties(plainHeader, tree.props);
+            ApplyObjectTextProperties(plainOther, tree.props);
+            EXPECT_EQ(plainHeader.Count, number ? 5 : 0);
+            EXPECT_EQ(plainOther.Count, number ? "" : "6");
+        }
+    }
 }
 
 TEST(TXObjectComponentTest, ClassNameAndClassSetters)
