@@ -34,9 +34,8 @@ bool TqbMailLogFilerGroup::ReadItemData(TObject* item, TXRStream& container, int
     auto* message = dynamic_cast<TqbMailLogItem*>(item);
     if (message && IsEntrySelected(kHeaderLinesEntry, selection)) {
         // Header lines that cannot be read leave the message in the list without them.
-        std::string lines;
-        if (container.ReadEntryString(Name, recordIndex, kHeaderLinesEntry, lines, nullptr, DefaultRaise))
-            message->MHeader()->SetText(lines);
+        if (container.ReadEntryString(Name, recordIndex, kHeaderLinesEntry, lines_, nullptr, DefaultRaise))
+            message->MHeader()->SetText(lines_);
         else
             XError.Clear();
     }

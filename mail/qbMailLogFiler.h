@@ -22,6 +22,8 @@
 // and 12). GUI thread (XError). The filer never owns the log.
 #pragma once
 
+#include <string>
+
 #include "foundation/XRStreamFiler.h"
 #include "mail/qbDataFiles.h"
 
@@ -35,6 +37,9 @@ public:
     bool ReadItemData(TObject* item, TXRStream& container, int recordIndex, const TXEntrySelection& selection,
                       TXProgressItem* progress) override;
     bool WriteItemData(TObject* item, TXRStream& container, TXProgressItem* progress) override;
+
+private:
+    std::string lines_;  // the last message's header lines as read (its room serves the next)
 };
 
 class TqbMailLogFiler : public TXRStreamFiler {
