@@ -133,6 +133,8 @@ void TUsersForm::AddBtnClick()
     if (ConfigureForm->exec() != QDialog::Accepted) return;
     TqbAccountItem* account = Accounts->Items()->Add();
     StoreAccountValues(ConfigureForm->Values(), *account);
+    // The reply text starts as the language's default one; the auto-reply window edits it.
+    account->CustomMessage = AutoReplyMessage;
     TXListItem* item = addRow(account);
     item->SetChecked(true);
     colourRow(item);

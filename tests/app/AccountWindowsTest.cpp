@@ -130,6 +130,26 @@ TEST_F(AccountWindowsTest, AddConfirmedOrCancelled)
     EXPECT_TRUE(std::filesystem::exists(AccountsFileName));
 }
 
+TEST_F(AccountWindowsTest, NewAccountRepliesWithTheDefaultTextAndEditKeepsItsOwn)
+{
+    const std::string saved = AutoReplyMessage;
+    AutoReplyMessage = "Please write again with a note in the subject.";
+    qbtest::WhenModalOf<TConfigureForm>([](TConfigureForm& f) { FillAndConfirm(&f, "Home", 2); });
+    users->AddBtn->click();
+    ASSERT_EQ(main.accounts.Items()->Count(), 1);
+    TqbAccountItem* a = main.accounts.Items()->GetItem(0);
+    EXPECT_EQ(a->CustomMessage, AutoReplyMessage);
+
+    // The account's own text stays when it is edited, whatever the language says by then.
+    a->CustomMessage = "My own words.";
+    AutoReplyMessage = "Another default.";
+    Select(0);
+    qbtest::WhenModalOf<TConfigureForm>([](TConfigureForm& f) { f.OKBtn->click(); });
+    users->EditBtn->click();
+    EXPECT_EQ(a->CustomMessage, "My own words.");
+    AutoReplyMessage = saved;
+}
+
 TEST_F(AccountWindowsTest, OkRefusesMissingModeMismatchAndBadNames)
 {
     AddAccount("Home");
