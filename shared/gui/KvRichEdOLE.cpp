@@ -52,6 +52,9 @@ TKvRichEditOLE::TKvRichEditOLE(QWidget* parent) : QTextEdit(parent)
 {
     setAcceptRichText(false);  // pasted text comes as text; rich content only through the loaders
     viewport()->setMouseTracking(true);
+    // Tab stops every half inch, as rich text lays them out when it sets none of its own (a
+    // bullet followed by a tab otherwise stands far from its text).
+    setTabStopDistance(logicalDpiX() / 2.0);
 }
 
 void TKvRichEditOLE::LoadFromStrings(const TStrings& strings) { LoadFromString(strings.Text()); }

@@ -72,6 +72,28 @@ TEST(KvRichEditOLETest, ShowsAReadmeAndReportsLinkClicks)
     EXPECT_EQ(clicks[1], std::make_pair(std::string("mailto:support@example.org"), Qt::RightButton));
 }
 
+TEST(KvRichEditOLETest, TabsStopEveryHalfInch)
+{
+    TKvRichEditOLE edit;
+    edit.setReadOnly(true);
+    edit.resize(360, 120);
+    edit.LoadFromString("{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20\\pard\\li360"
+                        "\\'95\\tab Choose a word.\\par\\'95\\tab\\tab Two tabs.\\par}");
+    edit.show();
+    qbtest::SaveScreen(edit, "KvRichEditOLE", "bullets");
+
+    // The x of the character at pos, measured from the start of its line.
+    const auto x = [&](int block, int pos) {
+        QTextCursor c(edit.document()->findBlockByNumber(block));
+        const int start = edit.cursorRect(c).left();
+        c.setPosition(c.block().position() + pos);
+        return edit.cursorRect(c).left() - start;
+    };
+    const double half = edit.logicalDpiX() / 2.0;
+    EXPECT_NEAR(x(0, 2), half, 1.5);
+    EXPECT_NEAR(x(1, 3), 2 * half, 1.5);
+}
+
 TEST(KvRichEditOLETest, SavesWhatItLoads)
 {
     TKvRichEditOLE edit;
