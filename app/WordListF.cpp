@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "app/qbFilterSets.h"
@@ -197,6 +198,10 @@ void TWordRowsForm::CloseBtnClick()
 
 void TWordRowsForm::RefreshRowTexts()
 {
+    // The list is at least as wide as its column title, with room for the scroll bar that a
+    // long list shows, so the title is never cut off.
+    WordList->setMinimumWidth(WordList->header()->sectionSizeHint(0) + 2 * WordList->frameWidth() +
+                              WordList->verticalScrollBar()->sizeHint().width());
     MoveBtn->setText(cap("ycpuqihkvhej"));
     // Room for the drop-down triangle beside the caption.
     MoveBtn->setMinimumWidth(MoveBtn->fontMetrics().horizontalAdvance(MoveBtn->text()) + 36);

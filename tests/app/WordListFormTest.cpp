@@ -8,7 +8,9 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <filesystem>
@@ -213,6 +215,22 @@ TEST_F(WordListForm, HelpShowsTheHelpPageInTheHelpWindow)
     builder->HelpBtn->click();
     EXPECT_EQ(page.rfind("{\\rtf", 0), 0u) << page.substr(0, 40);
     EXPECT_FALSE(saveShown) << "the builder's help window has no options";
+}
+
+TEST_F(WordListForm, ColumnTitlesAreNotCutOffByTheScrollBar)
+{
+    Words many;
+    for (int i = 0; i < 60; ++i) many.push_back("word" + std::to_string(i));
+    for (TWordRowsForm* form : {static_cast<TWordRowsForm*>(builder.get()), static_cast<TWordRowsForm*>(ignore.get())}) {
+        form->SetWords(many);
+        form->show();
+        EXPECT_TRUE(qbtest::SaveScreen(*form, "WordListForm", form == builder.get() ? "long-list" : "long-ignored"));
+        const QHeaderView* header = form->WordList->header();
+        EXPECT_TRUE(form->WordList->verticalScrollBar()->isVisible());
+        EXPECT_GE(header->sectionSize(0), header->sectionSizeHint(0))
+            << form->WordList->headerItem()->text(0).toStdString();
+        form->hide();
+    }
 }
 
 TEST_F(WordListForm, Pictures)
