@@ -3,6 +3,7 @@
 // commands that open windows of their own are wired as those windows come.
 #include <QAction>
 #include <QCheckBox>
+#include <QCursor>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -86,6 +87,15 @@ void TMainForm::RebuildToolBar()
         button->setAutoRaise(true);
         // No menu arrow: the buttons read as the captions of a menu bar.
         button->setStyleSheet("QToolButton::menu-indicator { image: none; width: 0px; }");
+        // A window opened from the menu takes the mouse before the button sees it leave, and
+        // the button would keep its raised look behind that window and after it.
+        connect(menu, &QMenu::aboutToHide, button, [button] {
+            QTimer::singleShot(0, button, [button] {
+                if (button->rect().contains(button->mapFromGlobal(QCursor::pos()))) return;
+                button->setAttribute(Qt::WA_UnderMouse, false);
+                button->update();
+            });
+        });
         ToolBar1->addWidget(button);
     }
 }

@@ -3,6 +3,7 @@
 // windows with OK and Cancel, the auto-accept passwords, the web commands; and the texts of
 // every menu, tool button, pop-up entry, column and label in another language and back.
 #include <QCheckBox>
+#include <QCursor>
 #include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app/AutoChangeF.h"
@@ -353,6 +355,41 @@ std::vector<std::pair<std::string, std::string>> VisibleTexts(TMainForm& f)
     add("label", f.ManualCaption->text());
     add("picker", QString::fromStdString(f.ImportXDlg->LabelCaption));
     return texts;
+}
+
+TEST_F(MainCommandsTest, AMenuButtonDoesNotStayRaisedWhenItsMenuCloses)
+{
+    Open();
+    form->show();
+    ASSERT_TRUE(qbtest::WaitFor([this] {
+        QWidget* first = form->ToolBar1->widgetForAction(form->ToolBar1->actions().value(0));
+        return first && first->isVisible();
+    }));
+    QToolButton* options = nullptr;
+    for (QAction* a : form->ToolBar1->actions()) {
+        auto* button = qobject_cast<QToolButton*>(form->ToolBar1->widgetForAction(a));
+        if (button && button->menu() == form->OptionsMenu) options = button;
+    }
+    ASSERT_NE(options, nullptr);
+
+    // The mouse opened the menu over the button; a window the command opens takes it from
+    // there, so the button is never told that it left.
+    options->setAttribute(Qt::WA_UnderMouse, true);
+    QCursor::setPos(form->mapToGlobal(QPoint(form->width() / 2, form->height() - 20)));
+    form->OptionsMenu->popup(options->mapToGlobal(QPoint(0, options->height())));
+    form->OptionsMenu->hide();
+    EXPECT_TRUE(qbtest::WaitFor([options] { return !options->underMouse(); }));
+    EXPECT_TRUE(qbtest::SaveScreen(*form, "MainCommands", "MenuClosed"));
+
+    // With the mouse still on the button it keeps its look.
+    options->setAttribute(Qt::WA_UnderMouse, true);
+    QCursor::setPos(options->mapToGlobal(options->rect().center()));
+    form->OptionsMenu->popup(options->mapToGlobal(QPoint(0, options->height())));
+    form->OptionsMenu->hide();
+    bool turned = false;
+    QTimer::singleShot(0, form.get(), [&turned] { turned = true; });
+    ASSERT_TRUE(qbtest::WaitFor([&turned] { return turned; }));
+    EXPECT_TRUE(options->underMouse());
 }
 
 TEST_F(MainCommandsTest, EveryTextFollowsTheLanguage)
