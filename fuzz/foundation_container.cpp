@@ -1,5 +1,6 @@
 // Opens arbitrary bytes as a chunked container (both tag bases), reads every entry of every
-// record, then appends a record and checks that the result opens again with that record.
+// record, then appends a record and checks that the result opens again with that record when
+// the bytes opened as they were.
 // Seed inputs (containers of both tag bases, with groups, records and group data):
 // tests/data/fuzz/foundation_container/.
 #include <cstddef>
@@ -39,7 +40,10 @@ void Run(TXQStream& c, const std::string& bytes)
 {
     c.MaxInflatedSize = 1 << 20;
     TMemoryStream s(bytes);
-    if (c.OpenStream(xrmRead, &s, 0, nullptr, DefaultRaise)) ReadAll(c);
+    // A damaged record fails a reader's open but not an append, which never reads records:
+    // only a container that opened before must open with the appended record.
+    const bool readable = c.OpenStream(xrmRead, &s, 0, nullptr, DefaultRaise);
+    if (readable) ReadAll(c);
     c.Close();
 
     TMemoryStream a(bytes);
@@ -49,6 +53,7 @@ void Run(TXQStream& c, const std::string& bytes)
     Check(c.WriteEntryString(-1, "appended", nullptr, DefaultRaise));
     Check(c.EndRecord(nullptr, DefaultRaise));
     c.Close();
+    if (!readable) return;
     Check(c.OpenStream(xrmRead, &a, 0, nullptr, DefaultRaise));
     const TXRGroupObject* g = c.Groups().FindByName("Fuzz");
     Check(g != nullptr && g->Records.Count() > 0);
