@@ -63,11 +63,11 @@ void TqbFieldEqualsIndex::rebuild()
                           static_cast<uint32_t>(distinct[t].size()), begin, static_cast<uint32_t>(owners_.size())});
         pool_ += distinct[t];
     }
-    table_.assign(std::bit_ceil(std::max<size_t>(8, terms_.size() * 2)), -1);
+    table_.assign(std::bit_ceil(std::max<size_t>(8, terms_.size() * 2)), Entry{});
     for (size_t t = 0; t < terms_.size(); ++t) {
         size_t at = terms_[t].hash & (table_.size() - 1);
-        while (table_[at] >= 0) at = (at + 1) & (table_.size() - 1);
-        table_[at] = static_cast<int32_t>(t);
+        while (table_[at].term >= 0) at = (at + 1) & (table_.size() - 1);
+        table_[at] = {static_cast<uint32_t>(terms_[t].hash >> 32), static_cast<int32_t>(t)};
     }
     lastValid_ = false;
     ++builds_;
@@ -78,10 +78,11 @@ int32_t TqbFieldEqualsIndex::find(std::string_view s) const
 {
     const uint64_t h = hashOf(s);
     for (size_t at = h & (table_.size() - 1);; at = (at + 1) & (table_.size() - 1)) {
-        const int32_t t = table_[at];
-        if (t < 0) return -1;
-        const Term& term = terms_[static_cast<size_t>(t)];
-        if (term.hash == h && std::string_view(pool_).substr(term.at, term.length) == s) return t;
+        const Entry& e = table_[at];
+        if (e.term < 0) return -1;
+        if (e.check != static_cast<uint32_t>(h >> 32)) continue;
+        const Term& term = terms_[static_cast<size_t>(e.term)];
+        if (term.hash == h && std::string_view(pool_).substr(term.at, term.length) == s) return e.term;
     }
 }
 

@@ -56,7 +56,11 @@ private:
     std::vector<const TKvXBTFilterItem*> nodes_;
     TqbNodeSlots slotOf_;  // valid after a rebuild
     std::vector<Term> terms_;
-    std::vector<int32_t> table_;  // open addressing over terms_, a power of two long; -1 free
+    struct Entry {
+        uint32_t check = 0;  // the hash's upper half: most misses end here
+        int32_t term = -1;   // -1: free
+    };
+    std::vector<Entry> table_;  // open addressing over terms_, a power of two long
     std::string pool_;
     std::vector<std::pair<int32_t, int32_t>> owners_;
     bool dirty_ = true;

@@ -73,6 +73,12 @@ private:
         const uint16_t bits = kTwoBits[(h >> 33) & 127];
         return (bloom_[(h >> 40) & bloomMask_] & bits) == bits;
     }
+    // a and b hold the same length bytes; 8 to 16 bytes by two loads that may overlap.
+    static bool same(const unsigned char* a, const unsigned char* b, size_t length)
+    {
+        if (length < 8 || length > 16) return std::memcmp(a, b, length) == 0;
+        return load(a) == load(b) && load(a + length - 8) == load(b + length - 8);
+    }
     size_t slotOf(uint64_t h) const { return static_cast<size_t>((h * 0xC2B2AE3D27D4EB4Full) >> slotShift_); }
     const Slot* find(uint64_t key, uint32_t group, uint64_t h) const;
     template <class Found>
@@ -108,7 +114,7 @@ bool TqbTermWindows::verify(const unsigned char* text, size_t n, size_t at, uint
         if (c->length != k) {  // else the window was all of it
             if (c->offset > at) continue;
             const size_t start = at - c->offset;
-            if (c->length > n - start || std::memcmp(text + start, pool + c->at, c->length) != 0) continue;
+            if (c->length > n - start || !same(text + start, pool + c->at, c->length)) continue;
         }
         if (found(c->pattern)) return true;
     }
