@@ -30,8 +30,6 @@ uint64_t keyAt(const char* p, uint32_t k)
     return v & lowBytes(k);
 }
 
-unsigned log2Of(size_t powerOfTwo) { return static_cast<unsigned>(std::countr_zero(powerOfTwo)); }
-
 }  // namespace
 
 // Two of the sixteen bits of a table entry: every such pair (120), and the first 8 again.
@@ -79,12 +77,11 @@ TqbTermWindows::TqbTermWindows(const std::vector<std::string_view>& folded)
     for (std::string_view f : folded) {
         for (size_t o = 0; o + K <= f.size(); ++o) ++sliceCount[keyAt(f.data() + o, K)];
     }
-    std::vector<std::vector<Candidate>> lists;
     for (uint32_t i = 0; i < folded.size(); ++i) {
         const std::string_view f = folded[i];
         const auto length = static_cast<uint32_t>(f.size());
         if (length < K) {  // windowed whole
-            add(keyAt(f.data(), length), groupFor(length), {i, 0, at[i], length}, lists);
+            groups_[groupFor(length)].entries.push_back({keyAt(f.data(), length), i, at[i], 0, length});
             continue;
         }
         uint32_t best = 0;
@@ -96,19 +93,17 @@ TqbTermWindows::TqbTermWindows(const std::vector<std::string_view>& folded)
                 bestCount = c;
             }
         }
-        add(keyAt(f.data() + best, K), groupFor(K), {i, best, at[i], length}, lists);
-    }
-    for (const Group& g : groups_) {
-        if (g.k == K) windowLength_ = static_cast<int>(K);
+        groups_[groupFor(K)].entries.push_back({keyAt(f.data() + best, K), i, at[i], best, length});
     }
 
-    // The candidates of each window side by side.
-    for (Slot& s : slots_) {
-        if (s.group == 0) continue;
-        std::vector<Candidate>& list = lists[s.begin];
-        s.begin = static_cast<uint32_t>(candidates_.size());
-        candidates_.insert(candidates_.end(), list.begin(), list.end());
-        s.count = static_cast<uint32_t>(list.size()) & 0xFFFFFF;
+    size_t windows = 0;
+    for (const Group& g : groups_) windows += g.entries.size();
+    const size_t entries = std::clamp<size_t>(std::bit_ceil(windows * kBitsPerWindow / 16), 32, kMaxBloomBytes / 2);
+    bloom_.assign(entries, 0);
+    bloomMask_ = entries - 1;
+    for (Group& g : groups_) {
+        if (g.k == K) windowLength_ = static_cast<int>(K);
+        file(g);
     }
 }
 
@@ -117,52 +112,30 @@ uint32_t TqbTermWindows::groupFor(uint32_t k)
     for (uint32_t g = 0; g < groups_.size(); ++g) {
         if (groups_[g].k == k) return g;
     }
-    groups_.push_back({lowBytes(k), kMultipliers[groups_.size()], k});
+    groups_.push_back({lowBytes(k), kMultipliers[groups_.size()], k, 63, {}, {}});
     return static_cast<uint32_t>(groups_.size() - 1);
 }
-const TqbTermWindows::Slot* TqbTermWindows::find(uint64_t key, uint32_t group, uint64_t h) const
-{
-    const size_t mask = slots_.size() - 1;
-    for (size_t at = slotOf(h);; at = (at + 1) & mask) {
-        const Slot& s = slots_[at];
-        if (s.group == 0) return nullptr;
-        if (s.group == group + 1 && s.key == key) return &s;
-    }
-}
 
-// Files candidate c under the window (group, key); while building, a slot's begin names its list.
-void TqbTermWindows::add(uint64_t key, uint32_t group, Candidate c, std::vector<std::vector<Candidate>>& lists)
+// Sorts the group's entries into buckets (about one window per bucket) and sets their bits.
+void TqbTermWindows::file(Group& g)
 {
-    const uint64_t h = hashOf(key, groups_[group]);
-    if (const Slot* s = slots_.empty() ? nullptr : find(key, group, h)) {
-        lists[s->begin].push_back(c);
-        return;
+    const size_t buckets = std::bit_ceil(std::max<size_t>(16, g.entries.size()));
+    g.dirShift = 64 - static_cast<unsigned>(std::countr_zero(buckets));
+    std::vector<std::pair<size_t, uint32_t>> order;  // (bucket, entry)
+    order.reserve(g.entries.size());
+    for (uint32_t e = 0; e < g.entries.size(); ++e) {
+        const uint64_t h = hashOf(g.entries[e].key, g);
+        order.emplace_back(bucketOf(h, g), e);
+        bloom_[(h >> 40) & bloomMask_] |= kTwoBits[(h >> 33) & 127];
     }
-    if ((lists.size() + 1) * 2 > slots_.size()) grow();  // keep the table at most half full
-    place(Slot{key, static_cast<uint32_t>(lists.size()), 0, group + 1});
-    lists.push_back({c});
-}
-
-// Twice the slots, and a bit table to match, with every window filed again.
-void TqbTermWindows::grow()
-{
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(std::max<size_t>(16, old.size() * 2), Slot{});
-    slotShift_ = 64 - log2Of(slots_.size());
-    const size_t entries = std::clamp<size_t>(std::bit_ceil(slots_.size() / 2 * kBitsPerWindow / 16), 32,
-                                              kMaxBloomBytes / 2);
-    bloom_.assign(entries, 0);
-    bloomMask_ = entries - 1;
-    for (const Slot& s : old) {
-        if (s.group != 0) place(s);
+    std::sort(order.begin(), order.end());
+    std::vector<Entry> sorted;
+    sorted.reserve(g.entries.size());
+    g.dir.assign(buckets + 1, 0);
+    for (const auto& [bucket, e] : order) {
+        sorted.push_back(g.entries[e]);
+        ++g.dir[bucket + 1];
     }
-}
-
-void TqbTermWindows::place(const Slot& s)
-{
-    const uint64_t h = hashOf(s.key, groups_[s.group - 1]);
-    size_t at = slotOf(h);
-    while (slots_[at].group != 0) at = (at + 1) & (slots_.size() - 1);
-    slots_[at] = s;
-    bloom_[(h >> 40) & bloomMask_] |= kTwoBits[(h >> 33) & 127];
+    for (size_t b = 0; b < buckets; ++b) g.dir[b + 1] += g.dir[b];
+    g.entries = std::move(sorted);
 }

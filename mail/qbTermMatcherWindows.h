@@ -6,8 +6,9 @@
 // the K-byte slice of it that the fewest other patterns share. Windows of one length form a
 // group. At each position of the text, the 8 bytes there are loaded; for every group, the
 // first k of them are hashed and two bits of a small bit table (sized to stay in the first-
-// or second-level cache) are checked. Only when both are set is the window looked up in an
-// exact table, and its patterns are compared byte for byte where they would start.
+// or second-level cache) are checked. Only when both are set is the window looked up among
+// its group's windows (sorted into buckets of about one window each by the same hash), and
+// the patterns filed under it are compared byte for byte where they would start.
 //
 // Plain value built once per change of the terms; read-only afterwards, so it may be shared
 // by readers on any thread. Nothing here fails except by running out of memory.
@@ -40,22 +41,23 @@ public:
     int Groups() const { return static_cast<int>(groups_.size()); }
 
 private:
+    // A pattern filed under its window.
+    struct Entry {
+        uint64_t key;     // the window's bytes
+        uint32_t pattern;
+        uint32_t at;      // the pattern's bytes in pool_
+        uint32_t offset;  // where the window lies in the pattern
+        uint32_t length;  // equal to the window's: the window is the whole pattern
+    };
+    // The windows of one length: its entries by bucket of the window's hash, the entries of
+    // bucket b in entries[dir[b], dir[b + 1]).
     struct Group {
         uint64_t mask;        // the low k bytes
         uint64_t multiplier;  // one per group: equal keys of two groups hash apart
         uint32_t k;
-    };
-    struct Candidate {
-        uint32_t pattern;
-        uint32_t offset;  // where the window lies in the pattern
-        uint32_t at;      // the pattern's bytes in pool_
-        uint32_t length;  // equal to the window's: the window is the whole pattern
-    };
-    struct Slot {
-        uint64_t key = 0;
-        uint32_t begin = 0;           // candidates_[begin, begin + count)
-        uint32_t count : 24 = 0;      // at most one per pattern: far beyond any memory
-        uint32_t group : 8 = 0;       // 1 + the group's index; 0: free
+        unsigned dirShift;
+        std::vector<uint32_t> dir;
+        std::vector<Entry> entries;
     };
     static const uint16_t kTwoBits[128];
 
@@ -79,44 +81,40 @@ private:
         if (length < 8 || length > 16) return std::memcmp(a, b, length) == 0;
         return load(a) == load(b) && load(a + length - 8) == load(b + length - 8);
     }
-    size_t slotOf(uint64_t h) const { return static_cast<size_t>((h * 0xC2B2AE3D27D4EB4Full) >> slotShift_); }
-    const Slot* find(uint64_t key, uint32_t group, uint64_t h) const;
+    static size_t bucketOf(uint64_t h, const Group& g)
+    {
+        return static_cast<size_t>((h * 0xC2B2AE3D27D4EB4Full) >> g.dirShift);
+    }
     template <class Found>
     bool verify(const unsigned char* text, size_t n, size_t at, uint32_t group, uint64_t key, uint64_t h,
                 Found& found) const;
     template <class Found>
     bool scanGroup(const unsigned char* p, size_t n, uint32_t group, Found& found) const;
     uint32_t groupFor(uint32_t k);
-    void add(uint64_t key, uint32_t group, Candidate c, std::vector<std::vector<Candidate>>& lists);
-    void grow();
-    void place(const Slot& s);
+    void file(Group& g);
 
     int windowLength_ = 0;
     std::vector<Group> groups_;
     std::vector<uint16_t> bloom_;  // a power of two long
     size_t bloomMask_ = 0;
-    std::vector<Slot> slots_;     // open addressing, a power of two long
-    unsigned slotShift_ = 63;
-    std::vector<Candidate> candidates_;
-    std::string pool_;            // the patterns' bytes
+    std::string pool_;             // the patterns' bytes
 };
 
 template <class Found>
 bool TqbTermWindows::verify(const unsigned char* text, size_t n, size_t at, uint32_t group, uint64_t key,
                             uint64_t h, Found& found) const
 {
-    const Slot* s = find(key, group, h);
-    if (!s) return false;
-    const uint32_t k = groups_[group].k;
+    const Group& g = groups_[group];
+    const size_t b = bucketOf(h, g);
     const auto* pool = reinterpret_cast<const unsigned char*>(pool_.data());
-    const Candidate* c = candidates_.data() + s->begin;
-    for (const Candidate* end = c + s->count; c < end; ++c) {
-        if (c->length != k) {  // else the window was all of it
-            if (c->offset > at) continue;
-            const size_t start = at - c->offset;
-            if (c->length > n - start || !same(text + start, pool + c->at, c->length)) continue;
+    for (const Entry *e = g.entries.data() + g.dir[b], *end = g.entries.data() + g.dir[b + 1]; e < end; ++e) {
+        if (e->key != key) continue;
+        if (e->length != g.k) {  // else the window was all of it
+            if (e->offset > at) continue;
+            const size_t start = at - e->offset;
+            if (e->length > n - start || !same(text + start, pool + e->at, e->length)) continue;
         }
-        if (found(c->pattern)) return true;
+        if (found(e->pattern)) return true;
     }
     return false;
 }
