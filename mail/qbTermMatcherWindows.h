@@ -130,6 +130,10 @@ bool TqbTermWindows::scanGroup(const unsigned char* p, size_t n, uint32_t group,
         bool any = false;
         for (size_t j = 0; j < 4; ++j) any |= mayHold(hashOf(load(p + i + j) & g.mask, g));
         if (!any) continue;
+        for (size_t j = 0; j < 4; ++j) {  // start the look-ups of all four at once
+            const uint64_t h = hashOf(load(p + i + j) & g.mask, g);
+            if (mayHold(h)) __builtin_prefetch(g.entries.data() + g.dir[bucketOf(h, g)]);
+        }
         for (size_t j = 0; j < 4; ++j) {  // rare: hash again rather than keep the hashes
             const uint64_t key = load(p + i + j) & g.mask;
             const uint64_t h = hashOf(key, g);
