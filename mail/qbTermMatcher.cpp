@@ -47,28 +47,29 @@ TqbTermMatcher::~TqbTermMatcher() = default;
 TqbTermMatcher::TqbTermMatcher(TqbTermMatcher&&) noexcept = default;
 TqbTermMatcher& TqbTermMatcher::operator=(TqbTermMatcher&&) noexcept = default;
 
-// The distinct non-empty folded terms, in the order of their first term, each with every
-// index at which it stands.
+// The distinct non-empty folded terms, in the order of their first term, each reported by its
+// first index (with kMoreTerms when others share its text: they follow through sameText_).
 void TqbTermMatcher::buildWindows()
 {
     std::vector<std::string_view> distinct;
-    std::vector<std::vector<int32_t>> indices;
+    std::vector<uint32_t> tags;
     std::unordered_map<std::string_view, size_t> known;
+    std::vector<int32_t> last;  // per distinct term, its last index so far
+    sameText_.assign(folded_.size(), -1);
     for (size_t i = 0; i < folded_.size(); ++i) {
         if (folded_[i].empty()) continue;
         const auto [it, added] = known.emplace(folded_[i], distinct.size());
         if (added) {
             distinct.push_back(folded_[i]);
-            indices.emplace_back();
+            tags.push_back(static_cast<uint32_t>(i));
+            last.push_back(static_cast<int32_t>(i));
+            continue;
         }
-        indices[it->second].push_back(static_cast<int32_t>(i));
+        tags[it->second] |= kMoreTerms;
+        sameText_[static_cast<size_t>(last[it->second])] = static_cast<int32_t>(i);
+        last[it->second] = static_cast<int32_t>(i);
     }
-    for (const auto& list : indices) {
-        patternBegin_.push_back(static_cast<uint32_t>(patternTerms_.size()));
-        patternTerms_.insert(patternTerms_.end(), list.begin(), list.end());
-    }
-    patternBegin_.push_back(static_cast<uint32_t>(patternTerms_.size()));
-    windows_ = std::make_unique<TqbTermWindows>(distinct);
+    windows_ = std::make_unique<TqbTermWindows>(distinct, tags);
 }
 
 int TqbTermMatcher::FirstEqual(std::string_view foldedField) const
@@ -81,8 +82,8 @@ int TqbTermMatcher::FirstContained(std::string_view foldedText) const
 {
     if (windows_) {
         int32_t best = -1;
-        windows_->Scan(foldedText, [&](uint32_t p) {
-            best = lowerTerm(best, patternTerms_[patternBegin_[p]]);
+        windows_->Scan(foldedText, [&](uint32_t tag) {
+            best = lowerTerm(best, static_cast<int32_t>(tag & ~kMoreTerms));
             return best == 0;
         });
         return best;
@@ -106,11 +107,12 @@ bool TqbTermMatcher::AllContained(std::string_view foldedText) const
 {
     if (folded_.empty() || anyEmpty_) return false;
     if (windows_) {
-        std::vector<char> seen(patternBegin_.size() - 1, 0);
-        size_t missing = seen.size();
-        windows_->Scan(foldedText, [&](uint32_t p) {
-            if (!seen[p]) {
-                seen[p] = 1;
+        std::vector<char> seen(folded_.size(), 0);  // by first index
+        size_t missing = firstEqual_.size();         // distinct folded terms
+        windows_->Scan(foldedText, [&](uint32_t tag) {
+            char& s = seen[tag & ~kMoreTerms];
+            if (!s) {
+                s = 1;
                 --missing;
             }
             return missing == 0;
@@ -146,13 +148,15 @@ void TqbTermMatcher::CollectContained(std::string_view foldedText, std::vector<i
 {
     if (windows_) {
         // A distinct term is stamped through its first index.
-        windows_->Scan(foldedText, [&](uint32_t p) {
-            const int32_t* t = patternTerms_.data() + patternBegin_[p];
-            const int32_t* end = patternTerms_.data() + patternBegin_[p + 1];
-            if (stamp[static_cast<size_t>(*t)] == mark) return false;
-            for (; t < end; ++t) {
-                stamp[static_cast<size_t>(*t)] = mark;
-                found.push_back(*t);
+        windows_->Scan(foldedText, [&](uint32_t tag) {
+            const auto first = static_cast<int32_t>(tag & ~kMoreTerms);
+            if (stamp[static_cast<size_t>(first)] == mark) return false;
+            stamp[static_cast<size_t>(first)] = mark;
+            found.push_back(first);
+            if (!(tag & kMoreTerms)) return false;
+            for (int32_t t = sameText_[static_cast<size_t>(first)]; t >= 0; t = sameText_[static_cast<size_t>(t)]) {
+                stamp[static_cast<size_t>(t)] = mark;
+                found.push_back(t);
             }
             return false;
         });

@@ -92,8 +92,8 @@ private:
 
     // The hashed windows (none unless chosen), over the distinct non-empty folded terms.
     std::unique_ptr<TqbTermWindows> windows_;
-    std::vector<int32_t> patternTerms_;   // per distinct term, its term indices in ascending order...
-    std::vector<uint32_t> patternBegin_;  // ...from patternTerms_[patternBegin_[p]] to [p + 1]
+    static constexpr uint32_t kMoreTerms = uint32_t{1} << 31;  // in a tag: other indices share the text
+    std::vector<int32_t> sameText_;  // per index, the next index with the same folded text; -1 none
 
     // The automaton (empty unless chosen).
     std::vector<Node> nodes_;

@@ -60,7 +60,7 @@ size_t TqbTermWindows::TypicalLength(const std::vector<std::string_view>& folded
 // The window length is the typical length within 4 to 8. (Windows tested at every second or
 // third position only, each pattern filing two or three, lost to this: the larger tables
 // cost more in cache misses than the skipped positions saved.)
-TqbTermWindows::TqbTermWindows(const std::vector<std::string_view>& folded)
+TqbTermWindows::TqbTermWindows(const std::vector<std::string_view>& folded, const std::vector<uint32_t>& tags)
 {
     if (folded.empty()) return;
     const auto K = static_cast<uint32_t>(std::clamp<size_t>(TypicalLength(folded), kMinWindow, kMaxWindow));
@@ -81,7 +81,7 @@ TqbTermWindows::TqbTermWindows(const std::vector<std::string_view>& folded)
         const std::string_view f = folded[i];
         const auto length = static_cast<uint32_t>(f.size());
         if (length < K) {  // windowed whole
-            groups_[groupFor(length)].entries.push_back({keyAt(f.data(), length), i, at[i], 0, length});
+            groups_[groupFor(length)].entries.push_back({keyAt(f.data(), length), tags[i], at[i], 0, length});
             continue;
         }
         uint32_t best = 0;
@@ -93,7 +93,7 @@ TqbTermWindows::TqbTermWindows(const std::vector<std::string_view>& folded)
                 bestCount = c;
             }
         }
-        groups_[groupFor(K)].entries.push_back({keyAt(f.data() + best, K), i, at[i], best, length});
+        groups_[groupFor(K)].entries.push_back({keyAt(f.data() + best, K), tags[i], at[i], best, length});
     }
 
     size_t windows = 0;

@@ -24,11 +24,11 @@
 class TqbTermWindows {
 public:
     TqbTermWindows() = default;
-    // folded: the distinct, non-empty folded patterns; a pattern's number is its index here.
-    explicit TqbTermWindows(const std::vector<std::string_view>& folded);
+    // folded: the distinct, non-empty folded patterns; tags: what a find of each reports.
+    TqbTermWindows(const std::vector<std::string_view>& folded, const std::vector<uint32_t>& tags);
 
-    // Calls found(pattern) at every place where a pattern occurs in the text (a pattern may
-    // be reported more than once), until found returns true.
+    // Calls found(tag) at every place where a pattern occurs in the text (a pattern may be
+    // reported more than once), until found returns true.
     template <class Found>
     void Scan(std::string_view text, Found&& found) const;
 
@@ -44,7 +44,7 @@ private:
     // A pattern filed under its window.
     struct Entry {
         uint64_t key;     // the window's bytes
-        uint32_t pattern;
+        uint32_t tag;     // reported when the pattern is found
         uint32_t at;      // the pattern's bytes in pool_
         uint32_t offset;  // where the window lies in the pattern
         uint32_t length;  // equal to the window's: the window is the whole pattern
@@ -114,7 +114,7 @@ bool TqbTermWindows::verify(const unsigned char* text, size_t n, size_t at, uint
             const size_t start = at - e->offset;
             if (e->length > n - start || !same(text + start, pool + e->at, e->length)) continue;
         }
-        if (found(e->pattern)) return true;
+        if (found(e->tag)) return true;
     }
     return false;
 }

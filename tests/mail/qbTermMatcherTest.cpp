@@ -206,7 +206,7 @@ TEST(TermMatcherTest, WindowShapeFollowsTheTermLengths)
 {
     const auto shape = [](std::vector<std::string> terms) {
         std::vector<std::string_view> views(terms.begin(), terms.end());
-        const TqbTermWindows w(views);
+        const TqbTermWindows w(views, std::vector<uint32_t>(views.size(), 0));
         return std::vector<int>{w.WindowLength(), w.Groups()};
     };
     // Six-byte terms: windows of six, one group.
