@@ -5,7 +5,9 @@
 // list; and, as the yardstick, one case-folding pass over each message's header text. Each
 // iteration judges fresh copies of the messages, so folding every message's texts is part
 // of the cost; the filters' terms are indexed once, as they are in a run. items_per_second
-// (and the counter "messages/s") is messages judged per second.
+// (and the counter "messages/s") is messages judged per second. Below them, the term search
+// alone (hashed windows against the automaton, for many, few and short terms; items are
+// header texts searched) and the time to build the search structure for 100,000 terms.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
