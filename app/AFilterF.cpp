@@ -217,13 +217,7 @@ void TAdvancedFilterForm::FilterListSelectItem(TXListItem* item, bool selected)
     PanelReady = true;
 }
 
-void TAdvancedFilterForm::FilterListCustomDrawSubItem(TXListItem* item)
-{
-    if (!item) return;
-    const QPalette::ColorRole role = item->Checked() ? QPalette::WindowText : QPalette::PlaceholderText;
-    const QBrush brush = FilterList->palette().brush(QPalette::Active, role);
-    for (int c = 0; c < FilterList->ColumnCount(); ++c) item->setForeground(c, brush);
-}
+void TAdvancedFilterForm::FilterListCustomDrawSubItem(TXListItem* item) { ColourRowByTick(item); }
 
 // ---------------------------------------------------------------------------------------------
 // Handlers

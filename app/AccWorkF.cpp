@@ -15,6 +15,7 @@
 #include "foundation/gui/XQtColors.h"
 #include "foundation/gui/XQtStrings.h"
 #include "mail/qbAccount.h"
+#include "ui/XListView.h"
 
 namespace {
 constexpr int AccountRole = Qt::UserRole + 1;
@@ -52,6 +53,7 @@ TAccWorkForm::TAccWorkForm(QWidget* parent) : TXForm(parent)
     AccountList->setColumnCount(4);
     const int widths[] = {110, 180, 125, 125};
     for (int i = 0; i < 4; ++i) AccountList->setColumnWidth(i, widths[i]);
+    FitWidthToColumns(*AccountList);
     AccountList->setStyleSheet("QTreeView::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }");
     accounts->addWidget(AccountList);
     outer->addWidget(spSkinGroupBox1, 1);

@@ -191,14 +191,7 @@ void TFilterForm::AddFilterBtnClick()
     OpenURL(Lg.Url(NewFiltersPage), std::string(), true);
 }
 
-void TFilterForm::paintRow(TXListItem* item)
-{
-    if (!item) return;
-    const QPalette& p = FilterList->palette();
-    const QColor text = item->Checked() ? p.color(QPalette::Active, QPalette::Text)
-                                        : p.color(QPalette::Disabled, QPalette::Text);
-    for (int column = 0; column < FilterList->ColumnCount(); ++column) item->setForeground(column, text);
-}
+void TFilterForm::paintRow(TXListItem* item) { ColourRowByTick(item); }
 
 void TFilterForm::RefreshLanguage()
 {

@@ -47,6 +47,7 @@ TUsersForm::TUsersForm(QWidget* parent) : TXForm(parent)
     UsersList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     UsersList->AddColumn("", 46);
     for (const char* key : ColumnKeys) UsersList->AddColumn(Lg.Cap(key), 110);
+    FitWidthToColumns(*UsersList);
     // The mode squares; the main window may hand its own list instead (SetSmallImages).
     auto* modeImages = new TImageList(this, 16, 16);
     AddModeImages(*modeImages);
@@ -106,9 +107,7 @@ void TUsersForm::colourRow(TXListItem* item)
 {
     if (colouring_ || !item) return;
     colouring_ = true;
-    const QPalette& p = UsersList->palette();
-    const QColor text = item->Checked() ? p.color(QPalette::Text) : p.color(QPalette::Disabled, QPalette::Text);
-    for (int c = 0; c < UsersList->columnCount(); ++c) item->setForeground(c, text);
+    ColourRowByTick(item);
     colouring_ = false;
 }
 

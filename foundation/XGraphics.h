@@ -22,6 +22,7 @@ inline constexpr TColor clBtnFace = static_cast<TColor>(0x8000000Fu);
 inline constexpr TColor clBtnShadow = static_cast<TColor>(0x80000010u);
 inline constexpr TColor clBtnText = static_cast<TColor>(0x80000012u);
 inline constexpr TColor clBtnHighlight = static_cast<TColor>(0x80000014u);
+inline constexpr TColor clGrayText = static_cast<TColor>(0x80000011u);
 inline constexpr TColor clBlack = 0x000000;
 inline constexpr TColor clWhite = 0xFFFFFF;
 

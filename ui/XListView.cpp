@@ -15,6 +15,7 @@
 #include "foundation/XStrUtils.h"
 #include "foundation/XStringList.h"
 #include "foundation/gui/XDropFiles.h"
+#include "foundation/gui/XQtColors.h"
 #include "foundation/gui/XQtStrings.h"
 
 // ---- rows ----
@@ -31,6 +32,23 @@ std::string TXListItem::ColumnText(int column) const
 }
 bool TXListItem::Checked() const { return checkState(0) == Qt::Checked; }
 void TXListItem::SetChecked(bool value) { setCheckState(0, value ? Qt::Checked : Qt::Unchecked); }
+
+void ColourRowByTick(TXListItem* item)
+{
+    QTreeWidget* list = item ? item->treeWidget() : nullptr;
+    if (!list) return;
+    const QColor text = ColorToQColor(item->Checked() ? clWindowText : clGrayText, list->palette());
+    for (int column = 0; column < list->columnCount(); ++column) item->setForeground(column, text);
+}
+
+void FitWidthToColumns(QTreeView& list)
+{
+    int columns = 0;
+    for (int column = 0; column < list.header()->count(); ++column)
+        if (!list.isColumnHidden(column)) columns += list.columnWidth(column);
+    const int scrollBar = list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list);
+    list.setMinimumWidth(columns + 2 * list.frameWidth() + scrollBar);
+}
 
 void TXListItem::SetImageIndex(int value)
 {

@@ -56,6 +56,14 @@ private:
     int64_t insertionPos_ = 0;
 };
 
+// Colours the text of every column of a row in a list: the window text when the row is
+// ticked, the grey text when it is not (lists whose unticked rows are switched off).
+void ColourRowByTick(TXListItem* item);
+
+// Makes a report list at least as wide as its columns side by side, with room for its frame
+// and a vertical scroll bar, so that no column is cut off while the rows fit.
+void FitWidthToColumns(QTreeView& list);
+
 // (a, b, column, direction): <0 when a comes before b.
 using TXListCompare = std::function<int(const TXListItem& a, const TXListItem& b, int column, int direction)>;
 

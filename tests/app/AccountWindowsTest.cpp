@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,6 +32,7 @@
 #include "foundation/XLanguageBuiltin.h"
 #include "foundation/XLanguageWizard.h"
 #include "foundation/XMessageDialog.h"
+#include "foundation/gui/XQtColors.h"
 #include "foundation/gui/XQtStrings.h"
 #include "mail/qbAccount.h"
 #include "mail/qbAccounts.h"
@@ -124,6 +126,8 @@ TEST_F(AccountWindowsTest, AddConfirmedOrCancelled)
     // Closing makes the new account active and saves it.
     users->show();
     qbtest::SaveScreen(*users, "app", "UsersForm");
+    // Every column shows whole: the columns side by side fit into the list.
+    EXPECT_LE(users->UsersList->header()->length(), users->UsersList->viewport()->width());
     users->CloseBtn->click();
     EXPECT_TRUE(main.accounts.Items()->GetItem(0)->Active);
     EXPECT_FALSE(AccountsModified);
@@ -474,6 +478,9 @@ TEST_F(AccountWindowsTest, CloseStoresCheckMarksAndSavesOnlyChanges)
     main.ini.AutoClean = false;
     users->show();
     users->UsersList->Item(1)->SetChecked(false);
+    const QPalette& palette = users->UsersList->palette();
+    EXPECT_EQ(users->UsersList->Item(0)->foreground(1).color(), ColorToQColor(clWindowText, palette));
+    EXPECT_EQ(users->UsersList->Item(1)->foreground(1).color(), ColorToQColor(clGrayText, palette));
     qbtest::SaveScreen(*users, "app", "UsersForm-unticked");
     users->reject();  // Esc
     EXPECT_FALSE(main.accounts.Items()->GetItem(1)->Active);

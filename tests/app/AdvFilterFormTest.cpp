@@ -30,6 +30,7 @@
 #include "app/DescrF.h"
 #include "app/qbAdvFilterState.h"
 #include "foundation/XLanguage.h"
+#include "foundation/gui/XQtColors.h"
 #include "foundation/XLanguageBuiltin.h"
 #include "foundation/XLanguageWizard.h"
 #include "foundation/XMessageDialog.h"
@@ -354,6 +355,9 @@ TEST_F(AdvFilterForms, ListTextsRowsAndPicture)
     Select(0);
     EXPECT_TRUE(list->DoubleChk->isEnabled());
     EXPECT_NE(list->DescriptionMemo->SaveToString().find("Subject contains any of \"meds\""), std::string::npos);
+    const QPalette& palette = list->FilterList->palette();
+    EXPECT_EQ(list->FilterList->Item(0)->foreground(1).color(), ColorToQColor(clWindowText, palette));
+    EXPECT_EQ(list->FilterList->Item(1)->foreground(1).color(), ColorToQColor(clGrayText, palette));
     list->show();
     EXPECT_TRUE(qbtest::SaveScreen(*list, "app", "AdvancedFilterForm"));
 }

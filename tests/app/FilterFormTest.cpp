@@ -21,6 +21,7 @@
 #include "foundation/XLanguageBuiltin.h"
 #include "foundation/XLanguageWizard.h"
 #include "foundation/XMessageDialog.h"
+#include "foundation/gui/XQtColors.h"
 #include "foundation/gui/XQtStrings.h"
 #include "mail/qbCheckTestUtil.h"
 #include "mail/qbFilterBase.h"
@@ -163,6 +164,13 @@ TEST_F(FilterForm, PanelShowsTheSelectedFilterAndSwitchesSaveOnlyWhenTheUserChan
         EXPECT_TRUE(stored.GetItem(i)->AlwaysDelete);
     }
     EXPECT_TRUE(found);
+    // Unticked filters in the readable grey text, ticked ones in the window text.
+    const QPalette& palette = form->FilterList->palette();
+    for (int row = 0; row < 2; ++row) {
+        TXListItem* item = form->FilterList->Item(row);
+        EXPECT_EQ(item->foreground(1).color(), ColorToQColor(item->Checked() ? clWindowText : clGrayText, palette))
+            << row;
+    }
     ASSERT_TRUE(qbtest::SaveScreen(*form, "FilterForm", "selected"));
 
     // No selection: the panel is emptied and the switches are off and disabled.

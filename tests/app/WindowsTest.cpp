@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QHeaderView>
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -176,6 +177,8 @@ TEST_F(WindowsTest, ProgressRowsAreColouredByTheLastRun)
     EXPECT_EQ(work->RowAccount(1), main.accounts.Items()->GetItem(1));
     work->WorkingGauge->setValue(60);
     qbtest::SaveScreen(*work, "app", "AccWorkForm");
+    // Every column shows whole: the columns side by side fit into the list.
+    EXPECT_LE(work->AccountList->header()->length(), work->AccountList->viewport()->width());
     work->ClearRows();
     EXPECT_EQ(work->AccountList->topLevelItemCount(), 0);
     EXPECT_EQ(work->RowAccount(0), nullptr);

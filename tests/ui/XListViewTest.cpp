@@ -16,6 +16,7 @@
 
 #include "foundation/XCollection.h"
 #include "foundation/XStringList.h"
+#include "foundation/gui/XQtColors.h"
 #include "tests/support/Screens.h"
 #include "ui/XListView.h"
 
@@ -312,3 +313,27 @@ TEST_F(ListSort, ColumnTitlesShowTheSortMarksOfTheImageListAndNoArrowOfTheirOwn)
 }
 
 }  // namespace
+
+TEST(XListView, UntickedRowsTakeAGreyThatStaysReadable)
+{
+    TXCustomListView list;
+    list.AddColumn("Name", 100);
+    list.AddColumn("Server", 100);
+    list.SetCheckBoxes(true);
+    QPalette palette = list.palette();
+    palette.setColor(QPalette::Text, Qt::black);
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(190, 190, 190));  // a style's pale grey
+    list.setPalette(palette);
+    TXListItem* row = list.AddItem();
+    row->SetCaption("Home");
+    row->SetSubItem(0, "pop.example");
+    for (bool ticked : {false, true, false}) {
+        row->SetChecked(ticked);
+        ColourRowByTick(row);
+        const QColor expected = ticked ? QColor(Qt::black) : QColor(109, 109, 109);
+        for (int column = 0; column < 2; ++column)
+            EXPECT_EQ(row->foreground(column).color(), expected) << ticked << " column " << column;
+    }
+    ColourRowByTick(nullptr);  // no row: nothing to do
+}
