@@ -73,6 +73,8 @@ TMarkForm::TMarkForm(QWidget* parent) : TXForm(parent)
     auto* left = new QVBoxLayout(spSkinPanel4);
     left->setContentsMargins(0, 0, 0, 0);
     auto* subjectRow = new QHBoxLayout();
+    subjectRow->setSpacing(top->horizontalSpacing());
+    words->setSpacing(top->horizontalSpacing());
     Subject2Chk = new QCheckBox("Subject", spSkinPanel4);
     Subject2Box = IsContainsBox(spSkinPanel4);
     subjectRow->addWidget(Subject2Chk);
@@ -173,6 +175,23 @@ void TMarkForm::RefreshLanguage()
         box->setCurrentIndex(IsItem);
     }
     Refreshing = false;
+    AlignPhraseRow();
+}
+
+void TMarkForm::AlignPhraseRow()
+{
+    // The subject row of the phrase view keeps the columns of the rows above it, whichever
+    // rows are shown: the widest check box and the widest box set both.
+    int boxWidth = 0, chkWidth = 0;
+    for (QCheckBox* chk : {NameChk, EmailChk, SubjectChk, Subject2Chk})
+        chkWidth = std::max(chkWidth, chk->sizeHint().width());
+    for (QComboBox* box : {NameBox, EmailBox, SubjectBox, Subject2Box})
+        boxWidth = std::max(boxWidth, box->sizeHint().width());
+    auto* top = static_cast<QGridLayout*>(TopPanel->layout());
+    top->setColumnMinimumWidth(0, chkWidth);
+    top->setColumnMinimumWidth(1, boxWidth);
+    Subject2Chk->setFixedWidth(chkWidth);
+    Subject2Box->setFixedWidth(boxWidth);
 }
 
 void TMarkForm::SetMarkAsSpam(bool spam)

@@ -117,6 +117,7 @@ protected:
 
 private:
     void SetPhraseView(bool open);
+    void AlignPhraseRow();
     void ApplyComplexGroup();
     QTreeWidgetItem* AddPhrase(const std::string& text);
 

@@ -259,6 +259,17 @@ TEST_F(MarkForm, Pictures)
     Choose(form->SubjectBox, 1);
     form->WordList->setCurrentItem(nullptr);
     shot("PhraseView");
+    // The phrase view's subject row keeps the columns of the rows above it.
+    const auto left = [this](const QWidget* w) { return w->mapTo(form->MessagePanel, QPoint(0, 0)).x(); };
+    EXPECT_EQ(left(form->Subject2Box), left(form->NameBox));
+    EXPECT_EQ(left(form->Subject2Box), left(form->EmailBox));
+    EXPECT_EQ(left(form->WordList), left(form->NameEdit));
+    EXPECT_EQ(form->Subject2Box->width(), form->NameBox->width());
+    // And leaving it puts the subject row back in the same columns.
+    Choose(form->Subject2Box, 0);
+    shot("SubjectIs");
+    EXPECT_EQ(left(form->SubjectBox), left(form->NameBox));
+    EXPECT_EQ(left(form->SubjectEdit), left(form->NameEdit));
 }
 
 }  // namespace
