@@ -73,9 +73,9 @@ void TXInternetDlg::InitForm()
         box = new QGroupBox(this);
         box->setGeometry(Scaled(8, top, 384, 102));
         find = new QPushButton(box);
-        find->setGeometry(Scaled(8, 19, 109, 23));
+        find->setGeometry(Scaled(8, 19, 140, 23));
         automatic = new QPushButton(box);
-        automatic->setGeometry(Scaled(124, 19, 170, 23));
+        automatic->setGeometry(Scaled(154, 19, 140, 23));
         label = new TXMiniLabel(box);
         label->setGeometry(Scaled(8, 51, 368, 15));
         label->SetMinimizeType(miPathEllipsis);

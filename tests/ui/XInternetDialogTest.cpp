@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/XAppUtils.h"
 #include "foundation/XMessageDialog.h"
 #include "foundation/XShellUtils.h"
 #include "support/Screens.h"
@@ -91,6 +92,11 @@ TEST_F(XInternetDialogTest, OKWritesTheFourSettingsAndCancelLeavesThem)
             EXPECT_EQ(form.MLabel->Caption(), "(the desktop's default)");
             if (accept) {
                 EXPECT_TRUE(qbtest::SaveScreen(form, "XInternetDialog", "Edited"));
+                // Every button is wide enough for its caption and a margin on either side.
+                for (const QPushButton* b : {form.BFindBtn, form.BAutoBtn, form.BTestBtn, form.MFindBtn, form.MAutoBtn,
+                                             form.OKBtn, form.CancelBtn})
+                    EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text()) + 2 * ScalePixels(6))
+                        << b->text().toStdString();
                 form.OKBtn->click();
             } else {
                 form.CancelBtn->click();
