@@ -71,7 +71,10 @@ public:
                                    "CapChooseLanguage=Sprache w\xE4hlen\r\nTxtThisProgramAvailableLanguages=Dieses "
                                    "Programm gibt es in den folgenden Sprachen. W\xE4hlen Sie die Sprache der "
                                    "Installation:\r\n"));
-        languages.Add(MakeLanguage(12, "Fran\xE7" "ais", "Annuler", "Pr\xE9paration de l'installation"));
+        languages.Add(MakeLanguage(12, "Fran\xE7" "ais", "Annuler", "Pr\xE9paration de l'installation",
+                                   "CapChooseLanguage=Choix de la langue\r\nTxtThisProgramAvailableLanguages=Ce "
+                                   "programme existe dans les langues suivantes. Choisissez la langue de "
+                                   "l'installation :\r\n"));
     }
 };
 
@@ -159,6 +162,7 @@ TEST_F(KvLoadFormTest, ThreeLanguagesOfferAChoice)
     EXPECT_EQ(Text(form.windowTitle()), "Pr\xE9paration de l'installation");
     EXPECT_EQ(Text(form.CancelButton->text()), "Annuler");
     EXPECT_EQ(Text(form.NextButton->text()), "Fran\xE7" "ais-Next >");
+    EXPECT_EQ(Text(form.LanguageGroup->title()), "Choix de la langue");
     EXPECT_TRUE(qbtest::SaveScreen(form, "KvLoadForm", "LanguagesChanged"));
 
     form.NextButton->click();

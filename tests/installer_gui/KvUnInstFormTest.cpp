@@ -276,7 +276,10 @@ TEST_F(UnInstFormTest, FolderFromTheDataTextLanguageAndRights)
     german.Header.Version = 3;
     german.Header.Strings[0] = "Deutsch";
     TMemoryStream words("LangID=$0007\r\nLangName=Deutsch\r\nCapRemovingProgramFromYourComputer=Programm entfernen\r\n"
-                        "CapRemoving=Entfernen\r\n");
+                        "CapRemoving=Entfernen\r\nCapConfirmUninstall=Deinstallation best\xE4tigen\r\nCapNext=Weiter\r\n"
+                        "CapCancel=Abbrechen\r\nTxtUninstallWelcome=%s und alle seine Bestandteile werden von Ihrem "
+                        "Computer entfernt.#13#10#13#10Dateien werden aus diesem Ordner entfernt:#13#10 %s#13#10#13#10"
+                        "Klicken Sie auf Weiter, oder auf Abbrechen, um das Programm zu beenden.\r\n");
     german.LoadWords(words, true);
     fs::create_directories(kv::ExeDir);
     ASSERT_TRUE(SaveLanguageFile(german, LanguageFileNameIn(kv::ExeDir, 7)));
@@ -297,6 +300,9 @@ TEST_F(UnInstFormTest, FolderFromTheDataTextLanguageAndRights)
         log.RequiresAdmin = c.requiresAdmin;
         log.DisplayName = "Quellbox";
         log.DataText = "<inst folder><pf>Korvane\\Quellbox</inst folder>";
+        log.Color1 = 0x00FFFFFF;  // the header colours, as the setup writes them
+        log.Color3 = 0x00800000;
+        log.Color4 = 0x00C0C0C0;
         const std::string file = root.Path() + "hand.ui3";
         ASSERT_TRUE(log.SaveToFile(file));
         MessageRecorder shown;
@@ -312,13 +318,14 @@ TEST_F(UnInstFormTest, FolderFromTheDataTextLanguageAndRights)
         }
         EXPECT_TRUE(shown.Shown.empty());
         EXPECT_EQ(Str(f.windowTitle()), c.title);
-        // No install folder in the log: the data text's, expanded (the German table here has
-        // no welcome text).
-        if (c.language != 7) {
-            EXPECT_NE(Str(f.StartText->text()).find(" " + kv::ProgramFilesDir + "Korvane/Quellbox"), std::string::npos)
-                << Str(f.StartText->text());
+        // No install folder in the log: the data text's, expanded.
+        EXPECT_NE(Str(f.StartText->text()).find(" " + kv::ProgramFilesDir + "Korvane/Quellbox"), std::string::npos)
+            << Str(f.StartText->text());
+        if (c.language == 7) {
+            EXPECT_EQ(Str(f.NextButton->text()), "Weiter >");
+            EXPECT_EQ(Str(f.StartText->text()).rfind("Quellbox und alle", 0), 0u) << Str(f.StartText->text());
+            Screen("0-Start-German");
         }
-        if (c.language == 7) Screen("0-Start-German");
     }
 }
 
