@@ -212,10 +212,18 @@ TEST_F(WindowsTest, AdviceTogglesOnlyOnADifference)
     off->HangupChkClick();
     EXPECT_EQ(main.toggles, 0);
 
+    // Each advice as the user meets it: switching on with hang-up off, switching off with it on
+    // (the box ticked from the setting, which toggles nothing).
+    main.toggles = 0;
+    main.ini.HangUpWhenFinished = false;
+    on->HangupChk->setChecked(false);
     on->show();
     qbtest::SaveScreen(*on, "app", "AutoChangeForm");
+    main.ini.HangUpWhenFinished = true;
+    off->HangupChk->setChecked(true);
     off->show();
     qbtest::SaveScreen(*off, "app", "AutoUnChangeForm");
+    EXPECT_EQ(main.toggles, 0);
 }
 
 TEST_F(WindowsTest, TrayOptionsKeepTheChoiceWhileIncomingMailIsOff)
