@@ -286,6 +286,8 @@ public:
     void MinimizeBtnHandler(bool& handled);
     void actOpenProgramExecute();
     void actMinimizeToTrayExecute();
+    // Where the tray would take the window but no notification area is there.
+    void MinimizeWithoutTray();
     void actExitExecute();
     // FormCloseQuery's work: layout, log clean-up, tray close, terminate. True: may close.
     bool FormCloseQuery();

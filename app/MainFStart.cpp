@@ -51,8 +51,21 @@ void TMainForm::TrayLoadIni()
     // The deleted-log panel's height once more, after the layout of the settings.
     if (!DeletedPanel->RollUpState() && qbIni->DeletedPanel_Height > 16)
         DeletedPanel->SetFullHeight(qbIni->DeletedPanel_Height);
-    if (!StartedToTray() || qbIni->AutoRun == 2) actOpenProgramExecute();
+    if (!StartedToTray() || qbIni->AutoRun == 2)
+        actOpenProgramExecute();
+    else if (!Tray->IconShown())
+        MinimizeWithoutTray();
     // Otherwise the window stays hidden and the tray icon, added at creation, remains.
+}
+
+void TMainForm::MinimizeWithoutTray()
+{
+    // A hidden window could not be brought back: it goes to its task-bar button instead, and
+    // a restore from there opens it as the tray icon would.
+    if (TXApplication* app = TXApplication::Instance())
+        app->Minimize();
+    else
+        showMinimized();
 }
 
 void TMainForm::TrayLoadData()
@@ -156,8 +169,13 @@ void TMainForm::actMinimizeToTrayExecute()
 {
     SaveSettings();
     Tray->SetEnabled(true);
-    hide();
     if (PopForm) PopForm->hide();
+    if (!Tray->IconShown()) {
+        // No notification area took the icon.
+        MinimizeWithoutTray();
+        return;
+    }
+    hide();
 }
 
 void TMainForm::actExitExecute()

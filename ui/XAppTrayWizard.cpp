@@ -76,7 +76,8 @@ void TXAppTrayWizard::ChooseStateIcon()
 bool TXAppTrayWizard::AddIcon()
 {
     ChooseStateIcon();
-    return host_->Add(currentIcon_, TipText());
+    iconShown_ = host_->Add(currentIcon_, TipText());
+    return iconShown_;
 }
 
 void TXAppTrayWizard::UpdateIcon()
@@ -97,7 +98,11 @@ void TXAppTrayWizard::UpdateTip()
     if (enabled_) host_->ChangeTip(TipText());
 }
 
-void TXAppTrayWizard::DeleteIcon() { host_->Delete(); }
+void TXAppTrayWizard::DeleteIcon()
+{
+    host_->Delete();
+    iconShown_ = false;
+}
 
 // --- properties ---
 

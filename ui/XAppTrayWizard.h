@@ -44,6 +44,8 @@ public:
     // Properties.
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool value);
+    // The notification area took the icon (false while there is none to take it).
+    bool IconShown() const { return iconShown_; }
     bool ShowTaskBar() const { return showTaskBar_; }
     void SetShowTaskBar(bool value);
     bool Animate() const { return animate_; }
@@ -111,6 +113,7 @@ private:
     std::unique_ptr<TXTrayHost> host_;
     std::unique_ptr<QTimer> animationTimer_;
     QTimer retryTimer_;
+    bool iconShown_ = false;
     TPicture scratch_;
     QIcon icon_;
     QIcon currentIcon_;

@@ -57,6 +57,7 @@ using qbtest::WaitFor;
 
 struct TrayLog {
     std::vector<std::string> Calls;
+    bool Available = true;  // false: no notification area takes the icon
 };
 
 class RecordingTray : public TXTrayHost {
@@ -65,7 +66,7 @@ public:
     bool Add(const QIcon&, const std::string&) override
     {
         log_->Calls.push_back("add");
-        return true;
+        return log_->Available;
     }
     void ChangeIcon(const QIcon&) override { log_->Calls.push_back("icon"); }
     void ChangeTip(const std::string&) override {}

@@ -116,6 +116,54 @@ TEST_F(MainFormTest, TrayClickEscMinimizeAndRestore)
     app->SetMainForm(nullptr);
 }
 
+TEST_F(MainFormTest, WithoutANotificationAreaTheWindowGoesToItsTaskBarButton)
+{
+    tray->Available = false;
+    WriteSettings([](TQuellboxIni& ini) {
+        ini.AutoRun = 1;
+        ini.StartHelp = false;
+    });
+    Make({"/a"});
+    TXApplication* app = TXApplication::Instance();
+    ASSERT_NE(app, nullptr);
+    // Autostarted into the tray: the window waits minimized where the user can find it.
+    ASSERT_TRUE(form->Tray->Open());
+    CloseModals();
+    ASSERT_TRUE(WaitForDataLoad());
+    modalCloser_.reset();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(app->Minimized());
+    EXPECT_FALSE(form->Tray->IconShown());
+    EXPECT_TRUE(qbtest::SaveScreen(*form, "MainForm", "NoTrayStart"));
+    app->Restore();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->isMinimized());
+    EXPECT_FALSE(form->Tray->Enabled());
+
+    // Esc and Minimize to Tray keep the window on its button; a restore opens it.
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "Esc" : "menu");
+        pop->ShowNotice();
+        if (byKey)
+            qbtest::PressKey(*form, Qt::Key_Escape);
+        else
+            form->actMinimizeToTray->trigger();
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_TRUE(app->Minimized());
+        EXPECT_FALSE(pop->isVisible());
+        app->Restore();
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_FALSE(form->isMinimized());
+    }
+
+    // Once a notification area takes the icon, the window hides into it as before.
+    tray->Available = true;
+    qbtest::PressKey(*form, Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(form->Tray->IconShown());
+    app->SetMainForm(nullptr);
+}
+
 TEST_F(MainFormTest, CloseWhileMaximizedKeepsStoredBounds)
 {
     WriteSettings([](TQuellboxIni& ini) {

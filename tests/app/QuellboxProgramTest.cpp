@@ -1,9 +1,11 @@
 // The real quellbox program under a virtual X server of the test's own (Xvfb), driven by
 // xdotool: a fresh start shows the main window with the help and the accounts window, Esc
-// closes them and sends the main window to the tray, a second start
-// ends at once and brings the first one's window back, File > Exit by keys ends it, and the
+// closes them and, with no notification area here, keeps the main window on its task-bar
+// button; a second start ends at once and brings the first one's window forward, File > Exit by keys ends it, and the
 // installer's close request ends it the same way. Every wait has a time-out.
 #include "tests/app/ProgramUnderX.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -25,7 +27,7 @@ TEST_F(QuellboxProgramTest, StartTraySecondStartAndExit)
     ASSERT_TRUE(WaitFor([&] { return !(help = WindowId("^Help$")).empty(); })) << "no help window";
 
     // Esc closes the help and, released, sends the main window to the tray (there is none
-    // here: the window just goes). The help shown is saved.
+    // here: the window stays on its task-bar button). The help shown is saved.
     // (Esc is sent again while the help is there: the first may come before it takes keys.)
     const auto escEnd = Clock::now() + std::chrono::seconds(30);
     while (!(help = WindowId("^Help$")).empty() && Clock::now() < escEnd) {
@@ -43,15 +45,23 @@ TEST_F(QuellboxProgramTest, StartTraySecondStartAndExit)
         (void)WaitFor([&] { return WindowId("^Configure E-Mail Accounts$").empty(); }, 2000);
     }
     ASSERT_TRUE(WindowId("^Configure E-Mail Accounts$").empty()) << "Esc left the accounts window";
-    // Without a window manager the key's release may find no window once the help is gone
-    // (the offscreen tests show the release in a dialog); Esc in the main window then.
-    const auto trayEnd = Clock::now() + std::chrono::seconds(30);
-    while (!(window = MainWindowId()).empty() && Clock::now() < trayEnd) {
-        if (WaitFor([&] { return MainWindowId().empty(); }, 2000)) break;
-        KeysTo(window, {"Escape"});
-    }
-    ASSERT_TRUE(MainWindowId().empty()) << "Esc left the main window";
+    // Esc in the main window sends it to the tray, which saves the settings. There is no
+    // notification area here, so the window goes to its task-bar button instead and stays
+    // within reach (without a window manager it simply stays on the screen).
     ASSERT_TRUE(WaitFor([&] { return fs::exists(DataFolder() + "quellbox.ini"); })) << "no settings saved";
+    const auto settingsInode = [this] {
+        struct stat st {};
+        return ::stat((DataFolder() + "quellbox.ini").c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const ino_t savedInode = settingsInode();
+    ASSERT_FALSE((window = MainWindowId()).empty());
+    const auto escEndMain = Clock::now() + std::chrono::seconds(30);
+    while (settingsInode() == savedInode && Clock::now() < escEndMain) {
+        KeysTo(window, {"Escape"});
+        (void)WaitFor([&] { return settingsInode() != savedInode; }, 2000);
+    }
+    ASSERT_NE(settingsInode(), savedInode) << "Esc in the main window saved no settings";
+    EXPECT_FALSE(MainWindowId().empty()) << "Esc took the main window out of reach";
 
     // A second copy ends at once, touches nothing, and the first one's window comes back.
     const auto before = Files();
