@@ -76,7 +76,7 @@ public:
         pos_ = 1;  // inside the document's group
         while (pos_ < in_.size() && error_.empty() && !closed_) Step();
         if (!error_.empty()) return Fail(error, error_);
-        if (!para_.Runs.empty()) doc_.Paragraphs.push_back(std::move(para_));
+        if (!para_.Runs.empty()) EndParagraph();
         doc = std::move(doc_);
         return true;
     }
@@ -216,8 +216,13 @@ private:
         TRtfFormat& f = cur_.Format;
         const bool on = !hasValue || value != 0;
         if (w == "par") {
-            doc_.Paragraphs.push_back(std::move(para_));
-            para_ = TRtfParagraph();
+            EndParagraph();
+        } else if (w == "pard") {
+            left_ = first_ = 0;
+        } else if (w == "li") {
+            left_ = Twips(value);
+        } else if (w == "fi") {
+            first_ = Twips(value);
         } else if (w == "line") {
             Char('\n');
         } else if (w == "tab") {
@@ -256,6 +261,18 @@ private:
             NamedChar(w);
         }
     }
+
+    // A paragraph takes the indents in force at its end.
+    void EndParagraph()
+    {
+        para_.LeftIndent = left_;
+        para_.FirstIndent = first_;
+        doc_.Paragraphs.push_back(std::move(para_));
+        para_ = TRtfParagraph();
+    }
+
+    // An indent of at most 22 inches either way.
+    static int Twips(int64_t value) { return static_cast<int>(std::clamp<int64_t>(value, -31680, 31680)); }
 
     void StartFieldInst()
     {
@@ -332,6 +349,7 @@ private:
     TColorEntry color_;
     std::string fieldInst_;
     TRtfParagraph para_;
+    int left_ = 0, first_ = 0;  // the paragraph indents in force
     TRtfDocument doc_;
 };
 
@@ -410,8 +428,17 @@ std::string WriteRtf(const TRtfDocument& doc)
         out += '}';
     }
     out += "\r\n";
+    int left = 0, first = 0;  // the indents in force
     for (size_t i = 0; i < doc.Paragraphs.size(); ++i) {
         const TRtfParagraph& p = doc.Paragraphs[i];
+        if (p.LeftIndent != left || p.FirstIndent != first) {
+            left = p.LeftIndent;
+            first = p.FirstIndent;
+            out += "\\pard";
+            if (left != 0) out += "\\li" + std::to_string(left);
+            if (first != 0) out += "\\fi" + std::to_string(first);
+            out += ' ';
+        }
         for (const TRtfRun& r : p.Runs) {
             if (!r.Text.empty()) AppendRun(out, r, colors);
         }

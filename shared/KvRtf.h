@@ -3,8 +3,8 @@
 // paragraphs of runs (text with bold, italic, underline, size, colour and link); the writer
 // turns them back into RTF that the reader reads to the same paragraphs.
 //
-// Read: the "{\rtf" header, the font table (skipped) and colour table, \par \line \tab \pard
-// \plain \b \i \ul \ulnone \fs \cf, \'hh, \uN with \ucN (the fallback characters are used
+// Read: the "{\rtf" header, the font table (skipped) and colour table, \par \line \tab, the
+// paragraph indents \li \fi (kept until \pard), \plain \b \i \ul \ulnone \fs \cf, \'hh, \uN with \ucN (the fallback characters are used
 // when the code point has no Windows-1252 byte), escaped braces and backslash, a few named
 // characters (\~ \emdash \bullet and the quotes), and HYPERLINK fields; every other control
 // word is skipped, as are "{\*...}" groups and destinations such as \info or \pict.
@@ -41,6 +41,10 @@ struct TRtfRun {
 
 struct TRtfParagraph {
     std::vector<TRtfRun> Runs;
+    // In twips: the left indent of the paragraph, and of its first line from there (negative
+    // for a first line that hangs out to the left, as a bullet or a number does).
+    int LeftIndent = 0;
+    int FirstIndent = 0;
     bool operator==(const TRtfParagraph&) const = default;
 };
 

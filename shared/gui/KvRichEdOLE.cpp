@@ -46,6 +46,19 @@ TRtfFormat FromCharFormat(const QTextCharFormat& q)
     return f;
 }
 
+// The indents of a paragraph for Qt: the left margin and the first line's indent, and for a
+// first line that hangs out to the left a tab stop where the other lines begin, so that a
+// bullet or a number and a tab put the text in line with them.
+QTextBlockFormat ToBlockFormat(const TRtfParagraph& p, double pixelsPerTwip)
+{
+    QTextBlockFormat q;
+    if (p.LeftIndent == 0 && p.FirstIndent == 0) return q;
+    q.setLeftMargin(p.LeftIndent * pixelsPerTwip);
+    q.setTextIndent(p.FirstIndent * pixelsPerTwip);
+    if (p.FirstIndent < 0) q.setTabPositions({QTextOption::Tab(-p.FirstIndent * pixelsPerTwip, QTextOption::LeftTab)});
+    return q;
+}
+
 }  // namespace
 
 TKvRichEditOLE::TKvRichEditOLE(QWidget* parent) : QTextEdit(parent)
@@ -98,8 +111,11 @@ std::string TKvRichEditOLE::SaveToString() const
 TRtfDocument TKvRichEditOLE::Document() const
 {
     TRtfDocument doc;
+    const double twipsPerPixel = 1440.0 / logicalDpiX();
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         TRtfParagraph p;
+        p.LeftIndent = static_cast<int>(std::lround(block.blockFormat().leftMargin() * twipsPerPixel));
+        p.FirstIndent = static_cast<int>(std::lround(block.blockFormat().textIndent() * twipsPerPixel));
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid()) continue;
@@ -121,8 +137,13 @@ void TKvRichEditOLE::SetDocument(const TRtfDocument& doc)
     clear();
     QTextCursor cursor(document());
     cursor.beginEditBlock();
+    const double pixelsPerTwip = logicalDpiX() / 1440.0;
     for (size_t i = 0; i < doc.Paragraphs.size(); ++i) {
-        if (i > 0) cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        const QTextBlockFormat block = ToBlockFormat(doc.Paragraphs[i], pixelsPerTwip);
+        if (i > 0)
+            cursor.insertBlock(block, QTextCharFormat());
+        else
+            cursor.setBlockFormat(block);
         for (const TRtfRun& run : doc.Paragraphs[i].Runs) {
             QString text = Win1252ToQString(run.Text);
             text.replace(QChar('\n'), kLineSeparator);

@@ -42,6 +42,7 @@ std::string Describe(const TRtfDocument& d)
     std::string s;
     for (const auto& p : d.Paragraphs) {
         s += "[";
+        if (p.LeftIndent || p.FirstIndent) s += "li" + std::to_string(p.LeftIndent) + " fi" + std::to_string(p.FirstIndent) + " ";
         for (const auto& r : p.Runs) {
             s += "(" + r.Text + (r.Format.Bold ? " b" : "") + (r.Format.Italic ? " i" : "") +
                  (r.Format.Underline ? " u" : "") + (r.Format.HalfPoints ? " fs" + std::to_string(r.Format.HalfPoints) : "") +
@@ -55,6 +56,16 @@ std::string Describe(const TRtfDocument& d)
 
 const char* kHead = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1 Courier;}}"
                     "{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}";
+
+// The document with paragraph i indented by indents[i] (left, first line).
+TRtfDocument Indented(TRtfDocument d, const std::vector<std::pair<int, int>>& indents)
+{
+    for (size_t i = 0; i < indents.size() && i < d.Paragraphs.size(); ++i) {
+        d.Paragraphs[i].LeftIndent = indents[i].first;
+        d.Paragraphs[i].FirstIndent = indents[i].second;
+    }
+    return d;
+}
 
 TEST(KvRtfReaderTest, ControlWordTable)
 {
@@ -75,6 +86,10 @@ TEST(KvRtfReaderTest, ControlWordTable)
         {"colour", h + "\\cf1 red\\cf2 blue\\cf0 auto\\cf9 none}", Doc({{{"red", Colored(0x0000FF)}, {"blue", Colored(0xFF0000)}, {"autonone", Fmt()}}})},
         {"plain resets", h + "\\b\\i\\ul\\fs40\\cf1 x\\plain y}", Doc({{{"x", [] { auto f = Colored(0xFF); f.Bold = f.Italic = f.Underline = true; f.HalfPoints = 40; return f; }()}, {"y", Fmt()}}})},
         {"pard keeps characters", h + "\\b x\\pard y}", Doc({{{"xy", Fmt(true)}}})},
+        {"indents kept until pard", h + "\\pard\\li360\\fi-360 a\\par b\\par\\pard c\\par\\li720 d}",
+         Indented(Doc({{{"a", Fmt()}}, {{"b", Fmt()}}, {{"c", Fmt()}}, {{"d", Fmt()}}}), {{360, -360}, {360, -360}, {0, 0}, {720, 0}})},
+        {"indents of the paragraph's end", h + "\\li100 a\\li200\\par b}", Indented(Doc({{{"a", Fmt()}}, {{"b", Fmt()}}}), {{200, 0}, {200, 0}})},
+        {"indents bounded", h + "\\li99999999\\fi-99999999 x}", Indented(Doc({{{"x", Fmt()}}}), {{31680, -31680}})},
         {"hex byte", h + "caf\\'e9 \\'E9}", Doc({{{"caf\xe9 \xe9", Fmt()}}})},
         {"unicode mapped skips fallback", h + "\\u8364?x\\uc2\\u233 ab-}", Doc({{{"\x80x\xe9-", Fmt()}}})},
         {"unicode unmapped keeps fallback", h + "\\u20013?\\u-3913 Z}", Doc({{{"?Z", Fmt()}}})},
@@ -149,6 +164,9 @@ TEST(KvRtfWriterTest, WriteThenReadGivesTheSameDocument)
         Doc({{{"esc {} \\ \t tab\nline \x80\xe9\xff", mixed}}, {{"blue", Colored(0xFF0000)}, {"red", Colored(0x0000FF)}, {"again", Colored(0xFF0000)}}}),
         Doc({{{"last empty", Fmt()}}, {}}),
         Doc({{}}),
+        Indented(Doc({{{"Tips", Fmt(true)}}, {{"\x95\tone", Fmt()}}, {{"\x95\ttwo", Fmt()}}, {}, {{"deep", Fmt()}}}),
+                 {{0, 0}, {360, -360}, {360, -360}, {0, 0}, {720, 240}}),
+        Indented(Doc({{{"last indented", Fmt()}}}), {{360, 0}}),
     };
     for (const auto& doc : docs) {
         const std::string rtf = WriteRtf(doc);

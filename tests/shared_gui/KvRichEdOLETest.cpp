@@ -94,6 +94,39 @@ TEST(KvRichEditOLETest, TabsStopEveryHalfInch)
     EXPECT_NEAR(x(1, 3), 2 * half, 1.5);
 }
 
+TEST(KvRichEditOLETest, HangingParagraphsLineTheirTextUpAfterTheBullet)
+{
+    TKvRichEditOLE edit;
+    edit.setReadOnly(true);
+    edit.resize(260, 160);
+    const std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 Tips:\\par\\pard\\li360\\fi-360"
+                            "\\'95\\tab Choose a word that spam will never contain, for example a made-up word.\\par"
+                            "\\'95\\tab Blocked addresses never pass.\\par\\pard After.}";
+    edit.LoadFromString(rtf);
+    edit.show();
+    qbtest::SaveScreen(edit, "KvRichEditOLE", "hanging");
+
+    const auto left = [&](int block, int pos) {
+        QTextCursor c(edit.document()->findBlockByNumber(block));
+        c.setPosition(c.block().position() + pos);
+        return edit.cursorRect(c).left();
+    };
+    const QTextBlock first = edit.document()->findBlockByNumber(1);
+    ASSERT_GT(first.layout()->lineCount(), 1);  // the first tip wraps
+    const int wrapped = first.layout()->lineAt(1).textStart();
+    const double indent = edit.logicalDpiX() / 4.0;  // 360 twips
+    EXPECT_NEAR(left(1, 0), left(0, 0), 1.5);            // the bullet stands at the margin
+    EXPECT_NEAR(left(1, 2) - left(0, 0), indent, 1.5);   // its text at the indent
+    EXPECT_NEAR(left(1, wrapped), left(1, 2), 1.5);      // and the wrapped line below it
+    EXPECT_NEAR(left(2, 2), left(1, 2), 1.5);
+    EXPECT_NEAR(left(3, 0), left(0, 0), 1.5);            // \\pard ends the indents
+    TRtfDocument doc = edit.Document();
+    ASSERT_EQ(doc.Paragraphs.size(), 4u);
+    EXPECT_EQ(doc.Paragraphs[1].LeftIndent, 360);
+    EXPECT_EQ(doc.Paragraphs[2].FirstIndent, -360);
+    EXPECT_EQ(doc.Paragraphs[3].LeftIndent, 0);
+}
+
 TEST(KvRichEditOLETest, SavesWhatItLoads)
 {
     TKvRichEditOLE edit;
