@@ -12,6 +12,9 @@ class TStream;
 [[nodiscard]] uint32_t Crc32Of(const void* buffer, int64_t size) noexcept;
 // Continues a running CRC with size more bytes.
 [[nodiscard]] uint32_t Crc32Update(uint32_t crc, const void* buffer, int64_t size) noexcept;
+// The same CRC as Crc32Of, computed by libdeflate (several times faster on long buffers); for
+// checking what was read. Writers keep Crc32Of.
+[[nodiscard]] uint32_t Crc32OfFast(const void* buffer, int64_t size) noexcept;
 // The CRC of count bytes of stream from position, read in blocks of 8192 bytes, without
 // reporting; a range that runs past the end of the stream ends there. False (crc 0) for a
 // negative position or count and when the stream raises.

@@ -74,6 +74,28 @@ TEST_F(CrcBlocksTest, Crc32CheckValuesAndRanges)
     EXPECT_EQ(crc, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(big.data()), 30000)));
 }
 
+// Reading checks stored CRCs with the faster routine: it must give zlib's value for every
+// length and alignment, or files written earlier would read as damaged.
+TEST_F(CrcBlocksTest, FastCrcGivesZlibsValue)
+{
+    std::string bytes = SampleBytes((1u << 20) + 64);
+    for (size_t i = 0; i < bytes.size(); i += 7) bytes[i] = static_cast<char>(i * 131u);  // all byte values
+    const auto zlibCrc = [](const char* p, size_t n) {
+        return static_cast<uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(p), n));
+    };
+    const size_t lengths[] = {0, 1, 2, 3, 7, 8, 15, 16, 31, 33, 63, 64, 65, 127, 255, 257, 1023, 4097, 65537, 1u << 20};
+    for (const size_t length : lengths) {
+        for (const size_t start : {0, 1, 3, 8, 13}) {
+            const char* p = bytes.data() + start;
+            EXPECT_EQ(Crc32OfFast(p, static_cast<int64_t>(length)), zlibCrc(p, length))
+                << "length " << length << " from " << start;
+        }
+    }
+    EXPECT_EQ(Crc32OfFast("123456789", 9), 0xCBF43926u);
+    EXPECT_EQ(Crc32OfFast(nullptr, 0), 0u);
+    EXPECT_EQ(Crc32OfFast(bytes.data(), -1), 0u);
+}
+
 TEST_F(CrcBlocksTest, Crc32FailuresAndClearing)
 {
     uint32_t crc = 0;
