@@ -1,5 +1,8 @@
 #include "mail/qbMailLog.h"
 
+#include <cmath>
+#include <limits>
+
 #include "foundation/Win1252.h"
 #include "net/MailDate.h"
 #include "mail/qbWatchedList.h"
@@ -45,6 +48,12 @@ void TqbMarkFilterOptions::UpdateAnyChecked()
 // ---------------------------------------------------------------------------------------------
 // TqbMailLogItem
 
+namespace {
+thread_local int loadScopes = 0;
+// The date of an item made by a load until its stored text is read; no stored date is NaN.
+const TDateTime kDateToRead = std::numeric_limits<TDateTime>::quiet_NaN();
+}
+
 TqbMailLogItem::TqbMailLogItem()
     : header_(std::make_unique<TqbWatchedStringList>(false, TDuplicates::dupAccept,
                                                      [this] {
@@ -54,7 +63,16 @@ TqbMailLogItem::TqbMailLogItem()
                                                          cache_->HeaderAnswers.Version = 0;
                                                      }))
 {
-    MDate = NowDateTime();
+    MDate = loadScopes > 0 ? kDateToRead : NowDateTime();
+}
+
+TqbMailLogItem::TLoadScope::TLoadScope() { ++loadScopes; }
+
+TqbMailLogItem::TLoadScope::~TLoadScope() { --loadScopes; }
+
+void TqbMailLogItem::FinishLoad()
+{
+    if (std::isnan(MDate)) MDate = NowDateTime();
 }
 
 TqbMailLogItem::~TqbMailLogItem() = default;

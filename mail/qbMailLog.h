@@ -68,6 +68,18 @@ public:
     TqbMailLogItem();
     ~TqbMailLogItem() override;
 
+    // While one lives on this thread, new items are made for a load: their MDate is read from
+    // the stored text, and FinishLoad gives one whose text had none the creation time, as any
+    // new item gets (a load skips the clock for every item that has its date).
+    class TLoadScope {
+    public:
+        TLoadScope();
+        ~TLoadScope();
+        TLoadScope(const TLoadScope&) = delete;
+        TLoadScope& operator=(const TLoadScope&) = delete;
+    };
+    void FinishLoad();
+
     // --- Published, in stored order (after the inherited Name) ---
     // The account the message was found in (the inherited Text slot).
     const std::string& Account() const { return Text; }

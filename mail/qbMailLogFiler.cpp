@@ -32,6 +32,7 @@ bool TqbMailLogFilerGroup::ReadItemData(TObject* item, TXRStream& container, int
                                         const TXEntrySelection& selection, TXProgressItem* progress)
 {
     auto* message = dynamic_cast<TqbMailLogItem*>(item);
+    if (message) message->FinishLoad();
     if (message && IsEntrySelected(kHeaderLinesEntry, selection)) {
         // Header lines that cannot be read leave the message in the list without them.
         if (container.ReadEntryString(Name, recordIndex, kHeaderLinesEntry, lines_, nullptr, DefaultRaise))
@@ -71,6 +72,12 @@ void TqbMailLogFiler::Attach(TObject* data)
 TqbMailLogFilerGroup* TqbMailLogFiler::Group() const
 {
     return Groups.Count() > 0 ? dynamic_cast<TqbMailLogFilerGroup*>(Groups.Group(0)) : nullptr;
+}
+
+bool TqbMailLogFiler::ReadGroups(TXRStream& container, TXProgressItem* progress)
+{
+    const TqbMailLogItem::TLoadScope loading;
+    return TXRStreamFiler::ReadGroups(container, progress);
 }
 
 int64_t TqbMailLogFiler::InflateBudget(int64_t storedSize) const

@@ -52,6 +52,7 @@ public:
     TqbMailLogFilerGroup* Group() const;
 
     int64_t InflateBudget(int64_t storedSize) const override;
+    bool ReadGroups(TXRStream& container, TXProgressItem* progress) override;
     bool AppendToFile(const std::string& fileName, TXProgressItem* progress, bool raise) override;
     // The copy that the last append kept of a broken log; empty when none was made.
     const std::string& KeptAsideFile() const { return keptAside_; }

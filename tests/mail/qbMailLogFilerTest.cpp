@@ -7,6 +7,7 @@
 #include "mail/qbFilters.h"
 #include "mail/qbMailLog.h"
 #include "mail/qbMailLogFiler.h"
+#include "net/MailDate.h"
 #include "support/TempRoot.h"
 
 namespace {
@@ -85,6 +86,32 @@ TEST_F(MailLogFile, AppendedTwiceReadsBackInOrderWithHeaders)
         EXPECT_EQ(b->FilterTerm, a->FilterTerm);
         EXPECT_EQ(b->RFltID, a->RFltID);
         EXPECT_EQ(b->MHeader()->Text(), a->MHeader()->Text());
+    }
+}
+
+// A load takes each message's date from the file; one stored without a date (0 is not
+// written) gets the time of the load, as every new item does, and so does an item made after.
+TEST_F(MailLogFile, MessagesWithoutADateReadBackWithTheTimeOfTheLoad)
+{
+    TqbMailLogCollection log;
+    addMessage(log, "home", 1)->MDate = 0;
+    addMessage(log, "home", 2);
+    TqbMailLogFiler filer;
+    filer.Attach(&log);
+    ASSERT_TRUE(filer.AppendToFile(fileName, nullptr, DefaultRaise)) << XError.GetMessage();
+
+    for (const TXEntrySelection& selection : {AllEntries, TXEntrySelection{1}}) {
+        TqbMailLogCollection back;
+        const TDateTime before = NowDateTime();
+        ASSERT_TRUE(load(fileName, back, selection)) << XError.GetMessage();
+        const TDateTime after = NowDateTime();
+        ASSERT_EQ(back.Count(), 2);
+        EXPECT_GE(back.GetItem(0)->MDate, before);
+        EXPECT_LE(back.GetItem(0)->MDate, after);
+        EXPECT_EQ(back.GetItem(1)->MDate, log.GetItem(1)->MDate);
+        const TDateTime made = back.Add()->MDate;
+        EXPECT_GE(made, before);
+        EXPECT_LE(made, NowDateTime());
     }
 }
 
