@@ -121,8 +121,11 @@ TSimpleFilterForm::TSimpleFilterForm(TqbFilters& filters, TEditFilterForm& edito
     KbUpDown = new TKBUpDown(KBEdit, 1, 32767, this);
     KBLabel = new QLabel(QStringLiteral("KB"), this);
     size->addWidget(LargeChk);
-    size->addWidget(KBEdit);
-    size->addWidget(KbUpDown);
+    auto* sizeEdit = new QHBoxLayout;  // the arrows sit against the edit's right side
+    sizeEdit->setSpacing(0);
+    sizeEdit->addWidget(KBEdit);
+    sizeEdit->addWidget(KbUpDown);
+    size->addLayout(sizeEdit);
     size->addWidget(KBLabel);
     size->addStretch(1);
     outer->addLayout(size);

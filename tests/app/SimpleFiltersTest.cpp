@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -446,6 +447,9 @@ TEST_F(SimpleFilters, Pictures)
     simple->SpSubjectCoChk->setChecked(true);
     simple->LargeChk->setChecked(true);
     EXPECT_TRUE(qbtest::SaveScreen(*simple, "SimpleFilters", "simple"));
+    // The size arrows sit against the edit's right side, level with it.
+    EXPECT_EQ(simple->KbUpDown->geometry().left(), simple->KBEdit->geometry().right() + 1);
+    EXPECT_LE(std::abs(simple->KbUpDown->geometry().center().y() - simple->KBEdit->geometry().center().y()), 1);
     friendly->FrEmailIsChk->setChecked(true);
     EXPECT_TRUE(qbtest::SaveScreen(*friendly, "SimpleFilters", "friendly"));
     EXPECT_EQ(simple->windowTitle(), "Simple Filters");
