@@ -126,7 +126,7 @@ void TqbTermWindows::file(Group& g)
     for (uint32_t e = 0; e < g.entries.size(); ++e) {
         const uint64_t h = hashOf(g.entries[e].key, g);
         order.emplace_back(bucketOf(h, g), e);
-        bloom_[(h >> 40) & bloomMask_] |= kTwoBits[(h >> 33) & 127];
+        bloom_[(h >> 40) & bloomMask_] |= kTwoBits[h >> 57];
     }
     std::sort(order.begin(), order.end());
     std::vector<Entry> sorted;

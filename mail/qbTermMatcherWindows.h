@@ -15,6 +15,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -67,14 +68,16 @@ private:
         std::memcpy(&v, p, 8);
         return v;
     }
-    // A window's hash: bits 40 and up pick a byte of the bit table, the six below them which
-    // two bits of that byte the window sets.
+    // A window's hash: bits 40 and up pick an entry of the bit table, the top seven which two
+    // bits of that entry the window sets.
     static uint64_t hashOf(uint64_t key, const Group& g) { return key * g.multiplier; }
-    bool mayHold(uint64_t h) const
+    // Zero when both bits of the hash are set in the table.
+    static uint32_t missing(const uint16_t* bloom, size_t bloomMask, uint64_t h)
     {
-        const uint16_t bits = kTwoBits[(h >> 33) & 127];
-        return (bloom_[(h >> 40) & bloomMask_] & bits) == bits;
+        const uint32_t bits = kTwoBits[h >> 57];
+        return (bloom[(h >> 40) & bloomMask] & bits) ^ bits;
     }
+    bool mayHold(uint64_t h) const { return missing(bloom_.data(), bloomMask_, h) == 0; }
     // a and b hold the same length bytes; 8 to 16 bytes by two loads that may overlap.
     static bool same(const unsigned char* a, const unsigned char* b, size_t length)
     {
@@ -125,19 +128,28 @@ bool TqbTermWindows::scanGroup(const unsigned char* p, size_t n, uint32_t group,
 {
     const Group& g = groups_[group];
     size_t i = 0;
-    // Four positions at a time with one branch for all, while all four can load 8 bytes.
+    // Four positions at a time with one branch for all, while all four can load 8 bytes. What
+    // the test needs is held in locals, so that the look-ups of hits (which call out) do not
+    // make the compiler fetch it again at every step.
+    const uint16_t* bloom = bloom_.data();
+    const size_t bloomMask = bloomMask_;
+    const uint64_t mask = g.mask;
+    const uint64_t multiplier = g.multiplier;
+    const auto missingAt = [&](size_t at) { return missing(bloom, bloomMask, (load(p + at) & mask) * multiplier); };
     for (; i + 11 <= n; i += 4) {
-        bool any = false;
-        for (size_t j = 0; j < 4; ++j) any |= mayHold(hashOf(load(p + i + j) & g.mask, g));
-        if (!any) continue;
-        for (size_t j = 0; j < 4; ++j) {  // start the look-ups of all four at once
-            const uint64_t h = hashOf(load(p + i + j) & g.mask, g);
-            if (mayHold(h)) __builtin_prefetch(g.entries.data() + g.dir[bucketOf(h, g)]);
+        // Each of the four is below 2^16, so the product is zero exactly when one of them is.
+        const uint64_t product = uint64_t{missingAt(i)} * missingAt(i + 1) * missingAt(i + 2) * missingAt(i + 3);
+        if (product != 0) continue;
+        unsigned hits = 0;
+        for (unsigned j = 0; j < 4; ++j) hits |= unsigned{missingAt(i + j) == 0} << j;
+        for (unsigned m = hits; m; m &= m - 1) {  // start the look-ups of all hits at once
+            const uint64_t h = (load(p + i + std::countr_zero(m)) & mask) * multiplier;
+            __builtin_prefetch(g.entries.data() + g.dir[bucketOf(h, g)]);
         }
-        for (size_t j = 0; j < 4; ++j) {  // rare: hash again rather than keep the hashes
-            const uint64_t key = load(p + i + j) & g.mask;
-            const uint64_t h = hashOf(key, g);
-            if (mayHold(h) && verify(p, n, i + j, group, key, h, found)) return true;
+        for (unsigned m = hits; m; m &= m - 1) {  // rare: hash again rather than keep the hashes
+            const size_t at = i + static_cast<size_t>(std::countr_zero(m));
+            const uint64_t key = load(p + at) & mask;
+            if (verify(p, n, at, group, key, key * multiplier, found)) return true;
         }
     }
     // The last positions (fewer than 11 bytes left): read from a zero-filled copy of them,
