@@ -89,6 +89,13 @@ void TObjectList::Clear()
     std::vector<TObject*> items;
     items.swap(items_);
     if (!ownsObjects_) return;
+    // Members are almost always held once: a sorted copy finds that without a node per member.
+    std::vector<TObject*> sorted(items);
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) {
+        for (auto it = items.rbegin(); it != items.rend(); ++it) delete *it;
+        return;
+    }
     std::unordered_set<TObject*> freed;
     freed.reserve(items.size());
     for (auto it = items.rbegin(); it != items.rend(); ++it)

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-uint64_t TLEReader::Take(size_t n)
+uint64_t TLEReader::takeChecked(size_t n)
 {
     const std::string_view b = Bytes(n);
     uint64_t v = 0;

@@ -43,7 +43,17 @@ public:
     uint64_t Offset() const noexcept { return base_ + pos_; }
 
 private:
-    uint64_t Take(size_t n);
+    // Inline while the bytes are there (the decoders of record heads and entry tables read
+    // millions of fields); the rest goes through Bytes and its failure.
+    uint64_t Take(size_t n)
+    {
+        if (!Ok() || n > Left()) return takeChecked(n);
+        uint64_t v = 0;
+        for (size_t i = n; i > 0; --i) v = (v << 8) | data_[pos_ + i - 1];
+        pos_ += n;
+        return v;
+    }
+    uint64_t takeChecked(size_t n);
 
     const unsigned char* data_;
     size_t size_;

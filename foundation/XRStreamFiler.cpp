@@ -159,12 +159,12 @@ TXRStreamFilerGroup::TItemRead TXRStreamFilerGroup::ReadItem(TXRStream& containe
             container.ReadEntryString(Name, recordIndex, 0, stored, nullptr, InnerRaise);
             if (!TextFilterAccepts(stored)) return TItemRead::Filtered;
         }
-        std::string bytes;
-        container.ReadEntryString(Name, recordIndex, 1, bytes, nullptr, InnerRaise);
-        TMemoryStream text(std::move(bytes));
+        container.ReadEntryString(Name, recordIndex, 1, itemText_, nullptr, InnerRaise);
+        TMemoryStream text(std::move(itemText_));
         check(AfterReadObjectText(text, InnerRaise), xeRead, "item");
         text.SetPosition(0);
         item = loadItem(text.DataString(), text, recordIndex);
+        itemText_ = text.TakeData();
         check(AfterReadItem(item, InnerRaise), xeRead, "item");
         check(ReadItemData(item, container, recordIndex, EntrySelection, nullptr), xeRead, "item data");
         return TItemRead::Read;

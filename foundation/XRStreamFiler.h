@@ -69,6 +69,8 @@ public:
 
 private:
     TObject* loadItem(const std::string& text, TStream& stream, int recordIndex);
+
+    std::string itemText_;  // the last item's object text as read (its room serves the next)
 };
 
 class TXRStreamFiler : public TXFiler {

@@ -90,6 +90,13 @@ void TMemoryStream::Clear()
     pos_ = 0;
 }
 
+std::string TMemoryStream::TakeData()
+{
+    std::string taken = std::move(data_);
+    Clear();
+    return taken;
+}
+
 void TMemoryStream::LoadFromStream(TStream& source)
 {
     source.SetPosition(0);

@@ -46,6 +46,8 @@ public:
     int64_t Size() override { return static_cast<int64_t>(data_.size()); }
 
     void Clear();
+    // Moves the content out and leaves the stream empty (to reuse the string's room).
+    std::string TakeData();
     const char* Memory() const { return data_.data(); }
     char* Memory() { return data_.data(); }
     // The whole content as a string of bytes.

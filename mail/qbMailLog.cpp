@@ -5,7 +5,6 @@
 
 #include "foundation/Win1252.h"
 #include "net/MailDate.h"
-#include "mail/qbWatchedList.h"
 #include "mail/qbFilterBase.h"
 
 QB_IMPLEMENT_CLASS(TqbMarkFilterOptions, TPersistent)
@@ -55,13 +54,12 @@ const TDateTime kDateToRead = std::numeric_limits<TDateTime>::quiet_NaN();
 }
 
 TqbMailLogItem::TqbMailLogItem()
-    : header_(std::make_unique<TqbWatchedStringList>(false, TDuplicates::dupAccept,
-                                                     [this] {
-                                                         if (!cache_) return;
-                                                         cache_->HeaderText.reset();
-                                                         cache_->Header.reset();
-                                                         cache_->HeaderAnswers.Version = 0;
-                                                     }))
+    : header_(false, TDuplicates::dupAccept, [this] {
+          if (!cache_) return;
+          cache_->HeaderText.reset();
+          cache_->Header.reset();
+          cache_->HeaderAnswers.Version = 0;
+      })
 {
     MDate = loadScopes > 0 ? kDateToRead : NowDateTime();
 }
@@ -146,7 +144,7 @@ void TqbMailLogItem::Assign(const TPersistent* source)
     FilterAction = src->FilterAction;
     FilterTerm = src->FilterTerm;
     AutoReply = src->AutoReply;
-    header_->SetText(src->header_->Text());
+    header_.SetText(src->header_.Text());
     Marked = src->Marked;
     Deleted = src->Deleted;
     Friend = src->Friend;
@@ -187,7 +185,7 @@ std::string_view TqbMailLogItem::FoldedField(TqbTestField field) const
 const std::string& TqbMailLogItem::HeaderText() const
 {
     std::optional<std::string>& text = cache().HeaderText;
-    if (!text) text = header_->Text();
+    if (!text) text = header_.Text();
     return *text;
 }
 

@@ -25,6 +25,7 @@
 #include "foundation/XTypes.h"
 #include "mail/qbFilterTypes.h"
 #include "mail/qbHeaderTermIndex.h"
+#include "mail/qbWatchedList.h"
 
 class TKvXSkinTFilterBase;
 class TKvXSkinTCustomFilterBase;
@@ -107,7 +108,7 @@ public:
     std::string FilterTerm;       // the term that acted
     bool AutoReply = false;
     int32_t RFltID = 0;           // FilterID of the deciding word-list filter; 0 otherwise
-    TStringList* MHeader() const { return header_.get(); }  // stored only while Flag is true
+    TStringList* MHeader() const { return &header_; }  // stored only while Flag is true
 
     // --- Run-time fields, not stored ---
     bool Marked = false;
@@ -161,7 +162,7 @@ private:
     TqbResultAction walk(TKvXSkinTFilterBase& filter, bool headersOnly, TqbFilterAction& action, std::string& term);
 
     std::array<std::string, qbTestFieldCount> fields_;
-    std::unique_ptr<TStringList> header_;
+    mutable TqbWatchedStringList header_;  // a part of the item: one allocation less per message
     std::string messageText_;
     std::string partialText_;
     std::unique_ptr<TqbMarkFilterOptions> markOptions_;

@@ -226,6 +226,27 @@ TEST(TObjectListTest, ClearFreesAnObjectListedTwiceOnce)
     EXPECT_EQ(TCountingItem::alive, 0);
 }
 
+// Clear frees the members from the last to the first, with or without one held twice.
+TEST(TObjectListTest, ClearFreesFromTheLastMemberToTheFirst)
+{
+    struct TNoted : TObject {
+        TNoted(std::vector<int>& log, int n) : log_(log), n_(n) {}
+        ~TNoted() override { log_.push_back(n_); }
+        std::vector<int>& log_;
+        int n_;
+    };
+    for (const bool withTwice : {false, true}) {
+        std::vector<int> freed;
+        TObjectList owning(true);
+        auto* first = new TNoted(freed, 0);
+        owning.Add(first);
+        for (int n = 1; n < 5; ++n) owning.Add(new TNoted(freed, n));
+        if (withTwice) owning.Add(first);
+        owning.Clear();
+        EXPECT_EQ(freed, (withTwice ? std::vector<int>{0, 4, 3, 2, 1} : std::vector<int>{4, 3, 2, 1, 0}));
+    }
+}
+
 TEST(TObjectListTest, OwnershipSwitch)
 {
     TCountingItem::alive = 0;
@@ -286,6 +307,19 @@ TEST(TComponentTest, UniqueComponentNameEndsAlways)
     EXPECT_EQ(name, "");
     EXPECT_EQ(XError.GetCode(), xeUnspecified);
     XError.Clear();
+}
+
+TEST(TMemoryStreamTest, TakeDataLeavesAnEmptyStreamThatWritesAnew)
+{
+    TMemoryStream s(std::string("object text"));
+    s.SetPosition(6);
+    EXPECT_EQ(s.TakeData(), "object text");
+    EXPECT_EQ(s.Size(), 0);
+    EXPECT_EQ(s.Position(), 0);
+    s.WriteString("new");
+    EXPECT_EQ(s.DataString(), "new");
+    EXPECT_EQ(s.TakeData(), "new");
+    EXPECT_EQ(s.TakeData(), "");
 }
 
 TEST(TXStoredStreamTest, DataPropertyRoundTripAndAssign)

@@ -369,6 +369,13 @@ TEST_F(ContainerTest, LittleEndianCursorAndBounds)
     EXPECT_EQ(r.U8(), 0) << "the first error sticks";
     EXPECT_NE(r.Error().find("offset 111"), std::string::npos);
 
+    TLEReader exact(b.data(), 7);  // the last read ends at the last byte
+    EXPECT_EQ(exact.U8(), 1);
+    EXPECT_EQ(exact.U16(), 0x0302);
+    EXPECT_EQ(exact.U32(), 0x07060504u);
+    EXPECT_TRUE(exact.Ok());
+    EXPECT_EQ(exact.Left(), 0u);
+
     EXPECT_TRUE(RangeFits(uint64_t{10}, uint64_t{5}, uint64_t{15}));
     EXPECT_FALSE(RangeFits(uint64_t{10}, uint64_t{6}, uint64_t{15}));
     EXPECT_FALSE(RangeFits(UINT64_MAX - 1, uint64_t{4}, UINT64_MAX)) << "no wrap-around";
