@@ -13,6 +13,7 @@
 #include "foundation/XLanguage.h"
 #include "foundation/XSafeFormat.h"
 #include "foundation/XStrUtils.h"
+#include "foundation/gui/XMessageForm.h"
 #include "foundation/gui/XQtStrings.h"
 #include "mail/KvPOP3.h"
 #include "mail/qbAccount.h"
@@ -161,7 +162,7 @@ void TMainForm::AccStatusChanged(TObject* sender)
     SetProgressAction(*this, SenderAccount(sender), action);
 }
 
-void TMainForm::AccAuthenticationNeeded(TObject* /*sender*/)
+void TMainForm::AccAuthenticationNeeded(TObject* sender)
 {
     // An automatic run asks nobody: the account ends as aborted.
     if (autoRunInProgress || !Accounts->POP3()) return;
@@ -173,6 +174,9 @@ void TMainForm::AccAuthenticationNeeded(TObject* /*sender*/)
     } else {
         TXLoginDialog dialog;
         dialog.UserName = user;
+        // The title names the account: several accounts may log in with the same user name.
+        if (const TqbAccountItem* account = SenderAccount(sender))
+            dialog.SetCaption(ApplicationTitle() + " - " + account->Name);
         runLoginDialog = &dialog;
         ok = dialog.Execute();
         runLoginDialog = nullptr;

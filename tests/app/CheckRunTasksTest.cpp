@@ -5,6 +5,7 @@
 // Marked, Skip Account, Esc and the close box of the progress window, a quit while the login
 // dialog is open, and a damaged message log kept aside.
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -364,6 +365,7 @@ TEST_F(CheckRunTasksTest, QuitWhileTheLoginDialogIsOpenCancelsItAndClosesAfterTh
     TqbAccountItem* next = AddAccount("Next", "good", Password);
     bool closeRefused = false;
     std::string userShown;
+    std::string titleShown;
     QTimer watch;
     watch.setInterval(10);
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -371,6 +373,7 @@ TEST_F(CheckRunTasksTest, QuitWhileTheLoginDialogIsOpenCancelsItAndClosesAfterTh
         if (!dialog || !dialog->LoginForm() || !dialog->LoginForm()->isVisible()) return;
         watch.stop();
         userShown = dialog->UserEdit()->text().toStdString();
+        titleShown = dialog->LoginForm()->windowTitle().toStdString();
         dialog->PasswordEdit()->setText(QString::fromLatin1(Password));
         qbtest::SaveScreen(*dialog->LoginForm(), "CheckRunTasksTest", "LoginInRun");
         closeRefused = !form->FormCloseQuery();
@@ -378,6 +381,8 @@ TEST_F(CheckRunTasksTest, QuitWhileTheLoginDialogIsOpenCancelsItAndClosesAfterTh
     watch.start();
     RunManually();
     EXPECT_EQ(userShown, "login");
+    // Which account asks: the user name alone may be the same for several.
+    EXPECT_EQ(titleShown, QGuiApplication::applicationDisplayName().toStdString() + " - Login");
     EXPECT_TRUE(closeRefused);
     EXPECT_EQ(form->runLoginDialog, nullptr);
     EXPECT_FALSE(form->checkInProgress);
