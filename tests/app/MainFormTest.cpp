@@ -269,6 +269,9 @@ TEST_F(MainFormTest, StoredRollUpStatesReplaceARollUpForWantOfRoom)
     });
     Make();
     ASSERT_TRUE(form->Tray->Open());
+    // Without an account the delayed data load opens the accounts window; on a busy machine
+    // it comes inside the event turn below and would wait there.
+    CloseModals();
     ASSERT_TRUE(form->isVisible());
     ASSERT_TRUE(form->DeletedPanel->RollUpState());
     ASSERT_TRUE(form->AccountPanel->RollUpState());
