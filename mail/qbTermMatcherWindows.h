@@ -136,22 +136,35 @@ bool TqbTermWindows::scanGroup(const unsigned char* p, size_t n, uint32_t group,
     const uint64_t mask = g.mask;
     const uint64_t multiplier = g.multiplier;
     const auto missingAt = [&](size_t at) { return missing(bloom, bloomMask, (load(p + at) & mask) * multiplier); };
+    // The hits of a block are looked up after the next block is tested, so that their
+    // prefetched entries have arrived by then.
+    unsigned pending = 0;
+    size_t pendingAt = 0;
+    const auto lookUpPending = [&] {
+        for (unsigned m = pending; m; m &= m - 1) {
+            const size_t at = pendingAt + static_cast<size_t>(std::countr_zero(m));
+            const uint64_t key = load(p + at) & mask;  // rare: hash again rather than keep the hashes
+            if (verify(p, n, at, group, key, key * multiplier, found)) return true;
+        }
+        return false;
+    };
     for (; i + 11 <= n; i += 4) {
         // Each of the four is below 2^16, so the product is zero exactly when one of them is.
         const uint64_t product = uint64_t{missingAt(i)} * missingAt(i + 1) * missingAt(i + 2) * missingAt(i + 3);
-        if (product != 0) continue;
+        if (product != 0 && pending == 0) continue;
         unsigned hits = 0;
-        for (unsigned j = 0; j < 4; ++j) hits |= unsigned{missingAt(i + j) == 0} << j;
-        for (unsigned m = hits; m; m &= m - 1) {  // start the look-ups of all hits at once
-            const uint64_t h = (load(p + i + std::countr_zero(m)) & mask) * multiplier;
-            __builtin_prefetch(g.entries.data() + g.dir[bucketOf(h, g)]);
+        if (product == 0) {
+            for (unsigned j = 0; j < 4; ++j) hits |= unsigned{missingAt(i + j) == 0} << j;
+            for (unsigned m = hits; m; m &= m - 1) {  // start the look-ups of all hits at once
+                const uint64_t h = (load(p + i + std::countr_zero(m)) & mask) * multiplier;
+                __builtin_prefetch(g.entries.data() + g.dir[bucketOf(h, g)]);
+            }
         }
-        for (unsigned m = hits; m; m &= m - 1) {  // rare: hash again rather than keep the hashes
-            const size_t at = i + static_cast<size_t>(std::countr_zero(m));
-            const uint64_t key = load(p + at) & mask;
-            if (verify(p, n, at, group, key, key * multiplier, found)) return true;
-        }
+        if (lookUpPending()) return true;
+        pending = hits;
+        pendingAt = i;
     }
+    if (lookUpPending()) return true;
     // The last positions (fewer than 11 bytes left): read from a zero-filled copy of them,
     // windows only where they fit.
     unsigned char tail[24] = {};
