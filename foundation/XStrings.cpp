@@ -1,5 +1,6 @@
 // TStrings: the operations every string list has, built on the primitives of a descendant.
 #include <algorithm>
+#include <cstring>
 
 #include "foundation/Win1252.h"
 #include "foundation/XStreams.h"
@@ -144,21 +145,31 @@ std::string TStrings::Text() const
 void TStrings::SetText(std::string_view text)
 {
     std::vector<TStringItem> lines;
-    // Room for every line at once: line breaks are LF, CR, or CR LF.
+    const char* const begin = text.data();
+    const size_t size = text.size();
+    // Room for every line at once: line breaks are LF, CR LF, or (rarely) CR alone.
     size_t breaks = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++breaks;
+    for (size_t at = 0; at < size; ++at) {
+        const void* lf = std::memchr(begin + at, '\n', size - at);
+        if (!lf) break;
+        ++breaks;
+        at = static_cast<size_t>(static_cast<const char*>(lf) - begin);
     }
     lines.reserve(breaks + 1);
+    // Each line ends at its first CR or LF; a CR right before an LF ends it with the LF.
     size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c != '\r' && c != '\n') continue;
-        lines.push_back({std::string(text.substr(start, i - start)), nullptr});
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
+    while (start < size) {
+        const void* lf = std::memchr(begin + start, '\n', size - start);
+        size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - begin) : size;
+        size_t next = lf ? end + 1 : size;
+        if (const void* cr = std::memchr(begin + start, '\r', end - start)) {
+            const size_t at = static_cast<size_t>(static_cast<const char*>(cr) - begin);
+            if (!(lf && at + 1 == end)) next = at + 1;
+            end = at;
+        }
+        lines.push_back({std::string(text.substr(start, end - start)), nullptr});
+        start = next;
     }
-    if (start < text.size()) lines.push_back({std::string(text.substr(start)), nullptr});
     Updating(*this, [&] {
         Clear();
         AddItems(std::move(lines));

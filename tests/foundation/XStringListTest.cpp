@@ -155,6 +155,12 @@ TEST(StringList, TextSplitsAtEveryLineBreak)
         {"a\n\rb", {"a", "", "b"}},
         {"a\r\n\r\n", {"a", ""}},
         {std::string("x\0y\n", 4), {std::string("x\0y", 3)}},
+        {"a\r", {"a"}},
+        {"\r\r\n", {"", ""}},
+        {"a\r\rb\n\n", {"a", "", "b", ""}},
+        {"\n", {""}},
+        {std::string(70, 'x') + "\r" + std::string(80, 'y') + "\r\n" + std::string(90, 'z') + "\n\r",
+         {std::string(70, 'x'), std::string(80, 'y'), std::string(90, 'z'), ""}},
     };
     for (const Case& c : cases) {
         TStringList l;
