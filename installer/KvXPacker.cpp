@@ -81,9 +81,6 @@ void AddImport(TKvXInstall& setup, const TKvXPackImport& i)
     setup.Objects.Add(o);
 }
 
-// "major.minor" of a version text.
-std::string MajorMinor(const int32_t version[4]) { return std::to_string(version[0]) + "." + std::to_string(version[1]); }
-
 }  // namespace
 
 TKvXPackDescription QuellboxPackage(const std::string& version, const std::string& quellbox,
@@ -111,17 +108,22 @@ TKvXPackDescription QuellboxPackage(const std::string& version, const std::strin
         d.Components.push_back({"Notice sounds",
                                 "The sounds Quellbox can play when new mail has arrived and when a check has failed.",
                                 false, kSoundsComponent, 0});
-    // An installed copy in the default folder, up to this version, is the previous installation;
-    // its prebuilt filters and language files come along when they are not in the package.
-    TKvXPackSearch search;
-    search.FileName = d.DefaultFolder + "\\quellbox";
-    search.MaxVersion = version;
-    d.Searches.push_back(search);
-    TKvXPackImport import;
-    import.Masks = "*.flt;*qb.xlg";
-    import.VersionFrom = "0.0";
-    import.VersionTo = MajorMinor(d.Version);
-    d.Imports.push_back(import);
+    // An installed copy of an earlier generation in the default folder is the previous
+    // installation: it is not installed over (the setup asks for another folder), and its
+    // prebuilt filters and language files come along when they are not in the package. A copy
+    // of this generation is simply installed over.
+    if (d.Version[0] > 0) {
+        const std::string previous = std::to_string(d.Version[0] - 1);  // the generation before
+        TKvXPackSearch search;
+        search.FileName = d.DefaultFolder + "\\quellbox";
+        search.MaxVersion = previous + ".99999.99999.99999";
+        d.Searches.push_back(search);
+        TKvXPackImport import;
+        import.Masks = "*.flt;*qb.xlg";
+        import.VersionFrom = "0.0";
+        import.VersionTo = previous + ".99999";
+        d.Imports.push_back(import);
+    }
     // Plain paths: the uninstaller takes these lines as they are.
     d.CleanFolders = {"<install>", "<appdata>Korvane/Quellbox/"};
     return d;

@@ -108,8 +108,9 @@ inline constexpr uint8_t kSoundsComponent = 1;
 // The description of the Quellbox package: payloads quellbox and kvuinst3 (the programs or
 // their stand-ins) and the files shipped beside them, each copied to "<install>" + its name;
 // component 0 "Quellbox" (fixed) and, when sounds are given, component 1 with the sound files;
-// the copyright and welcome texts; the search for an installed copy in the default folder and
-// the import of its prebuilt filters and language files; the install folder and the data
+// the copyright and welcome texts; the search for an installed copy of an earlier major version
+// in the default folder and the import of its prebuilt filters and language files (none for
+// major version 0); the install folder and the data
 // folder as folders to clean. Readme and licence are the caller's (kvpack reads them from
 // files).
 TKvXPackDescription QuellboxPackage(const std::string& version, const std::string& quellbox,

@@ -2,7 +2,8 @@
 // uninstall log, without windows: the files, versions and modes, the shell links, the
 // uninstall entry, the log, a second install over the first, the autostart entry of the
 // installed program, and a machine that after the uninstall holds what it held before; an
-// upgrade into another folder that imports the user's files of the earlier one.
+// upgrade from an earlier major version into another folder that imports the user's files of
+// the earlier one.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -154,10 +155,15 @@ TEST_F(EndToEndTest, InstallTwiceThenUninstall)
     const int records = first.Objects.Count();
     EXPECT_GT(records, 15);
 
-    // A second install over the first: the same key, one log with no record twice.
+    // A second install over the first: the same key, one log with no record twice. The first
+    // is of the same major version, so it is no previous installation, and its program (here
+    // changed, with the same version) is replaced.
+    const std::string installedProgram = ReadFile(Install() + "quellbox");
+    WriteVersioned(Install() + "quellbox", "5.0.0.0");
     ResetState();
     ASSERT_TRUE(InstallPackage());
-    EXPECT_EQ(kvinst::MacroOld, Install());  // the first install is found
+    EXPECT_EQ(kvinst::MacroOld, "");
+    EXPECT_EQ(ReadFile(Install() + "quellbox"), installedProgram);
     {
         platform::TRegistry reg(platform::HKEY_CURRENT_USER);
         std::vector<std::string> keys;
@@ -208,6 +214,8 @@ TEST_F(EndToEndTest, UpgradeIntoAnotherFolderImportsTheUsersFiles)
 {
     ASSERT_TRUE(fs::exists(kPackage)) << kPackage;
     ASSERT_TRUE(InstallPackage());
+    // The first install stands for one of the generation before: its program carries a 4.x version.
+    WriteVersioned(Install() + "quellbox", "4.2.0.7");
     // The user's own prebuilt filter and language file beside the first install, and one of
     // each that the new folder holds already.
     WriteFile(Install() + "mine.flt", "my filter");
@@ -220,6 +228,8 @@ TEST_F(EndToEndTest, UpgradeIntoAnotherFolderImportsTheUsersFiles)
     ResetState();
     ASSERT_TRUE(InstallPackage(other, true));
     EXPECT_EQ(kvinst::MacroOld, Install());
+    EXPECT_EQ(kvinst::OldVersion.Major, 4u);
+    EXPECT_EQ(kvinst::OldVersion.Minor, 2u);
     EXPECT_TRUE(fs::is_regular_file(other + "quellbox"));
     EXPECT_EQ(ReadFile(other + "mine.flt"), "my filter");
     EXPECT_EQ(ReadFile(other + "deqb.xlg"), "my language");

@@ -275,12 +275,12 @@ TEST_F(PackerTest, QuellboxPackageContents)
         EXPECT_EQ(f->Component, sound ? kSoundsComponent : 0) << f->FileName;
     }
 
-    // The search for an installed copy in the default folder, up to this version.
+    // The search for an installed copy of an earlier major version in the default folder.
     const auto searches = OfClass<TKvXInstFolderSearchVersionObject>(s.Searches);
     ASSERT_EQ(searches.size(), 1u);
     EXPECT_EQ(searches[0]->FileName, "<pf>Korvane\\Quellbox\\quellbox");
     EXPECT_EQ(searches[0]->MinVersion, "0.0.0.0");
-    EXPECT_EQ(searches[0]->MaxVersion, "5.1.0.2");
+    EXPECT_EQ(searches[0]->MaxVersion, "4.99999.99999.99999");
     EXPECT_EQ(searches[0]->SearchKind, kSearchPrevious);
     // The import of the earlier version's prebuilt filters and language files, keeping the new ones.
     const auto imports = OfClass<TKvXInstCopyFilesObject>(s.Imports);
@@ -289,9 +289,55 @@ TEST_F(PackerTest, QuellboxPackageContents)
     EXPECT_EQ(imports[0]->Folder, "<install>");
     EXPECT_EQ(imports[0]->Masks, "*.flt;*qb.xlg");
     EXPECT_EQ(imports[0]->OverwriteMode, 1);
-    EXPECT_EQ(GetTagValue("upgrade", imports[0]->Text), "0.0;5.1");
+    EXPECT_EQ(GetTagValue("upgrade", imports[0]->Text), "0.0;4.99999");
     ASSERT_EQ(s.Imports.Count(), 1);
     ASSERT_EQ(s.Texts.Count(), 6);  // data, readme, license, copyright, welcome, publisher
+}
+
+// Only a copy of an earlier major version is the previous installation (upgraded into another
+// folder, with the import); a copy of the package's own major version, older, the same or
+// newer, is installed over. A package of major version 0 has nothing earlier to look for.
+TEST_F(PackerTest, QuellboxPackageTakesOnlyEarlierGenerationsForPrevious)
+{
+    WriteVersioned(root.Path() + "bin/quellbox", "5.1.0.2");
+    WriteVersioned(root.Path() + "bin/kvuinst3", "5.1.0.2");
+    struct Case {
+        const char* package;
+        const char* installed;
+        bool previous;
+    };
+    const Case cases[] = {
+        {"5.1.0.2", "4.5.0.0", true},      {"5.1.0.2", "4.99999.0.0", true}, {"5.1.0.2", "0.0.0.0", true},
+        {"5.1.0.2", "5.0.0.0", false},     {"5.1.0.2", "5.1.0.2", false},    {"5.1.0.2", "5.7.0.0", false},
+        {"5.1.0.2", "6.0.0.0", false},     {"12.3.0.0", "11.8.0.0", true},   {"12.3.0.0", "2.0.0.0", true},
+        {"12.3.0.0", "12.0.0.0", false},   {"1.0.0.0", "0.9.0.0", true},     {"1.0.0.0", "1.0.0.0", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.package) + " over " + c.installed);
+        TKvXPackDescription d =
+            QuellboxPackage(c.package, root.Path() + "bin/quellbox", root.Path() + "bin/kvuinst3", {});
+        TKvXInstall s;
+        ASSERT_NO_FATAL_FAILURE(WriteAndLoad(d, s));
+        const auto searches = OfClass<TKvXInstFolderSearchVersionObject>(s.Searches);
+        ASSERT_EQ(searches.size(), 1u);
+        const TKvVersion installed = StrToKvVersion(c.installed);
+        EXPECT_EQ(searches[0]->Matches(installed, true), c.previous);
+        EXPECT_EQ(searches[0]->Matches(installed, false), c.previous);
+        // The import takes the files of whatever the search finds.
+        const std::string from = root.Path() + "old-" + c.package + "-" + c.installed + "/";
+        const std::string to = root.Path() + "new-" + c.package + "-" + c.installed + "/";
+        WriteFile(from + "mine.flt", "my filter");
+        fs::create_directories(to);
+        kvinst::MacroOld = from;
+        kvinst::MacroInstall = to;
+        kvinst::OldVersion = installed;
+        s.Import();
+        EXPECT_EQ(fs::exists(to + "mine.flt"), c.previous);
+    }
+
+    TKvXPackDescription first = QuellboxPackage("0.9.0.0", root.Path() + "bin/quellbox", root.Path() + "bin/kvuinst3", {});
+    EXPECT_TRUE(first.Searches.empty());
+    EXPECT_TRUE(first.Imports.empty());
 }
 
 // Variants of the description as the wizard's tests need them, each with what the setup data

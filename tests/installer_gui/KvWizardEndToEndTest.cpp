@@ -2,8 +2,9 @@
 // Finish) and taken off again through the uninstall window, started with the log that the
 // uninstall entry names: afterwards the machine holds what it held before, but for the
 // parent folders and keys and the uninstaller's copy with its language file, which stay on
-// purpose. A second install over the first goes through the upgrade pages when the package
-// imports older data.
+// purpose. A second install of the same version goes into the proposed folder of the first and
+// replaces its files; one beside an earlier major version goes through the upgrade pages when
+// the package imports older data.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -90,10 +91,26 @@ TEST_F(WizardEndToEndTest, InstallThroughTheWizardsAndRemoveAgain)
 
     EXPECT_TRUE(shown.Shown.empty());
 
-    // Again, beside the first (its folder holds the earlier version, which the folder page
+    // Again, the same version: the folder page takes the proposed folder of the first install
+    // without a word, and the install replaces the program there (here changed, same version).
+    {
+        const std::string installed = ReadFile(install + "quellbox");
+        WriteVersioned(install + "quellbox", "5.0.0.0");
+        const std::vector<int> again = RunSetup();
+        EXPECT_EQ(std::count(again.begin(), again.end(), int(TSetupForm::pgFolder)), 1);
+        EXPECT_EQ(std::count(again.begin(), again.end(), int(TSetupForm::pgUpgrade)), 0);
+        EXPECT_EQ(again.back(), int(TSetupForm::pgFinish));
+        EXPECT_EQ(MacroInstall, install);
+        EXPECT_EQ(ReadFile(install + "quellbox"), installed);
+    }
+    for (const ShownMessage& m : shown.Shown) ADD_FAILURE() << "message: " << m.Text;
+    shown.Shown.clear();
+
+    // Once more, beside an earlier major version in the first folder (which the folder page
     // refuses): the upgrade page comes when the package imports older data (the import runs
     // inside its Next).
     {
+        WriteVersioned(install + "quellbox", "4.2.0.7");
         ResetState();
         TSetupForm probe({"-setup", "-s:0", "-f:" + kPackage});
         ASSERT_TRUE(probe.ReadSetup({}));
