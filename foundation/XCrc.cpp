@@ -1,7 +1,6 @@
 #include "foundation/XCrc.h"
 
 #include <libdeflate.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -16,17 +15,10 @@ constexpr int64_t kCrcBlock = 8192;
 uint32_t Crc32Update(uint32_t crc, const void* buffer, int64_t size) noexcept
 {
     if (size <= 0 || buffer == nullptr) return crc;
-    return static_cast<uint32_t>(
-        crc32_z(crc, static_cast<const Bytef*>(buffer), static_cast<z_size_t>(size)));
+    return libdeflate_crc32(crc, buffer, static_cast<size_t>(size));
 }
 
 uint32_t Crc32Of(const void* buffer, int64_t size) noexcept { return Crc32Update(0, buffer, size); }
-
-uint32_t Crc32OfFast(const void* buffer, int64_t size) noexcept
-{
-    if (size <= 0 || buffer == nullptr) return 0;
-    return libdeflate_crc32(0, buffer, static_cast<size_t>(size));
-}
 
 bool CalcCRC32(const void* buffer, int64_t size, uint32_t& crc, bool raise)
 {

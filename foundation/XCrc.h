@@ -1,7 +1,8 @@
-// CRC-32 of buffers and stream ranges (the CRC of zlib and ZIP, computed by zlib's crc32),
-// and checks against an expected value. Every routine returns true on success, clears XError
-// when it succeeds and records code 10 (range could not be read) or 11 (mismatch) when it
-// fails; with raise true the failure raises EXError. GUI thread (XError).
+// CRC-32 of buffers and stream ranges (the CRC of zlib and ZIP; computed by libdeflate, which
+// gives zlib's values several times faster), and checks against an expected value. Every routine
+// returns true on success, clears XError when it succeeds and records code 10 (range could not be
+// read) or 11 (mismatch) when it fails; with raise true the failure raises EXError. GUI thread
+// (XError).
 #pragma once
 
 #include <cstdint>
@@ -12,9 +13,6 @@ class TStream;
 [[nodiscard]] uint32_t Crc32Of(const void* buffer, int64_t size) noexcept;
 // Continues a running CRC with size more bytes.
 [[nodiscard]] uint32_t Crc32Update(uint32_t crc, const void* buffer, int64_t size) noexcept;
-// The same CRC as Crc32Of, computed by libdeflate (several times faster on long buffers); for
-// checking what was read. Writers keep Crc32Of.
-[[nodiscard]] uint32_t Crc32OfFast(const void* buffer, int64_t size) noexcept;
 // The CRC of count bytes of stream from position, read in blocks of 8192 bytes, without
 // reporting; a range that runs past the end of the stream ends there. False (crc 0) for a
 // negative position or count and when the stream raises.

@@ -204,7 +204,7 @@ void TXQStream::ScanChainForAppend(TStream& in, std::string_view bytes, int64_t 
             if (!anyGroupId || groupId != lastGroupId) {
                 // A record whose group has no chunk (yet) names an id that new groups must not take.
                 if (!groups_.FindById(groupId) &&
-                    U32At(chunk + 4) == Crc32OfFast(chunk + kXRChunkPrefix, kXRRecordBodySize))
+                    U32At(chunk + 4) == Crc32Of(chunk + kXRChunkPrefix, kXRRecordBodySize))
                     GroupOfRecord(groupId);
                 if (groups_.FindById(groupId)) {
                     lastGroupId = groupId;
@@ -241,7 +241,7 @@ std::string TXQStream::ReadChunkBody(TStream& in, int64_t chunkPos, int64_t room
     if (room < headSize) Fail(xeChain, At(chunkPos) + what + " chunk larger than its unit");
     std::string body(static_cast<size_t>(bodySize), '\0');
     in.ReadBuffer(body.data(), bodySize);
-    if (Crc32OfFast(body.data(), bodySize) != crc) Fail(xeCrcMismatch, At(chunkPos) + what + " body CRC mismatch");
+    if (Crc32Of(body.data(), bodySize) != crc) Fail(xeCrcMismatch, At(chunkPos) + what + " body CRC mismatch");
     return body;
 }
 
@@ -277,14 +277,14 @@ void TXQStream::ScanRecord(std::string_view unit, int64_t chunkPos, uint32_t crc
     const int64_t room = static_cast<int64_t>(unit.size());
     if (room < kXRRecordHeadSize) Fail(xeChain, At(chunkPos) + "record chunk larger than its unit");
     const char* body = unit.data() + kXRChunkPrefix;
-    if (Crc32OfFast(body, kXRRecordBodySize) != crc) Fail(xeCrcMismatch, At(chunkPos) + "record body CRC mismatch");
+    if (Crc32Of(body, kXRRecordBodySize) != crc) Fail(xeCrcMismatch, At(chunkPos) + "record body CRC mismatch");
     TLEReader r(body, kXRRecordBodySize, static_cast<uint64_t>(chunkPos + kXRChunkPrefix));
     const TXRRecordBody b = XRDecodeRecordBody(r);
     const int64_t tableSize = kXREntrySize * b.Count;
     if (!RangeFits(kXRRecordHeadSize, tableSize, room))
         Fail(xeChain, At(chunkPos) + "entry table of " + std::to_string(b.Count) + " entries exceeds its unit");
     const char* table = unit.data() + kXRRecordHeadSize;
-    if (Crc32OfFast(table, tableSize) != b.TableCrc)
+    if (Crc32Of(table, tableSize) != b.TableCrc)
         Fail(xeCrcMismatch, "entry table CRC of the record at " + std::to_string(chunkPos));
 
     std::unique_ptr<TXRHeaderObject> rec(groups_.NewRecord());
@@ -342,7 +342,7 @@ void TXQStream::GetEntryBuffer(const TXRHeaderObject& record, int entryIndex, st
             buffer.assign(stored);
         }
     }
-    if (Crc32OfFast(buffer.data(), static_cast<int64_t>(buffer.size())) != e.Crc) {
+    if (Crc32Of(buffer.data(), static_cast<int64_t>(buffer.size())) != e.Crc) {
         buffer.clear();
         Fail(xeCrcMismatch, At(static_cast<int64_t>(offset)) + "entry CRC mismatch");
     }

@@ -74,9 +74,9 @@ TEST_F(CrcBlocksTest, Crc32CheckValuesAndRanges)
     EXPECT_EQ(crc, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(big.data()), 30000)));
 }
 
-// Reading checks stored CRCs with the faster routine: it must give zlib's value for every
-// length and alignment, or files written earlier would read as damaged.
-TEST_F(CrcBlocksTest, FastCrcGivesZlibsValue)
+// The CRC is computed by libdeflate: it must give zlib's value for every length and alignment,
+// or files written earlier would read as damaged.
+TEST_F(CrcBlocksTest, CrcGivesZlibsValue)
 {
     std::string bytes = SampleBytes((1u << 20) + 64);
     for (size_t i = 0; i < bytes.size(); i += 7) bytes[i] = static_cast<char>(i * 131u);  // all byte values
@@ -87,13 +87,13 @@ TEST_F(CrcBlocksTest, FastCrcGivesZlibsValue)
     for (const size_t length : lengths) {
         for (const size_t start : {0, 1, 3, 8, 13}) {
             const char* p = bytes.data() + start;
-            EXPECT_EQ(Crc32OfFast(p, static_cast<int64_t>(length)), zlibCrc(p, length))
+            EXPECT_EQ(Crc32Of(p, static_cast<int64_t>(length)), zlibCrc(p, length))
                 << "length " << length << " from " << start;
         }
     }
-    EXPECT_EQ(Crc32OfFast("123456789", 9), 0xCBF43926u);
-    EXPECT_EQ(Crc32OfFast(nullptr, 0), 0u);
-    EXPECT_EQ(Crc32OfFast(bytes.data(), -1), 0u);
+    EXPECT_EQ(Crc32Of("123456789", 9), 0xCBF43926u);
+    EXPECT_EQ(Crc32Of(nullptr, 0), 0u);
+    EXPECT_EQ(Crc32Of(bytes.data(), -1), 0u);
 }
 
 TEST_F(CrcBlocksTest, Crc32FailuresAndClearing)
