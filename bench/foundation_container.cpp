@@ -1,8 +1,9 @@
 // The chunked container on a message log: open and read every entry of logs of 1,000 to
 // 100,000 records (items_per_second: records), and append to logs of 1,000 to 100,000
 // records: the open of a file unchanged since this process appended to it (which takes the
-// chain end it kept), the 50 records alone, and open, no records or 50, and close of a file
-// changed since (whose open walks the whole chain).
+// chain end it kept), the 50 records alone, open, no records or 50, and close of a file
+// changed since (whose open walks the whole chain), and the same of a file that a previous
+// session appended to last (whose open takes the end stored with the file).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -119,6 +120,16 @@ void BM_Append50Records(benchmark::State& state)
     }
 }
 
+// Open for appending, records numbered from i on, close.
+void AppendRecords(const std::string& name, int records, int& i)
+{
+    TKvQStream c;
+    c.OpenFileAppend(14, name, 0, nullptr, DefaultRaise);
+    if (records > 0) c.AddGroup("Message Log", "", nullptr, DefaultRaise);
+    for (int k = 0; k < records; ++k) WriteRecord(c, i++);
+    c.Close();
+}
+
 // Everything: open for appending, no records or 50, close. The file was changed since this
 // process last appended to it (its end marker written anew), so the open walks the whole
 // chain, as the first append of a session does.
@@ -131,12 +142,29 @@ void BM_OpenAppendClose(benchmark::State& state)
         state.PauseTiming();
         log.Restore();
         state.ResumeTiming();
-        TKvQStream c;
-        c.OpenFileAppend(14, log.name, 0, nullptr, DefaultRaise);
-        if (records > 0) c.AddGroup("Message Log", "", nullptr, DefaultRaise);
-        for (int k = 0; k < records; ++k) WriteRecord(c, i++);
-        c.Close();
+        AppendRecords(log.name, records, i);
     }
+}
+
+// The same when the last append to the file was the previous session's and nothing touched the
+// file since: the process starts without a kept end (as a new one does), and the open takes
+// the end that the previous append stored with the file.
+void BM_OpenAppendCloseNextSession(benchmark::State& state)
+{
+    const WorkLog log(static_cast<int>(state.range(0)));
+    const int records = static_cast<int>(state.range(1));
+    const uint64_t storedBefore = TXQStream::ChainEndCounts().Stored;
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        log.Restore();
+        AppendRecords(log.name, 0, i);  // the previous session's last append, with nothing to add
+        TXQStream::ForgetKeptChainEnds();
+        state.ResumeTiming();
+        AppendRecords(log.name, records, i);
+    }
+    state.counters["stored_end_taken"] = static_cast<double>(TXQStream::ChainEndCounts().Stored - storedBefore) /
+                                         static_cast<double>(state.iterations());
 }
 
 }  // namespace
@@ -145,6 +173,10 @@ BENCHMARK(BM_OpenAndReadEveryEntry)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(be
 BENCHMARK(BM_OpenForAppend)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Append50Records)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAppendClose)
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 50}})
+    ->ArgNames({"records", "append"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAppendCloseNextSession)
     ->ArgsProduct({{1000, 10000, 100000}, {0, 50}})
     ->ArgNames({"records", "append"})
     ->Unit(benchmark::kMillisecond);

@@ -96,6 +96,16 @@ BENCHMARK(BM_ReadMailLog)
     ->ArgNames({"messages", "headers"})
     ->Unit(benchmark::kMillisecond);
 
+// Cuts the working copy of a log back to its size, with the end marker that an append wrote
+// over.
+void restoreWork(const std::string& work, uintmax_t size)
+{
+    std::filesystem::resize_file(work, size);
+    TFileStream f(work, fmOpenReadWrite);
+    f.SetPosition(static_cast<int64_t>(size) - 16);
+    f.WriteString(std::string("KvEQ") + std::string(12, '\0'));
+}
+
 // One run's append of 50 messages to a copy of the log, cut back to its size after each.
 void BM_AppendMailLog50(benchmark::State& state)
 {
@@ -107,12 +117,7 @@ void BM_AppendMailLog50(benchmark::State& state)
     fillLog(log, 0, 50);
     for (auto _ : state) {
         state.PauseTiming();
-        std::filesystem::resize_file(work, size);
-        {
-            TFileStream f(work, fmOpenReadWrite);  // the end marker that the append wrote over
-            f.SetPosition(static_cast<int64_t>(size) - 16);
-            f.WriteString(std::string("KvEQ") + std::string(12, '\0'));
-        }
+        restoreWork(work, size);
         state.ResumeTiming();
         TqbMailLogFiler filer;
         filer.Attach(&log);
@@ -122,9 +127,10 @@ void BM_AppendMailLog50(benchmark::State& state)
 }
 BENCHMARK(BM_AppendMailLog50)->Arg(1000)->Arg(10000)->Arg(100000)->ArgNames({"messages"})->Unit(benchmark::kMillisecond);
 
-// The same append when this process appended to the log before and nothing has touched it
-// since: the open takes the end of the chain it kept (the log during a session of checks).
-void BM_AppendMailLog50Again(benchmark::State& state)
+// The append of 50 messages to a log that an earlier append, with nothing to add, left as it
+// is; newProcess: that append was the previous session's, so this process keeps no end of its
+// own and the open takes the end stored with the file; else the open takes the end it kept.
+void appendAfterAnEarlierAppend(benchmark::State& state, bool newProcess)
 {
     const LogFile& file = logFile(static_cast<int>(state.range(0)));
     const std::string work = file.fileName + ".work";
@@ -132,29 +138,41 @@ void BM_AppendMailLog50Again(benchmark::State& state)
     const auto size = std::filesystem::file_size(work);
     TqbMailLogCollection log;
     fillLog(log, 0, 50);
-    const uint64_t takenBefore = TXQStream::ChainEndCounts().Taken;
+    const TXQStream::TChainEndCounts before = TXQStream::ChainEndCounts();
     for (auto _ : state) {
         state.PauseTiming();
-        std::filesystem::resize_file(work, size);
+        restoreWork(work, size);
         {
-            TFileStream f(work, fmOpenReadWrite);
-            f.SetPosition(static_cast<int64_t>(size) - 16);
-            f.WriteString(std::string("KvEQ") + std::string(12, '\0'));
-        }
-        {
-            TKvQStream earlier;  // the append of the previous check, with nothing to add
+            TKvQStream earlier;
             earlier.OpenFileAppend(xrmOpenOrCreate | xrmRead | xrmWrite, work, 0, nullptr, DefaultRaise);
             earlier.Close();
         }
+        if (newProcess) TXQStream::ForgetKeptChainEnds();
         state.ResumeTiming();
         TqbMailLogFiler filer;
         filer.Attach(&log);
         if (!filer.AppendToFile(work, nullptr, DefaultRaise)) state.SkipWithError("append failed");
     }
-    state.counters["kept_end_taken"] =
-        static_cast<double>(TXQStream::ChainEndCounts().Taken - takenBefore) / static_cast<double>(state.iterations());
+    const TXQStream::TChainEndCounts after = TXQStream::ChainEndCounts();
+    const auto perRun = [&](uint64_t n) { return static_cast<double>(n) / static_cast<double>(state.iterations()); };
+    state.counters["kept_end_taken"] = perRun(after.Taken - before.Taken);
+    state.counters["stored_end_taken"] = perRun(after.Stored - before.Stored);
     std::filesystem::remove(work);
 }
+
+// The first append of a session to the log that the previous session appended to last, with
+// nothing touching it since.
+void BM_AppendMailLog50NextSession(benchmark::State& state) { appendAfterAnEarlierAppend(state, true); }
+BENCHMARK(BM_AppendMailLog50NextSession)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->ArgNames({"messages"})
+    ->Unit(benchmark::kMillisecond);
+
+// The same append when this process appended to the log before and nothing has touched it
+// since (the log during a session of checks).
+void BM_AppendMailLog50Again(benchmark::State& state) { appendAfterAnEarlierAppend(state, false); }
 BENCHMARK(BM_AppendMailLog50Again)
     ->Arg(1000)
     ->Arg(10000)

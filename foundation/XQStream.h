@@ -12,7 +12,8 @@
 // Appending reads the index the same way (so group ids and names are known), then writes
 // the next unit over whatever followed the last complete one. The end of the chain and the
 // groups are kept per file when an append closes, and the next append open of the file
-// takes them instead of the walk while the file is unchanged (see XQStreamChainEnd.cpp).
+// takes them instead of the walk while the file is unchanged, in this process or a later one
+// (see XQStreamChainEnd.cpp).
 #pragma once
 
 #include "foundation/XRStream.h"
@@ -42,12 +43,17 @@ public:
     bool Pack(TStream& destination, TXProgressItem* progress, bool raise) override;
 
     // How often this process kept the end of a chain at the close of an append, and how often
-    // an append open took a kept end instead of walking the chain.
+    // an append open took a kept end instead of walking the chain (Stored: of those, how many
+    // came from the file itself, kept there by an earlier process).
     struct TChainEndCounts {
         uint64_t Kept = 0;
         uint64_t Taken = 0;
+        uint64_t Stored = 0;
     };
     static TChainEndCounts ChainEndCounts();
+    // Drops the ends this process keeps in memory, so the next append open of each file goes
+    // on as the first one of a new process would.
+    static void ForgetKeptChainEnds();
 
 protected:
     // Reads the chunk at chunkPos of the unit that ends at unitEnd into the index (bytes: the
@@ -83,12 +89,16 @@ protected:
     // Keeps the end of the chain for the next append open, when the chain is whole.
     void Closing() override;
     void keepChainEnd();
+    // Drops the end stored with the file (a reader found its chain damaged).
+    void ForgetStoredChainEnd();
     void Clear() override;
 
     // The chain ends at AppendPos with nothing half written: no unit begun and not finished.
     bool chainWhole_ = false;
     // A unit was finished since the open, so an end marker follows it.
     bool unitWritten_ = false;
+    // The unit whose next pointer leads to AppendPos (0: none, the chain is empty).
+    int64_t lastUnit_ = 0;
 };
 
 class TKvQStream : public TXQStream {

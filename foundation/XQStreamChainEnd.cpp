@@ -1,15 +1,25 @@
 // Append side of TXQStream: the end of the chain that an append open found or left behind,
-// kept per file so that the next append open of the same, unchanged file need not walk the
-// whole chain again.
+// kept so that the next append open of the same, unchanged file need not walk the whole
+// chain again.
 //
-// A file counts as unchanged when nothing has written, truncated, moved or deleted it since
-// it was last closed after an append open (the system's file change notices, inotify, which
-// see writes of this and every other process), its device, inode, size and times are those
-// seen then, and the 16 bytes at the kept end are still its end marker. Where notices cannot
-// be had, or were lost, or anything differs, the chain is walked as before: a chain damaged
-// since is never written past.
+// Within a process a file counts as unchanged when nothing has written, truncated, moved or
+// deleted it since it was last closed after an append open (the system's file change
+// notices, inotify, which see writes of this and every other process), its device, inode,
+// size and times are those seen then, and the 16 bytes at the kept end are still its end
+// marker. Where notices cannot be had, or were lost, or anything differs, the chain is
+// walked as before: a chain damaged since is never written past.
+//
+// For the first append of a later process the same end is also stored with the file itself,
+// in an extended attribute, when the append left the file ending in its end marker. It is
+// taken only when the file is the one it was stored for (inode), its size and modification
+// time (to the nanosecond; a file system that keeps whole seconds only is always walked) are
+// those seen at the close, the end marker is still last and the next pointer before it still
+// leads to it. Every write of the file moves its modification time, so what was changed
+// since is walked. A reader that finds the chain broken drops the stored end. File systems
+// without extended attributes just walk.
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <map>
@@ -18,6 +28,8 @@
 #include <tuple>
 #include <vector>
 
+#include "foundation/XCrc.h"
+#include "foundation/XLECursor.h"
 #include "foundation/XQStream.h"
 
 namespace {
@@ -41,12 +53,109 @@ struct TChainEnd {
     timespec Modified{};
     timespec Changed{};
     std::string TagBase;
+    int64_t Start = 0;
+    uint64_t Inode = 0;
     int64_t AppendPos = 0;
+    int64_t LastUnit = 0;
     bool EndMarked = false;
     std::vector<TKeptGroup> Groups;
     int Watch = -1;
     uint64_t Generation = 0;
 };
+
+// ---- the end stored with the file ----
+
+constexpr const char* kStoredEndName = "user.quellbox.chain-end";
+constexpr uint32_t kStoredEndMagic = 0x31454351;  // "QCE1"
+// More than any log's groups need; a larger end is not stored (the next process walks).
+constexpr size_t kMaxStoredEnd = 2048;
+
+std::string EncodeStoredEnd(const TChainEnd& e)
+{
+    TLEWriter w;
+    w.U8(static_cast<uint8_t>(e.TagBase.size()));
+    w.Bytes(e.TagBase);
+    w.U64(static_cast<uint64_t>(e.Start));
+    w.U64(e.Inode);
+    w.U64(static_cast<uint64_t>(e.Size));
+    w.U64(static_cast<uint64_t>(e.Modified.tv_sec));
+    w.U64(static_cast<uint64_t>(e.Modified.tv_nsec));
+    w.U64(static_cast<uint64_t>(e.AppendPos));
+    w.U64(static_cast<uint64_t>(e.LastUnit));
+    w.U32(static_cast<uint32_t>(e.Groups.size()));
+    for (const TKeptGroup& g : e.Groups) {
+        w.U64(g.Position);
+        w.U8(g.Loaded ? 1 : 0);
+        w.U32(g.Body.DataCrc);
+        w.U32(g.Body.Id);
+        w.U32(static_cast<uint32_t>(g.Body.Name.size()));
+        w.Bytes(g.Body.Name);
+        w.U8(g.Body.Deleted);
+        w.U64(g.Body.DataSize);
+        w.U32(static_cast<uint32_t>(g.Data.size()));
+        w.Bytes(g.Data);
+    }
+    TLEWriter out;
+    out.U32(kStoredEndMagic);
+    out.U32(Crc32Of(w.Data().data(), static_cast<int64_t>(w.Size())));
+    out.Bytes(w.Data());
+    return out.Data();
+}
+
+// False for anything but a whole, intact value of this layout.
+bool DecodeStoredEnd(std::string_view bytes, TChainEnd& e)
+{
+    TLEReader head(bytes);
+    if (head.U32() != kStoredEndMagic) return false;
+    const uint32_t crc = head.U32();
+    if (!head.Ok() || Crc32Of(bytes.data() + 8, static_cast<int64_t>(bytes.size() - 8)) != crc) return false;
+    TLEReader r(bytes.substr(8));
+    e.TagBase = std::string(r.Bytes(r.U8()));
+    e.Start = static_cast<int64_t>(r.U64());
+    e.Inode = r.U64();
+    e.Size = static_cast<int64_t>(r.U64());
+    e.Modified.tv_sec = static_cast<time_t>(r.U64());
+    e.Modified.tv_nsec = static_cast<long>(r.U64());
+    e.AppendPos = static_cast<int64_t>(r.U64());
+    e.LastUnit = static_cast<int64_t>(r.U64());
+    const uint32_t count = r.U32();
+    if (!r.Ok() || count > r.Left()) return false;
+    e.Groups.resize(count);
+    for (TKeptGroup& g : e.Groups) {
+        g.Position = r.U64();
+        g.Loaded = r.U8() != 0;
+        g.Body.DataCrc = r.U32();
+        g.Body.Id = r.U32();
+        g.Body.Name = std::string(r.Bytes(r.U32()));
+        g.Body.Deleted = r.U8();
+        g.Body.DataSize = r.U64();
+        g.Data = std::string(r.Bytes(r.U32()));
+    }
+    e.EndMarked = true;
+    return r.Ok() && r.Left() == 0;
+}
+
+// The end stored with the open file fd, when there is one of this layout.
+bool LoadStoredEnd(int fd, TChainEnd& e)
+{
+    std::string value(kMaxStoredEnd, '\0');
+    const ssize_t n = ::fgetxattr(fd, kStoredEndName, value.data(), value.size());
+    if (n <= 0) return false;
+    value.resize(static_cast<size_t>(n));
+    return DecodeStoredEnd(value, e);
+}
+
+// Stores the end with the file when a later process may take it; else drops what an earlier
+// close stored. Failures leave the next process to walk.
+void StoreEnd(int fd, const TChainEnd& e)
+{
+    if (e.EndMarked && e.Start + e.AppendPos + kXRMarkerSize == e.Size && e.Modified.tv_nsec != 0) {
+        const std::string value = EncodeStoredEnd(e);
+        if (value.size() <= kMaxStoredEnd && ::fsetxattr(fd, kStoredEndName, value.data(), value.size(), 0) == 0)
+            return;
+    }
+    ::fremovexattr(fd, kStoredEndName);
+}
 
 // A handful of files are appended to (the message log, the filter log); more are dropped.
 constexpr size_t kMaxKeptEnds = 16;
@@ -134,29 +243,52 @@ TChangeWatch& changeWatch()
 bool TXQStream::RestoreChainEnd()
 {
     if (!file_ || stream_ != file_.get()) return false;
+    const int fd = file_->Handle();
     struct stat st {};
-    if (::fstat(file_->Handle(), &st) != 0) return false;
+    if (::fstat(fd, &st) != 0) return false;
     TChainEnd end;
+    bool inMemory = false;
     {
         std::lock_guard<std::mutex> lock(keptMutex());
         const auto it = keptEnds().find(TChainKey{st.st_dev, st.st_ino, start_});
-        if (it == keptEnds().end()) return false;
-        if (changeWatch().ChangedSince(it->second.Watch, it->second.Generation)) {
-            keptEnds().erase(it);
-            return false;
+        if (it != keptEnds().end()) {
+            if (changeWatch().ChangedSince(it->second.Watch, it->second.Generation)) {
+                keptEnds().erase(it);
+                return false;
+            }
+            end = it->second;
+            inMemory = true;
         }
-        end = it->second;
     }
-    if (end.TagBase != tagBase_ || end.Size != static_cast<int64_t>(st.st_size) ||
-        !sameTime(end.Modified, st.st_mtim) || !sameTime(end.Changed, st.st_ctim))
+    if (inMemory) {
+        if (end.TagBase != tagBase_ || end.Size != static_cast<int64_t>(st.st_size) ||
+            !sameTime(end.Modified, st.st_mtim) || !sameTime(end.Changed, st.st_ctim))
+            return false;
+    } else if (!LoadStoredEnd(fd, end) || end.TagBase != tagBase_ || end.Start != start_ ||
+               end.Inode != static_cast<uint64_t>(st.st_ino) || end.Size != static_cast<int64_t>(st.st_size) ||
+               end.Modified.tv_nsec == 0 || !sameTime(end.Modified, st.st_mtim) ||
+               start_ + end.AppendPos + kXRMarkerSize != end.Size) {
         return false;
+    }
     if (end.EndMarked) {
         const std::string marker = XREncodeEnd(tags_.EQ);
         std::string unit(marker.size(), '\0');
-        if (::pread(file_->Handle(), unit.data(), unit.size(), start_ + end.AppendPos) !=
-                static_cast<ssize_t>(unit.size()) ||
+        if (::pread(fd, unit.data(), unit.size(), start_ + end.AppendPos) != static_cast<ssize_t>(unit.size()) ||
             unit != marker)
             return false;
+    }
+    if (!inMemory) {
+        // The next pointer before the end must still lead to it.
+        if (end.LastUnit == 0) {
+            if (end.AppendPos != kXRFileHeaderSize) return false;
+        } else {
+            const std::string next = XREncodeNext(tags_.NQ, static_cast<uint64_t>(end.AppendPos));
+            std::string unit(next.size(), '\0');
+            if (end.LastUnit < kXRFileHeaderSize || end.LastUnit >= end.AppendPos ||
+                ::pread(fd, unit.data(), unit.size(), start_ + end.LastUnit) != static_cast<ssize_t>(unit.size()) ||
+                unit != next)
+                return false;
+        }
     }
     for (const TKeptGroup& kept : end.Groups) {
         std::unique_ptr<TXRGroupObject> g(groups_.NewGroup());
@@ -168,10 +300,12 @@ bool TXQStream::RestoreChainEnd()
         groups_.AddGroup(g.release());
     }
     appendPos_ = end.AppendPos;
+    lastUnit_ = end.LastUnit;
     endSeen_ = end.EndMarked;
     chainWhole_ = true;
     std::lock_guard<std::mutex> lock(keptMutex());
     ++keptTaken().Taken;
+    if (!inMemory) ++keptTaken().Stored;
     return true;
 }
 
@@ -179,6 +313,7 @@ void TXQStream::Clear()
 {
     chainWhole_ = false;
     unitWritten_ = false;
+    lastUnit_ = 0;
     TXRStream::Clear();
 }
 
@@ -194,19 +329,27 @@ void TXQStream::Closing()
 
 void TXQStream::keepChainEnd()
 {
+    const int fd = file_->Handle();
     struct stat st {};
-    if (::fstat(file_->Handle(), &st) != 0) return;
+    if (::fstat(fd, &st) != 0) return;
     TChainEnd end;
     end.Size = static_cast<int64_t>(st.st_size);
     end.Modified = st.st_mtim;
-    end.Changed = st.st_ctim;
     end.TagBase = tagBase_;
+    end.Start = start_;
+    end.Inode = static_cast<uint64_t>(st.st_ino);
     end.AppendPos = appendPos_;
+    end.LastUnit = lastUnit_;
     end.EndMarked = endSeen_ || unitWritten_;
     for (int i = 0; i < groups_.Count(); ++i) {
         const TXRGroupObject* g = groups_.Group(i);
         end.Groups.push_back(TKeptGroup{g->Position, g->Loaded, g->Body, g->Data.DataString()});
     }
+    // Storing the end changes the file's times of change (not of modification): read them
+    // after it, so the end kept in memory still matches.
+    StoreEnd(fd, end);
+    if (::fstat(fd, &st) != 0) return;
+    end.Changed = st.st_ctim;
     const TChainKey key{st.st_dev, st.st_ino, start_};
     std::lock_guard<std::mutex> lock(keptMutex());
     end.Watch = changeWatch().Mark(file_->Handle());
@@ -221,6 +364,17 @@ void TXQStream::keepChainEnd()
     if (ends.size() >= kMaxKeptEnds && ends.find(key) == ends.end()) ends.erase(ends.begin());
     ends[key] = std::move(end);
     ++keptTaken().Kept;
+}
+
+void TXQStream::ForgetStoredChainEnd()
+{
+    if (file_ && stream_ == file_.get()) ::fremovexattr(file_->Handle(), kStoredEndName);
+}
+
+void TXQStream::ForgetKeptChainEnds()
+{
+    std::lock_guard<std::mutex> lock(keptMutex());
+    keptEnds().clear();
 }
 
 TXQStream::TChainEndCounts TXQStream::ChainEndCounts()

@@ -100,6 +100,7 @@ bool TXQStream::ReadIndex(TXProgressItem* progress)
         return false;
     }
     appendPos_ = kXRFileHeaderSize;
+    lastUnit_ = 0;
     try {
         if (appendMode_ && RestoreChainEnd()) {
             if (!endSeen_) XError.SetFirstError(xeNoEndMarker, 0, std::string(), false);
@@ -144,6 +145,9 @@ bool TXQStream::ReadIndex(TXProgressItem* progress)
             }
         }
     } catch (const std::exception& e) {
+        // A chain found broken: an end stored with the file must not spare the next append
+        // the walk that finds it too.
+        ForgetStoredChainEnd();
         XError.SetFirstError(xeChain, 0, e.what(), false);
         return false;
     }
@@ -196,6 +200,7 @@ void TXQStream::ScanChainForAppend(TStream& in, std::string_view bytes, int64_t 
         const int64_t chunkPos = unit + kXRMarkerSize;
         if (offset < static_cast<uint64_t>(chunkPos + kXRChunkPrefix))
             Fail(xeChain, At(unit) + "next offset " + std::to_string(offset) + " does not lie past its unit");
+        lastUnit_ = unit;
         const int64_t room = static_cast<int64_t>(offset) - chunkPos;
         const char* chunk = base + chunkPos;
         const uint32_t chunkTag = U32At(chunk);

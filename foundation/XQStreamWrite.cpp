@@ -31,6 +31,7 @@ void TXQStream::WriteNext(int64_t offset)
 {
     stream_->SetPosition(start_ + appendPos_);
     stream_->WriteString(XREncodeNext(tags_.NQ, static_cast<uint64_t>(offset)));
+    lastUnit_ = appendPos_;
     appendPos_ = offset;
     WriteEnd(appendPos_);
     chainWhole_ = true;

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include "ContainerTestUtil.h"
 #include "foundation/XErrors.h"
@@ -518,28 +520,38 @@ TEST_F(ContainerDamageTest, Files)
     std::filesystem::remove_all(dir);
 }
 
-// An append open takes the end of the chain that the last append of this process left, but
-// only while nothing has touched the file since: every change, also one that keeps its size
-// and comes at once, sends it back to the walk, with the walk's outcome.
-TEST(ContainerChainEndTest, AnAppendTakesTheKeptEndOnlyWhileTheFileIsUnchanged)
-{
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "qb_container_chain_end";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    const std::string name = (dir / "quellbox.log").string();
-    const auto append = [&](const std::string& text) {
+// Three appends to a log file ("a", "b", "c"), then a change, then a fourth ("d").
+class ContainerChainEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = std::filesystem::path(::testing::TempDir()) / "qb_container_chain_end";
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        name_ = (dir_ / "quellbox.log").string();
+    }
+    void TearDown() override
+    {
+        std::filesystem::remove_all(dir_);
+        XError.Clear();
+    }
+
+    bool Append(const std::string& text) const
+    {
         TKvQStream a;
-        const bool ok = a.OpenFileAppend(xrmOpenOrCreate | xrmRead | xrmWrite, name, 0, nullptr, DefaultRaise) &&
+        const bool ok = a.OpenFileAppend(xrmOpenOrCreate | xrmRead | xrmWrite, name_, 0, nullptr, DefaultRaise) &&
                         a.AddGroup("G", "", nullptr, DefaultRaise) && a.AddRecord("G", 4, 1, nullptr, DefaultRaise) &&
                         a.WriteEntryString(-4, text, nullptr, DefaultRaise) && a.EndRecord(nullptr, DefaultRaise);
         a.Close();
         return ok;
-    };
-    const auto texts = [&](int32_t& code) {
+    }
+    // The texts a reader finds, and the code its open leaves.
+    std::vector<std::string> Texts(int32_t& code) const
+    {
         TKvQStream r;
         std::vector<std::string> out;
         XError.Clear();
-        if (r.OpenFile(xrmRead, name, 0, nullptr, DefaultRaise)) {
+        if (r.OpenFile(xrmRead, name_, 0, nullptr, DefaultRaise)) {
             const TXRGroupObject* g = r.Groups().FindByName("G");
             for (int i = 0; g && i < g->Records.Count(); ++i) {
                 std::string t;
@@ -549,90 +561,194 @@ TEST(ContainerChainEndTest, AnAppendTakesTheKeptEndOnlyWhileTheFileIsUnchanged)
         }
         code = XError.GetCode();
         return out;
-    };
-    const auto overwrite = [&](size_t at, const std::string& bytes) {
-        TFileStream f(name, fmOpenReadWrite);
+    }
+    void Overwrite(size_t at, const std::string& bytes) const
+    {
+        TFileStream f(name_, fmOpenReadWrite);
         f.SetPosition(static_cast<int64_t>(at));
         f.WriteString(bytes);
-    };
-    using Texts = std::vector<std::string>;
+    }
+    std::string Bytes() const
+    {
+        TMemoryStream m;
+        m.LoadFromFile(name_);
+        return m.DataString();
+    }
+    // Writes "a", "b", "c" to a new log; where the end marker stood after the group chunk and
+    // after each append.
+    std::vector<int64_t> WriteThree() const
+    {
+        std::filesystem::remove(name_);
+        std::vector<int64_t> ends;
+        for (const char* t : {"a", "b", "c"}) {
+            EXPECT_TRUE(Append(t)) << XError.GetMessage();
+            ends.push_back(static_cast<int64_t>(std::filesystem::file_size(name_)) - 16);
+        }
+        ends.insert(ends.begin(), static_cast<int64_t>(U64At(Bytes(), 107 + 8)));
+        return ends;
+    }
+
+    std::filesystem::path dir_;
+    std::string name_;
+};
+
+using TextList = std::vector<std::string>;
+
+constexpr const char* kStoredEnd = "user.quellbox.chain-end";
+
+timespec ModifiedOf(const std::string& name)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(name.c_str(), &st), 0);
+    return st.st_mtim;
+}
+
+void SetModified(const std::string& name, timespec t)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, t};
+    EXPECT_EQ(::utimensat(AT_FDCWD, name.c_str(), times, 0), 0);
+}
+
+// An append open takes the end of the chain that the last append left instead of walking
+// the chain, but only while nothing has touched the file since; every change sends it back
+// to the walk, with the walk's outcome. In the same process the end kept in memory serves
+// (the file's change notices see every change, also one that keeps the size and comes at
+// once); in a later process the end stored with the file, while it is the same file, of the
+// same size and modification time, and still ends in that end.
+TEST_F(ContainerChainEndTest, AnAppendTakesTheKeptEndOnlyWhileTheFileIsUnchanged)
+{
+    {
+        TFileStream probe(name_, fmCreate);
+    }
+    const bool attributes = ::setxattr(name_.c_str(), "user.qb_probe", "1", 1, 0) == 0;
+
     struct Case {
         const char* what;
         std::function<void(const std::string& before, const std::vector<int64_t>& ends)> change;
+        // In a later process: the change came a moment after the append, so the file's
+        // modification time moved on (as it does for every write that does not come within
+        // the same tick of the file system's clock).
+        bool timeMoves;
         bool taken;        // the kept end serves the next append
         int32_t appended;  // the code the next append leaves (0: appended)
-        Texts after;       // what a reader finds after it
+        TextList after;    // what a reader finds after it
+        bool onStoredEnd = false;  // the change works on the stored end itself
+    };
+    const auto attribute = [&](const std::string& file, std::string& value) {
+        value.assign(4096, '\0');
+        const ssize_t n = ::getxattr(file.c_str(), kStoredEnd, value.data(), value.size());
+        ASSERT_GT(n, 20);
+        value.resize(static_cast<size_t>(n));
     };
     const std::vector<Case> cases = {
-        {"nothing", [](const std::string&, const std::vector<int64_t>&) {}, true, xeSuccess, {"a", "b", "c", "d"}},
+        {"nothing", [](const std::string&, const std::vector<int64_t>&) {}, false, true, xeSuccess,
+         {"a", "b", "c", "d"}},
         {"a flipped byte in a next pointer in the middle",
          [&](const std::string& before, const std::vector<int64_t>& ends) {
              const size_t at = static_cast<size_t>(ends[1]) + 10;
-             overwrite(at, std::string(1, static_cast<char>(before[at] ^ 1)));
+             Overwrite(at, std::string(1, static_cast<char>(before[at] ^ 1)));
          },
-         false, xeCrcMismatch, {}},
+         true, false, xeCrcMismatch, {}},
         {"rewritten whole at once with one byte flipped",
          [&](const std::string& before, const std::vector<int64_t>& ends) {
              std::string damaged = before;
              damaged[static_cast<size_t>(ends[1]) + 10] ^= 1;
-             TFileStream f(name, fmCreate);
+             TFileStream f(name_, fmCreate);
              f.WriteString(damaged);
          },
-         false, xeCrcMismatch, {}},
+         true, false, xeCrcMismatch, {}},
         {"cut back to an earlier end with its end marker",
          [&](const std::string&, const std::vector<int64_t>& ends) {
-             std::filesystem::resize_file(name, static_cast<uintmax_t>(ends[2] + 16));
-             overwrite(static_cast<size_t>(ends[2]), std::string("KvEQ") + std::string(12, '\0'));
+             std::filesystem::resize_file(name_, static_cast<uintmax_t>(ends[2] + 16));
+             Overwrite(static_cast<size_t>(ends[2]), std::string("KvEQ") + std::string(12, '\0'));
          },
-         false, xeSuccess, {"a", "b", "d"}},
+         true, false, xeSuccess, {"a", "b", "d"}},
         {"the end marker torn",
          [&](const std::string&, const std::vector<int64_t>& ends) {
-             overwrite(static_cast<size_t>(ends[3]), std::string("Kv\x01\x02", 4));
+             Overwrite(static_cast<size_t>(ends[3]), std::string("Kv\x01\x02", 4));
          },
-         false, xeSuccess, {"a", "b", "c", "d"}},
+         true, false, xeSuccess, {"a", "b", "c", "d"}},
         {"replaced by a copy",
          [&](const std::string& before, const std::vector<int64_t>&) {
-             const std::string copy = name + ".new";
+             const std::string copy = name_ + ".new";
              {
                  TFileStream f(copy, fmCreate);
                  f.WriteString(before);
              }
-             std::filesystem::rename(copy, name);
+             std::filesystem::rename(copy, name_);
          },
-         false, xeSuccess, {"a", "b", "c", "d"}},
+         true, false, xeSuccess, {"a", "b", "c", "d"}},
+        {"replaced by a copy with its attributes and times",
+         [&](const std::string& before, const std::vector<int64_t>&) {
+             const std::string copy = name_ + ".new";
+             {
+                 TFileStream f(copy, fmCreate);
+                 f.WriteString(before);
+             }
+             std::string value;
+             attribute(name_, value);
+             ASSERT_EQ(::setxattr(copy.c_str(), kStoredEnd, value.data(), value.size(), 0), 0);
+             SetModified(copy, ModifiedOf(name_));
+             std::filesystem::rename(copy, name_);
+         },
+         false, false, xeSuccess, {"a", "b", "c", "d"}, true},
+        {"the stored end damaged",
+         [&](const std::string&, const std::vector<int64_t>&) {
+             std::string value;
+             attribute(name_, value);
+             value[value.size() - 3] ^= 0x40;
+             ASSERT_EQ(::setxattr(name_.c_str(), kStoredEnd, value.data(), value.size(), 0), 0);
+         },
+         false, false, xeSuccess, {"a", "b", "c", "d"}, true},
+        {"damaged within the same tick, then read",
+         [&](const std::string& before, const std::vector<int64_t>& ends) {
+             const timespec t = ModifiedOf(name_);
+             const size_t at = static_cast<size_t>(ends[1]) + 10;
+             Overwrite(at, std::string(1, static_cast<char>(before[at] ^ 1)));
+             SetModified(name_, t);
+             int32_t code = -1;
+             Texts(code);
+             EXPECT_EQ(code, xeCrcMismatch);
+         },
+         false, false, xeCrcMismatch, {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::filesystem::remove(name);
-        std::vector<int64_t> ends;  // where the end marker stood after each append
-        for (const char* t : {"a", "b", "c"}) {
-            ASSERT_TRUE(append(t)) << XError.GetMessage();
-            ends.push_back(static_cast<int64_t>(std::filesystem::file_size(name)) - 16);
-        }
-        std::string before;
-        {
-            TMemoryStream m;
-            m.LoadFromFile(name);
-            before = m.DataString();
-        }
-        // The first unit's end: the group chunk.
-        ends.insert(ends.begin(), static_cast<int64_t>(U64At(before, 107 + 8)));
-        c.change(before, ends);
-        const uint64_t taken = TXQStream::ChainEndCounts().Taken;
-        XError.Clear();
-        const bool ok = append("d");
-        EXPECT_EQ(ok, c.appended == xeSuccess) << XError.GetMessage();
-        if (!ok) {
-            EXPECT_EQ(XError.GetCode(), c.appended);
-        }
-        EXPECT_EQ(TXQStream::ChainEndCounts().Taken - taken, c.taken ? 1u : 0u);
-        if (ok) {
-            int32_t code = -1;
-            EXPECT_EQ(texts(code), c.after);
-            EXPECT_EQ(code, xeSuccess);
+    for (const bool laterProcess : {false, true}) {
+        SCOPED_TRACE(laterProcess ? "in a later process" : "in the same process");
+        if (laterProcess && !attributes)
+            GTEST_SKIP() << "this file system keeps no extended attributes: a later process walks the chain";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            if (c.onStoredEnd && !attributes) continue;
+            const std::vector<int64_t> ends = WriteThree();
+            if (laterProcess) TXQStream::ForgetKeptChainEnds();
+            const timespec appended = ModifiedOf(name_);
+            c.change(Bytes(), ends);
+            if (laterProcess && c.timeMoves) SetModified(name_, {appended.tv_sec + 1, appended.tv_nsec});
+            const TXQStream::TChainEndCounts before = TXQStream::ChainEndCounts();
+            XError.Clear();
+            const bool ok = Append("d");
+            EXPECT_EQ(ok, c.appended == xeSuccess) << XError.GetMessage();
+            if (!ok) {
+                EXPECT_EQ(XError.GetCode(), c.appended);
+            }
+            const TXQStream::TChainEndCounts now = TXQStream::ChainEndCounts();
+            EXPECT_EQ(now.Taken - before.Taken, c.taken ? 1u : 0u);
+            EXPECT_EQ(now.Stored - before.Stored, c.taken && laterProcess ? 1u : 0u);
+            if (ok) {
+                int32_t code = -1;
+                EXPECT_EQ(Texts(code), c.after);
+                EXPECT_EQ(code, xeSuccess);
+                // The end that append left serves the next process in turn.
+                if (attributes) {
+                    TXQStream::ForgetKeptChainEnds();
+                    const uint64_t stored = TXQStream::ChainEndCounts().Stored;
+                    ASSERT_TRUE(Append("e")) << XError.GetMessage();
+                    EXPECT_EQ(TXQStream::ChainEndCounts().Stored - stored, 1u);
+                    EXPECT_EQ(Texts(code).back(), "e");
+                }
+            }
         }
     }
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
