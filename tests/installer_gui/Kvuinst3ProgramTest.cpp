@@ -1,6 +1,8 @@
 // The built kvuinst3 under Xvfb: started by the setup launcher script on a package it shows
 // the start window with the package's languages; started under its own name on a log that
-// does not exist it says so and ends. Windows are found by title and driven with xdotool.
+// does not exist it says so and ends. Windows are found by title and driven with xdotool. A
+// start that ends at once because the program could not connect to the display is tried
+// again.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,8 +44,9 @@ bool OnPath(const char* tool)
 // A process started with the test's environment plus the given variables.
 class Process {
 public:
+    // errorFile: where its standard error goes (empty: the test's own).
     Process(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
-            const std::vector<int>& keepFds = {})
+            const std::vector<int>& keepFds = {}, const std::string& errorFile = {})
     {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) env.emplace_back(*e);
@@ -60,6 +64,8 @@ public:
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
         for (int fd : keepFds) posix_spawn_file_actions_adddup2(&fa, fd, fd);  // clears FD_CLOEXEC
+        if (!errorFile.empty())
+            posix_spawn_file_actions_addopen(&fa, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (::posix_spawnp(&pid_, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&fa);
     }
@@ -72,18 +78,33 @@ public:
     }
     bool Started() const { return pid_ > 0; }
     pid_t Pid() const { return pid_; }
+    // True once it has ended (its exit code in code, as Wait gives it).
+    bool Ended(int& code)
+    {
+        if (pid_ <= 0) return true;
+        int st = 0;
+        const pid_t r = ::waitpid(pid_, &st, WNOHANG);
+        if (r == 0 || (r < 0 && errno == EINTR)) return false;
+        pid_ = -1;
+        ended_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        code = ended_;
+        return true;
+    }
     // The exit code, or -1 when it did not exit normally.
     int Wait()
     {
+        if (pid_ <= 0) return ended_;
         int st = 0;
-        while (pid_ > 0 && ::waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
+        while (::waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
         }
         pid_ = -1;
-        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        ended_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        return ended_;
     }
 
 private:
     pid_t pid_ = -1;
+    int ended_ = 0;
 };
 
 // The output of a command line (its status in status).
@@ -120,6 +141,35 @@ protected:
     std::string FindWindow(const std::string& title)
     {
         return Shell("DISPLAY=" + display_ + " timeout 30 xdotool search --sync --onlyvisible --name '^" + title + "$' 2>/dev/null | head -1");
+    }
+    // Starts a program and waits up to seconds for its first window, titled title (its id in
+    // window, empty when none came). Now and then a program cannot connect to a display that
+    // was claimed just before and ends at once saying so; such a start is tried again, three
+    // times in all.
+    std::unique_ptr<Process> Start(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                                   const std::string& title, std::string& window, int seconds = 60)
+    {
+        std::unique_ptr<Process> program;
+        for (int attempt = 1;; ++attempt) {
+            const std::string errors = root_.Path() + "stderr" + std::to_string(attempt) + ".txt";
+            program = std::make_unique<Process>(args, env, std::vector<int>{}, errors);
+            window.clear();
+            if (!program->Started()) return program;
+            int code = 0;
+            bool ended = false;
+            for (int tenth = 0; tenth < seconds * 10 && window.empty() && !ended; ++tenth) {
+                window = Shell("DISPLAY=" + display_ + " xdotool search --onlyvisible --name '^" + title +
+                               "$' 2>/dev/null | head -1");
+                if (window.empty()) ended = program->Ended(code);
+                if (window.empty() && !ended) ::usleep(100000);
+            }
+            std::ifstream in(errors);
+            const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (!said.empty()) std::fputs(said.c_str(), stderr);
+            if (!window.empty() || !ended || said.find("could not connect to display") == std::string::npos ||
+                attempt == 3)
+                return program;
+        }
     }
     void Key(const std::string& id, const std::string& key)
     {
@@ -158,20 +208,20 @@ protected:
 TEST_F(Kvuinst3ProgramTest, TheLauncherStartsSetupAndCancelEndsIt)
 {
     const std::string package = MakePackage();
-    Process setup({"timeout", "120", kLauncher, kProgram, package}, env_);
-    ASSERT_TRUE(setup.Started());
-    const std::string window = FindWindow("Initializing Setup");
+    std::string window;
+    const auto setup = Start({"timeout", "120", kLauncher, kProgram, package}, env_, "Initializing Setup", window);
+    ASSERT_TRUE(setup->Started());
     ASSERT_FALSE(window.empty()) << "no start window";
     Key(window, "Escape");  // Cancel
-    EXPECT_EQ(setup.Wait(), 0);
+    EXPECT_EQ(setup->Wait(), 0);
 }
 
 TEST_F(Kvuinst3ProgramTest, TheWizardEndsThroughExitSetup)
 {
     const std::string package = MakePackage();
-    Process setup({"timeout", "120", kLauncher, kProgram, package}, env_);
-    ASSERT_TRUE(setup.Started());
-    const std::string start = FindWindow("Initializing Setup");
+    std::string start;
+    const auto setup = Start({"timeout", "120", kLauncher, kProgram, package}, env_, "Initializing Setup", start);
+    ASSERT_TRUE(setup->Started());
     ASSERT_FALSE(start.empty()) << "no start window";
     Key(start, "Return");  // Next: English, the package's proposal
     const std::string wizard = FindWindow("Installing: Quellbox");
@@ -180,7 +230,7 @@ TEST_F(Kvuinst3ProgramTest, TheWizardEndsThroughExitSetup)
     const std::string question = FindWindow("Exit Setup");
     ASSERT_FALSE(question.empty()) << "no question";
     Key(question, "Escape");  // the Exit Setup button is the cancel button
-    EXPECT_EQ(setup.Wait(), 0);
+    EXPECT_EQ(setup->Wait(), 0);
     EXPECT_FALSE(fs::exists(root_.Path() + "ProgramFiles/Korvane/Quellbox"));
 }
 
@@ -189,33 +239,56 @@ TEST_F(Kvuinst3ProgramTest, TheWizardEndsThroughExitSetup)
 TEST_F(Kvuinst3ProgramTest, TheStartWindowProposesThePackagesLanguage)
 {
     const std::string package = MakePackage(7);
-    Process setup({"timeout", "120", kLauncher, kProgram, package}, env_);
-    ASSERT_TRUE(setup.Started());
-    const std::string start = FindWindow("Setup wird vorbereitet");
+    std::string start;
+    const auto setup =
+        Start({"timeout", "120", kLauncher, kProgram, package}, env_, "Setup wird vorbereitet", start);
+    ASSERT_TRUE(setup->Started());
     ASSERT_FALSE(start.empty()) << "no start window in German";
     Key(start, "Escape");
-    EXPECT_EQ(setup.Wait(), 0);
+    EXPECT_EQ(setup->Wait(), 0);
 }
 
 TEST_F(Kvuinst3ProgramTest, SetupOnAMissingPackageSaysSo)
 {
-    Process setup({"timeout", "120", kLauncher, kProgram, root_.Path() + "missing.pkg"}, env_);
-    ASSERT_TRUE(setup.Started());
-    const std::string box = FindWindow("Error Starting Setup");
+    std::string box;
+    const auto setup =
+        Start({"timeout", "120", kLauncher, kProgram, root_.Path() + "missing.pkg"}, env_, "Error Starting Setup", box);
+    ASSERT_TRUE(setup->Started());
     ASSERT_FALSE(box.empty());
     Key(box, "Return");
-    EXPECT_EQ(setup.Wait(), 0);
+    EXPECT_EQ(setup->Wait(), 0);
 }
 
 TEST_F(Kvuinst3ProgramTest, TheUninstallerWithAMissingLogSaysSoAndEnds)
 {
     // The built program carries the uninstaller's own name.
-    Process uninstall({"timeout", "120", kProgram, "\"" + root_.Path() + "missing.ui3\""}, env_);
-    ASSERT_TRUE(uninstall.Started());
-    const std::string box = FindWindow("Error Starting Uninstall");
+    std::string box;
+    const auto uninstall = Start({"timeout", "120", kProgram, "\"" + root_.Path() + "missing.ui3\""}, env_,
+                                 "Error Starting Uninstall", box);
+    ASSERT_TRUE(uninstall->Started());
     ASSERT_FALSE(box.empty());
     Key(box, "Return");
-    EXPECT_EQ(uninstall.Wait(), 0);
+    EXPECT_EQ(uninstall->Wait(), 0);
+}
+
+// A start that could not connect to the display is tried again, and the next start's window
+// is the one the test gets.
+TEST_F(Kvuinst3ProgramTest, AStartThatCouldNotConnectToTheDisplayIsTriedAgain)
+{
+    const std::string flag = root_.Path() + "tried";
+    const std::string script = root_.Path() + "start.sh";
+    std::ofstream(script) << "#!/bin/sh\n"
+                             "if [ ! -e '" << flag << "' ]; then : > '" << flag << "'\n"
+                             "  echo 'qt.qpa.xcb: could not connect to display' >&2; exit 1; fi\n"
+                             "exec '" << kProgram << "' '\"" << root_.Path() << "missing.ui3\"'\n";
+    fs::permissions(script, fs::perms::owner_all);
+    std::string box;
+    const auto uninstall = Start({"timeout", "120", script}, env_, "Error Starting Uninstall", box);
+    EXPECT_TRUE(fs::exists(flag));
+    EXPECT_TRUE(fs::exists(root_.Path() + "stderr2.txt"));
+    ASSERT_FALSE(box.empty());
+    Key(box, "Return");
+    EXPECT_EQ(uninstall->Wait(), 0);
 }
 
 // The README's setup command on this build folder: it brings the package up to date and the
@@ -225,15 +298,14 @@ TEST_F(Kvuinst3ProgramTest, TheSetupCommandOpensTheBuiltPackage)
 {
     std::vector<std::string> env = env_;
     env.push_back("BUILD_DIR=" + std::string(QB_BUILD_DIR));
-    Process setup({"timeout", "240", kSetupCommand}, env);
-    ASSERT_TRUE(setup.Started());
     std::string wizard;
-    for (int i = 0; i < 6 && wizard.empty(); ++i) wizard = FindWindow("Installing: Quellbox");
+    const auto setup = Start({"timeout", "240", kSetupCommand}, env, "Installing: Quellbox", wizard, 180);
+    ASSERT_TRUE(setup->Started());
     ASSERT_FALSE(wizard.empty()) << "no wizard";
     Key(wizard, "Escape");
     const std::string question = FindWindow("Exit Setup");
     ASSERT_FALSE(question.empty()) << "no question";
     Key(question, "Escape");
-    EXPECT_EQ(setup.Wait(), 0);
+    EXPECT_EQ(setup->Wait(), 0);
     EXPECT_TRUE(fs::exists(std::string(QB_BUILD_DIR) + "/package/quellbox-setup.pkg"));
 }
