@@ -54,12 +54,7 @@ const TDateTime kDateToRead = std::numeric_limits<TDateTime>::quiet_NaN();
 }
 
 TqbMailLogItem::TqbMailLogItem()
-    : header_(false, TDuplicates::dupAccept, [this] {
-          if (!cache_) return;
-          cache_->HeaderText.reset();
-          cache_->Header.reset();
-          cache_->HeaderAnswers.Version = 0;
-      })
+    : header_(false, TDuplicates::dupAccept, [this] { headerChanged(); })
 {
     MDate = loadScopes > 0 ? kDateToRead : NowDateTime();
 }
@@ -97,6 +92,31 @@ void TqbMailLogItem::Publish(TPublisher<TqbMailLogItem>& p)
     // The message log keeps the header lines in an entry of their own and clears Flag.
     p.Object("MHeader", [](const TqbMailLogItem& o) -> TPersistent* { return o.MHeader(); })
         .StoredIf([](const TqbMailLogItem& o) { return o.Flag; });
+}
+
+void TqbMailLogItem::headerChanged() const
+{
+    if (!cache_) return;
+    cache_->HeaderText.reset();
+    cache_->Header.reset();
+    cache_->HeaderAnswers.Version = 0;
+}
+
+void TqbMailLogItem::SetStoredHeaderLines(std::string_view text)
+{
+    if (header_.Count() > 0) header_.Clear();
+    storedHeader_.assign(text);
+    headerStored_ = true;
+    headerChanged();
+}
+
+void TqbMailLogItem::splitStoredHeader() const
+{
+    // Taken out first: the list tells the item about its change while it is being set.
+    headerStored_ = false;
+    const std::string text = std::move(storedHeader_);
+    storedHeader_ = std::string();
+    header_.SetText(text);
 }
 
 void TqbMailLogItem::setField(TqbTestField f, const std::string& v)
@@ -144,7 +164,7 @@ void TqbMailLogItem::Assign(const TPersistent* source)
     FilterAction = src->FilterAction;
     FilterTerm = src->FilterTerm;
     AutoReply = src->AutoReply;
-    header_.SetText(src->header_.Text());
+    MHeader()->SetText(src->MHeader()->Text());
     Marked = src->Marked;
     Deleted = src->Deleted;
     Friend = src->Friend;
@@ -185,7 +205,7 @@ std::string_view TqbMailLogItem::FoldedField(TqbTestField field) const
 const std::string& TqbMailLogItem::HeaderText() const
 {
     std::optional<std::string>& text = cache().HeaderText;
-    if (!text) text = header_.Text();
+    if (!text) text = MHeader()->Text();
     return *text;
 }
 

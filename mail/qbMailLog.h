@@ -108,7 +108,16 @@ public:
     std::string FilterTerm;       // the term that acted
     bool AutoReply = false;
     int32_t RFltID = 0;           // FilterID of the deciding word-list filter; 0 otherwise
-    TStringList* MHeader() const { return &header_; }  // stored only while Flag is true
+    // Stored only while Flag is true.
+    TStringList* MHeader() const
+    {
+        if (headerStored_) splitStoredHeader();
+        return &header_;
+    }
+    // The header lines as a file keeps them (one text with its line breaks) take the place of
+    // MHeader's lines. The text is split into them on their first use: most messages of a
+    // loaded log are never looked at line by line.
+    void SetStoredHeaderLines(std::string_view text);
 
     // --- Run-time fields, not stored ---
     bool Marked = false;
@@ -159,10 +168,15 @@ public:
 
 private:
     void setField(TqbTestField f, const std::string& v);
+    void headerChanged() const;
+    void splitStoredHeader() const;
     TqbResultAction walk(TKvXSkinTFilterBase& filter, bool headersOnly, TqbFilterAction& action, std::string& term);
 
     std::array<std::string, qbTestFieldCount> fields_;
     mutable TqbWatchedStringList header_;  // a part of the item: one allocation less per message
+    // While headerStored_, header_ is empty and its lines are this text, not yet split.
+    mutable std::string storedHeader_;
+    mutable bool headerStored_ = false;
     std::string messageText_;
     std::string partialText_;
     std::unique_ptr<TqbMarkFilterOptions> markOptions_;

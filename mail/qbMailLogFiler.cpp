@@ -36,7 +36,7 @@ bool TqbMailLogFilerGroup::ReadItemData(TObject* item, TXRStream& container, int
     if (message && IsEntrySelected(kHeaderLinesEntry, selection)) {
         // Header lines that cannot be read leave the message in the list without them.
         if (container.ReadEntryString(Name, recordIndex, kHeaderLinesEntry, lines_, nullptr, DefaultRaise))
-            message->MHeader()->SetText(lines_);
+            message->SetStoredHeaderLines(lines_);
         else
             XError.Clear();
     }

@@ -1,6 +1,9 @@
 // The message record: creation, Assign, published order, the mark options.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -82,6 +85,80 @@ TEST(MailLogItemTest, PublishedInStoredOrderHeaderOnlyWithFlag)
     std::string v;
     ASSERT_TRUE(GetPropText(m, *TqbMailLogItem::StaticClass().FindProperty("Account"), v));
     EXPECT_EQ(v, "acct");
+}
+
+// What a reader of an item's header lines sees.
+struct HeaderView {
+    std::vector<std::string> Lines;
+    std::string Text;
+    std::string Folded;
+    bool operator==(const HeaderView&) const = default;
+};
+
+HeaderView viewOf(const TqbMailLogItem& m)
+{
+    HeaderView v;
+    for (int i = 0; i < m.MHeader()->Count(); ++i) v.Lines.push_back(m.MHeader()->Get(i));
+    v.Text = m.HeaderText();
+    v.Folded = std::string(m.FoldedHeaderText());
+    return v;
+}
+
+TEST(MailLogItemTest, StoredHeaderLinesReadAsSetLinesInEveryOrderOfUse)
+{
+    const std::vector<std::string> texts = {"",
+                                            "Subject: one",
+                                            "From: a@b.example\r\nSubject: Hi\r\n",
+                                            "A: 1\nB: 2\rC: 3\r\n\r\nD: 4\r",
+                                            "Received: from x\r\n\tby y\r\nX-Tail: no break"};
+    // The ways to use the lines, tried in every order; each notes what it saw.
+    using TUse = std::function<std::string(TqbMailLogItem&)>;
+    const std::array<TUse, 4> uses = {
+        [](TqbMailLogItem& m) { return std::to_string(m.MHeader()->Count()) + ":" + m.MHeader()->Text(); },
+        [](TqbMailLogItem& m) { return m.HeaderText(); },
+        [](TqbMailLogItem& m) { return std::string(m.FoldedHeaderText()); },
+        [](TqbMailLogItem& m) {
+            TqbMailLogItem copy;
+            copy.Assign(&m);
+            return copy.MHeader()->Text();
+        },
+    };
+    for (const std::string& text : texts) {
+        TqbMailLogItem set;
+        set.MHeader()->SetText(text);
+        const HeaderView expected = viewOf(set);
+        std::array<int, 4> order = {0, 1, 2, 3};
+        do {
+            TqbMailLogItem stored;
+            stored.SetStoredHeaderLines(text);
+            TqbMailLogItem eager;
+            eager.MHeader()->SetText(text);
+            for (int u : order)
+                EXPECT_EQ(uses[static_cast<size_t>(u)](stored), uses[static_cast<size_t>(u)](eager))
+                    << "text \"" << text << "\", use " << u;
+            EXPECT_EQ(viewOf(stored), expected) << "text \"" << text << "\"";
+        } while (std::next_permutation(order.begin(), order.end()));
+    }
+}
+
+TEST(MailLogItemTest, StoredHeaderLinesReplaceTheLinesAndWhatWasDerivedFromThem)
+{
+    TqbMailLogItem m;
+    EXPECT_EQ(m.FoldedHeaderText(), "");
+    m.SetStoredHeaderLines("First: 0");
+    EXPECT_EQ(m.FoldedHeaderText(), "FIRST: 0\r\n");
+    m.MHeader()->SetText("Old: 1");
+    EXPECT_EQ(m.FoldedHeaderText(), "OLD: 1\r\n");
+    m.SetStoredHeaderLines("New: 2\r\nMore: 3");
+    EXPECT_EQ(m.FoldedHeaderText(), "NEW: 2\r\nMORE: 3\r\n");
+    m.SetStoredHeaderLines("Again: 4");
+    m.MHeader()->Add("Added: 5");  // a change after the stored text keeps its lines
+    EXPECT_EQ(m.HeaderText(), "Again: 4\r\nAdded: 5\r\n");
+    EXPECT_EQ(m.FoldedHeaderText(), "AGAIN: 4\r\nADDED: 5\r\n");
+    TqbMailLogItem copy;
+    copy.SetStoredHeaderLines("Lost: 6");
+    copy.Assign(&m);
+    EXPECT_EQ(copy.MHeader()->Text(), "Again: 4\r\nAdded: 5\r\n");
 }
 
 TEST(MarkOptionsTest, ClearUpdateAndFilterReference)
