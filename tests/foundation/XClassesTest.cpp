@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "foundation/XClasses.h"
 #include "foundation/XErrors.h"
 
@@ -226,7 +229,8 @@ TEST(TObjectListTest, ClearFreesAnObjectListedTwiceOnce)
     EXPECT_EQ(TCountingItem::alive, 0);
 }
 
-// Clear frees the members from the last to the first, with or without one held twice.
+// Clear frees the members from the last to the first, with or without one held twice, whether
+// the members lie at rising, falling or mixed addresses in the list.
 TEST(TObjectListTest, ClearFreesFromTheLastMemberToTheFirst)
 {
     struct TNoted : TObject {
@@ -235,15 +239,25 @@ TEST(TObjectListTest, ClearFreesFromTheLastMemberToTheFirst)
         std::vector<int>& log_;
         int n_;
     };
-    for (const bool withTwice : {false, true}) {
-        std::vector<int> freed;
-        TObjectList owning(true);
-        auto* first = new TNoted(freed, 0);
-        owning.Add(first);
-        for (int n = 1; n < 5; ++n) owning.Add(new TNoted(freed, n));
-        if (withTwice) owning.Add(first);
-        owning.Clear();
-        EXPECT_EQ(freed, (withTwice ? std::vector<int>{0, 4, 3, 2, 1} : std::vector<int>{4, 3, 2, 1, 0}));
+    enum class TAddresses { AsMade, Rising, Falling, Mixed };
+    for (const TAddresses addresses : {TAddresses::AsMade, TAddresses::Rising, TAddresses::Falling, TAddresses::Mixed}) {
+        for (const bool withTwice : {false, true}) {
+            std::vector<int> freed;
+            std::vector<TNoted*> members;
+            for (int n = 0; n < 5; ++n) members.push_back(new TNoted(freed, 0));
+            if (addresses != TAddresses::AsMade) std::sort(members.begin(), members.end(), std::less<TNoted*>());
+            if (addresses == TAddresses::Falling) std::reverse(members.begin(), members.end());
+            if (addresses == TAddresses::Mixed) std::swap(members[1], members[3]);
+            TObjectList owning(true);
+            for (int n = 0; n < 5; ++n) {
+                members[static_cast<size_t>(n)]->n_ = n;
+                owning.Add(members[static_cast<size_t>(n)]);
+            }
+            if (withTwice) owning.Add(members[0]);
+            owning.Clear();
+            EXPECT_EQ(freed, (withTwice ? std::vector<int>{0, 4, 3, 2, 1} : std::vector<int>{4, 3, 2, 1, 0}))
+                << "addresses " << static_cast<int>(addresses) << (withTwice ? ", one held twice" : "");
+        }
     }
 }
 
