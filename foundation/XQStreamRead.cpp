@@ -296,7 +296,7 @@ void TXQStream::ScanRecord(std::string_view unit, int64_t chunkPos, uint32_t crc
     rec->Position = static_cast<uint64_t>(chunkPos);
     rec->Body = b;
     TLEReader t(table, static_cast<size_t>(tableSize), static_cast<uint64_t>(chunkPos + kXRRecordHeadSize));
-    rec->Entries = XRDecodeTable(t, b.Count);
+    XRDecodeTable(t, b.Count, rec->Entries);
     uint64_t left = static_cast<uint64_t>(room - kXRRecordHeadSize - tableSize);
     for (size_t i = 0; i < rec->Entries.size(); ++i) {
         const uint64_t size = rec->Entries[i].Size;

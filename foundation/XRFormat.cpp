@@ -189,7 +189,18 @@ TXRRecordBody XRDecodeRecordBody(TLEReader& r)
     return b;
 }
 
-std::string XREncodeTable(const std::vector<TXREntry>& entries)
+void TXREntryList::assign(size_t n, const TXREntry& value)
+{
+    if (n <= kInPlace) {
+        more_.clear();
+        std::fill_n(inPlace_.begin(), n, value);
+    } else {
+        more_.assign(n, value);
+    }
+    count_ = n;
+}
+
+std::string XREncodeTable(std::span<const TXREntry> entries)
 {
     TLEWriter w;
     for (const TXREntry& e : entries) {
@@ -200,19 +211,18 @@ std::string XREncodeTable(const std::vector<TXREntry>& entries)
     return w.Data();
 }
 
-std::vector<TXREntry> XRDecodeTable(TLEReader& r, uint16_t count)
+void XRDecodeTable(TLEReader& r, uint16_t count, TXREntryList& entries)
 {
-    std::vector<TXREntry> entries;
     if (r.Left() / kXREntrySize < count) {
         r.Fail("entry table of " + std::to_string(count) + " entries exceeds the " + std::to_string(r.Left()) +
                " bytes left");
-        return entries;
+        entries.assign(0, TXREntry{});
+        return;
     }
-    entries.resize(count);
+    entries.assign(count, TXREntry{});
     for (TXREntry& e : entries) {
         e.Crc = r.U32();
         e.Type = r.I32();
         e.Size = r.U64();
     }
-    return entries;
 }

@@ -5,7 +5,9 @@
 // never check CRCs or meaning; the container does that. Pure functions; any thread.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +82,33 @@ struct TXREntry {
     bool operator==(const TXREntry&) const = default;
 };
 
+// The entry descriptors of one record. Up to kInPlace of them are held in the list itself,
+// so the index of a container of small records (the program's have three entries at most)
+// makes no allocation per record for them; more are held on the heap.
+class TXREntryList {
+public:
+    static constexpr size_t kInPlace = 3;
+
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    TXREntry* data() { return count_ <= kInPlace ? inPlace_.data() : more_.data(); }
+    const TXREntry* data() const { return count_ <= kInPlace ? inPlace_.data() : more_.data(); }
+    TXREntry& operator[](size_t i) { return data()[i]; }
+    const TXREntry& operator[](size_t i) const { return data()[i]; }
+    TXREntry* begin() { return data(); }
+    TXREntry* end() { return data() + count_; }
+    const TXREntry* begin() const { return data(); }
+    const TXREntry* end() const { return data() + count_; }
+    // n copies of value.
+    void assign(size_t n, const TXREntry& value);
+    operator std::span<const TXREntry>() const { return {data(), count_}; }
+
+private:
+    std::array<TXREntry, kInPlace> inPlace_{};
+    std::vector<TXREntry> more_;  // all of them, when there are more than kInPlace
+    size_t count_ = 0;
+};
+
 // The name as stored: cut to 50 characters.
 std::string XRStoredName(std::string_view name);
 
@@ -101,8 +130,9 @@ std::string XREncodeGroupBody(const TXRGroupBody& g);
 TXRGroupBody XRDecodeGroupBody(TLEReader& r);
 std::string XREncodeRecordBody(const TXRRecordBody& b);
 TXRRecordBody XRDecodeRecordBody(TLEReader& r);
-std::string XREncodeTable(const std::vector<TXREntry>& entries);
-std::vector<TXREntry> XRDecodeTable(TLEReader& r, uint16_t count);
+std::string XREncodeTable(std::span<const TXREntry> entries);
+// entries := count descriptors read from r (none when r fails).
+void XRDecodeTable(TLEReader& r, uint16_t count, TXREntryList& entries);
 
 // A chunk's first 8 bytes: its tag and the CRC of the body that follows, then the body.
 std::string XRChunkHead(uint32_t tag, std::string_view body);

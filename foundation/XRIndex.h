@@ -30,7 +30,7 @@ class TXRHeaderObject : public TXRObject {
     QB_DECLARE_CLASS(TXRHeaderObject)
 public:
     TXRRecordBody Body;
-    std::vector<TXREntry> Entries;  // Body.Count descriptors
+    TXREntryList Entries;  // Body.Count descriptors
 
     // Writes the 36-byte chunk head (table CRC and body CRC taken anew) and the table.
     virtual void WriteTable(TStream& stream, int64_t start, uint32_t tagHQ) = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -352,6 +353,52 @@ TEST_F(ContainerTest, PackGathersRecordsAndLeavesOutDeletedOnes)
     TXQStream closed;
     EXPECT_FALSE(closed.Pack(packed, nullptr, DefaultRaise));
     EXPECT_EQ(XError.GetCode(), xeRead);
+}
+
+// Records of any number of entries, those held in the record's list itself and those held
+// on the heap, read back with their descriptors in order.
+TEST_F(ContainerTest, RecordsOfEveryEntryCountReadBack)
+{
+    const std::vector<size_t> counts = {0, 1, TXREntryList::kInPlace, TXREntryList::kInPlace + 1, 70, 2};
+    std::vector<std::vector<Entry>> records;
+    for (size_t n : counts) {
+        std::vector<Entry> rec;
+        for (size_t i = 0; i < n; ++i) rec.push_back({i % 2 ? -2 : 2, Text(10 + i, static_cast<int>(n + i))});
+        records.push_back(rec);
+    }
+    TMemoryStream s;
+    TKvQStream c;
+    WriteContainer(c, s, records);
+    TKvQStream r;
+    ASSERT_TRUE(r.OpenStream(xrmRead, &s, 0, nullptr, DefaultRaise));
+    const TXRHeaderList& read = r.Groups().FindByName("G")->Records;
+    ASSERT_EQ(read.Count(), static_cast<int>(counts.size()));
+    for (size_t k = 0; k < counts.size(); ++k) {
+        SCOPED_TRACE("record " + std::to_string(k) + " of " + std::to_string(counts[k]) + " entries");
+        const TXRHeaderObject& rec = *read.Record(static_cast<int>(k));
+        ASSERT_EQ(rec.Count(), counts[k]);
+        size_t seen = 0;
+        for (const TXREntry& e : rec.Entries) {
+            EXPECT_EQ(e.Type, records[k][seen].type);
+            EXPECT_EQ(e.Crc, Crc32Of(records[k][seen].bytes.data(), static_cast<int64_t>(records[k][seen].bytes.size())));
+            ++seen;
+        }
+        EXPECT_EQ(seen, counts[k]);
+        for (size_t i = 0; i < counts[k]; ++i) {
+            std::string bytes;
+            ASSERT_TRUE(r.ReadEntryString("G", static_cast<int>(k), static_cast<int>(i), bytes, nullptr, DefaultRaise));
+            EXPECT_EQ(bytes, records[k][i].bytes);
+        }
+    }
+    // A list takes any count after any other: its descriptors are those it was given last.
+    TXREntryList list;
+    for (size_t n : {size_t{5}, size_t{0}, size_t{2}, size_t{4}, size_t{3}, size_t{70}, size_t{1}}) {
+        const TXREntry value{static_cast<uint32_t>(n), -1, n * 3};
+        list.assign(n, value);
+        ASSERT_EQ(list.size(), n);
+        EXPECT_EQ(std::span<const TXREntry>(list).size(), n);
+        for (size_t i = 0; i < n; ++i) EXPECT_EQ(list[i], value) << n;
+    }
 }
 
 TEST_F(ContainerTest, LittleEndianCursorAndBounds)
