@@ -21,6 +21,7 @@
 #include "mail/qbFilterBase.h"
 #include "mail/qbMailLog.h"
 #include "mail/qbTermMatcher.h"
+#include "mail/qbTermMatcherWindows.h"
 
 namespace {
 
@@ -267,6 +268,20 @@ void scanHeaders(benchmark::State& state, TqbTermMatcher::TStrategy strategy, si
 
 void BM_FindHeaderTermsWindows(benchmark::State& state) { scanHeaders(state, TqbTermMatcher::TStrategy::Windows); }
 BENCHMARK(BM_FindHeaderTermsWindows)->Unit(benchmark::kMillisecond);
+
+// The windows with each way of testing the text's positions (argument: 0 plain, 1 AVX2,
+// 2 AVX-512); the cases this CPU lacks are skipped.
+void BM_FindHeaderTermsWindowsPath(benchmark::State& state)
+{
+    const TqbTermWindows::TPath before = TqbTermWindows::Path();
+    if (!TqbTermWindows::UsePath(static_cast<TqbTermWindows::TPath>(state.range(0)))) {
+        state.SkipWithError("this CPU lacks the instructions");
+        return;
+    }
+    scanHeaders(state, TqbTermMatcher::TStrategy::Windows);
+    TqbTermWindows::UsePath(before);
+}
+BENCHMARK(BM_FindHeaderTermsWindowsPath)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_FindHeaderTermsAutomaton(benchmark::State& state) { scanHeaders(state, TqbTermMatcher::TStrategy::Automaton); }
 BENCHMARK(BM_FindHeaderTermsAutomaton)->Unit(benchmark::kMillisecond);

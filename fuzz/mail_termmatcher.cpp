@@ -1,6 +1,7 @@
 // Fuzz target: the term search structure against the plain term-by-term search. The input is
 // terms separated by newlines, then a NUL byte, then the text searched. Every way of building
-// the matcher must give the answers of the plain search; a difference aborts.
+// the matcher, and every way of testing the text's positions that this CPU supports, must
+// give the answers of the plain search; a difference aborts.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "foundation/Win1252.h"
 #include "mail/qbTermMatcher.h"
+#include "mail/qbTermMatcherWindows.h"
 
 namespace {
 
@@ -52,29 +54,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int first = plainFirst(folded, text);
     const bool all = plainAll(folded, text);
     using S = TqbTermMatcher::TStrategy;
+    using P = TqbTermWindows::TPath;
+    const P widest = TqbTermWindows::Path();
+    struct Way {
+        S strategy;
+        size_t budget;
+        P path;
+    };
+    std::vector<Way> ways;
     for (size_t budget : {TqbTermMatcher::DefaultRowBudget, size_t{1}, size_t{300}}) {
-        for (S s : {S::OneByOne, S::Automaton, S::Windows, S::Auto}) {
-            const TqbTermMatcher m(terms, s, budget);
-            if (m.FirstContained(text) != first || m.AllContained(text) != all) std::abort();
-            // Every term found, each once, exactly those the plain search finds (the header
-            // term index maps these back to its nodes).
-            std::vector<int32_t> found;
-            std::vector<uint32_t> stamp(terms.size(), 0);
-            m.CollectContained(text, found, stamp, 7);
-            std::vector<char> seen(terms.size(), 0);
-            for (int32_t t : found) {
-                if (t < 0 || static_cast<size_t>(t) >= terms.size() || seen[static_cast<size_t>(t)]) std::abort();
-                seen[static_cast<size_t>(t)] = 1;
-            }
-            for (size_t i = 0; i < folded.size(); ++i) {
-                const bool in = !folded[i].empty() && text.find(folded[i]) != std::string::npos;
-                if (in != (seen[i] != 0)) std::abort();
-            }
-            for (size_t i = 0; i < folded.size(); ++i) {
-                const int eq = m.FirstEqual(folded[i]);
-                if (eq < 0 || folded[static_cast<size_t>(eq)] != folded[i] || static_cast<size_t>(eq) > i) std::abort();
-            }
+        for (S s : {S::OneByOne, S::Automaton, S::Auto}) ways.push_back({s, budget, widest});
+    }
+    for (P path : {P::Plain, P::Avx2, P::Avx512}) {
+        if (TqbTermWindows::Supported(path)) ways.push_back({S::Windows, TqbTermMatcher::DefaultRowBudget, path});
+    }
+    for (const Way& way : ways) {
+        TqbTermWindows::UsePath(way.path);
+        const TqbTermMatcher m(terms, way.strategy, way.budget);
+        if (m.FirstContained(text) != first || m.AllContained(text) != all) std::abort();
+        // Every term found, each once, exactly those the plain search finds (the header
+        // term index maps these back to its nodes).
+        std::vector<int32_t> found;
+        std::vector<uint32_t> stamp(terms.size(), 0);
+        m.CollectContained(text, found, stamp, 7);
+        std::vector<char> seen(terms.size(), 0);
+        for (int32_t t : found) {
+            if (t < 0 || static_cast<size_t>(t) >= terms.size() || seen[static_cast<size_t>(t)]) std::abort();
+            seen[static_cast<size_t>(t)] = 1;
+        }
+        for (size_t i = 0; i < folded.size(); ++i) {
+            const bool in = !folded[i].empty() && text.find(folded[i]) != std::string::npos;
+            if (in != (seen[i] != 0)) std::abort();
+        }
+        for (size_t i = 0; i < folded.size(); ++i) {
+            const int eq = m.FirstEqual(folded[i]);
+            if (eq < 0 || folded[static_cast<size_t>(eq)] != folded[i] || static_cast<size_t>(eq) > i) std::abort();
         }
     }
+    TqbTermWindows::UsePath(widest);
     return 0;
 }

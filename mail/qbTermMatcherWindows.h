@@ -10,11 +10,16 @@
 // its group's windows (sorted into buckets of about one window each by the same hash), and
 // the patterns filed under it are compared byte for byte where they would start.
 //
+// The bit table test runs either one position at a time in plain code, or eight positions at
+// once with the vector units (AVX2 or AVX-512) where the CPU has them; the widest path the CPU
+// supports is chosen once. Every path computes the same hashes and gives the same answers.
+//
 // Plain value built once per change of the terms; read-only afterwards, so it may be shared
 // by readers on any thread. Nothing here fails except by running out of memory.
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -41,6 +46,15 @@ public:
     int WindowLength() const { return windowLength_; }
     int Groups() const { return static_cast<int>(groups_.size()); }
 
+    // How scans run the bit table test: one position at a time, or eight at once with AVX2 or
+    // AVX-512 (F, DQ, BW, VL).
+    enum class TPath { Plain, Avx2, Avx512 };
+    static bool Supported(TPath path);
+    // The path every scan takes from now on (by default the widest this CPU supports), so
+    // that tests can run each one; false, and nothing changes, when the CPU lacks it.
+    static bool UsePath(TPath path);
+    static TPath Path() { return path_.load(std::memory_order_relaxed); }
+
 private:
     // A pattern filed under its window.
     struct Entry {
@@ -60,7 +74,11 @@ private:
         std::vector<uint32_t> dir;
         std::vector<Entry> entries;
     };
-    static const uint16_t kTwoBits[128];
+    // One more entry than the hash picks from: the vector paths read 4 bytes at a 2-byte entry.
+    static const uint16_t kTwoBits[129];
+    static std::atomic<TPath> path_;
+    // Positions examined per call of the vector test.
+    static constexpr size_t kWideChunk = 1024;
 
     static uint64_t load(const unsigned char* p)
     {
@@ -93,12 +111,20 @@ private:
                 Found& found) const;
     template <class Found>
     bool scanGroup(const unsigned char* p, size_t n, uint32_t group, Found& found) const;
+    template <class Found>
+    bool scanGroupWide(const unsigned char* p, size_t n, uint32_t group, TPath path, Found& found) const;
+    template <class Found>
+    bool scanTail(const unsigned char* p, size_t n, size_t i, uint32_t group, Found& found) const;
+    // Writes the positions in [from, to) whose window passes the bit table test to out (less
+    // from), in ascending order, and returns how many; out has room for 8 more. to - from is a
+    // multiple of 8, at most kWideChunk, and the text holds 8 bytes more after to.
+    size_t wideTest(TPath path, const unsigned char* p, size_t from, size_t to, const Group& g, uint32_t* out) const;
     uint32_t groupFor(uint32_t k);
     void file(Group& g);
 
     int windowLength_ = 0;
     std::vector<Group> groups_;
-    std::vector<uint16_t> bloom_;  // a power of two long
+    std::vector<uint16_t> bloom_;  // a power of two long, and one entry more for the vector paths
     size_t bloomMask_ = 0;
     std::string pool_;             // the patterns' bytes
 };
@@ -165,8 +191,15 @@ bool TqbTermWindows::scanGroup(const unsigned char* p, size_t n, uint32_t group,
         pendingAt = i;
     }
     if (lookUpPending()) return true;
-    // The last positions (fewer than 11 bytes left): read from a zero-filled copy of them,
-    // windows only where they fit.
+    return scanTail(p, n, i, group, found);
+}
+
+// The last positions (fewer than 16 bytes left): read from a zero-filled copy of them,
+// windows only where they fit.
+template <class Found>
+bool TqbTermWindows::scanTail(const unsigned char* p, size_t n, size_t i, uint32_t group, Found& found) const
+{
+    const Group& g = groups_[group];
     unsigned char tail[24] = {};
     if (i < n) std::memcpy(tail, p + i, n - i);
     for (size_t t = 0; i + g.k <= n; ++i, ++t) {
@@ -177,11 +210,38 @@ bool TqbTermWindows::scanGroup(const unsigned char* p, size_t n, uint32_t group,
     return false;
 }
 
+// Tests the windows of one group eight positions at a time with the vector units, a chunk of
+// positions per call; the look-ups of a chunk's hits are all started before the first is made.
+template <class Found>
+bool TqbTermWindows::scanGroupWide(const unsigned char* p, size_t n, uint32_t group, TPath path, Found& found) const
+{
+    const Group& g = groups_[group];
+    uint32_t hits[kWideChunk + 8];
+    size_t i = 0;
+    while (i + 16 <= n) {
+        const size_t to = i + std::min(kWideChunk, (n - 8 - i) / 8 * 8);
+        const size_t count = wideTest(path, p, i, to, g, hits);
+        for (size_t c = 0; c < count; ++c) {
+            const uint64_t h = hashOf(load(p + i + hits[c]) & g.mask, g);
+            __builtin_prefetch(g.entries.data() + g.dir[bucketOf(h, g)]);
+        }
+        for (size_t c = 0; c < count; ++c) {
+            const size_t at = i + hits[c];
+            const uint64_t key = load(p + at) & g.mask;
+            if (verify(p, n, at, group, key, hashOf(key, g), found)) return true;
+        }
+        i = to;
+    }
+    return scanTail(p, n, i, group, found);
+}
+
 template <class Found>
 void TqbTermWindows::Scan(std::string_view text, Found&& found) const
 {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const TPath path = Path();
     for (uint32_t g = 0; g < groups_.size(); ++g) {
-        if (scanGroup(p, text.size(), g, found)) return;
+        if (path == TPath::Plain ? scanGroup(p, text.size(), g, found) : scanGroupWide(p, text.size(), g, path, found))
+            return;
     }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,13 +13,16 @@
 namespace {
 
 using TStrategy = TqbTermMatcher::TStrategy;
+using TPath = TqbTermWindows::TPath;
 
 // How a matcher is built: one by one, a full automaton, one whose deeper states have no
-// transition rows (a budget of one row: only the root has one), or hashed windows.
+// transition rows (a budget of one row: only the root has one), or hashed windows, tested
+// the way this CPU does by default or forced to each way (skipped where the CPU lacks it).
 struct Way {
     const char* name;
     TStrategy strategy;
     size_t rowBudget;
+    std::optional<TPath> path = std::nullopt;  // none: as this CPU does by default
 };
 const Way kWays[] = {
     {"OneByOne", TStrategy::OneByOne, TqbTermMatcher::DefaultRowBudget},
@@ -26,6 +30,23 @@ const Way kWays[] = {
     {"AutomatonRootRowOnly", TStrategy::Automaton, 1},
     {"AutomatonFewRows", TStrategy::Automaton, 40},
     {"Windows", TStrategy::Windows, TqbTermMatcher::DefaultRowBudget},
+    {"WindowsPlain", TStrategy::Windows, TqbTermMatcher::DefaultRowBudget, TPath::Plain},
+    {"WindowsAvx2", TStrategy::Windows, TqbTermMatcher::DefaultRowBudget, TPath::Avx2},
+    {"WindowsAvx512", TStrategy::Windows, TqbTermMatcher::DefaultRowBudget, TPath::Avx512},
+};
+
+// Scans take the way's path while it lives; the default again afterwards.
+class PathScope {
+public:
+    explicit PathScope(std::optional<TPath> path) : supported_(!path || TqbTermWindows::UsePath(*path)) {}
+    ~PathScope() { TqbTermWindows::UsePath(before_); }
+    PathScope(const PathScope&) = delete;
+    PathScope& operator=(const PathScope&) = delete;
+    bool Supported() const { return supported_; }
+
+private:
+    TPath before_ = TqbTermWindows::Path();
+    bool supported_;
 };
 
 // The plain reading: try the terms one by one in list order.
@@ -52,10 +73,17 @@ bool referenceAllContained(const std::vector<std::string>& terms, const std::str
 
 class TermMatcherEveryWay : public ::testing::TestWithParam<Way> {
 protected:
+    void SetUp() override
+    {
+        if (!path_.Supported()) GTEST_SKIP() << "this CPU lacks the instructions";
+    }
     TqbTermMatcher Make(std::vector<std::string> terms) const
     {
         return TqbTermMatcher(std::move(terms), GetParam().strategy, GetParam().rowBudget);
     }
+
+private:
+    PathScope path_{GetParam().path};
 };
 
 TEST_P(TermMatcherEveryWay, FirstContainedIsFirstInListOrderNotInText)
@@ -123,6 +151,42 @@ TEST_P(TermMatcherEveryWay, AgreesWithTermByTermSearchOnRandomInput)
     }
 }
 
+// Texts of every length around the places where the scan changes its step: the last whole
+// block of eight positions, the end of a chunk of positions, the last bytes; terms planted at
+// the very start and end and across those places.
+TEST_P(TermMatcherEveryWay, AgreesWithTermByTermSearchOnLongTexts)
+{
+    std::mt19937 rng(11);
+    const std::string alphabet = "ABCDE";
+    auto text = [&](size_t n) {
+        std::string s(n, ' ');
+        for (char& c : s) c = alphabet[rng() % alphabet.size()];
+        return s;
+    };
+    std::vector<std::string> terms;
+    for (int i = 0; i < 60; ++i) terms.push_back(text(3 + rng() % 10));
+    const TqbTermMatcher m = Make(terms);
+    for (size_t n : {15, 16, 17, 23, 24, 25, 31, 32, 33, 1031, 1032, 1033, 1039, 1040, 1041, 2080, 2100}) {
+        for (int round = 0; round < 6; ++round) {
+            std::string t = text(n);
+            const std::string& planted = terms[rng() % terms.size()];
+            const size_t places[] = {0, n - std::min(n, planted.size()), 1020, 1027, 2045, rng() % n};
+            const size_t at = places[static_cast<size_t>(round)];
+            if (at + planted.size() <= n) t.replace(at, planted.size(), planted);
+            ASSERT_EQ(m.FirstContained(t), referenceFirstContained(terms, t)) << n << " " << round;
+            std::vector<int32_t> found;
+            std::vector<uint32_t> stamp(terms.size(), 0);
+            m.CollectContained(t, found, stamp, 1);
+            std::sort(found.begin(), found.end());
+            std::vector<int32_t> expected;
+            for (size_t i = 0; i < terms.size(); ++i) {
+                if (t.find(terms[i]) != std::string::npos) expected.push_back(static_cast<int32_t>(i));
+            }
+            ASSERT_EQ(found, expected) << n << " " << round;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, TermMatcherEveryWay, ::testing::ValuesIn(kWays),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -182,6 +246,8 @@ TEST(TermMatcherTest, HashedWindowsOfEveryShapeAgreeWithTermByTermSearch)
         SCOPED_TRACE(c.name);
         for (const Way& way : kWays) {
             SCOPED_TRACE(way.name);
+            const PathScope path(way.path);
+            if (!path.Supported()) continue;
             const TqbTermMatcher m(c.terms, way.strategy, way.rowBudget);
             for (const std::string& text : c.texts) {
                 const std::string folded = AnsiUpperCase(text);
