@@ -1,7 +1,6 @@
 #include "foundation/XClasses.h"
 
 #include <algorithm>
-#include <functional>
 #include <unordered_set>
 
 QB_IMPLEMENT_CLASS(TXObject, TPersistent)
@@ -90,14 +89,7 @@ void TObjectList::Clear()
     std::vector<TObject*> items;
     items.swap(items_);
     if (!ownsObjects_) return;
-    // Members are almost always held once. Members made one after another mostly lie at
-    // rising addresses, which shows that at once; else a sorted copy finds it without a
-    // node per member.
-    const auto notRising = [](const TObject* a, const TObject* b) { return !std::less<const TObject*>()(a, b); };
-    if (std::adjacent_find(items.begin(), items.end(), notRising) == items.end()) {
-        for (auto it = items.rbegin(); it != items.rend(); ++it) delete *it;
-        return;
-    }
+    // Members are almost always held once: a sorted copy finds that without a node per member.
     std::vector<TObject*> sorted(items);
     std::sort(sorted.begin(), sorted.end());
     if (std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) {
