@@ -54,7 +54,6 @@ const TDateTime kDateToRead = std::numeric_limits<TDateTime>::quiet_NaN();
 }
 
 TqbMailLogItem::TqbMailLogItem()
-    : header_(false, TDuplicates::dupAccept, [this] { headerChanged(); })
 {
     MDate = loadScopes > 0 ? kDateToRead : NowDateTime();
 }
@@ -104,19 +103,22 @@ void TqbMailLogItem::headerChanged() const
 
 void TqbMailLogItem::SetStoredHeaderLines(std::string_view text)
 {
-    if (header_.Count() > 0) header_.Clear();
+    if (header_ && header_->Count() > 0) header_->Clear();
     storedHeader_.assign(text);
     headerStored_ = true;
     headerChanged();
 }
 
-void TqbMailLogItem::splitStoredHeader() const
+void TqbMailLogItem::makeHeader() const
 {
+    if (!header_)
+        header_ = std::make_unique<TqbWatchedStringList>(false, TDuplicates::dupAccept, [this] { headerChanged(); });
+    if (!headerStored_) return;
     // Taken out first: the list tells the item about its change while it is being set.
     headerStored_ = false;
     const std::string text = std::move(storedHeader_);
     storedHeader_ = std::string();
-    header_.SetText(text);
+    header_->SetText(text);
 }
 
 void TqbMailLogItem::setField(TqbTestField f, const std::string& v)

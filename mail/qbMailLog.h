@@ -111,8 +111,8 @@ public:
     // Stored only while Flag is true.
     TStringList* MHeader() const
     {
-        if (headerStored_) splitStoredHeader();
-        return &header_;
+        if (!header_ || headerStored_) makeHeader();
+        return header_.get();
     }
     // The header lines as a file keeps them (one text with its line breaks) take the place of
     // MHeader's lines. The text is split into them on their first use: most messages of a
@@ -169,12 +169,13 @@ public:
 private:
     void setField(TqbTestField f, const std::string& v);
     void headerChanged() const;
-    void splitStoredHeader() const;
+    void makeHeader() const;
     TqbResultAction walk(TKvXSkinTFilterBase& filter, bool headersOnly, TqbFilterAction& action, std::string& term);
 
     std::array<std::string, qbTestFieldCount> fields_;
-    mutable TqbWatchedStringList header_;  // a part of the item: one allocation less per message
-    // While headerStored_, header_ is empty and its lines are this text, not yet split.
+    // Made on first use: most messages of a loaded log are never looked at line by line.
+    mutable std::unique_ptr<TqbWatchedStringList> header_;
+    // While headerStored_, MHeader's lines are this text, not yet split.
     mutable std::string storedHeader_;
     mutable bool headerStored_ = false;
     std::string messageText_;
