@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "foundation/XProgress.h"
@@ -55,12 +56,83 @@ int ZlibLevelOf(uint8_t level) noexcept
 
 // ---- TXCompressionStream ----
 
-TXCompressionStream::TXCompressionStream(uint8_t level, TStream& destination) : dest_(destination)
+// Setting up a deflate state allocates a quarter of a megabyte and clears its hash table;
+// for the small entries of a container that costs more than the compressing. So each thread
+// keeps one state per level once its stream is done and hands it out again, reset, which
+// deflates exactly as a new one. A stream made while another of the same level is open on
+// the thread gets a state of its own.
+struct TXCompressionStream::TDeflater {
+    z_stream Z{};
+    uint8_t Level = 0;
+};
+
+namespace {
+
+using TDeflater = TXCompressionStream::TDeflater;
+
+void EndDeflater(TDeflater* d)
+{
+    deflateEnd(&d->Z);
+    delete d;
+}
+
+struct TKeptDeflaters {
+    std::array<TDeflater*, 4> ByLevel{};
+    ~TKeptDeflaters();
+};
+
+// Set once the thread's kept states are gone (at its end): later streams keep nothing.
+thread_local bool keptDeflatersGone = false;
+thread_local TKeptDeflaters keptDeflaters;
+
+TKeptDeflaters::~TKeptDeflaters()
+{
+    keptDeflatersGone = true;
+    for (TDeflater*& d : ByLevel) {
+        if (d) EndDeflater(d);
+        d = nullptr;
+    }
+}
+
+// Takes back the state of a finished stream, or ends it when one of its level is kept.
+void KeepDeflater(TDeflater* d)
+{
+    if (!d) return;
+    if (!keptDeflatersGone) {
+        TDeflater*& slot = keptDeflaters.ByLevel[d->Level];
+        if (!slot) {
+            slot = d;
+            return;
+        }
+    }
+    EndDeflater(d);
+}
+
+// A deflate state for block level 0..3: the kept one, reset, or a new one.
+TDeflater* DeflaterFor(uint8_t level)
 {
     const int zl = ZlibLevelOf(level);
     if (zl == -2) throw ECompressionError("Invalid compression level " + std::to_string(level));
-    const int rc = deflateInit(&z_, zl);
-    if (rc != Z_OK) throw ECompressionError(ZMessage("deflateInit", z_, rc));
+    if (!keptDeflatersGone) {
+        TDeflater*& slot = keptDeflaters.ByLevel[level];
+        if (TDeflater* d = slot) {
+            slot = nullptr;
+            if (deflateReset(&d->Z) == Z_OK) return d;
+            EndDeflater(d);
+        }
+    }
+    auto d = std::make_unique<TDeflater>();
+    d->Level = level;
+    const int rc = deflateInit(&d->Z, zl);
+    if (rc != Z_OK) throw ECompressionError(ZMessage("deflateInit", d->Z, rc));
+    return d.release();
+}
+
+}  // namespace
+
+TXCompressionStream::TXCompressionStream(uint8_t level, TStream& destination)
+    : dest_(destination), deflater_(DeflaterFor(level), KeepDeflater), z_(deflater_->Z)
+{
 }
 
 TXCompressionStream::~TXCompressionStream()
@@ -72,7 +144,6 @@ TXCompressionStream::~TXCompressionStream()
             // A caller that needs to know calls Finish itself.
         }
     }
-    deflateEnd(&z_);
 }
 
 void TXCompressionStream::Deflate(const unsigned char* data, int64_t count, int flush)

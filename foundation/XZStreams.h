@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -61,12 +62,17 @@ public:
     int64_t TotalIn() const noexcept { return totalIn_; }
     int64_t TotalOut() const noexcept { return totalOut_; }
 
+    struct TDeflater;  // the zlib state and its level (XZStreams.cpp)
+
 private:
     void Deflate(const unsigned char* data, int64_t count, int flush);
     void Notify();
 
     TStream& dest_;
-    z_stream z_{};
+    // A deflate state of this thread, reset for this stream (see XZStreams.cpp); its address
+    // stays put, as zlib requires.
+    std::unique_ptr<TDeflater, void (*)(TDeflater*)> deflater_;
+    z_stream& z_;
     bool finished_ = false;
     int64_t totalIn_ = 0;
     int64_t totalOut_ = 0;

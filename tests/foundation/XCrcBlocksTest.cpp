@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -147,6 +148,61 @@ TEST_F(CrcBlocksTest, CompressionStreamsRoundTripAtEveryLevel)
     }
     TMemoryStream sink;
     EXPECT_THROW(TXCompressionStream(4, sink), ECompressionError);
+}
+
+// A thread hands its deflate states from one stream to the next: whatever came before (a
+// stream of another size, one left unfinished, two open at once), every stream's bytes are
+// exactly those of the first stream of a new thread, whose state is new.
+TEST_F(CrcBlocksTest, EveryCompressionStreamDeflatesAsANewOne)
+{
+    const auto packed = [](uint8_t level, const std::string& plain) {
+        TMemoryStream out;
+        TXCompressionStream z(level, out);
+        z.Write(plain.data(), static_cast<int64_t>(plain.size()), nullptr);
+        z.Finish();
+        return out.DataString();
+    };
+    const auto fresh = [&](uint8_t level, const std::string& plain) {
+        std::string out;
+        std::thread([&] { out = packed(level, plain); }).join();
+        return out;
+    };
+    const std::vector<std::string> texts = {SampleBytes(200000), SampleBytes(300), std::string(), SampleBytes(70000),
+                                            SampleBytes(1)};
+    for (uint8_t level = 0; level <= 3; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        if (level > 0) {
+            // What zlib itself makes of it in one call.
+            uLongf len = compressBound(static_cast<uLong>(texts[3].size()));
+            std::string z(len, '\0');
+            ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(z.data()), &len, reinterpret_cast<const Bytef*>(texts[3].data()),
+                                static_cast<uLong>(texts[3].size()), ZlibLevelOf(level)),
+                      Z_OK);
+            z.resize(len);
+            EXPECT_EQ(fresh(level, texts[3]), z);
+        }
+        for (const std::string& t : texts) EXPECT_EQ(packed(level, t), fresh(level, t));
+        {
+            // Left unfinished by a failing write; destroyed without a Finish of the caller.
+            TMemoryStream out;
+            TXCompressionStream z(level, out);
+            z.Write(texts[0].data(), 100000, nullptr);
+            EXPECT_THROW(z.Write(nullptr, 5, nullptr), ECompressionError);
+        }
+        EXPECT_EQ(packed(level, texts[1]), fresh(level, texts[1]));
+        {
+            TMemoryStream out1, out2;
+            TXCompressionStream a(level, out1);
+            TXCompressionStream b(level, out2);
+            a.Write(texts[3].data(), static_cast<int64_t>(texts[3].size()), nullptr);
+            b.Write(texts[1].data(), static_cast<int64_t>(texts[1].size()), nullptr);
+            b.Finish();
+            a.Finish();
+            EXPECT_EQ(out1.DataString(), fresh(level, texts[3]));
+            EXPECT_EQ(out2.DataString(), fresh(level, texts[1]));
+        }
+        EXPECT_EQ(packed(level, texts[3]), fresh(level, texts[3]));
+    }
 }
 
 // A stream that is not a memory stream to the inflater: it gets the data block by block.
