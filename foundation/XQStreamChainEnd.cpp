@@ -180,6 +180,13 @@ TXQStream::TChainEndCounts& keptTaken()
 
 bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
+// True when the file open as fd holds exactly these bytes at pos.
+bool BytesAt(int fd, int64_t pos, const std::string& expected)
+{
+    std::string bytes(expected.size(), '\0');
+    return ::pread(fd, bytes.data(), bytes.size(), pos) == static_cast<ssize_t>(bytes.size()) && bytes == expected;
+}
+
 // The change notices of the files whose chain ends are kept. Callers hold keptMutex().
 class TChangeWatch {
 public:
@@ -260,35 +267,22 @@ bool TXQStream::RestoreChainEnd()
             inMemory = true;
         }
     }
-    if (inMemory) {
-        if (end.TagBase != tagBase_ || end.Size != static_cast<int64_t>(st.st_size) ||
-            !sameTime(end.Modified, st.st_mtim) || !sameTime(end.Changed, st.st_ctim))
-            return false;
-    } else if (!LoadStoredEnd(fd, end) || end.TagBase != tagBase_ || end.Start != start_ ||
-               end.Inode != static_cast<uint64_t>(st.st_ino) || end.Size != static_cast<int64_t>(st.st_size) ||
-               end.Modified.tv_nsec == 0 || !sameTime(end.Modified, st.st_mtim) ||
-               start_ + end.AppendPos + kXRMarkerSize != end.Size) {
+    if (!inMemory && !LoadStoredEnd(fd, end)) return false;
+    if (end.TagBase != tagBase_ || end.Size != static_cast<int64_t>(st.st_size) || !sameTime(end.Modified, st.st_mtim))
         return false;
-    }
-    if (end.EndMarked) {
-        const std::string marker = XREncodeEnd(tags_.EQ);
-        std::string unit(marker.size(), '\0');
-        if (::pread(fd, unit.data(), unit.size(), start_ + end.AppendPos) != static_cast<ssize_t>(unit.size()) ||
-            unit != marker)
-            return false;
-    }
+    if (inMemory && !sameTime(end.Changed, st.st_ctim)) return false;
+    if (!inMemory && (end.Start != start_ || end.Inode != static_cast<uint64_t>(st.st_ino) ||
+                      end.Modified.tv_nsec == 0 || start_ + end.AppendPos + kXRMarkerSize != end.Size))
+        return false;
+    if (end.EndMarked && !BytesAt(fd, start_ + end.AppendPos, XREncodeEnd(tags_.EQ))) return false;
     if (!inMemory) {
-        // The next pointer before the end must still lead to it.
-        if (end.LastUnit == 0) {
-            if (end.AppendPos != kXRFileHeaderSize) return false;
-        } else {
-            const std::string next = XREncodeNext(tags_.NQ, static_cast<uint64_t>(end.AppendPos));
-            std::string unit(next.size(), '\0');
-            if (end.LastUnit < kXRFileHeaderSize || end.LastUnit >= end.AppendPos ||
-                ::pread(fd, unit.data(), unit.size(), start_ + end.LastUnit) != static_cast<ssize_t>(unit.size()) ||
-                unit != next)
-                return false;
-        }
+        // Stored by another process: the next pointer before the end must still lead to it.
+        const bool leads = end.LastUnit == 0
+                               ? end.AppendPos == kXRFileHeaderSize
+                               : end.LastUnit >= kXRFileHeaderSize && end.LastUnit < end.AppendPos &&
+                                     BytesAt(fd, start_ + end.LastUnit,
+                                             XREncodeNext(tags_.NQ, static_cast<uint64_t>(end.AppendPos)));
+        if (!leads) return false;
     }
     for (const TKeptGroup& kept : end.Groups) {
         std::unique_ptr<TXRGroupObject> g(groups_.NewGroup());

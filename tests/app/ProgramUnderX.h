@@ -222,7 +222,7 @@ protected:
             int code = 0;
             const pid_t pid = program->Pid();
             const bool up = WaitFor([&] { return program->Ended(code) || HasMessageWindow(pid); });
-            if (!up || !program->Ended(code) || program->ErrorText().find(NoDisplayText) == std::string::npos ||
+            if (!up || !program->Ended(code) || program->ErrorText().find(kNoDisplayText) == std::string::npos ||
                 attempt == StartTries)
                 break;
             ++restarts_;
@@ -230,7 +230,6 @@ protected:
         return program;
     }
     static constexpr int StartTries = 3;
-    static constexpr const char* NoDisplayText = "could not connect to display";
     static bool HasMessageWindow(pid_t pid)
     {
         for (const platform::TWindowRef& w : platform::FindWindows("", ""))

@@ -46,7 +46,7 @@ class Process {
 public:
     // errorFile: where its standard error goes (empty: the test's own).
     Process(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
-            const std::vector<int>& keepFds = {}, const std::string& errorFile = {})
+            const std::string& errorFile = {})
     {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) env.emplace_back(*e);
@@ -63,7 +63,6 @@ public:
         envp.push_back(nullptr);
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
-        for (int fd : keepFds) posix_spawn_file_actions_adddup2(&fa, fd, fd);  // clears FD_CLOEXEC
         if (!errorFile.empty())
             posix_spawn_file_actions_addopen(&fa, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (::posix_spawnp(&pid_, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
@@ -138,9 +137,13 @@ protected:
     }
 
     // The id of the first window with exactly that title, waiting up to 30 seconds for it.
-    std::string FindWindow(const std::string& title)
+    std::string FindWindow(const std::string& title) { return SearchWindow(title, "timeout 30 ", "--sync "); }
+    // The same, at once.
+    std::string WindowNow(const std::string& title) { return SearchWindow(title, "", ""); }
+    std::string SearchWindow(const std::string& title, const std::string& timeout, const std::string& sync)
     {
-        return Shell("DISPLAY=" + display_ + " timeout 30 xdotool search --sync --onlyvisible --name '^" + title + "$' 2>/dev/null | head -1");
+        return Shell("DISPLAY=" + display_ + " " + timeout + "xdotool search " + sync + "--onlyvisible --name '^" +
+                     title + "$' 2>/dev/null | head -1");
     }
     // Starts a program and waits up to seconds for its first window, titled title (its id in
     // window, empty when none came). Now and then a program cannot connect to a display that
@@ -152,21 +155,20 @@ protected:
         std::unique_ptr<Process> program;
         for (int attempt = 1;; ++attempt) {
             const std::string errors = root_.Path() + "stderr" + std::to_string(attempt) + ".txt";
-            program = std::make_unique<Process>(args, env, std::vector<int>{}, errors);
+            program = std::make_unique<Process>(args, env, errors);
             window.clear();
             if (!program->Started()) return program;
             int code = 0;
             bool ended = false;
             for (int tenth = 0; tenth < seconds * 10 && window.empty() && !ended; ++tenth) {
-                window = Shell("DISPLAY=" + display_ + " xdotool search --onlyvisible --name '^" + title +
-                               "$' 2>/dev/null | head -1");
+                window = WindowNow(title);
                 if (window.empty()) ended = program->Ended(code);
                 if (window.empty() && !ended) ::usleep(100000);
             }
             std::ifstream in(errors);
             const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             if (!said.empty()) std::fputs(said.c_str(), stderr);
-            if (!window.empty() || !ended || said.find("could not connect to display") == std::string::npos ||
+            if (!window.empty() || !ended || said.find(qbtest::kNoDisplayText) == std::string::npos ||
                 attempt == 3)
                 return program;
         }

@@ -88,6 +88,20 @@ void checkEveryNode(const std::vector<TKvXBTFilterItem*>& nodes, const TqbMailLo
     }
 }
 
+// A filter of one node that tests its terms with test and deletes on a match; the filter goes
+// into filters, the node is returned.
+TKvXBTFilterItem* addNode(std::vector<std::unique_ptr<TKvXSkinTFilterBase>>& filters, TqbFilterAction test,
+                          const std::vector<std::string>& terms, bool andTerms = false)
+{
+    filters.push_back(std::make_unique<TKvXSkinTFilterBase>());
+    TKvXBTFilterItem* n = filters.back()->Data()->Add();
+    n->SetTFAction(test);
+    n->AndTerms = andTerms;
+    n->YesAction = raDelete;
+    for (const std::string& t : terms) n->TextList()->Add(t);
+    return n;
+}
+
 }  // namespace
 
 TEST(HeaderTermIndex, EveryNodeGetsItsOwnFirstTermFromOneScan)
@@ -103,14 +117,7 @@ TEST(HeaderTermIndex, EveryNodeGetsItsOwnFirstTermFromOneScan)
         {"special offer number", "special"},
     };
     std::vector<TKvXBTFilterItem*> nodes;
-    for (const auto& terms : lists) {
-        filters.push_back(std::make_unique<TKvXSkinTFilterBase>());
-        TKvXBTFilterItem* n = filters.back()->Data()->Add();
-        n->SetTFAction(faHeaderContain);
-        n->YesAction = raDelete;
-        for (const std::string& t : terms) n->TextList()->Add(t);
-        nodes.push_back(n);
-    }
+    for (const auto& terms : lists) nodes.push_back(addNode(filters, faHeaderContain, terms));
     EXPECT_EQ(TqbHeaderTermIndex::Instance().NodeCount(), before + static_cast<int>(lists.size()));
 
     TqbMailLogCollection messages;
@@ -180,16 +187,7 @@ TEST(HeaderTermIndex, FieldTestsAnswerAsThePlainSearch)
     };
     std::vector<std::unique_ptr<TKvXSkinTFilterBase>> filters;
     std::vector<TKvXBTFilterItem*> nodes;
-    for (const Case& c : cases) {
-        filters.push_back(std::make_unique<TKvXSkinTFilterBase>());
-        TKvXBTFilterItem* n = filters.back()->Data()->Add();
-        n->SetTFAction(c.test);
-        n->AndTerms = c.andTerms;
-        n->YesAction = raDelete;
-        n->NoAction = raLeave;
-        for (const std::string& t : c.terms) n->TextList()->Add(t);
-        nodes.push_back(n);
-    }
+    for (const Case& c : cases) nodes.push_back(addNode(filters, c.test, c.terms, c.andTerms));
     struct Message {
         const char* from;
         const char* mail;
@@ -246,14 +244,7 @@ TEST(HeaderTermIndex, IsTestsShareOneTablePerField)
     const int before = from.NodeCount();
     std::vector<std::unique_ptr<TKvXSkinTFilterBase>> filters;
     std::vector<TKvXBTFilterItem*> nodes;
-    for (const Case& c : cases) {
-        filters.push_back(std::make_unique<TKvXSkinTFilterBase>());
-        TKvXBTFilterItem* n = filters.back()->Data()->Add();
-        n->SetTFAction(c.test);
-        n->YesAction = raDelete;
-        for (const std::string& t : c.terms) n->TextList()->Add(t);
-        nodes.push_back(n);
-    }
+    for (const Case& c : cases) nodes.push_back(addNode(filters, c.test, c.terms));
     EXPECT_EQ(from.NodeCount(), before + 5);
 
     TqbMailLogCollection messages;

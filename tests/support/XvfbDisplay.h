@@ -19,6 +19,10 @@
 
 namespace qbtest {
 
+// What a Qt program writes to its error output when it ends at once because it could not
+// connect to the display (now and then one that was claimed just before).
+inline constexpr const char* kNoDisplayText = "could not connect to display";
+
 class XvfbDisplay {
 public:
     XvfbDisplay() = default;
