@@ -19,6 +19,7 @@
 #include "foundation/gui/XHintWindow.h"
 #include "foundation/gui/XMessageForm.h"
 #include "foundation/gui/XQtStrings.h"
+#include "foundation/gui/XWidgetState.h"
 #include "platform/WindowMessages.h"
 
 namespace {
@@ -47,6 +48,7 @@ TXApplication::TXApplication(int& argc, char** argv) : QApplication(argc, argv)
             bool done = true;
             OnIdle(this, done);
         });
+    InstallWidgetStateReport();
 }
 
 TXApplication::~TXApplication()

@@ -94,13 +94,6 @@ protected:
         return subjects;
     }
 
-    // A click at a point of the window (relative to its top left corner).
-    void ClickAt(const std::string& window, int x, int y)
-    {
-        Xdo({"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
-        Xdo({"click", "1"});
-    }
-
     qbtest::TDovecotServer server_;
 };
 
@@ -113,17 +106,8 @@ TEST_F(CheckRunProgramTest, CheckMailNowDeletesTheSpamLogsItAndExitStoresTheCoun
     std::string window;
     ASSERT_TRUE(WaitFor([&] { return !(window = MainWindowId()).empty(); })) << "no main window";
 
-    // Check Mail Now is the first control of the row below the menu bar, centred in the row
-    // (as high as the ads panel). Clicked again, a little higher or lower, while no progress
-    // window came (the first click may also come before the window takes input).
-    bool progressShown = false;
-    const int heights[] = {55, 45, 65, 55, 50, 60};
-    for (int y : heights) {
-        ClickAt(window, 40, y);
-        progressShown = WaitFor([&] { return !WindowId(ProgressTitles).empty(); }, 5000);
-        if (progressShown) break;
-    }
-    ASSERT_TRUE(progressShown) << "no progress window";
+    ASSERT_TRUE(ClickWhenReady(window, MainWindowTitle, "Check Mail Now"));
+    ASSERT_TRUE(WaitFor([&] { return !WindowId(ProgressTitles).empty(); })) << "no progress window";
     ASSERT_TRUE(WaitFor([&] { return WindowId(ProgressTitles).empty(); })) << "the progress window stayed";
 
     const std::vector<std::string> left = server_.Messages(User);

@@ -36,20 +36,13 @@ TEST_F(MainCommandsProgramTest, ResetCountersThroughTheMenuThenExit)
     std::string window;
     ASSERT_TRUE(WaitFor([&] { return !(window = MainWindowId()).empty(); })) << "no main window";
 
-    // Reset Counters is the fifth entry of File from the bottom. Sent again while no question
-    // came (keys may come before the window takes them).
+    // Reset Counters is the fifth entry of File from the bottom.
+    ASSERT_TRUE(KeysWhenReady(window, MainWindowTitle, {"alt+f", "Up", "Up", "Up", "Up", "Up", "Return"}));
     std::string question;
-    for (int attempt = 0; attempt < 5 && question.empty(); ++attempt) {
-        KeysTo(window, {"alt+f", "Up", "Up", "Up", "Up", "Up", "Return"});
-        (void)WaitFor([&] { return !(question = WindowId("^Confirm$")).empty(); }, 5000);
-    }
-    ASSERT_FALSE(question.empty()) << "no question";
+    ASSERT_TRUE(WaitFor([&] { return !(question = WindowId("^Confirm$")).empty(); })) << "no question";
     // Yes is the default button.
-    ASSERT_TRUE(WaitFor([&] {
-        if (WindowId("^Confirm$").empty()) return true;
-        KeysTo(question, {"Return"});
-        return WindowId("^Confirm$").empty();
-    }, 30000)) << "the question stayed";
+    ASSERT_TRUE(KeysWhenReady(question, "^Confirm$", {"Return"}, "Yes"));
+    ASSERT_TRUE(WaitFor([&] { return WindowId("^Confirm$").empty(); }, 30000)) << "the question stayed";
     ASSERT_TRUE(WaitFor([&] { return StoredMsgDeleted() == 0; }, 20000)) << "the counters were not written";
 
     int code = -2;

@@ -1,7 +1,8 @@
 // Test support for the real programs under a virtual X server of the test's own (Xvfb),
 // driven by xdotool: a child process with its own environment, the display, xdotool calls,
-// window look-ups by title, keys, and the files below the test's root. Every wait has a
-// time-out. Tests that need neither Xvfb nor xdotool installed are skipped. A start that
+// window look-ups by title, keys and clicks sent once the program reports the window active
+// and the control they reach shown and enabled, and the files below the test's root. Every
+// wait has a time-out. Tests that need neither Xvfb nor xdotool installed are skipped. A start that
 // ends at once because the program could not connect to the display is tried again.
 #pragma once
 
@@ -32,6 +33,7 @@
 #include "platform/SpecialFolders.h"
 #include "platform/WindowMessages.h"
 #include "support/TempRoot.h"
+#include "support/WidgetState.h"
 #include "support/XvfbDisplay.h"
 
 extern char** environ;
@@ -154,6 +156,7 @@ protected:
         env_.push_back("QT_QPA_PLATFORM=xcb");
         // What the desktop's system libraries keep until the end is theirs, not a leak of ours.
         env_.push_back(std::string("LSAN_OPTIONS=suppressions=") + QB_TEST_DATA_DIR + "/lsan-system-libraries.supp");
+        env_.push_back(state_.Variable());
     }
     void TearDown() override { xvfb_.reset(); }
 
@@ -199,7 +202,8 @@ protected:
         if (code != 0) return {};
         return out.substr(0, out.find('\n'));
     }
-    std::string MainWindowId() { return WindowId("^Quellbox 5"); }
+    static constexpr const char* MainWindowTitle = "^Quellbox 5";
+    std::string MainWindowId() { return WindowId(MainWindowTitle); }
     bool WaitFor(const std::function<bool()>& done, int ms = 60000)
     {
         const auto end = Clock::now() + std::chrono::milliseconds(ms);
@@ -236,10 +240,37 @@ protected:
             if (w.Pid == pid) return true;
         return false;
     }
-    void KeysTo(const std::string& window, const std::vector<std::string>& keys)
+    // Gives the window (its id) the focus and waits until the program reports the window
+    // whose title matches title active and, when control is not empty, that control (object
+    // name or button text) shown and enabled; its place in the window in place. On failure the
+    // result holds what the program reported last.
+    testing::AssertionResult Ready(const std::string& window, const std::string& title, const std::string& control = {},
+                                   ControlPlace* place = nullptr)
     {
-        Xdo({"windowfocus", window});
+        Xdo({"windowfocus", "--sync", window});
+        if (state_.WaitFor(title, control, true, 60000, place)) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "no active window \"" << title << "\" with " << (control.empty() ? "-" : control)
+                                           << " ready; last report:\n" << state_.Last();
+    }
+    // Keys to the window once it is ready (see Ready).
+    testing::AssertionResult KeysWhenReady(const std::string& window, const std::string& title,
+                                           const std::vector<std::string>& keys, const std::string& control = {})
+    {
+        testing::AssertionResult ready = Ready(window, title, control);
+        if (!ready) return ready;
         for (const std::string& k : keys) Xdo({"key", "--clearmodifiers", k});
+        return ready;
+    }
+    // A click in the middle of a control of the window once it is ready (see Ready).
+    testing::AssertionResult ClickWhenReady(const std::string& window, const std::string& title, const std::string& control)
+    {
+        ControlPlace place;
+        testing::AssertionResult ready = Ready(window, title, control, &place);
+        if (!ready) return ready;
+        Xdo({"mousemove", "--window", window, std::to_string(place.X + place.Width / 2),
+             std::to_string(place.Y + place.Height / 2)});
+        Xdo({"click", "1"});
+        return ready;
     }
 
     // Every file below the root but the runtime folder (sockets, locks), with its bytes and
@@ -263,19 +294,19 @@ protected:
     }
     std::string DataFolder() const { return platform::AppDataFolder() + "Korvane/Quellbox/"; }
 
-    // File > Exit by keys in the window; true when the program then ended, with its exit
-    // status in code. Keys that came too early (before the window took the focus) are sent
-    // again.
-    bool ExitByKeys(Process& program, const std::string& window, int& code)
+    // File > Exit by keys in the main window once it is ready; true when the program then
+    // ended, with its exit status in code.
+    testing::AssertionResult ExitByKeys(Process& program, const std::string& window, int& code)
     {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            KeysTo(window, {"alt+f", "Up", "Return"});
-            if (program.WaitExit(20000, code)) return true;
-        }
-        return false;
+        testing::AssertionResult sent = KeysWhenReady(window, MainWindowTitle, {"alt+f", "Up", "Return"});
+        if (!sent) return sent;
+        if (program.WaitExit(60000, code)) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "the program did not end; last report:\n" << state_.Last();
     }
 
     qbtest::TempRoot root_;
+    // What the program reports of its windows.
+    WidgetState state_{root_.Path() + "widgets.txt"};
     std::unique_ptr<XvfbDisplay> xvfb_;
     std::string display_;
     std::string program_;

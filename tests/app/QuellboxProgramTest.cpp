@@ -28,23 +28,15 @@ TEST_F(QuellboxProgramTest, StartTraySecondStartAndExit)
 
     // Esc closes the help and, released, sends the main window to the tray (there is none
     // here: the window stays on its task-bar button). The help shown is saved.
-    // (Esc is sent again while the help is there: the first may come before it takes keys.)
-    const auto escEnd = Clock::now() + std::chrono::seconds(30);
-    while (!(help = WindowId("^Help$")).empty() && Clock::now() < escEnd) {
-        KeysTo(help, {"Escape"});
-        (void)WaitFor([&] { return WindowId("^Help$").empty(); }, 2000);
-    }
+    ASSERT_TRUE(KeysWhenReady(help, "^Help$", {"Escape"}));
     ASSERT_TRUE(WaitFor([&] { return WindowId("^Help$").empty(); }, 20000)) << "Esc left the help";
     // No account yet: the accounts window follows; Esc closes it the same way.
     std::string accounts;
     ASSERT_TRUE(WaitFor([&] { return !(accounts = WindowId("^Configure E-Mail Accounts$")).empty(); }))
         << "no accounts window";
-    const auto accountsEnd = Clock::now() + std::chrono::seconds(30);
-    while (!(accounts = WindowId("^Configure E-Mail Accounts$")).empty() && Clock::now() < accountsEnd) {
-        KeysTo(accounts, {"Escape"});
-        (void)WaitFor([&] { return WindowId("^Configure E-Mail Accounts$").empty(); }, 2000);
-    }
-    ASSERT_TRUE(WindowId("^Configure E-Mail Accounts$").empty()) << "Esc left the accounts window";
+    ASSERT_TRUE(KeysWhenReady(accounts, "^Configure E-Mail Accounts$", {"Escape"}));
+    ASSERT_TRUE(WaitFor([&] { return WindowId("^Configure E-Mail Accounts$").empty(); }, 20000))
+        << "Esc left the accounts window";
     // Esc in the main window sends it to the tray, which saves the settings. There is no
     // notification area here, so the window goes to its task-bar button instead and stays
     // within reach (without a window manager it simply stays on the screen).
@@ -55,12 +47,9 @@ TEST_F(QuellboxProgramTest, StartTraySecondStartAndExit)
     };
     const ino_t savedInode = settingsInode();
     ASSERT_FALSE((window = MainWindowId()).empty());
-    const auto escEndMain = Clock::now() + std::chrono::seconds(30);
-    while (settingsInode() == savedInode && Clock::now() < escEndMain) {
-        KeysTo(window, {"Escape"});
-        (void)WaitFor([&] { return settingsInode() != savedInode; }, 2000);
-    }
-    ASSERT_NE(settingsInode(), savedInode) << "Esc in the main window saved no settings";
+    ASSERT_TRUE(KeysWhenReady(window, MainWindowTitle, {"Escape"}));
+    ASSERT_TRUE(WaitFor([&] { return settingsInode() != savedInode; }, 30000))
+        << "Esc in the main window saved no settings";
     EXPECT_FALSE(MainWindowId().empty()) << "Esc took the main window out of reach";
 
     // A second copy ends at once, touches nothing, and the first one's window comes back.

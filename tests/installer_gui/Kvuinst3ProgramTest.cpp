@@ -1,8 +1,9 @@
 // The built kvuinst3 under Xvfb: started by the setup launcher script on a package it shows
 // the start window with the package's languages; started under its own name on a log that
-// does not exist it says so and ends. Windows are found by title and driven with xdotool. A
-// start that ends at once because the program could not connect to the display is tried
-// again.
+// does not exist it says so and ends. Windows are found by title and driven with xdotool; a
+// key is pressed only once the program reports the window active and the button the key
+// reaches shown and enabled. A start that ends at once because the program could not connect
+// to the display is tried again.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -23,6 +24,7 @@
 #include "installer/KvlgStream.h"
 #include "installer/SetupPackageUtil.h"
 #include "support/TempRoot.h"
+#include "support/WidgetState.h"
 #include "support/XvfbDisplay.h"
 
 extern char** environ;
@@ -133,7 +135,7 @@ protected:
         const std::string supp = root_.Path() + "lsan.supp";
         std::ofstream(supp) << "leak:libdbus-1.so\nleak:libfontconfig.so\nleak:libQt6\nleak:libxcb\n";
         env_ = {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "LSAN_OPTIONS=suppressions=" + supp,
-                "QUELLBOX_ROOT=" + root_.Path()};
+                "QUELLBOX_ROOT=" + root_.Path(), state_.Variable()};
     }
 
     // The id of the first window with exactly that title, waiting up to 30 seconds for it.
@@ -173,9 +175,18 @@ protected:
                 return program;
         }
     }
-    void Key(const std::string& id, const std::string& key)
+    // Gives the window titled title (its id) the focus, waits until the program reports it
+    // active with the button control (object name or text) shown and enabled, then presses
+    // key. False, with what the program last reported, when that state did not come.
+    testing::AssertionResult Press(const std::string& id, const std::string& title, const std::string& control,
+                                   const std::string& key)
     {
-        Shell("DISPLAY=" + display_ + " xdotool windowfocus --sync " + id + " key " + key);
+        Shell("DISPLAY=" + display_ + " xdotool windowfocus --sync " + id);
+        if (!state_.WaitFor("^" + title + "$", control, true))
+            return testing::AssertionFailure() << "\"" << title << "\" never showed " << control << " ready; last report:\n"
+                                               << state_.Last();
+        Shell("DISPLAY=" + display_ + " xdotool key --clearmodifiers " + key);
+        return testing::AssertionSuccess();
     }
 
     // A package made by the packer: English and German as its languages, then the setup data
@@ -200,6 +211,7 @@ protected:
     }
 
     qbtest::TempRoot root_;
+    qbtest::WidgetState state_{root_.Path() + "widgets.txt"};
     std::unique_ptr<qbtest::XvfbDisplay> xvfb_;
     std::string display_;
     std::vector<std::string> env_;
@@ -214,7 +226,7 @@ TEST_F(Kvuinst3ProgramTest, TheLauncherStartsSetupAndCancelEndsIt)
     const auto setup = Start({"timeout", "120", kLauncher, kProgram, package}, env_, "Initializing Setup", window);
     ASSERT_TRUE(setup->Started());
     ASSERT_FALSE(window.empty()) << "no start window";
-    Key(window, "Escape");  // Cancel
+    ASSERT_TRUE(Press(window, "Initializing Setup", "CancelButton", "Escape"));
     EXPECT_EQ(setup->Wait(), 0);
 }
 
@@ -225,13 +237,14 @@ TEST_F(Kvuinst3ProgramTest, TheWizardEndsThroughExitSetup)
     const auto setup = Start({"timeout", "120", kLauncher, kProgram, package}, env_, "Initializing Setup", start);
     ASSERT_TRUE(setup->Started());
     ASSERT_FALSE(start.empty()) << "no start window";
-    Key(start, "Return");  // Next: English, the package's proposal
+    // Next, on English, the package's proposal: shown once the package has been read.
+    ASSERT_TRUE(Press(start, "Initializing Setup", "NextButton", "Return"));
     const std::string wizard = FindWindow("Installing: Quellbox");
     ASSERT_FALSE(wizard.empty()) << "no wizard";
-    Key(wizard, "Escape");  // Cancel asks first
+    ASSERT_TRUE(Press(wizard, "Installing: Quellbox", "CancelButton", "Escape"));  // Cancel asks first
     const std::string question = FindWindow("Exit Setup");
     ASSERT_FALSE(question.empty()) << "no question";
-    Key(question, "Escape");  // the Exit Setup button is the cancel button
+    ASSERT_TRUE(Press(question, "Exit Setup", "Exit Setup", "Escape"));  // the Exit Setup button is the cancel button
     EXPECT_EQ(setup->Wait(), 0);
     EXPECT_FALSE(fs::exists(root_.Path() + "ProgramFiles/Korvane/Quellbox"));
 }
@@ -246,7 +259,7 @@ TEST_F(Kvuinst3ProgramTest, TheStartWindowProposesThePackagesLanguage)
         Start({"timeout", "120", kLauncher, kProgram, package}, env_, "Setup wird vorbereitet", start);
     ASSERT_TRUE(setup->Started());
     ASSERT_FALSE(start.empty()) << "no start window in German";
-    Key(start, "Escape");
+    ASSERT_TRUE(Press(start, "Setup wird vorbereitet", "CancelButton", "Escape"));
     EXPECT_EQ(setup->Wait(), 0);
 }
 
@@ -257,7 +270,7 @@ TEST_F(Kvuinst3ProgramTest, SetupOnAMissingPackageSaysSo)
         Start({"timeout", "120", kLauncher, kProgram, root_.Path() + "missing.pkg"}, env_, "Error Starting Setup", box);
     ASSERT_TRUE(setup->Started());
     ASSERT_FALSE(box.empty());
-    Key(box, "Return");
+    ASSERT_TRUE(Press(box, "Error Starting Setup", "OK", "Return"));
     EXPECT_EQ(setup->Wait(), 0);
 }
 
@@ -269,7 +282,7 @@ TEST_F(Kvuinst3ProgramTest, TheUninstallerWithAMissingLogSaysSoAndEnds)
                                  "Error Starting Uninstall", box);
     ASSERT_TRUE(uninstall->Started());
     ASSERT_FALSE(box.empty());
-    Key(box, "Return");
+    ASSERT_TRUE(Press(box, "Error Starting Uninstall", "OK", "Return"));
     EXPECT_EQ(uninstall->Wait(), 0);
 }
 
@@ -289,7 +302,7 @@ TEST_F(Kvuinst3ProgramTest, AStartThatCouldNotConnectToTheDisplayIsTriedAgain)
     EXPECT_TRUE(fs::exists(flag));
     EXPECT_TRUE(fs::exists(root_.Path() + "stderr2.txt"));
     ASSERT_FALSE(box.empty());
-    Key(box, "Return");
+    ASSERT_TRUE(Press(box, "Error Starting Uninstall", "OK", "Return"));
     EXPECT_EQ(uninstall->Wait(), 0);
 }
 
@@ -304,10 +317,10 @@ TEST_F(Kvuinst3ProgramTest, TheSetupCommandOpensTheBuiltPackage)
     const auto setup = Start({"timeout", "240", kSetupCommand}, env, "Installing: Quellbox", wizard, 180);
     ASSERT_TRUE(setup->Started());
     ASSERT_FALSE(wizard.empty()) << "no wizard";
-    Key(wizard, "Escape");
+    ASSERT_TRUE(Press(wizard, "Installing: Quellbox", "CancelButton", "Escape"));
     const std::string question = FindWindow("Exit Setup");
     ASSERT_FALSE(question.empty()) << "no question";
-    Key(question, "Escape");
+    ASSERT_TRUE(Press(question, "Exit Setup", "Exit Setup", "Escape"));
     EXPECT_EQ(setup->Wait(), 0);
     EXPECT_TRUE(fs::exists(std::string(QB_BUILD_DIR) + "/package/quellbox-setup.pkg"));
 }
