@@ -188,6 +188,8 @@ protected:
         });
         modalCloser_->start(10);
     }
+    // Modal windows that open from now on stay open again.
+    void StopClosingModals() { modalCloser_.reset(); }
     // The start timer's load of the data (100 ms after Open).
     bool WaitForDataLoad()
     {

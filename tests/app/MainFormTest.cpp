@@ -365,6 +365,12 @@ TEST_F(MainFormTest, FilterWindowsFollowTheLoadAndOpenFromTheMenu)
     EXPECT_EQ(advancedList->FilterList->Item(0)->SubItem(0), "first");
     EXPECT_EQ(advancedList->FilterList->Item(1)->SubItem(0), "second");
     EXPECT_EQ(advancedList->FilterList->Selected(), nullptr);
+    // Without an account the delayed data load opens the accounts window. On a busy machine
+    // it would come inside the filter window's own event loop below and wait there for ever:
+    // let it come and go first.
+    CloseModals();
+    ASSERT_TRUE(WaitForDataLoad());
+    StopClosingModals();
 
     bool shown = false;
     QTimer::singleShot(0, filterForm.get(), [&] {
