@@ -54,3 +54,12 @@ bool TXDownloadFiles::AllSizesKnown() const
     }
     return true;
 }
+
+bool TXDownloadFiles::AllDone() const
+{
+    for (int i = 0; i < Count(); ++i) {
+        auto* file = dynamic_cast<TXDownloadFile*>(Items(i));
+        if (!file || !file->Done) return false;
+    }
+    return true;
+}

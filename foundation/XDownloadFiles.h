@@ -39,4 +39,6 @@ public:
     TXDownloadFile* Add(const std::string& url, const std::string& fileName);
     // True when every file with a URL has a known size.
     bool AllSizesKnown() const;
+    // True when every file is done (also for an empty list).
+    bool AllDone() const;
 };

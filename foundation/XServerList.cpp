@@ -1,5 +1,7 @@
 #include "foundation/XServerList.h"
 
+#include <vector>
+
 #include "foundation/XConsts.h"
 #include "foundation/XDigitCodec.h"
 #include "foundation/XTagHelpers.h"
@@ -31,6 +33,43 @@ TXServerItem* TXServerCollection::AddServer(const std::string& encoded)
     TXServerItem* server = Add();
     server->Domain = OctDecode(encoded);
     return server;
+}
+
+int TXServerCollection::KeepUsable(int maxCount)
+{
+    std::vector<bool> keep(static_cast<size_t>(Count()), false);
+    int kept = 0;
+    for (int i = 0; i < Count() && kept < maxCount; ++i) {
+        if (IsServerDomain(GetItem(i)->Domain)) {
+            keep[static_cast<size_t>(i)] = true;
+            ++kept;
+        }
+    }
+    // From the end, so each deletion moves only the few kept servers behind it.
+    BeginUpdate();
+    for (int i = Count() - 1; i >= 0; --i)
+        if (!keep[static_cast<size_t>(i)]) Delete(i);
+    EndUpdate();
+    return kept;
+}
+
+bool IsServerDomain(const std::string& domain)
+{
+    // "www." and the domain make at most the 253 characters of a host name.
+    if (domain.empty() || domain.size() > 249) return false;
+    size_t label = 0;
+    for (size_t i = 0; i < domain.size(); ++i) {
+        const char c = domain[i];
+        if (c == '.') {
+            if (label == 0 || domain[i - 1] == '-') return false;
+            label = 0;
+            continue;
+        }
+        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!alnum && !(c == '-' && label > 0)) return false;
+        if (++label > 63) return false;
+    }
+    return label > 0 && domain.back() != '-';
 }
 
 TXServerTagFilerGroup::TXServerTagFilerGroup() { ItemTag = xc::TagServer; }

@@ -9,7 +9,9 @@
 //
 //   </servers>
 //
-// every line ended by CR LF. GUI thread; failures as the tag filer reports them.
+// every line ended by CR LF. The filer reads domains as they stand; a list from outside is
+// checked with KeepUsable before it is used. GUI thread; failures as the tag filer reports
+// them.
 #pragma once
 
 #include <string>
@@ -41,7 +43,19 @@ public:
     // A new server whose domain is the digit string encoded decoded (octal groups, one
     // character each); returns it.
     TXServerItem* AddServer(const std::string& encoded);
+    // Deletes the servers whose domain is not a host name (IsServerDomain), then those past
+    // the first maxCount; returns how many are left.
+    int KeepUsable(int maxCount = MaxServerCount);
+
+    // The most servers a list keeps: each one is asked in turn with its own time-out.
+    static constexpr int MaxServerCount = 32;
 };
+
+// True when domain is a host name that "http://www." + domain names and nothing else:
+// labels of ASCII letters, digits and "-" (not first or last), 1 to 63 characters, joined
+// by single dots, 249 characters at most. "@", ":", "/", "?", "#", blanks, other bytes and
+// empty labels are refused.
+bool IsServerDomain(const std::string& domain);
 
 // Group "servers", item tag "server", one field "domain" (escaped).
 class TXServerTagFilerGroup : public TXTagFilerGroup {

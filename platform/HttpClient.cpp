@@ -5,6 +5,7 @@
 #include <exception>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "platform/IdleHook.h"
 
@@ -35,6 +36,41 @@ bool StartsWithNoCase(const std::string& s, const char* prefix)
 }
 
 bool Is2xx(long code) { return code >= 200 && code <= 299; }
+
+std::string TrimBlanks(std::string value)
+{
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!value.empty() && blank(value.back())) value.pop_back();
+    size_t start = 0;
+    while (start < value.size() && blank(value[start])) ++start;
+    return value.substr(start);
+}
+
+// True when every Content-Length value (a header may hold a comma list) is a decimal number
+// of digits only and all of them are the same number. The library reads "12abc" as 12 and
+// "0x3e8" as 0, so the check is ours. No value at all is fine.
+bool LengthsAgree(const std::vector<std::string>& values)
+{
+    int64_t first = -1;
+    for (const std::string& value : values) {
+        size_t start = 0;
+        for (;;) {
+            const size_t comma = value.find(',', start);
+            const std::string part = TrimBlanks(value.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+            if (part.empty() || part.size() > 18) return false;
+            int64_t n = 0;
+            for (char c : part) {
+                if (c < '0' || c > '9') return false;
+                n = n * 10 + (c - '0');
+            }
+            if (first >= 0 && n != first) return false;
+            first = n;
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+    }
+    return true;
+}
 bool IsRedirectCode(long code) { return code == 301 || code == 302 || code == 303 || code == 307 || code == 308; }
 
 // Removes every occurrence of secret from text.
@@ -76,6 +112,9 @@ struct THttpClient::TTransfer {
     int64_t announced = -1;
     long code = 0;
     std::string location;  // of the last answer's header
+    // The Content-Length values of the answer being read, as they came.
+    std::vector<std::string> lengths;
+    bool badLength = false;
 };
 
 namespace {
@@ -89,6 +128,10 @@ size_t WriteCallback(char* data, size_t size, size_t count, void* user)
             curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &t.code);
             if (!Is2xx(t.code)) {
                 t.statusFail = true;
+                return 0;
+            }
+            if (!LengthsAgree(t.lengths)) {
+                t.badLength = true;
                 return 0;
             }
             curl_off_t length = -1;
@@ -133,7 +176,11 @@ size_t HeaderCallback(char* data, size_t size, size_t count, void* user)
     auto& t = *static_cast<THttpClient::TTransfer*>(user);
     const size_t bytes = size * count;
     std::string line(data, bytes);
-    if (line.rfind("HTTP/", 0) == 0) t.location.clear();
+    if (line.rfind("HTTP/", 0) == 0) {
+        t.location.clear();
+        t.lengths.clear();
+    }
+    if (StartsWithNoCase(line, "content-length:")) t.lengths.push_back(TrimBlanks(line.substr(15)));
     if (line.size() > 9 && StartsWithNoCase(line, "location:")) {
         std::string value = line.substr(9);
         while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.erase(0, 1);
@@ -267,7 +314,8 @@ THttpResult THttpClient::PerformOnce(TTransfer& t)
 {
     THttpResult result;
     result.Url = t.url;
-    t.began = t.statusFail = t.tooLarge = t.sinkFail = t.aborted = false;
+    t.began = t.statusFail = t.tooLarge = t.sinkFail = t.aborted = t.badLength = false;
+    t.lengths.clear();
     t.callbackError.clear();
     t.received = 0;
     t.announced = -1;
@@ -314,6 +362,7 @@ THttpResult THttpClient::PerformOnce(TTransfer& t)
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>((StallTimeoutMs + 999) / 1000));
     }
+    if (TotalTimeoutMs > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(TotalTimeoutMs));
     for (const std::string& entry : ConnectTo) easy.resolve = curl_slist_append(easy.resolve, entry.c_str());
     if (easy.resolve != nullptr) curl_easy_setopt(h, CURLOPT_CONNECT_TO, easy.resolve);
     if (t.method == kHead) {
@@ -375,6 +424,14 @@ THttpResult THttpClient::PerformOnce(TTransfer& t)
     if (t.sinkFail) {
         result.Status = THttpStatus::hsSink;
         result.Error = t.callbackError.empty() ? "the data could not be stored" : t.callbackError;
+        return result;
+    }
+    // A 2xx answer whose length does not read as one number is not taken, whatever the
+    // library made of it: nothing of its body counts.
+    if (Is2xx(t.code) && (t.badLength || !LengthsAgree(t.lengths))) {
+        result.Status = THttpStatus::hsNetwork;
+        result.ContentLength = -1;
+        result.Error = "the answer's length is malformed";
         return result;
     }
     if (done == CURLE_OK || t.statusFail) {

@@ -9,7 +9,8 @@
 // - Proxy: Proxy.Host empty means no proxy at all; the environment's http_proxy and its
 //   relatives never apply. No error text holds the proxy password.
 // - A body is delivered only for a 2xx answer; any other status fails with hsStatus. A
-//   transfer is complete only when the whole announced length arrived (else hsNetwork).
+//   transfer is complete only when the whole announced length arrived (else hsNetwork). A
+//   Content-Length that is not all digits, or two that differ, fails it too (hsNetwork).
 //   MaxBytes (0: none) bounds what a transfer may deliver; beyond it: hsTooLarge.
 // - Waiting: at most 50 ms at a time, the idle hook (IdleHook.h) between the waits and the
 //   work events. Abort(), from the hook or a work event, ends the transfer (hsAborted).
@@ -79,6 +80,8 @@ public:
     int ConnectTimeoutMs = 30000;
     // A transfer that receives nothing for this long fails (0: no limit).
     int StallTimeoutMs = 60000;
+    // A request that takes longer than this in all fails (0: no limit).
+    int TotalTimeoutMs = 0;
     int64_t MaxBytes = 0;
     std::vector<std::string> ConnectTo;
 

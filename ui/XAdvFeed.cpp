@@ -117,8 +117,10 @@ TObject* TXAdvTagFilerGroup::ReadItemText(TObject* item, const std::string& text
                                           bool raise)
 {
     TCollection* c = ItemCollection();
-    if (c && c->Count() > AdvMaxAdsPerCollection)
-        XError.SetError(xeRead, 0, "\"" + Name + "\" holds more than 1000 ads", true);
+    if (c && c->Count() > AdvMaxAdsPerCollection) {
+        XError.SetError(xeRead, 0, "\"" + Name + "\" holds more than 1000 ads", raise);
+        return nullptr;
+    }
     TObject* read = TXUpdateTagFilerGroup::ReadItemText(item, text, progress, raise);
     auto* ad = dynamic_cast<TXAdItem*>(read);
     if (!ad) return read;
@@ -158,15 +160,26 @@ bool TXAdvTagFilerGroup::ReadItemUpdate(TObject* item, const std::string& text, 
     const bool special = SpecialUsable(probe);
     const std::string first = Decoded(special ? xc::TagUrl : xc::TagJpegUrl, text);
     const std::string second = Decoded(special ? xc::TagBurl : xc::TagBjpegUrl, text);
-    if (!first.empty()) ad->Files.Add(DownloadURL(first, TagFiler()), "");
+    // The large picture is download 1: without a normal picture there is nothing to show,
+    // and the large one must not take its place.
+    if (first.empty()) return true;
+    ad->Files.Add(DownloadURL(first, TagFiler()), "");
     if (!second.empty()) ad->Files.Add(DownloadURL(second, TagFiler()), "");
     return true;
 }
 
 bool TXAdvTagFilerGroup::ApplyItemFiles(TObject* item, bool raise)
 {
-    if (!TXUpdateTagFilerGroup::ApplyItemFiles(item, raise)) return false;
     auto* ad = dynamic_cast<TXAdItem*>(item);
+    // An ad whose pictures did not all arrive is skipped: it stays as it was (its update
+    // number too, so the next update asks for it again) and the other ads go on.
+    if (ad && !ad->Files.AllDone()) {
+        ad->SetState(UpdateNeeded, false);
+        ad->SetState(UpdateFilesDone, false);
+        ad->Files.Clear();
+        return true;
+    }
+    if (!TXUpdateTagFilerGroup::ApplyItemFiles(item, raise)) return false;
     if (!ad) return true;
     ad->ClearMedia();
     const bool special = SpecialUsable(*ad);

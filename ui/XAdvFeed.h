@@ -20,7 +20,9 @@
 //
 // An ad whose update number rose asks for its media: "jpeg_url" and, when set, "bjpeg_url"
 // (or "url"/"burl" for special media), each prefixed with the server asked when it does not
-// begin with "http". Once they are downloaded the ad takes the new fields and the media.
+// begin with "http"; an ad without the first of the two asks for nothing (the large picture
+// never stands in for the normal one). Once they are downloaded the ad takes the new fields
+// and the media; an ad whose downloads did not all arrive is skipped and stays as it was.
 // A collection holds at most AdvMaxAdsPerCollection ads; more is a read failure (code 13).
 //
 // The filer does not own the ad manager. GUI thread; failures as the tag filer reports them.
@@ -45,8 +47,8 @@ public:
     TObject* ReadItemText(TObject* item, const std::string& text, TXProgressItem* progress, bool raise) override;
     // The inherited marking, then the media downloads of an ad that needs its update.
     bool ReadItemUpdate(TObject* item, const std::string& text, bool raise) override;
-    // The inherited apply, then the media from the downloads (a missing download leaves its
-    // stream empty); the download list is cleared.
+    // The inherited apply, then the media from the downloads; the download list is cleared.
+    // An ad whose downloads are not all done is left as it was (true: the others go on).
     bool ApplyItemFiles(TObject* item, bool raise) override;
 };
 

@@ -198,8 +198,12 @@ bool UpdateAdsOnline(const std::string& fileName, TXCustomAdv& adv, TXCgiDownloa
     filer.Attach(&adv);
     filer.TimeStamp = adv.AdvData().Ping()->TimeStamp;
 
+    const TDateTime previousStamp = filer.TimeStamp;
+
     dialog.QueryPath = AdsCgiPath();
     dialog.ReplyFiler = &filer;
+    // A medium is downloaded only as large as the cache reads it back.
+    dialog.MaxMemoryBytes = AdvMaxMediaBytes;
     dialog.PingFirst = true;
     dialog.DownloadUpdates = true;
     dialog.Servers.Assign(servers.Count() > 0 ? &servers : &DefaultServers());
@@ -221,6 +225,8 @@ bool UpdateAdsOnline(const std::string& fileName, TXCustomAdv& adv, TXCgiDownloa
     if (dialog.DownloadResult != 0) {
         result = XError.GetCode() == xeServerError;
     } else {
+        // Ads whose pictures did not arrive were skipped: the next update must ask again.
+        if (dialog.FailedFiles > 0) adv.AdvData().Ping()->TimeStamp = previousStamp;
         SetAdsBuiltinOption(false);
         result = SaveAdsFile(fileName, adv, nullptr);
     }

@@ -34,6 +34,16 @@ std::vector<std::string> Lines(const TStringList& list)
     return lines;
 }
 
+// The addresses of the servers whose domain is a host name, the first MaxServerCount of them
+// (a list kept in the settings is asked only as far as a fresh one would be).
+std::vector<std::string> UsableServerURLs(const TXServerCollection& servers)
+{
+    std::vector<std::string> urls;
+    for (int i = 0; i < servers.Count() && urls.size() < static_cast<size_t>(TXServerCollection::MaxServerCount); ++i)
+        if (IsServerDomain(servers.GetItem(i)->Domain)) urls.push_back(servers.GetItem(i)->URL());
+    return urls;
+}
+
 }  // namespace
 
 bool ReadServerDate(const std::string& answer, TDateTime& date)
@@ -64,6 +74,8 @@ std::string ServerListPath() { return OctDecode(kServerListPath); }
 TXCgiDownloadDialog::TXCgiDownloadDialog(TComponent* owner) : TXCustomDownloadDialog(owner)
 {
     ToMemory = true;
+    // One item's file that cannot be fetched leaves that item as it was; the others go on.
+    SkipFailedFiles = true;
     AskFileName = false;
     OverwritePrompt = false;
     CanOpen = false;
@@ -75,8 +87,10 @@ void TXCgiDownloadDialog::Download(const std::string& fileNames, const std::stri
 {
     runStamp_ = ReplyFiler != nullptr ? ReplyFiler->TimeStamp : 0;
     TXCustomDownloadDialog::Download(fileNames, urls, counterName);
-    // A run that failed keeps the date of the data the program really has.
-    if (ReplyFiler != nullptr && DownloadResult != 0 && DownloadResult != xeServerError) ReplyFiler->TimeStamp = runStamp_;
+    // A run that failed, or left files behind, keeps the date of the data the program really
+    // has, so the next run asks again.
+    if (ReplyFiler != nullptr && ((DownloadResult != 0 && DownloadResult != xeServerError) || FailedFiles > 0))
+        ReplyFiler->TimeStamp = runStamp_;
 }
 
 void TXCgiDownloadDialog::PrepareClients()
@@ -149,13 +163,15 @@ bool TXCgiDownloadDialog::QueryServer()
 
 bool TXCgiDownloadDialog::RefreshServerList()
 {
+    // An answer is read aside and takes the place of Servers only when it names at least one
+    // usable server.
+    TXServerCollection fresh;
     TXServerTagFiler filer;
-    filer.Attach(&Servers);
+    filer.Attach(&fresh);
     auto client = MakeClient();
     client->HandleRedirects = false;
-    std::vector<std::string> urls;
-    for (int i = 0; i < DefaultServers().Count(); ++i) urls.push_back(DefaultServers().GetItem(i)->URL());
-    for (int i = 0; i < Servers.Count(); ++i) urls.push_back(Servers.GetItem(i)->URL());
+    std::vector<std::string> urls = UsableServerURLs(DefaultServers());
+    for (const std::string& url : UsableServerURLs(Servers)) urls.push_back(url);
     const std::string path = ServerListPath();
     for (size_t i = 0; i < urls.size(); ++i) {
         if (Canceled()) return false;
@@ -164,6 +180,11 @@ bool TXCgiDownloadDialog::RefreshServerList()
             if (!PostFields(*client, urls[i] + path, ServerListFields, reply)) continue;
             // A server's error answer (-1) lists no servers.
             if (LoadCgiAnswer(filer, reply, flmReplace) && XError.GetCode() != xeServerError) {
+                if (fresh.KeepUsable() == 0) {
+                    XError.SetFirstError(dlFailed, 0, "the server list names no usable server", false);
+                    continue;
+                }
+                Servers.Assign(&fresh);
                 ServersChanged = true;
                 return true;
             }
@@ -181,8 +202,7 @@ void TXCgiDownloadDialog::QuerySizes()
             if (Canceled()) return;
             if (!RefreshServerList()) break;
         }
-        std::vector<std::string> urls;
-        for (int i = 0; i < Servers.Count(); ++i) urls.push_back(Servers.GetItem(i)->URL());
+        std::vector<std::string> urls = UsableServerURLs(Servers);
         for (const std::string& url : urls) {
             if (Canceled()) return;
             CurrentServer = url;

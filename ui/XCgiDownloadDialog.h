@@ -5,7 +5,9 @@
 // merged items need are downloaded into memory and the filer applies them at the end. When
 // no server answers, the built-in default servers are asked for a fresh server list (the
 // Servers collection is then marked changed, also when the run fails) and the servers are
-// tried once more.
+// tried once more. Only servers whose domain is a host name are asked (IsServerDomain), at
+// most MaxServerCount of them; a server list answer keeps its usable names only, and one
+// that names none is refused (Servers stays as it was).
 //
 // DownloadResult: 0 new data downloaded and applied; -1 nothing newer, a server's error
 // answer or nothing to download (XError holds -1); other values are failures (1000: no

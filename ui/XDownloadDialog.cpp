@@ -70,15 +70,31 @@ bool EndsWithNoCase(const std::string& s, const std::string& suffix)
     return true;
 }
 
+// The lines of text, each trimmed (blanks and a CR of a CR LF line end go).
+std::vector<std::string> TrimmedLines(const std::string& text)
+{
+    std::vector<std::string> lines = SplitLines(text);
+    for (std::string& line : lines) line = Trim(line);
+    return lines;
+}
+
 }  // namespace
 
 TXDownloadList ParseDownloadList(const std::string& text)
 {
     TXDownloadList list;
     list.URLsText = Trim(ReadTagRaw("urls", text, 1));
-    list.URLs = SplitLines(list.URLsText);
-    list.FileNames = SplitLines(Trim(ReadTagRaw("files", text, 1)));
+    list.URLs = TrimmedLines(list.URLsText);
+    list.FileNames = TrimmedLines(Trim(ReadTagRaw("files", text, 1)));
     return list;
+}
+
+bool IsDownloadAddress(const std::string& url)
+{
+    if (!platform::THttpClient::IsHttpUrl(url)) return false;
+    for (const char c : url)
+        if (static_cast<unsigned char>(c) <= ' ' || c == '\x7f') return false;
+    return true;
 }
 
 bool MayOpenDownloadedFile(const std::string& fileName)
@@ -158,6 +174,7 @@ void TXCustomDownloadDialog::Download(const std::string& fileNames, const std::s
     canceled_ = false;
     Finished = false;
     succeeded_ = false;
+    FailedFiles = 0;
     Files.Clear();
     CounterName = counterName;
     URLsText = urls;
@@ -282,8 +299,11 @@ void TXCustomDownloadDialog::PingDownloadCounter()
     const std::string url =
         CounterBase + OctDecode(kCounterPaths[Count == cntMonthly ? 0 : 1]) + "?dl=" + platform::THttpClient::Escape(name);
     std::string reply;
-    pingClient_->MaxBytes = MaxAnswerBytes;
-    (void)pingClient_->GetString(url, reply);
+    platform::THttpClient& ping = *pingClient_;
+    ping.MaxBytes = MaxAnswerBytes;
+    // Its answer is ignored, so a stalled counter must not hold the download up for long.
+    ping.ConnectTimeoutMs = ping.StallTimeoutMs = ping.TotalTimeoutMs = CounterTimeoutMs;
+    (void)ping.GetString(url, reply);
 }
 
 void TXCustomDownloadDialog::BuildDownloadList()
@@ -297,7 +317,8 @@ bool TXCustomDownloadDialog::ListedTarget(const std::string& folder, const std::
 {
     target.clear();
     const std::string name = platform::MapWindowsPath(ExpandPathMacros(listed));
-    if (name.empty() || folder.empty()) return false;
+    // A name that ends in a separator names a folder, not a file.
+    if (name.empty() || folder.empty() || name.back() == '/') return false;
     const fs::path relative(name);
     for (const fs::path& part : relative)
         if (part == "..") return false;
@@ -308,6 +329,7 @@ bool TXCustomDownloadDialog::ListedTarget(const std::string& folder, const std::
     if (ec) return false;
     const fs::path inside = full.lexically_relative(base);
     if (inside.empty() || inside == "." || *inside.begin() == "..") return false;
+    if (fs::is_directory(full, ec)) return false;
     target = full.string();
     return true;
 }
@@ -330,16 +352,24 @@ void TXCustomDownloadDialog::QueryDownloadList()
     if (folder.back() != '/') folder += '/';
     URLsText = parsed.URLsText;
     for (size_t i = 0; i < urls.size(); ++i) {
-        const std::string listed = i < names.size() ? Trim(names[i]) : std::string();
+        const std::string listed = i < names.size() ? names[i] : std::string();
+        // A line that is no address even trimmed is that entry's failure; the others go on.
+        if (!urls[i].empty() && !IsDownloadAddress(urls[i])) {
+            XError.SetFirstError(dlFailed, 0, urls[i], false);
+            ++FailedFiles;
+            continue;
+        }
         if (listed.empty()) {
             Files.Add(urls[i], std::string());
             continue;
         }
         std::string target;
-        if (ListedTarget(folder, listed, target))
+        if (ListedTarget(folder, listed, target)) {
             Files.Add(urls[i], target);
-        else
+        } else {
             XError.SetFirstError(dlFileError, 0, listed, false);
+            ++FailedFiles;
+        }
     }
 }
 
@@ -378,6 +408,7 @@ void TXCustomDownloadDialog::QuerySizes()
         if (Canceled()) return;
         if (r.Status != platform::THttpStatus::hsRedirect) TransferFailed(r, false, false);
         file->URL.clear();
+        ++FailedFiles;
     }
     if (Canceled()) return;
     bool any = false;
@@ -427,12 +458,16 @@ void TXCustomDownloadDialog::DownloadFiles(TXProgressItem* progress)
         if (SizeMode == 3) ProgressDone(workItem_);
     }
     if (Canceled()) return;
+    bool anyDone = Files.Count() == 0;
+    for (int i = 0; i < Files.Count() && !anyDone; ++i) anyDone = Files.GetItem(i)->Done;
+    if (!anyDone) XError.SetFirstError(dlFailed, 0, "no file could be downloaded", InnerRaise);
     Finished = true;
     ProgressDone(progress);
     const int64_t seconds = std::max<int64_t>(1, (NowMs() - start) / 1000);
+    // The summary counts what was received, whatever the size queries announced.
     if (form_) {
-        form_->SetStatusText(SummaryText(TotalBytes, seconds));
-        form_->SetSpeedText(SpeedText(static_cast<double>(TotalBytes) / (static_cast<double>(seconds) * 1000.0)));
+        form_->SetStatusText(SummaryText(DoneBytes, seconds));
+        form_->SetSpeedText(SpeedText(static_cast<double>(DoneBytes) / (static_cast<double>(seconds) * 1000.0)));
     }
 }
 
@@ -447,6 +482,12 @@ void TXCustomDownloadDialog::DownloadToMemory(TXDownloadFile& file)
     });
     if (!r.Ok()) {
         file.Data.Clear();
+        // A failed entry may be its own failure alone; a cancel ends the run all the same.
+        if (SkipFailedFiles && r.Status != platform::THttpStatus::hsAborted && !Canceled()) {
+            TransferFailed(r, false, false);
+            ++FailedFiles;
+            return;
+        }
         TransferFailed(r, true, true);
     }
     file.Data.SetPosition(0);
@@ -466,7 +507,7 @@ void TXCustomDownloadDialog::DownloadToFile(TXDownloadFile& file)
     fs::create_directories(fs::path(name).parent_path(), ec);
     if (ShowFileName && form_) form_->SetFileName(name);
     platform::THttpClient& list = *listClient_;
-    list.MaxBytes = 0;
+    list.MaxBytes = MaxFileBytes;
     platform::THttpResult result;
     bool transferred = false;
     // The old file stays until the new one is complete; no execute permission.
@@ -497,7 +538,8 @@ void TXCustomDownloadDialog::Finish(TXProgressItem* progress)
 void TXCustomDownloadDialog::WorkBegin(int64_t announced)
 {
     const TXDownloadFile* file = Files.Current < Files.Count() ? Files.GetItem(Files.Current) : nullptr;
-    if (file != nullptr && file->Size < 1 && announced > 0) TotalBytes += announced;
+    // The transfer's own length counts over what the size query said.
+    if (file != nullptr && announced > 0) TotalBytes += announced - std::max<int64_t>(0, file->Size);
     FileSize = std::max<int64_t>(0, announced);
     FileBytes = 0;
     received_ = 0;
@@ -506,6 +548,8 @@ void TXCustomDownloadDialog::WorkBegin(int64_t announced)
 void TXCustomDownloadDialog::Work(int64_t position)
 {
     received_ = position;
+    // An answer longer than announced: the total grows with what arrives.
+    TotalBytes = std::max(TotalBytes, DoneBytes + position);
     // The window's events (Cancel among them) are delivered at every piece.
     if (form_) form_->ProcessMessages();
     if (Canceled()) return;
@@ -550,6 +594,7 @@ TXWorkFigures TXCustomDownloadDialog::WorkFigures(int64_t position, int64_t last
                                   : static_cast<int32_t>(std::lround(static_cast<double>(position) /
                                                                      static_cast<double>(fileSize) * 100.0));
     }
+    f.Percent = std::clamp(f.Percent, 0, 100);
     return f;
 }
 

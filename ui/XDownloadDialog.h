@@ -6,8 +6,11 @@
 //
 // A file is written beside its target under a temporary name and renamed over the target
 // only when the transfer completed (2xx, the whole announced length): a cut or cancelled
-// transfer leaves the old file as it was. Downloaded files get no execute permission. A
-// list document may only name targets inside the folder the caller gives.
+// transfer leaves the old file as it was; so does one longer than MaxFileBytes. Downloaded
+// files get no execute permission. A list document may only name targets inside the folder
+// the caller gives; each of its lines is trimmed, and a line that is no address or names a
+// folder is refused alone (FailedFiles) while the other entries are fetched. The progress
+// and the summary count what arrived, whatever the size queries announced.
 //
 // Steps of Run (each virtual; the server queries override some): PrepareClients,
 // PingDownloadCounter, QueryDownloadList or BuildDownloadList, QuerySizes, DownloadFiles,
@@ -49,6 +52,9 @@ enum : int32_t {
 // Limits that callers may lower.
 inline constexpr int64_t DefaultMaxAnswerBytes = 4 * 1024 * 1024;   // answers and list documents
 inline constexpr int64_t DefaultMaxMemoryBytes = 64 * 1024 * 1024;  // one download into memory
+inline constexpr int64_t DefaultMaxFileBytes = int64_t{1} << 30;    // one download into a file
+// The download counter's answer is not read: its request may take this long in all.
+inline constexpr int32_t DefaultCounterTimeoutMs = 5000;
 
 // The identity every request of the program carries.
 inline constexpr const char* HttpUserAgent = "Mozilla/3.0 (compatible; Indy Library; ROze)";
@@ -79,13 +85,16 @@ struct TXWorkFigures {
 };
 
 // A list document's addresses and target names: the lines of its "urls" and "files"
-// elements (tag text read without entity decoding, trimmed); a missing element gives none.
+// elements (tag text read without entity decoding), each line trimmed; a missing element
+// gives none.
 struct TXDownloadList {
     std::string URLsText;
     std::vector<std::string> URLs;
     std::vector<std::string> FileNames;
 };
 TXDownloadList ParseDownloadList(const std::string& text);
+// True for an http or https address without blanks or control bytes in it.
+bool IsDownloadAddress(const std::string& url);
 
 class TXCustomDownloadDialog : public TComponent {
     QB_DECLARE_CLASS(TXCustomDownloadDialog)
@@ -109,6 +118,13 @@ public:
     int32_t RedirectErrorCode = dlRedirected;
     int64_t MaxAnswerBytes = DefaultMaxAnswerBytes;
     int64_t MaxMemoryBytes = DefaultMaxMemoryBytes;
+    // A file download longer than this fails (its old target stays); with an announced
+    // length the transfer also ends there.
+    int64_t MaxFileBytes = DefaultMaxFileBytes;
+    int32_t CounterTimeoutMs = DefaultCounterTimeoutMs;
+    // A download into memory that fails is that entry's failure alone (not done, counted in
+    // FailedFiles, the first error kept); the run fails only when no entry arrived.
+    bool SkipFailedFiles = false;
     // Extra "host:port:address:port" routes for every client (tests).
     std::vector<std::string> ConnectTo;
     // Captions and formats, refilled from the language by LanguageChanged.
@@ -133,6 +149,10 @@ public:
     bool Running = false;
     bool Finished = false;
     int32_t DownloadResult = -1;
+    // Entries of the last run that were refused (a bad address or target in a list
+    // document) or dropped by their size query; each failure is in XError, the first kept.
+    // The other entries are still fetched, and DownloadResult says how those went.
+    int32_t FailedFiles = 0;
 
     platform::THttpClient& ListClient() { return *listClient_; }
     platform::THttpClient& PingClient() { return *pingClient_; }
@@ -178,7 +198,8 @@ public:
 
     // The target of a listed name in list mode: the name with its path macros expanded,
     // inside folder (a relative name is taken from it). False when it would lie outside (a
-    // ".." part, a link leading out, another folder).
+    // ".." part, a link leading out, another folder) or names a folder (it ends in a
+    // separator, or a folder is there).
     static bool ListedTarget(const std::string& folder, const std::string& listed, std::string& target);
 
 protected:

@@ -185,6 +185,70 @@ TEST(XServerListTest, LimitsFailWithTheirOwnMessage)
     EXPECT_EQ(servers.GetItem(0)->Name, name);
 }
 
+TEST(XServerListTest, OnlyHostNamesAreServerDomains)
+{
+    const struct {
+        std::string Domain;
+        bool Ok;
+    } cases[] = {
+        {"korvane.example", true},
+        {"a", true},
+        {"Mail-1.Example.ORG", true},
+        {"xn--bcher-kva.example", true},
+        {"0.example", true},
+        {std::string(63, 'a') + ".example", true},
+        {std::string(64, 'a') + ".example", false},
+        // With "www." the name may have 253 characters.
+        {std::string(62, 'a') + "." + std::string(62, 'b') + "." + std::string(61, 'c') + "." + std::string(61, 'd'), true},
+        {std::string(62, 'a') + "." + std::string(62, 'b') + "." + std::string(61, 'c') + "." + std::string(62, 'd'), false},
+        {"", false},
+        {"x@127.0.0.1:8080", false},   // user information: the request would go to 127.0.0.1
+        {"x@127.0.0.1", false},
+        {"example.org:8080", false},   // a port
+        {"example.org/evil", false},   // a path
+        {"example.org?q=1", false},    // a query
+        {"example.org#top", false},
+        {"example.org\\evil", false},
+        {"exam ple.org", false},
+        {" example.org", false},
+        {"example.org\r\n", false},
+        {"b\xfc" "cher.example", false},  // an IDN-looking name in another code page
+        {"b%C3%BCcher.example", false},
+        {"example..org", false},
+        {".example.org", false},
+        {"example.org.", false},
+        {"-example.org", false},
+        {"example-.org", false},
+        {"exa_mple.org", false},
+        {"[::1]", false},
+        {std::string("exam\0ple.org", 12), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsServerDomain(c.Domain), c.Ok) << c.Domain;
+}
+
+TEST(XServerListTest, KeepUsableDropsBadNamesAndBoundsTheList)
+{
+    TXServerCollection servers;
+    FillServers(servers, {{"a", "x@127.0.0.1:80"}, {"b", "one.example"}, {"c", "two.example/p"}, {"d", "two.example"}});
+    EXPECT_EQ(servers.KeepUsable(), 2);
+    EXPECT_EQ(ServerRows(servers), (TServerRows{{"b", "one.example"}, {"d", "two.example"}}));
+
+    // A long list keeps its first usable servers up to the bound.
+    TServerRows many;
+    many.push_back({"bad", "bad name"});
+    for (int i = 0; i < 5000; ++i) many.push_back({"s" + std::to_string(i), "s" + std::to_string(i) + ".example"});
+    FillServers(servers, many);
+    EXPECT_EQ(servers.KeepUsable(), TXServerCollection::MaxServerCount);
+    ASSERT_EQ(servers.Count(), TXServerCollection::MaxServerCount);
+    EXPECT_EQ(servers.GetItem(0)->Domain, "s0.example");
+    EXPECT_EQ(servers.GetItem(TXServerCollection::MaxServerCount - 1)->Domain,
+              "s" + std::to_string(TXServerCollection::MaxServerCount - 1) + ".example");
+
+    FillServers(servers, {{"a", "a/b"}, {"b", ""}});
+    EXPECT_EQ(servers.KeepUsable(), 0);
+    EXPECT_EQ(servers.Count(), 0);
+}
+
 TEST(XServerListTest, RootTagIsWrittenAndRequired)
 {
     TXServerCollection servers;

@@ -165,6 +165,54 @@ TEST_F(HttpClientTest, FailuresTable)
     }
 }
 
+TEST_F(HttpClientTest, ALengthThatIsNotOneNumberFailsTheAnswer)
+{
+    // thousand.bin holds 1000 bytes; the header values are sent as they stand ("|" between
+    // two headers, url-encoded in the path).
+    server_->AddFile("thousand.bin", Pattern(1000));
+    struct TCase {
+        const char* values;
+        bool ok;
+    };
+    const std::vector<TCase> cases = {
+        {"1000", true},
+        {"1000%7C1000", true},        // the same length twice
+        {"1000,%201000", true},       // a list of the same length
+        {"12abc", false},             // the library would read 12
+        {"0x3e8", false},             // the library would read 0
+        {"1000%7C12", false},         // two different lengths
+        {"12%7C1000", false},
+        {"1000,12", false},
+        {"%2B1000", false},           // "+1000"
+        {"-1", false},
+        {"1e3", false},
+        {"", false},
+        {"99999999999999999999999", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.values);
+        std::string body;
+        int ends = 0;
+        client_.OnWorkEnd = [&] { ++ends; };
+        const THttpResult get = client_.GetString(Url(std::string("/length/") + c.values + "/thousand.bin"), body);
+        const THttpResult head = client_.Head(Url(std::string("/length/") + c.values + "/thousand.bin"));
+        if (c.ok) {
+            ASSERT_TRUE(get.Ok()) << get.Error;
+            EXPECT_EQ(body, Pattern(1000));
+            EXPECT_EQ(ends, 1);
+            ASSERT_TRUE(head.Ok()) << head.Error;
+            EXPECT_EQ(head.ContentLength, 1000);
+        } else {
+            // The library refuses some values itself ("-1", ""); the others are ours to refuse.
+            EXPECT_EQ(get.Status, THttpStatus::hsNetwork) << get.Error;
+            EXPECT_FALSE(get.Error.empty());
+            EXPECT_EQ(ends, 0);
+            EXPECT_EQ(head.Status, THttpStatus::hsNetwork);
+            EXPECT_EQ(head.ContentLength, -1);
+        }
+    }
+}
+
 TEST_F(HttpClientTest, AnswerWithoutLengthRunsToTheEnd)
 {
     std::string body;

@@ -468,6 +468,36 @@ class Handler(SimpleHTTPRequestHandler):
             else:
                 self.reply(200, data)
             return True
+        if path.startswith("/length/") or path.startswith("/getlength/"):
+            # /length/<values>/<name>: the file with the Content-Length headers given, "|"
+            # between two headers (url-encoded), then the connection closes; /getlength/
+            # answers HEAD with the true length.
+            parts = path.split("/", 3)
+            data = self.file_bytes(parts[3]) or b""
+            self.send_response(200)
+            values = urllib.parse.unquote(parts[2]).split("|")
+            if self.command == "HEAD" and parts[1] == "getlength":
+                values = [str(len(data))]
+            for value in values:
+                self.send_header("Content-Length", value)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            if self.command != "HEAD":
+                self.wfile.write(data)
+                self.wfile.flush()
+            self.close_connection = True
+            return True
+        if path.startswith("/headshort/"):
+            # HEAD announces a quarter of the file's length; GET sends it all.
+            data = self.file_bytes(path.split("/", 2)[2]) or b""
+            if self.command == "HEAD":
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(data) // 4))
+                self.send_header("Connection", "close")
+                self.end_headers()
+            else:
+                self.reply(200, data)
+            return True
         if path.startswith("/status/"):
             self.reply(int(path[8:]), b"status body")
             return True
@@ -600,6 +630,7 @@ bool TTinyProxy::Start()
     std::string conf = "Port " + std::to_string(port_) + "\nListen 127.0.0.1\nTimeout 30\nMaxClients 20\n"
                        "Allow 127.0.0.1\nLogFile \"" + d + "/tinyproxy.log\"\nPidFile \"" + d + "/tinyproxy.pid\"\n";
     if (!User.empty()) conf += "BasicAuth " + User + " " + Password + "\n";
+    if (!Upstream.empty()) conf += "Upstream http " + Upstream + "\n";
     WriteFile(d + "/tinyproxy.conf", conf);
     if (!process_.Start({program, "-d", "-c", d + "/tinyproxy.conf"}, d + "/tinyproxy.out")) {
         error_ = "cannot start tinyproxy";

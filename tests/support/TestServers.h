@@ -118,6 +118,10 @@ private:
 //   /headnolength/<name> the file, but HEAD announces no length
 //   /nolength/<name>     the file without Content-Length (the end of the body closes)
 //   /cut/<name>          announces the file's length, sends half of it and closes
+//   /length/<values>/<name>  the file, with one Content-Length header per "|"-separated
+//                        value (url-encoded) as it stands, then closes; /getlength/...
+//                        the same, but HEAD announces the true length
+//   /headshort/<name>    HEAD announces a quarter of the file's length, GET sends it all
 //   /redirect/<path>     302 to /<path>
 //   /status/<code>       that status with a short body
 // Every request is recorded (method, path, headers, the form fields of a POST).
@@ -149,12 +153,15 @@ private:
     std::string error_;
 };
 
-// tinyproxy on 127.0.0.1; with a user it asks for it (Basic).
+// tinyproxy on 127.0.0.1; with a user it asks for it (Basic). With Upstream ("127.0.0.1:port")
+// it hands every request on to that address as to a proxy: a test server there answers for
+// any host name, so named servers are reached through the proxy without a name lookup.
 class TTinyProxy {
 public:
     ~TTinyProxy() { Stop(); }
     std::string User;
     std::string Password;
+    std::string Upstream;
     bool Start();
     void Stop();
     uint16_t Port() const { return port_; }

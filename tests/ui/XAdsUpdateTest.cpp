@@ -3,6 +3,7 @@
 // the cache written only when everything arrived.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "foundation/XTagDates.h"
 #include "support/TempRoot.h"
 #include "support/TestServers.h"
+#include "ui/XAdvFeed.h"
 #include "ui/XAdvFiler.h"
 #include "ui/XAdvIni.h"
 #include "ui/XAdvLoad.h"
@@ -181,10 +183,10 @@ TEST_F(AdsUpdateTest, FailuresLeaveTheCacheAsItWas)
         bool Servers;
     };
     const TCase cases[] = {
-        {"a missing picture", "/missing.jpg", "/fresh-large.jpg", true},
-        {"a picture cut short", "/cut/new.jpg", "/fresh-large.jpg", true},
         {"no server answers", "/new.jpg", "/fresh-large.jpg", false},
+        {"no picture arrives", "/missing.jpg", "/missing-large.jpg", true},
     };
+    std::remove((server_.FilesDir() + "/fresh.jpg").c_str());
     for (const auto& c : cases) {
         server_.SetAnswer("adv.cgi", Answer(Feed(c.NewPicture, c.FreshLarge)));
         servers_.Clear();
@@ -197,6 +199,104 @@ TEST_F(AdsUpdateTest, FailuresLeaveTheCacheAsItWas)
         ASSERT_NE(shown->FindAd("old"), nullptr) << c.Why;
         EXPECT_EQ(shown->FindAd("fresh"), nullptr) << c.Why;
     }
+}
+
+TEST_F(AdsUpdateTest, AnAdWhosePictureCannotBeFetchedIsSkippedAndTheOthersAreSaved)
+{
+    const std::string oldPicture = Jpeg(240, 65, 0x0000FF);
+    const struct {
+        const char* Why;
+        std::string NewPicture;
+    } cases[] = {
+        {"a missing picture", "/missing.jpg"},
+        {"a picture cut short", "/cut/new.jpg"},
+        {"a picture over the cache's bound", "/getlength/" + std::to_string(AdvMaxMediaBytes + 1) + "/new.jpg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Why);
+        adstest::WriteFile(file_, before_);
+        server_.SetAnswer("adv.cgi", Answer(Feed(c.NewPicture, "/fresh-large.jpg")));
+        ASSERT_TRUE(Update()) << XError.GetMessage();
+        ExpectPanelsResumed();
+
+        TXAdv cache;
+        ASSERT_TRUE(LoadAllAdsFromFile(file_, cache, nullptr)) << XError.GetMessage();
+        TXAdCollection* saved = FindCollection(cache, "ads");
+        ASSERT_NE(saved, nullptr);
+        const TXAdItem* old = saved->FindAd("old");
+        ASSERT_NE(old, nullptr);
+        EXPECT_EQ(old->Update, 1u);
+        EXPECT_EQ(old->JpegData.DataString(), oldPicture);
+        EXPECT_EQ(old->Hint, "");
+        const TXAdItem* fresh = saved->FindAd("fresh");
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_EQ(fresh->JpegData.DataString(), fresh_);
+        EXPECT_EQ(fresh->BJpegData.DataString(), freshLarge_);
+        // The data's date stays, so the next update asks again for the skipped ad.
+        EXPECT_DOUBLE_EQ(cache.AdvData().Ping()->TimeStamp, Stamp("10.12.2026", "08:00"));
+    }
+
+    // Once the picture is there, the next update brings the ad.
+    server_.SetAnswer("adv.cgi", Answer(Feed("/new.jpg", "/fresh-large.jpg")));
+    ASSERT_TRUE(Update()) << XError.GetMessage();
+    TXAdv cache;
+    ASSERT_TRUE(LoadAllAdsFromFile(file_, cache, nullptr)) << XError.GetMessage();
+    const TXAdItem* old = FindCollection(cache, "ads")->FindAd("old");
+    EXPECT_EQ(old->Update, 2u);
+    EXPECT_EQ(old->JpegData.DataString(), newPicture_);
+    EXPECT_DOUBLE_EQ(cache.AdvData().Ping()->TimeStamp, Stamp("14.12.2026", "10:30"));
+}
+
+// The downloads an ad of the feed asks for: the large picture only beside a normal one.
+TEST(AdsFeedTest, TheLargePictureNeverTakesTheNormalOnesPlace)
+{
+    const struct {
+        const char* Jpeg;
+        const char* Large;
+        std::vector<std::string> Files;
+    } cases[] = {
+        {"/a.jpg", "/b.jpg", {"http://s/a.jpg", "http://s/b.jpg"}},
+        {"/a.jpg", "", {"http://s/a.jpg"}},
+        {"", "/b.jpg", {}},
+        {"", "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Jpeg) + " " + c.Large);
+        TXAdv adv;
+        ASSERT_NE(AddCollection(adv, "ads", false), nullptr);
+        TXAdvTagFiler filer;
+        filer.Mode = flmUpdate;
+        filer.Attach(&adv);
+        filer.BaseURL = "http://s";
+        const std::string feed = std::string("<ads>\r\n<ad name=\"x\">\r\n<update>1</update>\r\n<format>0</format>\r\n") +
+                                 "<jpeg_url>" + c.Jpeg + "</jpeg_url>\r\n<bjpeg_url>" + c.Large +
+                                 "</bjpeg_url>\r\n<brect>0,0,300,120</brect>\r\n</ad>\r\n</ads>\r\n";
+        ASSERT_TRUE(filer.LoadFromString(feed, nullptr, false)) << XError.GetMessage();
+        const TXAdItem* ad = FindCollection(adv, "ads")->FindAd("x");
+        ASSERT_NE(ad, nullptr);
+        std::vector<std::string> files;
+        for (int i = 0; i < ad->Files.Count(); ++i) files.push_back(ad->Files.GetItem(i)->URL);
+        EXPECT_EQ(files, c.Files);
+    }
+}
+
+TEST(AdsFeedTest, MoreThan1000AdsFailWithoutRaisingWhenNotAsked)
+{
+    TXAdv adv;
+    TXAdCollection* c = AddCollection(adv, "ads", false);
+    ASSERT_NE(c, nullptr);
+    for (int i = 0; i <= AdvMaxAdsPerCollection; ++i) adstest::AddAd(*c, "ad" + std::to_string(i), 0, "");
+    TXAdvTagFiler filer;
+    filer.Attach(&adv);
+    auto* group = dynamic_cast<TXAdvTagFilerGroup*>(filer.Groups.Group(1));
+    ASSERT_NE(group, nullptr);
+    XError.Clear();
+    TObject* read = nullptr;
+    EXPECT_NO_THROW(read = group->ReadItemText(c->Items(0), "<format>0</format>", nullptr, false));
+    EXPECT_EQ(read, nullptr);
+    EXPECT_EQ(XError.GetCode(), xeRead);
+    EXPECT_NE(XError.GetMessage().find("more than 1000 ads"), std::string::npos);
+    EXPECT_THROW(group->ReadItemText(c->Items(0), "<format>0</format>", nullptr, true), std::exception);
 }
 
 }  // namespace

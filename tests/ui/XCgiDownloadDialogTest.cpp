@@ -1,5 +1,5 @@
-// Server queries against two named query servers (python's http.server, reached through
-// the clients' routes to 127.0.0.1), without a window.
+// Server queries against named query servers (python's http.server, reached through the
+// clients' routes to 127.0.0.1, or through tinyproxy), without a window.
 #include "ui/XCgiDownloadDialog.h"
 
 #include <gtest/gtest.h>
@@ -230,6 +230,102 @@ TEST_F(CgiDownloadDialogTest, NoServerAnsweringGives1000)
     Run();
     EXPECT_EQ(dialog_.DownloadResult, 1000);
     EXPECT_FALSE(dialog_.ServersChanged);
+}
+
+TEST_F(CgiDownloadDialogTest, OnlyHostNamesOfAServerListAreAsked)
+{
+    qbtest::THttpTestServer victim;
+    if (!victim.Start()) GTEST_SKIP() << victim.Error();
+    const std::string port = std::to_string(victim.Port());
+    // Routes that would carry a port trick or a look-alike name to the victim as well.
+    dialog_.ConnectTo.push_back("www.alpha.test:" + port + ":127.0.0.1:" + port);
+    dialog_.ConnectTo.push_back(Route("xn--bcher-kva.test", victim.Port()));
+    dialog_.ConnectTo.push_back(Route("b\xfc" "cher.test", victim.Port()));
+    const std::vector<std::string> hostile = {
+        "x@127.0.0.1:" + port,  // user information: "http://www.x@127.0.0.1:port"
+        "alpha.test:" + port,   // another port
+        "alpha.test/evil?",     // another path
+        "alpha.test?x=",        // a query
+        "alpha.test#x",
+        "alpha.test x",
+        " alpha.test",
+        "b\xfc" "cher.test",    // a name in another code page
+        "",
+        "alpha..test",
+    };
+    std::vector<std::string> withGood = hostile;
+    withGood.push_back("beta.test");
+    beta_.SetAnswer("query.data", Answer(ServerList({"got.test"})));
+
+    // Beside one good name: only that one is kept and asked.
+    defaults_.SetAnswer("servers.cgi.list", Answer(ServerList(withGood)));
+    Run();
+    ASSERT_EQ(dialog_.DownloadResult, 0) << XError.GetMessage();
+    EXPECT_TRUE(dialog_.ServersChanged);
+    ASSERT_EQ(dialog_.Servers.Count(), 1);
+    EXPECT_EQ(dialog_.Servers.GetItem(0)->Domain, "beta.test");
+    EXPECT_EQ(DataQueries(beta_), 1);
+
+    // No good name at all: the answer is refused and the list stays as it was.
+    defaults_.SetAnswer("servers.cgi.list", Answer(ServerList(hostile)));
+    SetServers({"dead.test"});
+    Run();
+    EXPECT_EQ(dialog_.DownloadResult, 1000);
+    EXPECT_FALSE(dialog_.ServersChanged);
+    ASSERT_EQ(dialog_.Servers.Count(), 1);
+    EXPECT_EQ(dialog_.Servers.GetItem(0)->Domain, "dead.test");
+
+    // Such names kept in the settings are passed over.
+    SetServers(withGood);
+    Run();
+    ASSERT_EQ(dialog_.DownloadResult, 0) << XError.GetMessage();
+    EXPECT_FALSE(dialog_.ServersChanged);
+    EXPECT_EQ(DataQueries(beta_), 2);
+
+    EXPECT_TRUE(victim.Requests().empty());
+    EXPECT_TRUE(alpha_.Requests().empty());
+}
+
+TEST_F(CgiDownloadDialogTest, ARefreshedListKeepsItsFirstServers)
+{
+    std::vector<std::string> many = {"beta.test"};
+    for (int i = 1; i < 2000; ++i) many.push_back("s" + std::to_string(i) + ".test");
+    defaults_.SetAnswer("servers.cgi.list", Answer(ServerList(many)));
+    beta_.SetAnswer("query.data", Answer(ServerList({"got.test"})));
+    Run();
+    ASSERT_EQ(dialog_.DownloadResult, 0) << XError.GetMessage();
+    ASSERT_EQ(dialog_.Servers.Count(), TXServerCollection::MaxServerCount);
+    EXPECT_EQ(dialog_.Servers.GetItem(0)->Domain, "beta.test");
+    EXPECT_EQ(dialog_.Servers.GetItem(TXServerCollection::MaxServerCount - 1)->Domain,
+              "s" + std::to_string(TXServerCollection::MaxServerCount - 1) + ".test");
+}
+
+TEST_F(CgiDownloadDialogTest, AQueryGoesThroughTheProxy)
+{
+    // The proxy hands every request to alpha's server, so the name is never looked up.
+    qbtest::TTinyProxy proxy;
+    proxy.Upstream = "127.0.0.1:" + std::to_string(alpha_.Port());
+    if (!proxy.Start()) GTEST_SKIP() << proxy.Error();
+    ProxySettings().ProxyEnabled = true;
+    ProxySettings().ProxyServer = "127.0.0.1";
+    ProxySettings().ProxyPort = proxy.Port();
+    alpha_.SetAnswer("query.data", Answer(ServerList({"got.test"})));
+    dialog_.ConnectTo.clear();
+    SetServers({"alpha.test"});
+    Run();
+    ReloadProxySettings();
+    ASSERT_EQ(dialog_.DownloadResult, 0) << XError.GetMessage();
+    ASSERT_EQ(received_.Count(), 1);
+    EXPECT_EQ(received_.GetItem(0)->Domain, "got.test");
+    const auto requests = alpha_.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Method, "POST");
+    EXPECT_EQ(requests[0].Path, "http://www.alpha.test:80" + kQueryPath);
+    EXPECT_EQ(requests[0].Fields, (std::vector<std::string>{"q=data", "id=a b"}));
+    EXPECT_EQ(requests[0].Headers.at("host"), "www.alpha.test");
+    ASSERT_TRUE(requests[0].Headers.count("via")) << "the query did not pass the proxy";
+    EXPECT_NE(requests[0].Headers.at("via").find("tinyproxy"), std::string::npos);
+    EXPECT_EQ(requests[0].Headers.at("user-agent"), "Mozilla/3.0 (compatible; Indy Library; ROze)");
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "foundation/XSysUtils.h"
 #include "platform/HttpClient.h"
 #include "platform/Registry.h"
+#include "support/ScriptedServer.h"
 #include "support/TempRoot.h"
 #include "support/TestServers.h"
 #include "ui/XProxySettings.h"
@@ -324,6 +325,139 @@ TEST_F(DownloadDialogTest, AListDocumentNamesTargetsOnlyInsideItsFolder)
     EXPECT_EQ(qbtest::ReadFile(TempDir() + "b.txt"), "second file");
 }
 
+TEST_F(DownloadDialogTest, AMalformedLengthFailsTheDownloadAndKeepsTheOldTarget)
+{
+    server_->AddFile("thousand.bin", std::string(1000, 'n'));
+    // "|" separates two headers; /length/ sends the values to HEAD too, /getlength/ only to GET.
+    for (const char* values : {"12abc", "0x3e8", "1000%7C12", "12%7C1000", "1000,12", "%2B1000"}) {
+        for (const char* kind : {"/length/", "/getlength/"}) {
+            SCOPED_TRACE(std::string(kind) + values);
+            qbtest::WriteFile(Target("keep.bin"), "the old content");
+            dialog_.Download(Target("keep.bin"), Url(std::string(kind) + values + "/thousand.bin"), "");
+            EXPECT_EQ(dialog_.DownloadResult, 1000);
+            EXPECT_EQ(XError.GetCode(), 1000);
+            EXPECT_EQ(qbtest::ReadFile(Target("keep.bin")), "the old content");
+            EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"keep.bin"});
+
+            // Into memory: nothing is kept either.
+            dialog_.ToMemory = true;
+            dialog_.Download("", Url(std::string(kind) + values + "/thousand.bin"), "");
+            dialog_.ToMemory = false;
+            EXPECT_EQ(dialog_.DownloadResult, 1000);
+            ASSERT_EQ(dialog_.Files.Count(), 1);
+            EXPECT_EQ(dialog_.Files.GetItem(0)->Data.Size(), 0);
+        }
+    }
+    // The same length twice is one length.
+    dialog_.Download(Target("keep.bin"), Url("/getlength/1000%7C1000/thousand.bin"), "");
+    ASSERT_EQ(dialog_.DownloadResult, 0) << XError.GetMessage();
+    EXPECT_EQ(qbtest::ReadFile(Target("keep.bin")), std::string(1000, 'n'));
+}
+
+TEST_F(DownloadDialogTest, ListLinesAreTrimmedAndABadOneFailsAlone)
+{
+    struct TCase {
+        const char* name;
+        std::string urls;   // "@" stands for the server's address
+        std::string files;
+        std::vector<std::string> fetched;  // "target: content", or a folder's name
+        int failed;
+        int32_t code;       // in XError
+        std::string message;
+    };
+    auto fill = [this](std::string text) {
+        for (size_t p = text.find('@'); p != std::string::npos; p = text.find('@', p)) {
+            text.replace(p, 1, server_->Base());
+        }
+        return text;
+    };
+    const std::vector<TCase> cases = {
+        {"blanks and CRs around the lines", "  @/small.txt  \r\n\t@/two.txt\r\r\n@/small.txt \r\n",
+         " one.txt\r\ntwo.txt \t\r\r\n  three.txt\r\n",
+         {"existing", "one.txt: hello world", "three.txt: hello world", "two.txt: second file"}, 0, 0, ""},
+        {"a line still bad after trimming", "@/small.txt\r\nhttp://bad address/x\r\nftp://127.0.0.1/x\r\n@/two.txt\r\n",
+         "a.txt\r\nb.txt\r\nc.txt\r\nd.txt\r\n", {"a.txt: hello world", "d.txt: second file", "existing"}, 2, 1000,
+         "http://bad address/x"},
+        {"a folder-named entry", "@/small.txt\r\n@/two.txt\r\n@/small.txt\r\n@/two.txt\r\n",
+         "dir/\r\nsub\\\r\nexisting\r\nok.txt\r\n", {"existing", "ok.txt: second file"}, 3, 23, "dir/"},
+    };
+    dialog_.QueryList = true;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder_);
+        fs::create_directories(folder_ + "existing");
+        server_->SetAnswer("lines", "<urls>\r\n" + fill(c.urls) + "</urls>\r\n<files>\r\n" + c.files + "</files>\r\n");
+        dialog_.Download(folder_, Url("/cgi/lines"), "");
+        ASSERT_EQ(dialog_.DownloadResult, 0) << XError.GetMessage();
+        EXPECT_EQ(dialog_.FailedFiles, c.failed);
+        EXPECT_EQ(XError.GetCode(), c.code);
+        EXPECT_EQ(XError.GetMessage(), c.message);
+        std::vector<std::string> fetched;
+        for (const std::string& name : FolderEntries(folder_)) {
+            fetched.push_back(fs::is_directory(folder_ + name) ? name : name + ": " + qbtest::ReadFile(folder_ + name));
+        }
+        EXPECT_EQ(fetched, c.fetched);
+    }
+}
+
+TEST_F(DownloadDialogTest, ProgressCountsWhatWasReceived)
+{
+    std::vector<std::string> log;
+    TRecordingWindow* window = nullptr;
+    DownloadWindowFactory = [&](TXCustomDownloadDialog&) {
+        auto w = std::make_unique<TRecordingWindow>();
+        w->log = &log;
+        window = w.get();
+        return w;
+    };
+    dialog_.ShowDialog = true;
+    for (const char* path : {"/headshort/big.bin", "/nolength/big.bin"}) {
+        SCOPED_TRACE(path);
+        dialog_.Download(Target("p.bin"), Url(path), "");
+        ASSERT_EQ(dialog_.DownloadResult, 0) << XError.GetMessage();
+        EXPECT_EQ(dialog_.DoneBytes, 700 * 1024);
+        EXPECT_EQ(dialog_.TotalBytes, 700 * 1024);
+        ASSERT_NE(window, nullptr);
+        // The summary names what arrived, not what the size query said.
+        EXPECT_EQ(window->status.rfind(SafeFormat(Lg.Txt(xkey::DownloadSummary), "700.00 KB", ""), 0), 0u)
+            << window->status;
+    }
+}
+
+TEST_F(DownloadDialogTest, AFileDownloadStopsAtItsBound)
+{
+    qbtest::WriteFile(Target("keep.bin"), "the old content");
+    dialog_.MaxFileBytes = 100 * 1024;
+    for (const char* path : {"/big.bin", "/nolength/big.bin", "/headnolength/big.bin"}) {
+        SCOPED_TRACE(path);
+        dialog_.Download(Target("keep.bin"), Url(path), "");
+        EXPECT_EQ(dialog_.DownloadResult, 1000);
+        EXPECT_EQ(qbtest::ReadFile(Target("keep.bin")), "the old content");
+        EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"keep.bin"});
+    }
+    dialog_.MaxFileBytes = 700 * 1024;
+    dialog_.Download(Target("keep.bin"), Url("/nolength/big.bin"), "");
+    ASSERT_EQ(dialog_.DownloadResult, 0) << XError.GetMessage();
+    EXPECT_EQ(qbtest::ReadFile(Target("keep.bin")), Pattern(700 * 1024));
+}
+
+TEST_F(DownloadDialogTest, AStalledCounterDoesNotHoldTheDownloadUp)
+{
+    // The counter takes the request and never answers.
+    qbtest::TScriptedServer counter;
+    counter.Expect(1).Stall();
+    counter.Start();
+    dialog_.Count = cntMonthly;
+    dialog_.CounterBase = "http://127.0.0.1:" + std::to_string(counter.Port());
+    dialog_.CounterTimeoutMs = 200;
+    dialog_.Download(Target("s.txt"), Url("/small.txt"), "");
+    ASSERT_EQ(dialog_.DownloadResult, 0) << XError.GetMessage();
+    EXPECT_EQ(qbtest::ReadFile(Target("s.txt")), "hello world");
+    const std::vector<std::string> received = counter.Received();
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received[0].rfind("GET /cgi-bin/dlmonth.cgi?dl=", 0), 0u) << received[0];
+}
+
 // Writes the proxy settings as an older version left them in the registry.
 void WriteProxySettings(bool enabled, uint16_t port, const std::string& user, const std::string& password)
 {
@@ -475,6 +609,9 @@ TEST_F(DownloadDialogTest, StatusAndSpeedTextsTable)
         // Without exact progress: the percentage of the file.
         {2500, 0, 500, false, 0, 0, 10000, 5.0, 0, 25},
         {2500, 0, 500, false, 0, 0, 0, 5.0, 0, 0},
+        // More arrived than was announced: never over 100%.
+        {4000, 0, 1000, true, 1000, 0, 0, 4.0, 0, 100},
+        {4000, 0, 1000, false, 0, 0, 1000, 4.0, 0, 100},
         // Time stood still: nothing is computed.
         {2500, 0, 0, true, 10000, 0, 0, 0.0, 0, 0},
     };
