@@ -88,7 +88,8 @@ void TKvXInstFolderObject::WriteFields(int32_t version, TStream& stream) const
 bool TKvXInstFolderObject::Execute(std::unique_ptr<TKvXInstCustomObject>& undoRecord)
 {
     BeginExecute();
-    if (Folder.empty() || !ForceDirs(Folder)) {
+    if (!PathsUsable(keFolderNotCreated, {&Folder})) return false;
+    if (!ForceDirs(Folder)) {
         ErrorObject.SetError(keFolderNotCreated, 0, Folder, false);
         return false;
     }
@@ -105,7 +106,7 @@ TKvXInstDelFolderObject::TKvXInstDelFolderObject() { TypeCode = kInstDelFolderOb
 bool TKvXInstDelFolderObject::Execute(std::unique_ptr<TKvXInstCustomObject>& /*undoRecord*/)
 {
     BeginExecute();
-    return !Folder.empty() && ::rmdir(Folder.c_str()) == 0;
+    return PathsUsable(keFolderNotCreated, {&Folder}) && ::rmdir(Folder.c_str()) == 0;
 }
 
 // ---- one file ----
@@ -198,6 +199,7 @@ void TKvXInstFileObject::WriteFields(int32_t version, TStream& stream) const
 bool TKvXInstFileObject::Execute(std::unique_ptr<TKvXInstCustomObject>& undoRecord)
 {
     BeginExecute();
+    if (!PathsUsable(keFileNotCreated, {&FileName})) return false;
     if (!OverwriteDecision(OverwriteMode, FileName, FileVersion, Date)) {
         Skipped = true;
         return false;
@@ -263,6 +265,7 @@ void TKvXInstTextFileObject::WriteFields(int32_t version, TStream& stream) const
 bool TKvXInstTextFileObject::Execute(std::unique_ptr<TKvXInstCustomObject>& undoRecord)
 {
     BeginExecute();
+    if (!PathsUsable(keFileNotCreated, {&FileName})) return false;
     if (!OverwriteDecision(OverwriteMode, FileName, std::string(), 0)) {
         Skipped = true;
         return false;
@@ -318,6 +321,7 @@ void TKvXInstCopyFileObject::WriteFields(int32_t version, TStream& stream) const
 bool TKvXInstCopyFileObject::Execute(std::unique_ptr<TKvXInstCustomObject>& undoRecord)
 {
     BeginExecute();
+    if (!PathsUsable(keFileNotCreated, {&FileName, &Source})) return false;
     const TFileStep step = CopyFileWithDecision(OverwriteMode, Source, FileName);
     Skipped = step == TFileStep::Skipped;
     if (step != TFileStep::Done) return false;
@@ -330,7 +334,7 @@ TKvXInstDelFileObject::TKvXInstDelFileObject() { TypeCode = kInstDelFileObject; 
 bool TKvXInstDelFileObject::Execute(std::unique_ptr<TKvXInstCustomObject>& /*undoRecord*/)
 {
     BeginExecute();
-    return DeleteOneFile(FileName);
+    return PathsUsable(keFileNotCreated, {&FileName}) && DeleteOneFile(FileName);
 }
 
 TKvXInstRenameFileObject::TKvXInstRenameFileObject() { TypeCode = kInstRenameFileObject; }
@@ -374,6 +378,7 @@ void TKvXInstRenameFileObject::WriteFields(int32_t version, TStream& stream) con
 bool TKvXInstRenameFileObject::Execute(std::unique_ptr<TKvXInstCustomObject>& /*undoRecord*/)
 {
     BeginExecute();
+    if (!PathsUsable(keFileNotCreated, {&FileName, &Source})) return false;
     const TFileStep step = RenameFileWithDecision(OverwriteMode, Source, FileName);
     Skipped = step == TFileStep::Skipped;
     return step == TFileStep::Done;

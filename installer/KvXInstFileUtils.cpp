@@ -133,7 +133,8 @@ namespace {
 std::vector<std::string> Entries(const std::string& folder, bool folders)
 {
     std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!IsAbsolutePath(folder)) return names;  // never the folder the program happens to run in
+    DIR* dir = ::opendir(folder.c_str());
     if (!dir) return names;
     const std::string base = IncludeTrailingPathDelimiter(folder);
     while (const dirent* e = ::readdir(dir)) {
@@ -150,6 +151,8 @@ std::vector<std::string> Entries(const std::string& folder, bool folders)
 
 std::vector<std::string> SubFolderNames(const std::string& folder) { return Entries(folder, true); }
 std::vector<std::string> FileEntryNames(const std::string& folder) { return Entries(folder, false); }
+
+bool IsAbsolutePath(const std::string& path) { return !path.empty() && path.front() == '/'; }
 
 std::string FolderOf(const std::string& path)
 {

@@ -45,9 +45,12 @@ void DeleteHelpCompanions(const std::string& path);
 bool DeleteOneFile(const std::string& path);
 
 // The names in the folder (without "." and ".."), sorted: folders only (links excepted), or
-// every entry that is not a folder.
+// every entry that is not a folder. Nothing for an empty or relative folder.
 std::vector<std::string> SubFolderNames(const std::string& folder);
 std::vector<std::string> FileEntryNames(const std::string& folder);
+
+// True when the path is absolute (begins with "/"); false for an empty or relative path.
+bool IsAbsolutePath(const std::string& path);
 
 // The folder part with its "/" ("" when there is none) and the name part of a path.
 std::string FolderOf(const std::string& path);

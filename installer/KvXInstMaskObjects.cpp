@@ -177,6 +177,7 @@ void TKvXInstCopyFilesObject::WriteFields(int32_t version, TStream& stream) cons
 bool TKvXInstCopyFilesObject::Execute(std::unique_ptr<TKvXInstCustomObject>& undoRecord)
 {
     BeginExecute();
+    if (!PathsUsable(keFolderNotCreated, {&Folder, &SourceFolder})) return false;
     TMaskTally t;
     CopyByMasks(OverwriteMode, IncludeTrailingPathDelimiter(SourceFolder), IncludeTrailingPathDelimiter(Folder),
                 SplitMasks(Masks), SubFolders, t);
@@ -199,6 +200,7 @@ TKvXInstDelFilesObject::TKvXInstDelFilesObject() { TypeCode = kInstDelFilesObjec
 bool TKvXInstDelFilesObject::Execute(std::unique_ptr<TKvXInstCustomObject>& /*undoRecord*/)
 {
     BeginExecute();
+    if (!PathsUsable(keFolderNotCreated, {&Folder})) return false;
     TMaskTally t;
     DeleteByMasks(IncludeTrailingPathDelimiter(Folder), SplitMasks(Masks), SubFolders, t);
     return t.Failed == 0;
@@ -239,6 +241,7 @@ void TKvXInstRenameFilesObject::WriteFields(int32_t version, TStream& stream) co
 bool TKvXInstRenameFilesObject::Execute(std::unique_ptr<TKvXInstCustomObject>& /*undoRecord*/)
 {
     BeginExecute();
+    if (!PathsUsable(keFolderNotCreated, {&Folder})) return false;
     TMaskTally t;
     RenameByMasks(OverwriteMode, IncludeTrailingPathDelimiter(Folder), SplitMasks(OldMasks), SplitMasks(Masks),
                   SubFolders, t);

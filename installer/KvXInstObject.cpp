@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 
+#include "installer/KvXInstFileUtils.h"
 #include "installer/KvXMacros.h"
 #include "shared/KvClasses.h"
 #include "shared/KvMessages.h"
@@ -118,6 +119,16 @@ void TKvXInstCustomObject::BeginExecute()
 {
     ErrorObject.ClearError();
     Skipped = false;
+}
+
+bool TKvXInstCustomObject::PathsUsable(int32_t code, std::initializer_list<const std::string*> paths) const
+{
+    for (const std::string* path : paths) {
+        if (kvinst::IsAbsolutePath(*path)) continue;
+        ErrorObject.SetError(code, 0, path->empty() ? std::string("\"\"") : *path, false);
+        return false;
+    }
+    return true;
 }
 
 void InitUndoRecord(TKvXInstCustomObject& undo, const TKvXInstCustomObject& maker)

@@ -128,6 +128,11 @@ public:
 protected:
     // What every Execute does first: clears ErrorObject and Skipped.
     void BeginExecute();
+    // True when each path is a place of its own: not empty and absolute (a relative path
+    // would be taken in whatever folder the program runs in). Otherwise records the code
+    // (keFolderNotCreated for folders, keFileNotCreated for files) with the first refused
+    // path in ErrorObject and answers false; the object then does nothing.
+    bool PathsUsable(int32_t code, std::initializer_list<const std::string*> paths) const;
     // A new undo record of class T made by this object: ErrorMode 0, UninstallOnly true,
     // Conditions [icAlways], empty Text, and this object's Stage, Language and Component.
     template <class T>

@@ -65,7 +65,15 @@ std::string TKvXInstCustomGroupObject::PathBelow(const std::string& name) const
     std::string below = name;
     std::replace(below.begin(), below.end(), '\\', '/');
     below.erase(0, below.find_first_not_of('/'));
-    return folder + below;
+    bool anyName = false;
+    for (size_t start = 0; start < below.size();) {
+        const size_t slash = std::min(below.find('/', start), below.size());
+        const std::string part = below.substr(start, slash - start);
+        if (part == "." || part == "..") return std::string();
+        anyName = anyName || !part.empty();
+        start = slash + 1;
+    }
+    return anyName ? folder + below : std::string();
 }
 
 TKvXInstGroupObject::TKvXInstGroupObject() { TypeCode = kInstGroupObject; }
@@ -122,7 +130,11 @@ bool TKvXInstDelGroupObject::Execute(std::unique_ptr<TKvXInstCustomObject>& /*un
 {
     BeginExecute();
     const std::string folder = PathBelow(GroupName);
-    if (folder.empty() || !kvinst::IsRealFolder(RemoveBackslash(folder))) return true;
+    if (folder.empty()) {
+        ErrorObject.SetError(keFolderNotCreated, 0, GroupName, false);
+        return false;
+    }
+    if (!kvinst::IsRealFolder(RemoveBackslash(folder))) return true;
     return ::rmdir(folder.c_str()) == 0;
 }
 
@@ -245,7 +257,11 @@ bool TKvXInstDelIconObject::Execute(std::unique_ptr<TKvXInstCustomObject>& /*und
 {
     BeginExecute();
     const std::string file = platform::ShellLinkFileName(PathBelow(LinkName));
-    if (file.empty() || !kvinst::FileEntryExists(file)) return true;
+    if (file.empty()) {
+        ErrorObject.SetError(keFileNotCreated, 0, LinkName, false);
+        return false;
+    }
+    if (!kvinst::FileEntryExists(file)) return true;
     return ::unlink(file.c_str()) == 0;
 }
 
@@ -336,7 +352,7 @@ void TKvXInstXIniObject::WriteFields(int32_t version, TStream& stream) const
 bool TKvXInstXIniObject::Execute(std::unique_ptr<TKvXInstCustomObject>& undoRecord)
 {
     BeginExecute();
-    if (FileName.empty() || PropertyName.empty()) return false;
+    if (!PathsUsable(keFileNotCreated, {&FileName}) || PropertyName.empty()) return false;
     const bool named = !ObjectName.empty() && !ClassName.empty();
     const std::string header = "object " + ObjectName + ": " + ClassName;
     std::string text;
@@ -372,7 +388,8 @@ TKvXInstDelXIniObject::TKvXInstDelXIniObject() { TypeCode = kInstDelXIniObject; 
 bool TKvXInstDelXIniObject::Execute(std::unique_ptr<TKvXInstCustomObject>& /*undoRecord*/)
 {
     BeginExecute();
-    if (FileName.empty() || PropertyName.empty() || !kvinst::FileEntryExists(FileName)) return true;
+    if (!PathsUsable(keFileNotCreated, {&FileName})) return false;
+    if (PropertyName.empty() || !kvinst::FileEntryExists(FileName)) return true;
     try {
         const std::string text = ReadObjectTextFile(FileName);
         if (text.empty()) return true;

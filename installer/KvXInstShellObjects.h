@@ -37,8 +37,10 @@ protected:
     TKvXInstCustomGroupObject() = default;
     void ReadFields(int32_t version, TStream& stream) override;
     void WriteFields(int32_t version, TStream& stream) const override;
-    // The special folder's path joined with a name below it ("\" read as "/"); empty when the
-    // system has no such folder.
+    // The special folder's path joined with a name below it ("\" read as "/", leading
+    // separators dropped); empty when the system has no such folder or the name is not one
+    // or more plain names ("." or ".." among them, or nothing at all), so that nothing lands
+    // beside or above the special folder.
     std::string PathBelow(const std::string& name) const;
 };
 

@@ -5,6 +5,8 @@
 #include <exception>
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "installer/KvXInst.h"
 #include "installer/KvXInstFileObjects.h"
 #include "installer/KvXInstFileUtils.h"
@@ -19,12 +21,30 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using O = TKvXRecordIO;
 
 constexpr uint8_t kStageText = 1;
 constexpr uint8_t kStageComponent = 2;
 constexpr uint8_t kStageSearch = 3;
 constexpr uint8_t kStageImport = 4;
+
+// True when the program-files folder can take the program: writable, or not there yet with
+// the nearest folder above it writable (the install makes it), so that a fresh account gets
+// the program where every later setup looks for it.
+bool ProgramFilesUsable(const std::string& folder)
+{
+    if (kv::IsFolderWritable(folder)) return true;
+    std::error_code ec;
+    fs::path at = fs::path(RemoveBackslash(folder));
+    if (fs::exists(fs::symlink_status(at, ec))) return false;  // there, but not writable
+    while (at.has_parent_path() && at != at.parent_path()) {
+        at = at.parent_path();
+        const fs::file_status st = fs::status(at, ec);
+        if (fs::exists(st)) return fs::is_directory(st) && ::access(at.c_str(), W_OK | X_OK) == 0;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -245,7 +265,7 @@ std::string TKvXInstall::GetLogText(int32_t languageId, const std::string& key, 
 void TKvXInstall::InitMacros()
 {
     TKvXCustomUI::InitMacros();
-    if (!RequiresAdmin && !kv::IsFolderWritable(kv::ProgramFilesDir)) kv::ProgramFilesDir = kv::HomeDir + "Programs/";
+    if (!RequiresAdmin && !ProgramFilesUsable(kv::ProgramFilesDir)) kv::ProgramFilesDir = kv::HomeDir + "Programs/";
     kvinst::MacroInstall = IncludeBackslash(kvinst::ExpandMacroPath(DefaultFolder));
     kvinst::MacroGroup = GroupName;
 }

@@ -84,7 +84,7 @@ void AddImport(TKvXInstall& setup, const TKvXPackImport& i)
 }  // namespace
 
 TKvXPackDescription QuellboxPackage(const std::string& version, const std::string& quellbox,
-                                    const std::string& kvuinst3, const std::vector<std::string>& besides,
+                                    const std::vector<std::string>& besides,
                                     const std::vector<std::string>& sounds)
 {
     TKvXPackDescription d;
@@ -94,7 +94,6 @@ TKvXPackDescription QuellboxPackage(const std::string& version, const std::strin
     d.Version[2] = static_cast<int32_t>(v.Release);
     d.Version[3] = static_cast<int32_t>(v.Build);
     d.Payloads.push_back({quellbox, "<install>quellbox", kvinst::omNewer, 0});
-    d.Payloads.push_back({kvuinst3, "<install>kvuinst3", kvinst::omNewer, 0});
     for (const std::string& file : besides) d.Payloads.push_back({file, "<install>" + NameOf(file), kvinst::omNewer, 0});
     for (const std::string& file : sounds)
         d.Payloads.push_back({file, "<install>" + NameOf(file), kvinst::omNewer, kSoundsComponent});
@@ -199,16 +198,23 @@ void QuellboxSetupData(TKvXInstall& setup, const TKvXPackDescription& d)
         group->GroupName = "<group>";
         auto* menu = Add<TKvXInstIconObject>(setup, kStageIcons, 1);
         menu->SpecialFolder = platform::sfPrograms;
-        menu->LinkName = "<group>Quellbox.lnk";
-        menu->Description = "Quellbox";
+        menu->LinkName = "<group>" + d.AppName + ".lnk";
+        menu->Description = d.ProgramComment;
         menu->Target = d.ProgramTarget;
         menu->WorkDir = "<install>";
+        // The uninstall entry's command, where a user finds it.
+        auto* remove = Add<TKvXInstIconObject>(setup, kStageIcons, 1);
+        remove->SpecialFolder = platform::sfPrograms;
+        remove->LinkName = "<group>Uninstall " + d.AppName + ".lnk";
+        remove->Description = "Removes " + d.AppName + " from this computer";
+        remove->Target = "<logexe>";
+        remove->Arguments = "\"<logname>\"";
     }
     auto* desktop = Add<TKvXInstIconObject>(setup, kStageIcons, 1);
     desktop->SpecialFolder = platform::sfDesktopDirectory;
     desktop->DesktopShortcut = true;
-    desktop->LinkName = "Quellbox.lnk";
-    desktop->Description = "Quellbox";
+    desktop->LinkName = d.AppName + ".lnk";
+    desktop->Description = d.ProgramComment;
     desktop->Target = d.ProgramTarget;
     desktop->WorkDir = "<install>";
 }

@@ -77,6 +77,8 @@ struct TKvXPackDescription {
     // The file that the start-menu and desktop icons and the Finish page start, and the
     // uninstall entry shows as icon (a Target of Payloads).
     std::string ProgramTarget = "<install>quellbox";
+    // What the program does: the comment of its start-menu and desktop links.
+    std::string ProgramComment = "Keeps spam out of your POP3 mailboxes";
     // Language files (KvFX containers of their own) carried in the language container.
     std::vector<std::string> LanguageFiles;
     int32_t DefaultLanguage = 9;  // preselected in the start window (English)
@@ -105,8 +107,9 @@ struct TKvXPackDescription {
 // The number of the component that holds the notice sounds in the Quellbox package.
 inline constexpr uint8_t kSoundsComponent = 1;
 
-// The description of the Quellbox package: payloads quellbox and kvuinst3 (the programs or
-// their stand-ins) and the files shipped beside them, each copied to "<install>" + its name;
+// The description of the Quellbox package: payload quellbox and the files shipped beside it,
+// each copied to "<install>" + its name (the uninstaller is the setup program itself, which
+// the install copies to the uninstall information folder);
 // component 0 "Quellbox" (fixed) and, when sounds are given, component 1 with the sound files;
 // the copyright and welcome texts; the search for an installed copy of an earlier major version
 // in the default folder and the import of its prebuilt filters and language files (none for
@@ -114,7 +117,7 @@ inline constexpr uint8_t kSoundsComponent = 1;
 // folder as folders to clean. Readme and licence are the caller's (kvpack reads them from
 // files).
 TKvXPackDescription QuellboxPackage(const std::string& version, const std::string& quellbox,
-                                    const std::string& kvuinst3, const std::vector<std::string>& besides,
+                                    const std::vector<std::string>& besides,
                                     const std::vector<std::string>& sounds = {});
 
 // The data text of the description: "app name", "inst folder" and, when there are clean

@@ -155,7 +155,7 @@ bool TKvXUndo::SaveToFileMerge(const std::string& fileName)
     return SaveToFile(fileName) && whole;
 }
 
-void TKvXUndo::Execute(bool full)
+bool TKvXUndo::Execute(bool full)
 {
     if (full) {
         if (OnProgress) OnProgress(this, 10, 0, std::string());
@@ -191,4 +191,5 @@ void TKvXUndo::Execute(bool full)
         }
         if (done) Objects.Delete(i);
     }
+    return Objects.Count() == 0;
 }

@@ -66,8 +66,9 @@ public:
 
     // The uninstall run: with full, first the autostart entries of the removed files go;
     // then every record from the last to the first is executed, and each that succeeds is
-    // removed from the log. Progress through OnProgress.
-    void Execute(bool full);
+    // removed from the log. Progress through OnProgress. True when every record went; the
+    // records that failed stay in Objects.
+    bool Execute(bool full);
 
 private:
     std::string keptAside_;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/Win1252.h"
+#include "platform/Utf8.h"
 
 namespace {
 
@@ -19,34 +20,6 @@ constexpr TLatin9 Latin9Changes[] = {
     {0xA4, 0x80}, {0xA6, 0x8A}, {0xA8, 0x9A}, {0xB4, 0x8E},
     {0xB8, 0x9E}, {0xBC, 0x8C}, {0xBD, 0x9C}, {0xBE, 0x9F},
 };
-
-// Decodes one UTF-8 sequence at s[i]; returns its length, or 0 when it is invalid.
-size_t DecodeUtf8(std::string_view s, size_t i, uint32_t& cp)
-{
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    size_t length = 0;
-    uint32_t min = 0;
-    if (b0 < 0x80) {
-        cp = b0;
-        return 1;
-    } else if ((b0 & 0xE0) == 0xC0) {
-        length = 2, cp = b0 & 0x1F, min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        length = 3, cp = b0 & 0x0F, min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        length = 4, cp = b0 & 0x07, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (s.size() - i < length) return 0;
-    for (size_t k = 1; k < length; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return length;
-}
 
 std::string Latin1ToWin1252(std::string_view bytes)
 {
@@ -62,16 +35,7 @@ std::string Latin1ToWin1252(std::string_view bytes)
 
 int Win1252FromCodePoint(uint32_t cp) { return win1252::FromCodePoint(cp); }
 
-bool IsValidUtf8(std::string_view bytes)
-{
-    uint32_t cp = 0;
-    for (size_t i = 0; i < bytes.size();) {
-        const size_t n = DecodeUtf8(bytes, i, cp);
-        if (n == 0) return false;
-        i += n;
-    }
-    return true;
-}
+bool IsValidUtf8(std::string_view bytes) { return platform::IsValidUtf8(bytes); }
 
 std::string Utf8ToWin1252(std::string_view utf8)
 {
@@ -79,7 +43,7 @@ std::string Utf8ToWin1252(std::string_view utf8)
     out.reserve(utf8.size());
     uint32_t cp = 0;
     for (size_t i = 0; i < utf8.size();) {
-        const size_t n = DecodeUtf8(utf8, i, cp);
+        const size_t n = platform::DecodeUtf8(utf8, i, cp);
         if (n == 0) {
             out += '?';
             ++i;
@@ -92,26 +56,7 @@ std::string Utf8ToWin1252(std::string_view utf8)
     return out;
 }
 
-std::string Win1252ToUtf8(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        const uint32_t cp = win1252::IsDefined(b) ? win1252::ToCodePoint(b) : 0xFFFD;
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-    return out;
-}
+std::string Win1252ToUtf8(std::string_view text) { return platform::Cp1252ToUtf8(text); }
 
 TMailCharset MailCharsetByName(std::string_view name)
 {

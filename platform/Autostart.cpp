@@ -53,7 +53,7 @@ bool RemoveAutostartEntry(const std::string& valueName, std::string& error)
     std::string text;
     bool missing = false;
     if (!ReadFileBounded(file, 1 << 16, text, error, &missing)) return missing;
-    const std::string owner = std::string("\n") + kOwnerKey + "=" + EscapeDesktopValue(valueName) + "\n";
+    const std::string owner = std::string("\n") + kOwnerKey + "=" + DesktopTextValue(valueName) + "\n";
     if (text.find(owner) == std::string::npos) return true;  // not ours (another value of the same file name)
     if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
         error = SystemErrorText(file, errno);

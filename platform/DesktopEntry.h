@@ -1,8 +1,12 @@
 // The writer of desktop entries (".desktop" files): the form this system gives its shell
-// links (shortcuts) and autostart entries. Values are written with the escapes of a string
-// value; the Exec line quotes each argument as the desktop entry format requires, so the
-// desktop's launcher splits it back into exactly the arguments given (see ParseDesktopExec
-// in MimeApps.h). A control character in any value is refused: it could end the line.
+// links (shortcuts) and autostart entries. The file is UTF-8 as the Desktop Entry
+// Specification asks: the texts (Name, Comment, the values of further keys) are the
+// system's Windows-1252 strings and are converted; file names, arguments and keys are the
+// bytes the file system holds and must be UTF-8 already. Values are written with the escapes
+// of a string value ("\\", "\n", "\t", "\r", a leading "\s"); the Exec line quotes each
+// argument as the format requires, so the desktop's launcher splits it back into exactly the
+// arguments given (see ParseDesktopExec in MimeApps.h). A control character in a file name,
+// argument or key is refused: it could end the line.
 // Pure apart from WriteDesktopEntry; any thread; nothing throws.
 #pragma once
 
@@ -22,16 +26,19 @@ struct TDesktopEntry {
     std::vector<std::pair<std::string, std::string>> Extra;  // further keys, in order
 };
 
-// A string value with "\" escaped (the only character that needs it once control
-// characters are refused).
+// A string value escaped: "\\", line break, tab and carriage return as "\\\\", "\\n", "\\t" and
+// "\\r", a leading blank as "\\s".
 std::string EscapeDesktopValue(const std::string& s);
+// A text of the system (Windows-1252) as the value of a key: in UTF-8, escaped.
+std::string DesktopTextValue(const std::string& text);
 // One argument of an Exec line: quoted when it holds a reserved character; inside quotes
 // '"', '`', '$' and '\' get a backslash; '%' is doubled (it starts field codes).
 std::string QuoteExecArgument(const std::string& arg);
 
 // The text of the entry ("[Desktop Entry]", Type=Application, Name, Comment, Exec, Path,
-// Icon, the extra keys). False with a text in error when a value holds a control character
-// or Program is empty.
+// Icon, the extra keys). False with a text in error when Program is empty, a file name,
+// argument or key holds a control character or is not UTF-8, or a text holds a control
+// character other than line break, carriage return and tab.
 bool DesktopEntryText(const TDesktopEntry& entry, std::string& text, std::string& error);
 // Writes the entry to path through a temporary file renamed over it.
 bool WriteDesktopEntry(const std::string& path, const TDesktopEntry& entry, unsigned mode, std::string& error);

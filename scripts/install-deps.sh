@@ -7,7 +7,7 @@ PACKAGES=(
   zlib1g-dev libdeflate-dev libjpeg-dev libssl-dev libcurl4-openssl-dev
   qt6-base-dev qt6-multimedia-dev fonts-dejavu-core
   dovecot-core dovecot-pop3d python3 python3-aiosmtpd tinyproxy-bin curl
-  qt6-qpa-plugins xvfb xauth xdotool
+  qt6-qpa-plugins xvfb xauth xdotool desktop-file-utils
 )
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi

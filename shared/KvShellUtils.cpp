@@ -71,6 +71,20 @@ bool ShellOpen(const std::string& verb, const std::string& fileName, const std::
     return ShellExec(verb, Trim(fileName), params, dir);
 }
 
+namespace {
+
+// The picture of a program: the file beside it with its name and ".svg" or ".png".
+std::string IconBeside(const std::string& target)
+{
+    for (const char* ext : {".svg", ".png"}) {
+        const std::string picture = target + ext;
+        if (!target.empty() && IsFile(picture)) return picture;
+    }
+    return std::string();
+}
+
+}  // namespace
+
 void CreateShellLink(const std::string& linkFile, const std::string& description, const std::string& target,
                      const std::string& arguments, const std::string& workDir, const std::string& iconFile,
                      int iconIndex)
@@ -83,7 +97,8 @@ void CreateShellLink(const std::string& linkFile, const std::string& description
     entry.Program = target;
     entry.Arguments = platform::SplitArgumentText(arguments);
     entry.Path = workDir;
-    entry.Icon = iconFile;
+    entry.Icon = iconFile.empty() ? IconBeside(target) : iconFile;
+    entry.Extra.emplace_back("Categories", "Network;Email;");
     std::string error;
     // Executable, as desktops ask of a launcher they are to trust.
     if (!platform::WriteDesktopEntry(file, entry, 0755, error)) throw EFCreateError(file + ": " + error);

@@ -44,8 +44,11 @@ bool ShellOpen(const std::string& verb, const std::string& fileName, const std::
 // platform::ShellLinkFileName) that starts target with the arguments text (split as a
 // command line) in workDir. Its name is the link file's name without extension, its comment
 // description; iconFile, when given, is its icon (the index is not used: a desktop icon file
-// holds one picture); otherwise the desktop shows the target's own. The folder must exist.
-// Throws EFCreateError when the link cannot be written or a value holds a control character.
+// holds one picture); otherwise the picture beside the target with the target's name and the
+// extension ".svg" or ".png", when there is one (a program file here carries no icon of its
+// own). The links of this system are the mail program's: their categories are "Network" and
+// "Email". The folder must exist. Throws EFCreateError when the link cannot be written, a
+// value holds a control character or a file name is not UTF-8.
 void CreateShellLink(const std::string& linkFile, const std::string& description, const std::string& target,
                      const std::string& arguments, const std::string& workDir, const std::string& iconFile,
                      int iconIndex);

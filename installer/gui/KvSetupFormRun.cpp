@@ -15,6 +15,7 @@
 #include "foundation/XStringList.h"
 #include "foundation/gui/XQtStrings.h"
 #include "installer/KvXInst.h"
+#include "installer/KvXInstFileUtils.h"
 #include "installer/KvXInstTextObjects.h"
 #include "installer/KvXMacros.h"
 #include "installer/KvlgStream.h"
@@ -102,6 +103,8 @@ void TSetupForm::ShowPageIdx(int idx)
             const std::string folder = ExpandMacroPath(GetTagValue("inst folder", DataText()));
             MacroInstall = IncludeBackslash(folder);
         }
+        // Installing needs a place of its own: never the folder the program happens to run in.
+        NextButton->setEnabled(IsAbsolutePath(MacroInstall));
         BuildSummary();
         break;
     case pgInstalling:
@@ -126,8 +129,7 @@ void TSetupForm::ShowPageIdx(int idx)
 void TSetupForm::UpdateFolderNext()
 {
     if (CurrentPage != pgFolder) return;
-    const std::string folder = MappedPath(FolderEdit->text());
-    NextButton->setEnabled(!folder.empty() && folder.front() == '/');
+    NextButton->setEnabled(IsAbsolutePath(MappedPath(FolderEdit->text())));
 }
 
 void TSetupForm::BuildSummary()

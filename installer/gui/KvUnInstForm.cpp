@@ -16,6 +16,9 @@
 
 #include "foundation/gui/XQtStrings.h"
 #include "installer/KvXInst.h"
+#include "installer/KvXInstFileUtils.h"
+#include "installer/KvXInstTypes.h"
+#include "installer/KvXLeftovers.h"
 #include "installer/KvXMacros.h"
 #include "installer/KvlgStream.h"
 #include "installer/gui/KvInstApp.h"
@@ -43,6 +46,20 @@ void Warn(const std::string& text, const std::string& path)
 {
     MessageDialog(SafeFormat(Text(text.c_str()), path), Text(kvres::CapWarning), kExclamationIcon, 0, KvMsgButtonsOK);
 }
+
+bool Ask(const std::string& text)
+{
+    return MessageDialog(text, Text(kvres::CapConfirm), kQuestionIcon, 1, KvMsgButtonsYesNo) == 6;
+}
+
+bool IsFolder(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_directory(std::filesystem::symlink_status(path, ec));
+}
+
+// At most this many of the items an uninstall could not remove are named on the finish page.
+constexpr size_t kNamedLeftItems = 12;
 
 std::string DefaultChooseLog(const std::string& filter, const std::string& folder)
 {
@@ -213,7 +230,7 @@ void TUnInstForm::Next()
         TerminateProgram();
         return;
     }
-    Undo.Execute(true);
+    (void)Undo.Execute(true);  // what it could not remove stays in the log (LeftItems)
     FillCleanFolders();
     busy_ = false;
     ShowPage(pgFinish);
@@ -227,30 +244,100 @@ void TUnInstForm::FillCleanFolders()
         TStringList lines;
         lines.SetText(ExpandMacros(GetTagValue("clean folder", Undo.DataText)));
         for (int i = 0; i < lines.Count(); ++i) {
-            const std::string folder = Trim(lines[i]);
-            if (!folder.empty()) CleanFolders.Add(platform::MapWindowsPath(folder));
+            const std::string folder = platform::MapWindowsPath(Trim(lines[i]));
+            // Never the home folder, a special folder, one that holds them or one behind a link.
+            if (!folder.empty() && IsOfferableFolder(folder)) CleanFolders.Add(folder);
         }
     }
     const bool any = CleanFolders.Count() > 0;
-    FinishText->setText(Word(any ? kvres::TxtFilesCreatedBeforeInstallation : kvres::TxtUninstallSuccessfullyCompleted));
     for (int i = 0; i < CleanFolders.Count(); ++i) FolderTree->AddPath(RemoveBackslash(CleanFolders[i]));
     FolderTree->expandAll();
     FolderTree->setHidden(!any);
     DeleteButton->setHidden(!any);
     DeleteAllButton->setHidden(!any);
+    ShowLeftovers();
+}
+
+std::vector<std::string> TUnInstForm::LeftItems() const
+{
+    std::vector<std::string> items;
+    // The uninstaller itself and its folder go when it ends, not during the run.
+    const std::string self = RemoveBackslash(MacroLogExe);
+    const std::string selfFolder = RemoveBackslash(FolderOf(MacroLogExe));
+    for (int i = Undo.Objects.Count() - 1; i >= 0; --i) {
+        const TKvXInstCustomObject* record = Undo.Objects.Items(i);
+        const std::string item = record->GetDisplayText();
+        const bool removesPath = record->TypeCode == kInstDelFileObject || record->TypeCode == kInstDelFolderObject;
+        if (removesPath && !self.empty() && (RemoveBackslash(item) == self || RemoveBackslash(item) == selfFolder))
+            continue;
+        // A file or folder removed since (by the leftover offer) is no longer left.
+        if (removesPath && !FileOrDirExists(RemoveBackslash(item))) continue;
+        if (!item.empty()) items.push_back(item);
+    }
+    return items;
+}
+
+std::string TUnInstForm::LeftRecordsText() const
+{
+    const std::vector<std::string> items = LeftItems();
+    if (items.empty()) return std::string();
+    std::string text = Text(kvres::TxtUninstallIncomplete);
+    for (size_t i = 0; i < items.size() && i < kNamedLeftItems; ++i) text += "\r\n  " + items[i];
+    if (items.size() > kNamedLeftItems) text += "\r\n  ...";
+    return text;
+}
+
+std::string TUnInstForm::OfferedFolderOf(const std::string& path) const
+{
+    for (int i = 0; i < CleanFolders.Count(); ++i) {
+        const std::string folder = IncludeBackslash(CleanFolders[i]);
+        if (path.compare(0, folder.size(), folder) == 0) return folder;
+    }
+    return "/";  // not below an offered folder: every folder on the way counts
+}
+
+std::vector<std::string> TUnInstForm::ExistingCleanFolders() const
+{
+    std::vector<std::string> folders;
+    for (int i = 0; i < CleanFolders.Count(); ++i) {
+        const std::string folder = RemoveBackslash(CleanFolders[i]);
+        if (IsFolder(folder) && IsOfferableFolder(folder)) folders.push_back(folder);
+    }
+    return folders;
+}
+
+void TUnInstForm::ShowLeftovers()
+{
+    const bool left = !ExistingCleanFolders().empty();
+    const std::string failed = LeftRecordsText();
+    Complete = failed.empty();
+    std::string text;
+    if (left)
+        text = Text(kvres::TxtFilesCreatedBeforeInstallation);
+    else if (CleanFolders.Count() > 0)
+        text = Text(kvres::TxtNothingLeftOfInstallation);
+    else if (Complete)
+        text = Text(kvres::TxtUninstallSuccessfullyCompleted);
+    if (!failed.empty()) text = text.empty() ? failed : failed + "\r\n\r\n" + text;
+    FinishText->setText(Win1252ToQString(text));
+    DeleteButton->setEnabled(left);
+    DeleteAllButton->setEnabled(left);
 }
 
 void TUnInstForm::ReloadTree()
 {
     FolderTree->Reload();
     FolderTree->expandAll();
+    ShowLeftovers();
 }
 
 bool TUnInstForm::DeleteFolderAsked(const std::string& folder)
 {
-    if (MessageDialog(SafeFormat(Text(kvres::MsgConfirmDeleteFolder), folder), Text(kvres::CapConfirm), kQuestionIcon,
-                      1, KvMsgButtonsYesNo) != 6)
-        return true;
+    if (!IsOfferableFolder(folder)) {
+        Warn(kvres::MsgUnableDelete, folder);
+        return false;
+    }
+    if (!Ask(SafeFormat(Text(kvres::MsgConfirmDeleteFolder), folder))) return true;
     const bool deleted = DeleteFolder(folder, true);
     if (!deleted) Warn(kvres::MsgUnableDelete, folder);
     ReloadTree();
@@ -261,28 +348,32 @@ void TUnInstForm::Delete()
 {
     const std::string path = FolderTree->SelectedPath();
     if (path.empty()) return;
-    std::error_code ec;
-    // A link, even to a folder, is removed as a link.
-    if (std::filesystem::is_directory(std::filesystem::symlink_status(path, ec))) {
+    // A link, even to a folder, is removed as a link; nothing is reached through one.
+    if (IsFolder(path)) {
         DeleteFolderAsked(path);
         return;
     }
-    if (!std::filesystem::remove(path, ec) || ec) {
+    if (ReachedThroughLink(path, OfferedFolderOf(path))) {
         Warn(kvres::MsgUnableDelete, path);
         return;
     }
+    if (!Ask(SafeFormat(Text(kvres::MsgConfirmDeleteFile), path))) return;
+    std::error_code ec;
+    if (!std::filesystem::remove(path, ec) || ec) Warn(kvres::MsgUnableDelete, path);
     ReloadTree();
 }
 
 void TUnInstForm::DeleteAll()
 {
-    for (int i = 0; i < CleanFolders.Count(); ++i) {
-        const std::string folder = RemoveBackslash(CleanFolders[i]);
-        std::error_code ec;
-        if (std::filesystem::is_directory(std::filesystem::symlink_status(folder, ec)) ||
-            std::filesystem::is_symlink(std::filesystem::symlink_status(folder, ec)))
-            DeleteFolderAsked(folder);
+    const std::vector<std::string> folders = ExistingCleanFolders();
+    if (folders.empty()) return;
+    std::string list;
+    for (const std::string& folder : folders) list += (list.empty() ? "  " : "\r\n  ") + folder;
+    if (!Ask(SafeFormat(Text(kvres::MsgConfirmDeleteFolders), list))) return;
+    for (const std::string& folder : folders) {
+        if (!DeleteFolder(folder, true)) Warn(kvres::MsgUnableDelete, folder);
     }
+    ReloadTree();
 }
 
 void TUnInstForm::Cancel()

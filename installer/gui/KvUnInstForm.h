@@ -48,17 +48,22 @@ public:
     // leftover folders, page 2.
     void Next();
     void Cancel() override;
-    // The selected row of the leftover tree: a folder after a question, a file directly.
+    // The selected row of the leftover tree, after a question: a folder with its contents, a
+    // file or link alone; nothing reached through a link.
     void Delete();
-    // Every leftover folder that still exists, each after its own question.
+    // Every offered leftover folder that still exists, after one question that lists them.
     void DeleteAll();
     // The question for folder, then the deletion (links inside removed as links, never
-    // followed) and the tree rebuilt. False when the folder could not be deleted.
+    // followed) and the tree rebuilt. False when the folder could not be deleted or may not
+    // be (IsOfferableFolder, KvXLeftovers.h).
     bool DeleteFolderAsked(const std::string& folder);
 
     TKvXUndo Undo;
     std::string LogPath;
-    TStringList CleanFolders;
+    TStringList CleanFolders;  // the offered leftover folders (never a protected one)
+    // The uninstall run removed all it had to (the uninstaller itself, which goes when it
+    // ends, apart); false names what is left on the finish page.
+    bool Complete = true;
     int Page = pgStart;
     // The open dialog for a log when none is given: the chosen file, or empty when cancelled.
     std::function<std::string(const std::string& filter, const std::string& folder)> ChooseLog;
@@ -82,6 +87,16 @@ private:
     void Progress(uint8_t stage, int32_t percent);
     void FillCleanFolders();
     void ReloadTree();
+    // The finish text: what the run could not remove, then whether leftovers remain (the
+    // Delete buttons enabled only then).
+    void ShowLeftovers();
+    // What the run could not remove (the display texts of the records left in the log, apart
+    // from the uninstaller's own file and folder and what is gone since), newest first.
+    std::vector<std::string> LeftItems() const;
+    std::string LeftRecordsText() const;
+    std::vector<std::string> ExistingCleanFolders() const;
+    // The offered folder (with its "/") that holds path; "/" when none does.
+    std::string OfferedFolderOf(const std::string& path) const;
 
     TMethodObject* listener_ = nullptr;
 };

@@ -1,8 +1,8 @@
 // kvpack: writes the setup package of Quellbox.
-//   kvpack <package> <version> <quellbox> <kvuinst3> [<file shipped beside them> ...]
+//   kvpack <package> <version> <quellbox> [<file shipped beside it> ...]
 //          [--sound <file>] [--language <language file>] [--default-language <id>]
 //          [--readme <file>] [--license <file>]
-// Options may repeat (--sound, --language) and come in any order after the four first
+// Options may repeat (--sound, --language) and come in any order after the three first
 // arguments. The build runs it (see installer/packer/CMakeLists.txt); the package is what
 // KVUINST3 installs.
 #include <cstdio>
@@ -20,7 +20,7 @@ constexpr int64_t kMaxTextFileSize = 4 * 1024 * 1024;
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: kvpack <package> <version> <quellbox> <kvuinst3> [files...] [--sound <file>] "
+    std::fprintf(stderr, "usage: kvpack <package> <version> <quellbox> [files...] [--sound <file>] "
                          "[--language <file>] [--default-language <id>] [--readme <file>] [--license <file>]\n");
     return 2;
 }
@@ -29,11 +29,11 @@ int Usage()
 
 int main(int argc, char** argv)
 {
-    if (argc < 5) return Usage();
+    if (argc < 4) return Usage();
     std::vector<std::string> besides, sounds, languages;
     std::string readme, license;
     int32_t defaultLanguage = -1;
-    for (int i = 5; i < argc; ++i) {
+    for (int i = 4; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.rfind("--", 0) != 0) {
             besides.push_back(arg);
@@ -56,7 +56,7 @@ int main(int argc, char** argv)
             return Usage();
         }
     }
-    TKvXPackDescription description = QuellboxPackage(argv[2], argv[3], argv[4], besides, sounds);
+    TKvXPackDescription description = QuellboxPackage(argv[2], argv[3], besides, sounds);
     description.LanguageFiles = languages;
     if (defaultLanguage >= 0) description.DefaultLanguage = defaultLanguage;
     try {

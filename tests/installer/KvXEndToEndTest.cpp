@@ -20,10 +20,11 @@
 #include "installer/KvXInstall.h"
 #include "installer/KvXUndo.h"
 #include "platform/Autostart.h"
-#include "platform/FileVersion.h"
+#include "platform/MimeApps.h"
 #include "platform/Registry.h"
 #include "platform/SpecialFolders.h"
 #include "shared/KvRStream.h"
+#include "support/DesktopValidate.h"
 
 using namespace insttest;
 namespace fs = std::filesystem;
@@ -33,17 +34,6 @@ namespace {
 const std::string kPackage = std::string(QB_BUILD_DIR) + "/package/quellbox-setup.pkg";
 const char* const kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const char* const kEntryKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quellbox";
-
-std::string RunProgram(const std::string& program)
-{
-    std::string out;
-    FILE* p = ::popen(("'" + program + "' first 'second arg'").c_str(), "r");
-    if (!p) return out;
-    char buf[256];
-    while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    ::pclose(p);
-    return out;
-}
 
 bool SameBytes(const std::string& a, const std::string& b)
 {
@@ -105,30 +95,43 @@ TEST_F(EndToEndTest, InstallTwiceThenUninstall)
     const std::set<std::string> registryBefore = Registry();
 
     ASSERT_TRUE(InstallPackage());
-    for (const char* name : {"quellbox", "kvuinst3", "mail.wav", "failed.wav"})
+    for (const char* name : {"quellbox", "quellbox.svg", "mail.wav", "failed.wav"})
         EXPECT_TRUE(fs::is_regular_file(Install() + name)) << name;
+    EXPECT_FALSE(fs::exists(Install() + "kvuinst3")) << "the uninstaller lives in the uninstall information folder";
     struct stat st {};
     ASSERT_EQ(::stat((Install() + "quellbox").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0755u);
     ASSERT_EQ(::stat((Install() + "mail.wav").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
     EXPECT_EQ(ReadFile(Install() + "mail.wav"), ReadFile(std::string(QB_SOURCE_DIR) + "/app/sounds/mail.wav"));
-    const std::string built = std::string(QB_BUILD_DIR) + "/quellbox";
-    if (fs::exists(built)) {
-        // The package carries the program itself.
-        EXPECT_TRUE(SameBytes(Install() + "quellbox", built));
-    } else {
-        // The stand-in: its version, and it runs with the arguments given.
-        platform::TFileVersion v;
-        ASSERT_TRUE(platform::ReadWhatVersion(Install() + "quellbox", v));
-        EXPECT_EQ(v.Major, 5);
-        EXPECT_NE(RunProgram(Install() + "quellbox").find("quellbox 5.0.0.0\nfirst\nsecond arg\n"), std::string::npos);
-    }
+    // The package carries the program itself.
+    EXPECT_TRUE(SameBytes(Install() + "quellbox", std::string(QB_BUILD_DIR) + "/quellbox"));
 
     const std::string menuLink = platform::SpecialFolderPath(platform::sfPrograms) + "Korvane Quellbox/Quellbox.desktop";
     const std::string desktopLink = platform::SpecialFolderPath(platform::sfDesktopDirectory) + "Quellbox.desktop";
     EXPECT_NE(ReadFile(menuLink).find(Install() + "quellbox"), std::string::npos) << menuLink;
     EXPECT_NE(ReadFile(desktopLink).find(Install() + "quellbox"), std::string::npos) << desktopLink;
+    // The start menu offers the uninstall entry's command; every link has the program's
+    // picture and passes the validator.
+    const std::string uninstallLink =
+        platform::SpecialFolderPath(platform::sfPrograms) + "Korvane Quellbox/Uninstall Quellbox.desktop";
+    {
+        std::string value;
+        ASSERT_TRUE(platform::DesktopEntryValue(ReadFile(uninstallLink), "Exec", value)) << uninstallLink;
+        std::vector<std::string> argv;
+        ASSERT_TRUE(platform::ParseDesktopExec(value, argv));
+        EXPECT_EQ(argv, (std::vector<std::string>{Kvui() + "kvuinst3", Kvui() + "Quellbox.ui3"}));
+        for (const std::string& link : {menuLink, desktopLink}) {
+            ASSERT_TRUE(platform::DesktopEntryValue(ReadFile(link), "Icon", value)) << link;
+            EXPECT_EQ(value, Install() + "quellbox.svg");
+        }
+    }
+    if (qbtest::HaveDesktopValidator()) {
+        for (const std::string& link : {menuLink, desktopLink, uninstallLink}) {
+            bool ok = false;
+            EXPECT_EQ(qbtest::ValidateDesktopFile(link, ok), "") << link;
+        }
+    }
 
     const std::string log = Kvui() + "Quellbox.ui3";
     {

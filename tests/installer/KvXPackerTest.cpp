@@ -157,13 +157,12 @@ TEST_F(PackerTest, TextFilesGetTheirTextByLanguage)
 TEST_F(PackerTest, QuellboxPackageWithLanguageFiles)
 {
     WriteVersioned(root.Path() + "bin/quellbox", "5.0.0.7");
-    WriteVersioned(root.Path() + "bin/kvuinst3", "5.0.0.7");
     WriteFile(root.Path() + "bin/mail.wav", "RIFF");
     WriteFile(root.Path() + "lang/0407.lg", "a German language file");
-    TKvXPackDescription d = QuellboxPackage("5.0.0.7", root.Path() + "bin/quellbox", root.Path() + "bin/kvuinst3",
+    TKvXPackDescription d = QuellboxPackage("5.0.0.7", root.Path() + "bin/quellbox",
                                             {root.Path() + "bin/mail.wav"});
-    ASSERT_EQ(d.Payloads.size(), 3u);
-    EXPECT_EQ(d.Payloads[2].Target, "<install>mail.wav");
+    ASSERT_EQ(d.Payloads.size(), 2u);  // the uninstaller is the setup program itself
+    EXPECT_EQ(d.Payloads[1].Target, "<install>mail.wav");
     TKvXInstall setup;
     QuellboxSetupData(setup, d);
     int64_t offset = 0;
@@ -206,7 +205,7 @@ TEST_F(PackerTest, QuellboxPackageWithLanguageFiles)
             EXPECT_EQ(f->PayloadIndex, files++);
         }
     }
-    EXPECT_EQ(files, 3);
+    EXPECT_EQ(files, 2);
     auto* program = dynamic_cast<TKvXInstFileObject*>(back.InstallObjects.Items(2));
     ASSERT_TRUE(program);
     EXPECT_EQ(program->FileName, "<install>quellbox");
@@ -232,10 +231,9 @@ std::vector<T*> OfClass(const TKvXInstObjectList& list)
 TEST_F(PackerTest, QuellboxPackageContents)
 {
     WriteVersioned(root.Path() + "bin/quellbox", "5.1.0.2");
-    WriteVersioned(root.Path() + "bin/kvuinst3", "5.1.0.2");
     WriteFile(root.Path() + "bin/mail.wav", "RIFF mail");
     WriteFile(root.Path() + "bin/failed.wav", "RIFF failed");
-    TKvXPackDescription d = QuellboxPackage("5.1.0.2", root.Path() + "bin/quellbox", root.Path() + "bin/kvuinst3", {},
+    TKvXPackDescription d = QuellboxPackage("5.1.0.2", root.Path() + "bin/quellbox", {},
                                             {root.Path() + "bin/mail.wav", root.Path() + "bin/failed.wav"});
     d.Readme = "{\\rtf1 Read me}";
     d.License = "{\\rtf1 Licence}";
@@ -292,6 +290,22 @@ TEST_F(PackerTest, QuellboxPackageContents)
     EXPECT_EQ(GetTagValue("upgrade", imports[0]->Text), "0.0;4.99999");
     ASSERT_EQ(s.Imports.Count(), 1);
     ASSERT_EQ(s.Texts.Count(), 6);  // data, readme, license, copyright, welcome, publisher
+
+    // The links: the program's (saying what it does), the uninstall entry's command in the
+    // start menu, the desktop's; no second uninstaller in the program folder.
+    const auto links = OfClass<TKvXInstIconObject>(s.InstallObjects);
+    ASSERT_EQ(links.size(), 3u);
+    EXPECT_EQ(links[0]->LinkName, "<group>Quellbox.lnk");
+    EXPECT_EQ(links[0]->Description, "Keeps spam out of your POP3 mailboxes");
+    EXPECT_EQ(links[1]->LinkName, "<group>Uninstall Quellbox.lnk");
+    EXPECT_EQ(links[1]->Target, "<logexe>");
+    EXPECT_EQ(links[1]->Arguments, "\"<logname>\"");
+    EXPECT_NE(links[1]->Description, "Uninstall Quellbox");
+    EXPECT_EQ(links[2]->LinkName, "Quellbox.lnk");
+    EXPECT_TRUE(links[2]->DesktopShortcut);
+    EXPECT_EQ(links[2]->Description, links[0]->Description);
+    for (TKvXInstFileObject* f : OfClass<TKvXInstFileObject>(s.InstallObjects))
+        EXPECT_NE(f->FileName, "<install>kvuinst3");
 }
 
 // Only a copy of an earlier major version is the previous installation (upgraded into another
@@ -300,7 +314,6 @@ TEST_F(PackerTest, QuellboxPackageContents)
 TEST_F(PackerTest, QuellboxPackageTakesOnlyEarlierGenerationsForPrevious)
 {
     WriteVersioned(root.Path() + "bin/quellbox", "5.1.0.2");
-    WriteVersioned(root.Path() + "bin/kvuinst3", "5.1.0.2");
     struct Case {
         const char* package;
         const char* installed;
@@ -315,7 +328,7 @@ TEST_F(PackerTest, QuellboxPackageTakesOnlyEarlierGenerationsForPrevious)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.package) + " over " + c.installed);
         TKvXPackDescription d =
-            QuellboxPackage(c.package, root.Path() + "bin/quellbox", root.Path() + "bin/kvuinst3", {});
+            QuellboxPackage(c.package, root.Path() + "bin/quellbox", {});
         TKvXInstall s;
         ASSERT_NO_FATAL_FAILURE(WriteAndLoad(d, s));
         const auto searches = OfClass<TKvXInstFolderSearchVersionObject>(s.Searches);
@@ -335,7 +348,7 @@ TEST_F(PackerTest, QuellboxPackageTakesOnlyEarlierGenerationsForPrevious)
         EXPECT_EQ(fs::exists(to + "mine.flt"), c.previous);
     }
 
-    TKvXPackDescription first = QuellboxPackage("0.9.0.0", root.Path() + "bin/quellbox", root.Path() + "bin/kvuinst3", {});
+    TKvXPackDescription first = QuellboxPackage("0.9.0.0", root.Path() + "bin/quellbox", {});
     EXPECT_TRUE(first.Searches.empty());
     EXPECT_TRUE(first.Imports.empty());
 }
@@ -345,7 +358,6 @@ TEST_F(PackerTest, QuellboxPackageTakesOnlyEarlierGenerationsForPrevious)
 TEST_F(PackerTest, DescriptionVariants)
 {
     WriteVersioned(root.Path() + "bin/quellbox", "5.0.0.0");
-    WriteVersioned(root.Path() + "bin/kvuinst3", "5.0.0.0");
     struct Case {
         const char* name;
         std::function<void(TKvXPackDescription&)> change;
@@ -435,7 +447,7 @@ TEST_F(PackerTest, DescriptionVariants)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TKvXPackDescription d = QuellboxPackage("5.0.0.0", root.Path() + "bin/quellbox", root.Path() + "bin/kvuinst3", {});
+        TKvXPackDescription d = QuellboxPackage("5.0.0.0", root.Path() + "bin/quellbox", {});
         c.change(d);
         TKvXInstall s;
         ASSERT_NO_FATAL_FAILURE(WriteAndLoad(d, s));

@@ -190,7 +190,16 @@ TEST_F(UndoTest, InitMacrosOfALog)
     TKvXInstall s;
     s.DefaultFolder = "<pf>Korvane\\Quellbox";
     s.GroupName = "Korvane <x>";
+    // The setup proposes a program-files folder that is not made yet (the install makes it),
+    // so every install of a user lands in one place; looking does not make it.
     s.InitMacros();
+    EXPECT_EQ(kv::ProgramFilesDir, pf);
+    EXPECT_EQ(kvinst::MacroInstall, pf + "Korvane/Quellbox/");
+    EXPECT_FALSE(fs::exists(pf));
+    // One that cannot be written (a file in its place) moves below the home folder.
+    WriteFile(RemoveBackslash(pf), "not a folder");
+    s.InitMacros();
+    fs::remove(RemoveBackslash(pf));
     EXPECT_EQ(kv::ProgramFilesDir, kv::HomeDir + "Programs/");
     EXPECT_EQ(kvinst::MacroInstall, kv::HomeDir + "Programs/Korvane/Quellbox/");
     EXPECT_EQ(kvinst::MacroGroup, "Korvane <x>");

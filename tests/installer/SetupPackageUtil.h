@@ -43,9 +43,8 @@ inline TestPackage MakeTestPackage(const std::string& folder, const std::string&
 {
     const std::string src = folder + "pack-src-" + name + "/";
     WriteFile(src + "quellbox", StandInProgram(version));
-    WriteFile(src + "kvuinst3", "#!/bin/sh\n# @(#)kvuinst3 " + version + "\nexit 0\n");
     WriteFile(src + "mail.wav", "RIFF....WAVE");
-    TKvXPackDescription d = QuellboxPackage(version, src + "quellbox", src + "kvuinst3", {}, {src + "mail.wav"});
+    TKvXPackDescription d = QuellboxPackage(version, src + "quellbox", {}, {src + "mail.wav"});
     d.LanguageFiles = languageFiles;
     if (describe) describe(d);
     TKvXInstall setup;

@@ -11,7 +11,9 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
+#include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "WizardTest.h"
 #include "installer/gui/KvInstApp.h"
 #include "installer/gui/KvWizardParts.h"
+#include "platform/SpecialFolders.h"
 #include "shared/gui/KvShellCtrls.h"
 #include "support/ChildProcess.h"
 #include "support/Screens.h"
@@ -88,20 +91,24 @@ protected:
     std::string exeDir_;
 };
 
-// The row of path below the tree's top-level rows (two levels deep).
-QModelIndex RowOf(TKvMultiShellTreeView& tree, const std::string& path)
+// The row of path in the tree, up to three levels deep.
+QModelIndex RowBelow(TKvShellFolderModel& m, const QModelIndex& parent, const std::string& path, int depth)
 {
-    TKvShellFolderModel& m = tree.Model();
-    for (int r = 0; r < m.rowCount(); ++r) {
-        const QModelIndex top = m.index(r, 0);
-        if (m.PathOf(top) == path) return top;
-        if (m.canFetchMore(top)) m.fetchMore(top);
-        for (int c = 0; c < m.rowCount(top); ++c) {
-            const QModelIndex child = m.index(c, 0, top);
-            if (m.PathOf(child) == path) return child;
+    if (m.canFetchMore(parent)) m.fetchMore(parent);
+    for (int r = 0; r < m.rowCount(parent); ++r) {
+        const QModelIndex row = m.index(r, 0, parent);
+        if (m.PathOf(row) == path) return row;
+        if (depth > 1) {
+            const QModelIndex found = RowBelow(m, row, path, depth - 1);
+            if (found.isValid()) return found;
         }
     }
     return {};
+}
+
+QModelIndex RowOf(TKvMultiShellTreeView& tree, const std::string& path)
+{
+    return RowBelow(tree.Model(), QModelIndex(), path, 3);
 }
 
 }  // namespace
@@ -165,46 +172,145 @@ TEST_F(UnInstFormTest, LeftoverFoldersAskBeforeTheyGo)
         f.Next();
         EXPECT_TRUE(shown.Shown.empty());
     }
+    const std::string listed = "Are you sure you want to delete these folders and their contents?\r\n  " +
+                               RemoveBackslash(Leftover());
     // Delete without a selection does nothing; No keeps the folder and the tree.
     {
         MessageRecorder shown({7});
         f.Delete();
         EXPECT_TRUE(shown.Shown.empty());
         f.DeleteAll();
-        ASSERT_EQ(shown.Shown.size(), 1u);  // the folder that never existed is passed over
-        EXPECT_EQ(shown.Shown[0].Text,
-                  "Are you sure you want to delete folder " + RemoveBackslash(Leftover()) + " and its contents?");
+        ASSERT_EQ(shown.Shown.size(), 1u);  // one question; the folder that never existed is not listed
+        EXPECT_EQ(shown.Shown[0].Text, listed);
         EXPECT_EQ(shown.Shown[0].Caption, "Confirm");
         EXPECT_EQ(shown.Shown[0].Icon, 32514);
         EXPECT_EQ(shown.Shown[0].Default, 1);  // No
         EXPECT_TRUE(fs::exists(Leftover() + "Settings.ini"));
         EXPECT_TRUE(RowOf(*f.FolderTree, RemoveBackslash(Leftover())).isValid());
     }
-    // A file is deleted at once, without a question.
-    {
-        MessageRecorder shown;
+    // A file is deleted after its own question.
+    for (const int answer : {7, 6}) {
+        MessageRecorder shown({answer});
         const QModelIndex file = RowOf(*f.FolderTree, Leftover() + "Settings.ini");
         ASSERT_TRUE(file.isValid());
         f.FolderTree->setCurrentIndex(file);
         f.Delete();
-        EXPECT_TRUE(shown.Shown.empty());
-        EXPECT_FALSE(fs::exists(Leftover() + "Settings.ini"));
-        EXPECT_FALSE(RowOf(*f.FolderTree, Leftover() + "Settings.ini").isValid());
+        ASSERT_EQ(shown.Shown.size(), 1u);
+        EXPECT_EQ(shown.Shown[0].Text, "Are you sure you want to delete " + Leftover() + "Settings.ini?");
+        EXPECT_EQ(fs::exists(Leftover() + "Settings.ini"), answer == 7);
+        EXPECT_EQ(RowOf(*f.FolderTree, Leftover() + "Settings.ini").isValid(), answer == 7);
+    }
+    // Nothing is deleted through the link inside.
+    {
+        MessageRecorder shown({6});
+        const QModelIndex behind = RowOf(*f.FolderTree, Leftover() + "link/keep.txt");
+        ASSERT_TRUE(behind.isValid());
+        f.FolderTree->setCurrentIndex(behind);
+        f.Delete();
+        ASSERT_EQ(shown.Shown.size(), 1u);
+        EXPECT_EQ(shown.Shown[0].Text, "Unable to delete " + Leftover() + "link/keep.txt");
+        EXPECT_EQ(ReadFile(Outside() + "keep.txt"), "keep");
     }
     // Yes: the folder goes; the link inside goes as a link, the folder it points to stays.
     {
         MessageRecorder shown({6});
         f.DeleteAll();
         ASSERT_EQ(shown.Shown.size(), 1u);
+        EXPECT_EQ(shown.Shown[0].Text, listed);
         EXPECT_FALSE(fs::exists(Leftover()));
         EXPECT_EQ(ReadFile(Outside() + "keep.txt"), "keep");
         EXPECT_FALSE(RowOf(*f.FolderTree, RemoveBackslash(Leftover())).isValid());
+        // Nothing is left to offer: the page says so and the buttons rest.
+        EXPECT_EQ(Str(f.FinishText->text()), "Nothing is left of the installation.");
+        EXPECT_FALSE(f.DeleteButton->isEnabled());
+        EXPECT_FALSE(f.DeleteAllButton->isEnabled());
         Screen("2-Finish-Deleted");
     }
     // Nothing left: Delete All asks nothing.
     MessageRecorder shown;
     f.DeleteAll();
     EXPECT_TRUE(shown.Shown.empty());
+}
+
+// The leftover offer never names the home folder, "/", a special folder, a folder holding
+// one, a link to a folder or a folder reached through a link; Delete All asks once for what
+// it may delete.
+TEST_F(UnInstFormTest, TheHomeSpecialAndLinkedFoldersAreNeverOffered)
+{
+    const char* oldHome = std::getenv("HOME");
+    const std::string home = root.Path() + "home/";
+    ::setenv("HOME", home.c_str(), 1);
+    fs::create_directories(home + "Documents");
+    WriteFile(home + "mail.txt", "the user's");
+    WriteFile(Outside() + "sub/keep.txt", "keep");
+    fs::create_directory_symlink(Outside(), root.Path() + "Linked");
+    const std::vector<std::string> refused = {
+        home, RemoveBackslash(home), "/", root.Path(), kv::ProgramFilesDir,
+        platform::SpecialFolderPath(platform::sfPersonal), platform::SpecialFolderPath(platform::sfAppData),
+        platform::SpecialFolderPath(platform::sfDesktopDirectory), root.Path() + "Linked",
+        root.Path() + "Linked/sub", "relative/folder"};
+    const TestPackage p = MakeTestPackage(root.Path(), "setup.pkg", [&](TKvXPackDescription& d) {
+        d.CleanFolders = refused;
+        d.CleanFolders.push_back(Leftover());
+    });
+    TKvSetupPackage package;
+    ASSERT_EQ(ReadSetupPackage({"-setup", "-s:0", "-f:" + p.Path}, package), TKvSetupReadResult::Ready);
+    ASSERT_TRUE(package.SetupData.Install(package.PackageStream.get()));
+    WriteFile(Leftover() + "Settings.ini", "user data");
+    const std::set<std::string> kept = [&] {
+        std::set<std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(home)) files.insert(e.path().string());
+        return files;
+    }();
+
+    TUnInstForm& f = Start({Log()});
+    {
+        MessageRecorder shown;
+        f.Next();
+        EXPECT_TRUE(shown.Shown.empty());
+    }
+    ASSERT_EQ(f.CleanFolders.Count(), 1);
+    EXPECT_EQ(f.CleanFolders[0], Leftover());
+    MessageRecorder shown({6});
+    f.DeleteAll();
+    ASSERT_EQ(shown.Shown.size(), 1u);
+    EXPECT_EQ(shown.Shown[0].Text, "Are you sure you want to delete these folders and their contents?\r\n  " +
+                                       RemoveBackslash(Leftover()));
+    EXPECT_FALSE(fs::exists(Leftover()));
+    std::set<std::string> after;
+    for (const auto& e : fs::recursive_directory_iterator(home)) after.insert(e.path().string());
+    EXPECT_EQ(after, kept);
+    EXPECT_EQ(ReadFile(Outside() + "sub/keep.txt"), "keep");
+    // A protected folder given to the folder deletion directly is refused too.
+    MessageRecorder again({6});
+    EXPECT_FALSE(f.DeleteFolderAsked(RemoveBackslash(home)));
+    EXPECT_TRUE(fs::exists(home + "mail.txt"));
+    if (oldHome)
+        ::setenv("HOME", oldHome, 1);
+    else
+        ::unsetenv("HOME");
+}
+
+// A record that cannot be undone (a file of the user's in the install folder keeps the
+// folder) makes the finish page say that the uninstall was not completed and name it.
+TEST_F(UnInstFormTest, APartlyFailedUninstallSaysWhatIsLeft)
+{
+    Install(false);
+    WriteFile(InstallFolder() + "mine.txt", "the user's");
+    TUnInstForm& f = Start({Log()});
+    MessageRecorder shown;
+    f.Next();
+    EXPECT_TRUE(shown.Shown.empty());
+    EXPECT_EQ(f.Page, 2);
+    EXPECT_FALSE(f.Complete);
+    const std::string text = Str(f.FinishText->text());
+    EXPECT_EQ(text.rfind("Uninstall was not completed. These items could not be removed:\r\n  " + InstallFolder(), 0),
+              0u)
+        << text;
+    EXPECT_EQ(text.find("Uninstall successfully completed"), std::string::npos);
+    EXPECT_FALSE(fs::exists(InstallFolder() + "quellbox"));
+    EXPECT_TRUE(fs::exists(InstallFolder() + "mine.txt"));
+    Screen("2-Finish-Incomplete");
 }
 
 TEST_F(UnInstFormTest, WithoutCleanFoldersTheTreeStaysHidden)

@@ -21,8 +21,12 @@
 
 #include "foundation/XStreams.h"
 #include "installer/KvData.h"
+#include "installer/KvXInstProgramObjects.h"
+#include "installer/KvXUndo.h"
 #include "installer/KvlgStream.h"
 #include "installer/SetupPackageUtil.h"
+#include "platform/MessageWindow.h"
+#include "platform/WindowMessages.h"
 #include "support/TempRoot.h"
 #include "support/WidgetState.h"
 #include "support/XvfbDisplay.h"
@@ -323,4 +327,49 @@ TEST_F(Kvuinst3ProgramTest, TheSetupCommandOpensTheBuiltPackage)
     ASSERT_TRUE(Press(question, "Exit Setup", "Exit Setup", "Escape"));
     EXPECT_EQ(setup->Wait(), 0);
     EXPECT_TRUE(fs::exists(std::string(QB_BUILD_DIR) + "/package/quellbox-setup.pkg"));
+}
+
+// While the uninstall waits for a program that a log record starts (here one that sleeps
+// until the test lets it go), the uninstaller's windows keep answering: its application
+// window answers a message within a second.
+TEST_F(Kvuinst3ProgramTest, TheWindowsAnswerWhileAStartedProgramRuns)
+{
+    const std::string marks = root_.Path() + "marks";
+    fs::create_directories(marks);
+    const std::string sleeper = root_.Path() + "sleeper.sh";
+    std::ofstream(sleeper) << "#!/bin/sh\n"
+                              ": > \"$1/started\"\n"
+                              "i=0\n"
+                              "while [ ! -e \"$1/stop\" ] && [ $i -lt 1200 ]; do sleep 0.1; i=$((i+1)); done\n";
+    fs::permissions(sleeper, fs::perms::owner_all);
+    TKvXUndo log;
+    log.Version = TKvXUndo::kLogVersion;
+    log.DisplayName = "Quellbox";
+    auto* run = new TKvXInstExecuteObject;
+    run->UninstallOnly = true;
+    run->FileName = sleeper;
+    run->Parameters = "\"" + marks + "\"";
+    log.Objects.Add(run);
+    const std::string logFile = root_.Path() + "Quellbox.ui3";
+    ASSERT_TRUE(log.SaveToFile(logFile));
+
+    std::string window;
+    const auto uninstall =
+        Start({"timeout", "120", kProgram, logFile}, env_, "Removing Program From Your Computer", window);
+    ASSERT_TRUE(uninstall->Started());
+    ASSERT_FALSE(window.empty()) << "no uninstall window";
+    ASSERT_TRUE(Press(window, "Removing Program From Your Computer", "NextButton", "Return"));  // the run starts
+    for (int tenth = 0; tenth < 300 && !fs::exists(marks + "/started"); ++tenth) ::usleep(100000);
+    ASSERT_TRUE(fs::exists(marks + "/started")) << "the record's program did not start";
+
+    const platform::TWindowRef app = platform::FindWindow("TApplication", "Uninstall");
+    ASSERT_TRUE(app.Valid());
+    int64_t result = 0;
+    EXPECT_EQ(platform::SendWindowMessage(app, platform::RegisterWindowMessage("QuellboxTestPing"), 0, 0, 1000, result),
+              platform::TSendStatus::ssOk);
+    EXPECT_FALSE(fs::exists(marks + "/stop")) << "the program was still running";
+    insttest::WriteFile(marks + "/stop", "");
+    // The run ends with the program; Finish (the cancel button, enabled again) ends the uninstaller.
+    ASSERT_TRUE(Press(window, "Removing Program From Your Computer", "CancelButton", "Escape"));
+    EXPECT_EQ(uninstall->Wait(), 0);
 }

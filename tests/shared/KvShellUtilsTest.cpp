@@ -14,6 +14,7 @@
 #include "shared/KvSysUtils.h"
 #include "shared/KvXLang.h"
 #include "shared/KvXRes.h"
+#include "support/DesktopValidate.h"
 #include "support/StubPrograms.h"
 #include "support/TempRoot.h"
 
@@ -197,6 +198,8 @@ TEST_F(KvShellUtilsTest, CreateShellLinkWritesADesktopEntryThatParsesBack)
     ASSERT_TRUE(platform::DesktopEntryValue(text, "Path", value));
     EXPECT_EQ(value, "/opt/kor vane/");
     EXPECT_FALSE(platform::DesktopEntryValue(text, "Icon", value));
+    ASSERT_TRUE(platform::DesktopEntryValue(text, "Categories", value));
+    EXPECT_EQ(value, "Network;Email;");
     ASSERT_TRUE(platform::DesktopEntryValue(text, "Exec", value));
     std::vector<std::string> argv;
     ASSERT_TRUE(platform::ParseDesktopExec(value, argv));
@@ -209,8 +212,33 @@ TEST_F(KvShellUtilsTest, CreateShellLinkWritesADesktopEntryThatParsesBack)
     EXPECT_FALSE(platform::DesktopEntryValue(text, "Path", value));
 
     EXPECT_THROW(kv::CreateShellLink(root_.Path() + "missing/x.lnk", "", "q", "", "", "", 0), EFCreateError);
-    EXPECT_THROW(kv::CreateShellLink(root_.Path() + "bad.lnk", "line\nbreak", "q", "", "", "", 0), EFCreateError);
+    EXPECT_THROW(kv::CreateShellLink(root_.Path() + "bad.lnk", "a\x01" "b", "q", "", "", "", 0), EFCreateError);
     EXPECT_FALSE(std::filesystem::exists(root_.Path() + "bad.desktop"));
+}
+
+// A link to a program with its picture beside it shows that picture; the link of a setup in
+// any language with accents passes desktop-file-validate without a warning.
+TEST_F(KvShellUtilsTest, ShellLinksShowTheProgramsPictureAndValidate)
+{
+    const std::string program = root_.Path() + "Caf\xC3\xA9/quellbox";
+    std::filesystem::create_directories(root_.Path() + "Caf\xC3\xA9");
+    std::ofstream(program) << "#!/bin/sh\n";
+    std::ofstream(program + ".svg") << "<svg xmlns=\"http://www.w3.org/2000/svg\"/>";
+    const std::string link = root_.Path() + "Quellbox Hilfe.lnk";
+    kv::CreateShellLink(link, "H\xE4lt Spam aus Ihren Postf\xE4" "chern fern", program, "/a", root_.Path(), "", 0);
+    const std::string file = root_.Path() + "Quellbox Hilfe.desktop";
+    std::string text, error, value;
+    ASSERT_TRUE(platform::ReadFileBounded(file, 1 << 16, text, error));
+    ASSERT_TRUE(platform::DesktopEntryValue(text, "Icon", value));
+    EXPECT_EQ(value, program + ".svg");
+    ASSERT_TRUE(platform::DesktopEntryValue(text, "Comment", value));
+    EXPECT_EQ(value, "H\xC3\xA4lt Spam aus Ihren Postf\xC3\xA4" "chern fern");
+    ASSERT_TRUE(platform::DesktopEntryValue(text, "Name", value));
+    EXPECT_EQ(value, "Quellbox Hilfe");
+    if (!qbtest::HaveDesktopValidator()) GTEST_SKIP() << "desktop-file-validate is needed (scripts/install-deps.sh)";
+    bool ok = false;
+    EXPECT_EQ(qbtest::ValidateDesktopFile(file, ok), "");
+    EXPECT_TRUE(ok);
 }
 
 TEST(ShellLinkFileNameTest, Table)

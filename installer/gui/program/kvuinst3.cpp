@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/gui/XAppUtilsGui.h"
 #include "foundation/gui/XApplication.h"
 #include "installer/KvData.h"
 #include "installer/KvProgramRole.h"
@@ -17,6 +18,7 @@
 #include "installer/gui/KvSetupStart.h"
 #include "installer/gui/KvUnInstForm.h"
 #include "platform/FileVersion.h"
+#include "platform/IdleHook.h"
 #include "platform/ProcessInfo.h"
 #include "shared/KvShellUtils.h"
 #include "shared/KvSysUtils.h"
@@ -35,6 +37,9 @@ int main(int argc, char** argv)
     InitKvShellUtils();
     InitKvMessageBoxGui();
     InitKvXInst();
+    // A program the setup starts is waited for in short slices: the windows keep painting and
+    // answering meanwhile.
+    platform::TIdleHookScope antiFreeze([] { ProcessControlMessages(); });
 
     std::unique_ptr<TKvSetupWizardLink> wizard;
     std::unique_ptr<TLoadForm> loadForm;
