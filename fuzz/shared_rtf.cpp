@@ -15,10 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TRtfDocument doc;
     std::string error;
     if (!ReadRtf(in, doc, error, limits)) return 0;
-    // Drop runs the writer leaves out, so the comparison is of what it can write.
-    for (auto& p : doc.Paragraphs) std::erase_if(p.Runs, [](const TRtfRun& r) { return r.Text.empty(); });
     TRtfDocument back;
-    if (!ReadRtf(WriteRtf(doc), back, error)) std::abort();
-    (void)back;
+    if (!ReadRtf(WriteRtf(doc), back, error) || !(back == doc)) std::abort();
     return 0;
 }

@@ -9,12 +9,21 @@ namespace {
 
 enum class TDest { Text, Skip, ColorTable, FieldInst };
 
+// The paragraph properties in force.
+struct TParaState {
+    int Left = 0, First = 0;
+    TRtfAlign Align = TRtfAlign::Left;
+    TRtfShared<std::vector<TRtfTab>> Tabs;
+    TRtfTab::TKind NextTab = TRtfTab::Left;  // the kind of the next \tx
+};
+
 // What a group inherits from its parent and gets back when it closes.
 struct TGroupState {
     TRtfFormat Format;
+    TParaState Para;
     TDest Dest = TDest::Text;
-    int Uc = 1;             // characters of fallback after \uN
-    std::string FieldLink;  // the target read from the field's instruction
+    int Uc = 1;                  // characters of fallback after \uN
+    TRtfShared<std::string> FieldLink;  // the target read from the instruction of the field
 };
 
 struct TColorEntry {
@@ -24,6 +33,7 @@ struct TColorEntry {
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 int HexValue(char c)
 {
@@ -35,32 +45,77 @@ int HexValue(char c)
 
 bool IsSkippedDestination(std::string_view w)
 {
-    static constexpr std::array<std::string_view, 26> kWords = {
+    static constexpr std::array<std::string_view, 27> kWords = {
         "fonttbl", "stylesheet", "info", "pict", "object", "header", "headerl", "headerr", "headerf",
         "footer", "footerl", "footerr", "footerf", "footnote", "listtable", "listoverridetable", "generator",
         "xmlnstbl", "rsidtbl", "themedata", "colorschememapping", "latentstyles", "datastore", "filetbl",
-        "revtbl", "nonshppict"};
+        "revtbl", "nonshppict", "nonesttables"};
     return std::find(kWords.begin(), kWords.end(), w) != kWords.end();
 }
 
-// The target of a HYPERLINK field instruction: the first word after HYPERLINK, quoted or not.
+// Reads the next argument of a field instruction from p: a quoted text or a word.
+std::string_view FieldArgument(std::string_view inst, size_t& p, bool& quoted)
+{
+    while (p < inst.size() && IsBlank(inst[p])) ++p;
+    quoted = p < inst.size() && inst[p] == '"';
+    if (quoted) {
+        const size_t end = std::min(inst.find('"', p + 1), inst.size());
+        const std::string_view arg = inst.substr(p + 1, end - p - 1);
+        p = std::min(end + 1, inst.size());
+        return arg;
+    }
+    const size_t start = p;
+    while (p < inst.size() && !IsBlank(inst[p])) ++p;
+    return inst.substr(start, p - start);
+}
+
+// The target of a HYPERLINK field instruction: its address, "#" and the place of \l in it,
+// or either alone. Switches \o and \t take an argument that is no part of the target. Quotes
+// in the target become "%22" (as the writer writes them), and it keeps at most 4,000 bytes (so that
+// it fits the instruction the writer makes of it).
 std::string HyperlinkTarget(std::string_view inst)
 {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     size_t p = 0;
-    while (p < inst.size() && blank(inst[p])) ++p;
-    static constexpr std::string_view kWord = "HYPERLINK";
-    if (inst.size() - p < kWord.size() || !AnsiSameText(inst.substr(p, kWord.size()), kWord)) return std::string();
-    p += kWord.size();
-    while (p < inst.size() && blank(inst[p])) ++p;
-    if (p < inst.size() && inst[p] == '"') {
-        const size_t end = inst.find('"', p + 1);
-        return std::string(inst.substr(p + 1, (end == std::string_view::npos ? inst.size() : end) - p - 1));
+    bool quoted = false;
+    if (!AnsiSameText(FieldArgument(inst, p, quoted), "HYPERLINK")) return std::string();
+    std::string_view address, place;
+    bool haveAddress = false;
+    while (p < inst.size()) {
+        const std::string_view arg = FieldArgument(inst, p, quoted);
+        if (!quoted && arg.size() == 2 && arg[0] == '\\') {
+            if (arg[1] == 'l') {
+                place = FieldArgument(inst, p, quoted);
+            } else if (arg[1] == 'o' || arg[1] == 't') {
+                FieldArgument(inst, p, quoted);
+            }
+        } else if (!haveAddress && (quoted || !arg.empty())) {
+            address = arg;
+            haveAddress = true;
+        }
     }
-    size_t end = p;
-    while (end < inst.size() && !blank(inst[end])) ++end;
-    return std::string(inst.substr(p, end - p));
+    std::string target(address);
+    if (!place.empty()) (target += '#') += place;
+    std::string out;
+    for (const char c : target) {
+        if (c == '"')
+            out += "%22";
+        else
+            out += c;
+    }
+    if (out.size() > 4000) out.resize(4000);
+    return out;
 }
+
+// True when text added in format b may go on in a run of format a: equal, with the very
+// same link. (Comparing links by value would cost their length for each character.)
+bool SameRunFormat(const TRtfFormat& a, const TRtfFormat& b)
+{
+    return a.Bold == b.Bold && a.Italic == b.Italic && a.Underline == b.Underline && a.Strike == b.Strike &&
+           a.HasColor == b.HasColor && a.HalfPoints == b.HalfPoints && a.Color == b.Color && a.Link.SameAs(b.Link);
+}
+
+// An indent or a tab position of at most 22 inches either way.
+int Twips(int64_t value) { return static_cast<int>(std::clamp<int64_t>(value, -31680, 31680)); }
 
 class TRtfReader {
 public:
@@ -69,28 +124,41 @@ public:
     bool Run(TRtfDocument& doc, std::string& error)
     {
         doc.Paragraphs.clear();
-        if (in_.size() > limits_.MaxInput) return Fail(error, "RTF: " + std::to_string(in_.size()) +
-                                                                  " bytes exceed the limit of " +
-                                                                  std::to_string(limits_.MaxInput));
-        if (!LooksLikeRtf(in_)) return Fail(error, "RTF: the text does not start with {\\rtf");
-        pos_ = 1;  // inside the document's group
-        while (pos_ < in_.size() && error_.empty() && !closed_) Step();
-        if (!error_.empty()) return Fail(error, error_);
+        if (in_.size() > limits_.MaxInput) {
+            error = "RTF: " + std::to_string(in_.size()) + " bytes exceed the limit of " +
+                    std::to_string(limits_.MaxInput);
+            return false;
+        }
+        if (!LooksLikeRtf(in_)) {
+            error = "RTF: the text does not start with {\\rtf";
+            return false;
+        }
+        pos_ = in_.find('{') + 1;  // inside the document's group
+        while (pos_ < in_.size() && !closed_) Step();
         if (!para_.Runs.empty()) EndParagraph();
         doc = std::move(doc_);
         return true;
     }
 
 private:
-    bool Fail(std::string& error, std::string text)
-    {
-        error = std::move(text);
-        return false;
-    }
-
     void Step()
     {
         const char c = in_[pos_++];
+        if (tooDeep_ > 0) {
+            SkipDeep(c);
+            return;
+        }
+        if (skip_ > 0 && c != '\r' && c != '\n') {
+            // Fallback characters of \uN end at a brace or a control word; \'hh and any other
+            // character count as one.
+            if (c == '{' || c == '}' || (c == '\\' && pos_ < in_.size() && IsLetter(in_[pos_]))) {
+                skip_ = 0;
+            } else {
+                --skip_;
+                if (c == '\\') SkipSymbol();
+                return;
+            }
+        }
         switch (c) {
         case '{': OpenGroup(); break;
         case '}': CloseGroup(); break;
@@ -101,11 +169,34 @@ private:
         }
     }
 
+    // Inside a group nested too deep: only its braces count, and escapes that hide them.
+    void SkipDeep(char c)
+    {
+        if (c == '{') {
+            ++tooDeep_;
+        } else if (c == '}') {
+            --tooDeep_;
+        } else if (c == '\\' && pos_ < in_.size()) {
+            if (IsLetter(in_[pos_])) {
+                ReadWord();  // \bin data is skipped with its word
+            } else {
+                SkipSymbol();
+            }
+        }
+    }
+
+    // Passes over the control symbol after a backslash (\'hh with its digits).
+    void SkipSymbol()
+    {
+        if (pos_ >= in_.size()) return;
+        pos_ += in_[pos_] == '\'' ? std::min<size_t>(3, in_.size() - pos_) : 1;
+    }
+
     void OpenGroup()
     {
         if (static_cast<int>(stack_.size()) >= limits_.MaxDepth) {
-            error_ = "RTF: groups nested deeper than " + std::to_string(limits_.MaxDepth) + " at byte " +
-                     std::to_string(pos_ - 1);
+            tooDeep_ = 1;
+            ignorable_ = false;
             return;
         }
         stack_.push_back(cur_);
@@ -121,7 +212,10 @@ private:
         const TDest closing = cur_.Dest;
         cur_ = std::move(stack_.back());
         stack_.pop_back();
-        if (closing == TDest::FieldInst && cur_.Dest != TDest::FieldInst) cur_.FieldLink = HyperlinkTarget(fieldInst_);
+        if (closing == TDest::FieldInst && cur_.Dest != TDest::FieldInst) {
+            std::string target = HyperlinkTarget(fieldInst_);
+            cur_.FieldLink = target.empty() ? TRtfShared<std::string>() : TRtfShared<std::string>(std::move(target));
+        }
         ignorable_ = false;
     }
 
@@ -130,7 +224,7 @@ private:
         if (pos_ >= in_.size()) return;
         const char c = in_[pos_];
         if (IsLetter(c)) {
-            Word();
+            ReadWord();
             return;
         }
         ++pos_;
@@ -159,15 +253,13 @@ private:
         if (hi >= 0 && lo >= 0) Char(static_cast<char>(hi * 16 + lo));
     }
 
-    void Word()
+    // A control word with its number and delimiter. One longer than the limits is read whole
+    // and then taken for a word nobody knows.
+    void ReadWord()
     {
         const size_t start = pos_;
         while (pos_ < in_.size() && IsLetter(in_[pos_])) ++pos_;
-        if (pos_ - start > limits_.MaxWord) {
-            error_ = "RTF: a control word of more than " + std::to_string(limits_.MaxWord) + " letters at byte " +
-                     std::to_string(start);
-            return;
-        }
+        bool valid = pos_ - start <= limits_.MaxWord;
         const std::string_view word = in_.substr(start, pos_ - start);
         bool negative = false;
         if (pos_ < in_.size() && in_[pos_] == '-') {
@@ -177,22 +269,33 @@ private:
         const size_t digits = pos_;
         int64_t value = 0;
         while (pos_ < in_.size() && IsDigit(in_[pos_])) {
-            if (pos_ - digits >= limits_.MaxDigits) {
-                error_ = "RTF: the number of \\" + std::string(word) + " has more than " +
-                         std::to_string(limits_.MaxDigits) + " digits";
-                return;
-            }
-            value = value * 10 + (in_[pos_++] - '0');
+            if (pos_ - digits < limits_.MaxDigits)
+                value = value * 10 + (in_[pos_] - '0');
+            else
+                valid = false;
+            ++pos_;
         }
         const bool hasValue = pos_ > digits;
-        if (pos_ < in_.size() && in_[pos_] == ' ') ++pos_;  // the delimiter belongs to the word
-        Word(word, hasValue, negative ? -value : value);
+        // The blank after a word is its delimiter; after a token skipped whole it is text.
+        if (valid && pos_ < in_.size() && in_[pos_] == ' ') ++pos_;
+        if (tooDeep_ > 0) {
+            if (valid && word == "bin") SkipBinary(value);
+        } else if (!valid) {
+            Word(std::string_view(), false, 0);
+        } else {
+            Word(word, hasValue, negative ? -value : value);
+        }
+    }
+
+    void SkipBinary(int64_t count)
+    {
+        pos_ += static_cast<size_t>(std::clamp<int64_t>(count, 0, static_cast<int64_t>(in_.size() - pos_)));
     }
 
     void Word(std::string_view w, bool hasValue, int64_t value)
     {
         if (w == "bin") {
-            pos_ += static_cast<size_t>(std::clamp<int64_t>(value, 0, static_cast<int64_t>(in_.size() - pos_)));
+            SkipBinary(value);
             return;
         }
         if (cur_.Dest == TDest::Skip) return;
@@ -200,7 +303,7 @@ private:
             ignorable_ = false;
             if (w == "fldinst") {
                 StartFieldInst();
-            } else {
+            } else if (w != "nesttableprops") {  // it holds the \nestrow of a nested table
                 cur_.Dest = TDest::Skip;
             }
             return;
@@ -213,21 +316,15 @@ private:
             ColorWord(w, value);
             return;
         }
-        TRtfFormat& f = cur_.Format;
         const bool on = !hasValue || value != 0;
-        if (w == "par") {
-            EndParagraph();
-        } else if (w == "pard") {
-            left_ = first_ = 0;
-        } else if (w == "li") {
-            left_ = Twips(value);
-        } else if (w == "fi") {
-            first_ = Twips(value);
-        } else if (w == "line") {
-            Char('\n');
-        } else if (w == "tab") {
-            Char('\t');
-        } else if (w == "b") {
+        if (!CharacterWord(w, on, hasValue, value) && !ParagraphWord(w, value) && !StructureWord(w, value))
+            NamedChar(w);
+    }
+
+    bool CharacterWord(std::string_view w, bool on, bool hasValue, int64_t value)
+    {
+        TRtfFormat& f = cur_.Format;
+        if (w == "b") {
             f.Bold = on;
         } else if (w == "i") {
             f.Italic = on;
@@ -235,6 +332,8 @@ private:
             f.Underline = on;
         } else if (w == "ulnone") {
             f.Underline = false;
+        } else if (w == "strike" || w == "striked") {
+            f.Strike = on;
         } else if (w == "fs") {
             f.HalfPoints = hasValue && value > 0 && value <= 3276 ? static_cast<int>(value) : 0;
         } else if (w == "cf") {
@@ -242,37 +341,88 @@ private:
             f.HasColor = known;
             f.Color = known ? colors_[value].Color : 0;
         } else if (w == "plain") {
-            std::string link = std::move(f.Link);
+            TRtfShared<std::string> link = std::move(f.Link);
             f = TRtfFormat();
             f.Link = std::move(link);
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    bool ParagraphWord(std::string_view w, int64_t value)
+    {
+        TParaState& p = cur_.Para;
+        if (w == "pard") {
+            p = TParaState();
+        } else if (w == "li") {
+            p.Left = Twips(value);
+        } else if (w == "fi") {
+            p.First = Twips(value);
+        } else if (w == "ql" || w == "qc" || w == "qr" || w == "qj") {
+            p.Align = w == "qc" ? TRtfAlign::Center : w == "qr" ? TRtfAlign::Right : w == "qj" ? TRtfAlign::Justify
+                                                                                     : TRtfAlign::Left;
+        } else if (w == "tqc" || w == "tqr" || w == "tqdec") {
+            p.NextTab = w == "tqc" ? TRtfTab::Center : w == "tqr" ? TRtfTab::Right : TRtfTab::Decimal;
+        } else if (w == "tx") {
+            std::vector<TRtfTab> tabs = p.Tabs.Get();
+            if (tabs.size() < limits_.MaxTabs) {
+                tabs.push_back({std::max(0, Twips(value)), p.NextTab});
+                p.Tabs = std::move(tabs);
+            }
+            p.NextTab = TRtfTab::Left;
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    bool StructureWord(std::string_view w, int64_t value)
+    {
+        if (w == "par" || w == "row" || w == "nestrow") {
+            EndParagraph();
+        } else if (w == "sect") {
+            if (!para_.Runs.empty()) EndParagraph();
+        } else if (w == "page") {
+            // A blank line: the paragraph ends, and an empty one follows unless one stands there.
+            if (!para_.Runs.empty()) EndParagraph();
+            if (doc_.Paragraphs.empty() || !doc_.Paragraphs.back().Runs.empty()) EndParagraph();
+        } else if (w == "line") {
+            Char('\n');
+        } else if (w == "tab" || w == "cell" || w == "nestcell") {
+            Char('\t');
         } else if (w == "colortbl") {
             cur_.Dest = TDest::ColorTable;
             colors_.clear();
             color_ = TColorEntry();
+        } else if (w == "field") {
+            cur_.FieldLink = TRtfShared<std::string>();
         } else if (w == "fldinst") {
             StartFieldInst();
         } else if (w == "fldrslt") {
-            f.Link = cur_.FieldLink;
+            // A field that is no link inside the result of a link stays part of the link.
+            if (!cur_.FieldLink.Get().empty()) cur_.Format.Link = cur_.FieldLink;
         } else if (w == "uc") {
             cur_.Uc = static_cast<int>(std::clamp<int64_t>(value, 0, 10));
         } else if (w == "u") {
             Unicode(value);
         } else {
-            NamedChar(w);
+            return false;
         }
+        return true;
     }
 
-    // A paragraph takes the indents in force at its end.
+    // A paragraph takes the properties in force at its end.
     void EndParagraph()
     {
-        para_.LeftIndent = left_;
-        para_.FirstIndent = first_;
+        const TParaState& p = cur_.Para;
+        para_.LeftIndent = p.Left;
+        para_.FirstIndent = p.First;
+        para_.Align = p.Align;
+        para_.Tabs = p.Tabs;
         doc_.Paragraphs.push_back(std::move(para_));
         para_ = TRtfParagraph();
     }
-
-    // An indent of at most 22 inches either way.
-    static int Twips(int64_t value) { return static_cast<int>(std::clamp<int64_t>(value, -31680, 31680)); }
 
     void StartFieldInst()
     {
@@ -292,7 +442,7 @@ private:
     void Unicode(int64_t value)
     {
         if (value < 0) value += 65536;
-        const int byte = win1252::FromCodePoint(static_cast<uint32_t>(value));
+        const int byte = value < 0 ? -1 : win1252::FromCodePoint(static_cast<uint32_t>(value));
         if (byte < 0) return;  // the fallback characters that follow stand for it
         Char(static_cast<char>(byte));
         skip_ = cur_.Uc;
@@ -315,10 +465,6 @@ private:
 
     void Char(char c)
     {
-        if (skip_ > 0) {
-            --skip_;
-            return;
-        }
         switch (cur_.Dest) {
         case TDest::Skip: return;
         case TDest::FieldInst:
@@ -332,7 +478,8 @@ private:
             return;
         case TDest::Text: break;
         }
-        if (para_.Runs.empty() || !(para_.Runs.back().Format == cur_.Format)) para_.Runs.push_back({{}, cur_.Format});
+        if (para_.Runs.empty() || !SameRunFormat(para_.Runs.back().Format, cur_.Format))
+            para_.Runs.push_back({{}, cur_.Format});
         para_.Runs.back().Text += c;
     }
 
@@ -341,127 +488,28 @@ private:
     size_t pos_ = 0;
     bool closed_ = false;
     bool ignorable_ = false;
-    int skip_ = 0;
-    std::string error_;
+    int skip_ = 0;     // fallback characters of \uN still to pass over
+    int tooDeep_ = 0;  // groups open beyond the depth limit
     TGroupState cur_;
     std::vector<TGroupState> stack_;
     std::vector<TColorEntry> colors_;
     TColorEntry color_;
     std::string fieldInst_;
     TRtfParagraph para_;
-    int left_ = 0, first_ = 0;  // the paragraph indents in force
     TRtfDocument doc_;
 };
 
-void AppendEscaped(std::string& out, std::string_view text)
-{
-    static const char* hex = "0123456789abcdef";
-    for (const char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if (c == '\\' || c == '{' || c == '}') {
-            out += '\\';
-            out += c;
-        } else if (c == '\t') {
-            out += "\\tab ";
-        } else if (c == '\n') {
-            out += "\\line ";
-        } else if (b >= 0x80) {
-            out += "\\'";
-            out += hex[b >> 4];
-            out += hex[b & 15];
-        } else if (b >= 0x20) {
-            out += c;
-        }
-    }
-}
-
-void AppendRun(std::string& out, const TRtfRun& run, const std::vector<uint32_t>& colors)
-{
-    const TRtfFormat& f = run.Format;
-    std::string controls;
-    if (f.Bold) controls += "\\b";
-    if (f.Italic) controls += "\\i";
-    if (f.Underline) controls += "\\ul";
-    if (f.HalfPoints > 0) controls += "\\fs" + std::to_string(f.HalfPoints);
-    if (f.HasColor) {
-        const auto at = std::find(colors.begin(), colors.end(), f.Color) - colors.begin();
-        controls += "\\cf" + std::to_string(at + 1);
-    }
-    if (!f.Link.empty()) {
-        std::string link;
-        for (const char c : f.Link) link += c == '"' ? std::string("%22") : std::string(1, c);
-        out += "{\\field{\\*\\fldinst{HYPERLINK \"";
-        AppendEscaped(out, link);
-        out += "\"}}{\\fldrslt";
-    }
-    out += '{' + controls;
-    if (!controls.empty()) out += ' ';
-    AppendEscaped(out, run.Text);
-    out += '}';
-    if (!f.Link.empty()) out += "}}";
-}
-
 }  // namespace
 
-bool LooksLikeRtf(std::string_view bytes) { return bytes.substr(0, 5) == "{\\rtf"; }
+bool LooksLikeRtf(std::string_view bytes)
+{
+    size_t p = 0;
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") p = 3;
+    while (p < bytes.size() && IsBlank(bytes[p])) ++p;
+    return bytes.substr(p, 5) == "{\\rtf";
+}
 
 bool ReadRtf(std::string_view bytes, TRtfDocument& doc, std::string& error, const TRtfLimits& limits)
 {
     return TRtfReader(bytes, limits).Run(doc, error);
-}
-
-std::string WriteRtf(const TRtfDocument& doc)
-{
-    std::vector<uint32_t> colors;
-    for (const TRtfParagraph& p : doc.Paragraphs) {
-        for (const TRtfRun& r : p.Runs) {
-            if (r.Format.HasColor && std::find(colors.begin(), colors.end(), r.Format.Color) == colors.end())
-                colors.push_back(r.Format.Color);
-        }
-    }
-    std::string out = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}";
-    if (!colors.empty()) {
-        out += "{\\colortbl ;";
-        for (const uint32_t c : colors)
-            out += "\\red" + std::to_string(c & 0xFF) + "\\green" + std::to_string((c >> 8) & 0xFF) + "\\blue" +
-                   std::to_string((c >> 16) & 0xFF) + ";";
-        out += '}';
-    }
-    out += "\r\n";
-    int left = 0, first = 0;  // the indents in force
-    for (size_t i = 0; i < doc.Paragraphs.size(); ++i) {
-        const TRtfParagraph& p = doc.Paragraphs[i];
-        if (p.LeftIndent != left || p.FirstIndent != first) {
-            left = p.LeftIndent;
-            first = p.FirstIndent;
-            out += "\\pard";
-            if (left != 0) out += "\\li" + std::to_string(left);
-            if (first != 0) out += "\\fi" + std::to_string(first);
-            out += ' ';
-        }
-        for (const TRtfRun& r : p.Runs) {
-            if (!r.Text.empty()) AppendRun(out, r, colors);
-        }
-        // "\par" ends every paragraph but the last; an empty last one needs it to exist.
-        if (i + 1 < doc.Paragraphs.size() || p.Runs.empty()) out += "\\par\r\n";
-    }
-    out += '}';
-    return out;
-}
-
-std::string RtfPlainText(const TRtfDocument& doc)
-{
-    std::string text;
-    for (size_t i = 0; i < doc.Paragraphs.size(); ++i) {
-        if (i > 0) text += "\r\n";
-        for (const TRtfRun& r : doc.Paragraphs[i].Runs) {
-            for (const char c : r.Text) {
-                if (c == '\n')
-                    text += "\r\n";
-                else
-                    text += c;
-            }
-        }
-    }
-    return text;
 }

@@ -1,34 +1,68 @@
 // Rich text of the data (readme, licence, descriptions, help pages): a reader of the RTF
 // subset that the data uses and a writer of the same subset. The reader turns bytes into
-// paragraphs of runs (text with bold, italic, underline, size, colour and link); the writer
-// turns them back into RTF that the reader reads to the same paragraphs.
+// paragraphs of runs (text with bold, italic, underline, strike-out, size, colour and link);
+// the writer turns them back into RTF that the reader reads to the same paragraphs.
 //
-// Read: the "{\rtf" header, the font table (skipped) and colour table, \par \line \tab, the
-// paragraph indents \li \fi (kept until \pard), \plain \b \i \ul \ulnone \fs \cf, \'hh, \uN with \ucN (the fallback characters are used
-// when the code point has no Windows-1252 byte), escaped braces and backslash, a few named
-// characters (\~ \emdash \bullet and the quotes), and HYPERLINK fields; every other control
-// word is skipped, as are "{\*...}" groups and destinations such as \info or \pict.
+// Read: the "{\rtf" header (blanks and a UTF-8 byte order mark may stand before it), the font
+// table (skipped) and colour table, \par \line \tab, tables (\cell and \nestcell end with a
+// tab, \row and \nestrow end the paragraph), \sect (ends a paragraph that has text), \page (a
+// blank line), the paragraph properties \li \fi \ql \qc \qr \qj \tx with \tqr \tqc \tqdec
+// (reset by \pard and, like the character properties, restored at the end of a group),
+// \plain \b \i \ul \ulnone \strike \fs \cf, \'hh, \uN with \ucN (the fallback characters,
+// up to the next control word or brace, are used when the code point has no Windows-1252
+// byte), escaped braces and backslash, a few named characters (\~ \emdash \bullet and the
+// quotes), and HYPERLINK fields (address, or \l "place", or both as "address#place"; other
+// fields inside a link's result stay part of the link); every other control word is skipped,
+// as are "{\*...}" groups and destinations such as \info or \pict.
 // Texts are Windows-1252 bytes; a line break inside a paragraph is "\n", a tab "\t".
 //
-// Limits (TRtfLimits): input size, group depth, control word and number length; going over
-// one is an error naming it. Input that does not start with "{\rtf" is refused; braces left
-// open at the end are closed, text after the closing brace of the document is ignored.
+// Limits (TRtfLimits): input larger than MaxInput is refused with an error naming it. A
+// control word longer than MaxWord letters or a number longer than MaxDigits digits is
+// skipped as an unknown word; groups nested deeper than MaxDepth are skipped whole. Input that
+// does not start with "{\rtf" is refused; braces left open at the end are closed, text after
+// the closing brace of the document is ignored.
+//
+// Size: a document takes memory in proportion to its input. Runs and paragraphs do not copy a
+// link or a tab list: they share one value (TRtfShared), and the writer writes one field for
+// all the runs that share a link, so its output grows with the input too.
 // Pure; any thread; nothing throws.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// A value that many runs or paragraphs hold at once: copies share one object. Compares by
+// value; SameAs tells copies of one value from equal values made apart.
+template <class T>
+class TRtfShared {
+public:
+    TRtfShared() = default;
+    TRtfShared(T value) : value_(std::make_shared<const T>(std::move(value))) {}  // NOLINT: implicit on purpose
+
+    const T& Get() const
+    {
+        static const T none{};
+        return value_ ? *value_ : none;
+    }
+    bool SameAs(const TRtfShared& other) const { return value_ == other.value_; }
+    bool operator==(const TRtfShared& other) const { return value_ == other.value_ || Get() == other.Get(); }
+
+private:
+    std::shared_ptr<const T> value_;
+};
 
 struct TRtfFormat {
     bool Bold = false;
     bool Italic = false;
     bool Underline = false;
-    int HalfPoints = 0;     // the size in half points; 0: the default
+    bool Strike = false;
     bool HasColor = false;  // false: the default colour
+    int HalfPoints = 0;     // the size in half points; 0: the default
     uint32_t Color = 0;     // 0x00BBGGRR
-    std::string Link;       // the target of a hyperlink; empty: none
+    TRtfShared<std::string> Link;  // the target of a hyperlink; empty: none
 
     bool operator==(const TRtfFormat&) const = default;
 };
@@ -39,12 +73,23 @@ struct TRtfRun {
     bool operator==(const TRtfRun&) const = default;
 };
 
+enum class TRtfAlign : uint8_t { Left, Center, Right, Justify };
+
+struct TRtfTab {
+    enum TKind : uint8_t { Left, Center, Right, Decimal };
+    int Position = 0;  // in twips from the left margin
+    TKind Kind = Left;
+    bool operator==(const TRtfTab&) const = default;
+};
+
 struct TRtfParagraph {
     std::vector<TRtfRun> Runs;
     // In twips: the left indent of the paragraph, and of its first line from there (negative
     // for a first line that hangs out to the left, as a bullet or a number does).
     int LeftIndent = 0;
     int FirstIndent = 0;
+    TRtfAlign Align = TRtfAlign::Left;
+    TRtfShared<std::vector<TRtfTab>> Tabs;  // the tab stops set, in the order given; none: the defaults
     bool operator==(const TRtfParagraph&) const = default;
 };
 
@@ -58,19 +103,22 @@ struct TRtfLimits {
     int MaxDepth = 200;
     size_t MaxWord = 32;    // letters of a control word
     size_t MaxDigits = 10;  // digits of its number
+    size_t MaxTabs = 32;    // tab stops of a paragraph; more are ignored
 };
 
-// True when the bytes begin with "{\rtf" (what the rich edit takes for rich text).
+// True when the bytes begin with "{\rtf", after blanks and a UTF-8 byte order mark (what the
+// rich edit takes for rich text).
 bool LooksLikeRtf(std::string_view bytes);
 
 // Reads the bytes into doc (replaced). False with a text in error when the input is no RTF
-// or goes over a limit; doc is then empty.
+// or larger than the limit; doc is then empty.
 [[nodiscard]] bool ReadRtf(std::string_view bytes, TRtfDocument& doc, std::string& error,
                            const TRtfLimits& limits = TRtfLimits());
 
-// The document as RTF: a header with the font and colour tables, each run in a group of its
-// own format, links as HYPERLINK fields, "\par" between paragraphs (and after an empty last
-// one).
+// The document as RTF: a header with the font and colour tables, the runs with the character
+// properties that change between them, one HYPERLINK field for each stretch of runs that
+// share a link (SameAs), paragraph properties where they change, "\par" between paragraphs
+// (and after an empty last one).
 std::string WriteRtf(const TRtfDocument& doc);
 
 // The text of the document: paragraphs joined by CR LF.

@@ -1,11 +1,14 @@
 #include "shared/gui/KvRichEdOLE.h"
 
+#include <QHash>
 #include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "foundation/XStringList.h"
 #include "foundation/gui/XQtColors.h"
@@ -21,42 +24,137 @@ QTextCharFormat ToCharFormat(const TRtfFormat& f)
     if (f.Bold) q.setFontWeight(QFont::Bold);
     if (f.Italic) q.setFontItalic(true);
     if (f.Underline) q.setFontUnderline(true);
+    if (f.Strike) q.setFontStrikeOut(true);
     if (f.HalfPoints > 0) q.setFontPointSize(f.HalfPoints / 2.0);
     if (f.HasColor) q.setForeground(ColorToQColor(static_cast<TColor>(f.Color)));
-    if (!f.Link.empty()) {
+    if (!f.Link.Get().empty()) {
         q.setAnchor(true);
-        q.setAnchorHref(Win1252ToQString(f.Link));
+        q.setAnchorHref(Win1252ToQString(f.Link.Get()));
     }
     return q;
 }
 
-TRtfFormat FromCharFormat(const QTextCharFormat& q)
+// The format of a fragment; links of the same target share one value.
+TRtfFormat FromCharFormat(const QTextCharFormat& q, QHash<QString, TRtfShared<std::string>>& links)
 {
     TRtfFormat f;
     f.Bold = q.fontWeight() >= QFont::Bold;
     f.Italic = q.fontItalic();
     f.Underline = q.fontUnderline();
+    f.Strike = q.fontStrikeOut();
     if (q.hasProperty(QTextFormat::FontPointSize))
         f.HalfPoints = static_cast<int>(std::lround(q.fontPointSize() * 2));
     if (q.hasProperty(QTextFormat::ForegroundBrush) && q.foreground().style() != Qt::NoBrush) {
         f.HasColor = true;
         f.Color = static_cast<uint32_t>(QColorToColor(q.foreground().color()));
     }
-    if (q.isAnchor()) f.Link = QStringToWin1252(q.anchorHref());
+    if (q.isAnchor() && !q.anchorHref().isEmpty()) {
+        const QString href = q.anchorHref();
+        auto it = links.find(href);
+        if (it == links.end()) it = links.insert(href, TRtfShared<std::string>(QStringToWin1252(href)));
+        f.Link = *it;
+    }
     return f;
 }
 
-// The indents of a paragraph for Qt: the left margin and the first line's indent, and for a
-// first line that hangs out to the left a tab stop where the other lines begin, so that a
-// bullet or a number and a tab put the text in line with them.
+// The tab stops of the paragraph as they were given, kept with the block (Qt's own list also
+// holds the stop of a hanging indent): position * 4 + kind each.
+constexpr int kRtfTabsProperty = QTextFormat::UserProperty + 1;
+
+QTextOption::TabType TabType(TRtfTab::TKind kind)
+{
+    switch (kind) {
+    case TRtfTab::Center: return QTextOption::CenterTab;
+    case TRtfTab::Right: return QTextOption::RightTab;
+    case TRtfTab::Decimal: return QTextOption::DelimiterTab;
+    case TRtfTab::Left: break;
+    }
+    return QTextOption::LeftTab;
+}
+
+// The properties of a paragraph for Qt: the left margin and the first line's indent, the
+// alignment, and the tab stops; a first line that hangs out to the left gets a tab stop where
+// the other lines begin, so that a bullet or a number and a tab put the text in line with them.
 QTextBlockFormat ToBlockFormat(const TRtfParagraph& p, double pixelsPerTwip)
 {
     QTextBlockFormat q;
-    if (p.LeftIndent == 0 && p.FirstIndent == 0) return q;
-    q.setLeftMargin(p.LeftIndent * pixelsPerTwip);
-    q.setTextIndent(p.FirstIndent * pixelsPerTwip);
-    if (p.FirstIndent < 0) q.setTabPositions({QTextOption::Tab(-p.FirstIndent * pixelsPerTwip, QTextOption::LeftTab)});
+    if (p.LeftIndent != 0) q.setLeftMargin(p.LeftIndent * pixelsPerTwip);
+    if (p.FirstIndent != 0) q.setTextIndent(p.FirstIndent * pixelsPerTwip);
+    static constexpr Qt::Alignment kAlign[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignJustify};
+    if (p.Align != TRtfAlign::Left) q.setAlignment(kAlign[static_cast<int>(p.Align) & 3]);
+    const std::vector<TRtfTab>& tabs = p.Tabs.Get();
+    if (tabs.empty() && p.FirstIndent >= 0) return q;
+    // Qt measures the stops from where the first line begins, RTF from the page's margin.
+    QList<QTextOption::Tab> stops;
+    QList<int> kept;
+    for (const TRtfTab& t : tabs) {
+        kept.append(t.Position * 4 + t.Kind);
+        const double at = (t.Position - p.LeftIndent - p.FirstIndent) * pixelsPerTwip;
+        if (at > 0) stops.append(QTextOption::Tab(at, TabType(t.Kind)));
+    }
+    if (p.FirstIndent < 0) stops.append(QTextOption::Tab(-p.FirstIndent * pixelsPerTwip, QTextOption::LeftTab));
+    std::sort(stops.begin(), stops.end(), [](const auto& a, const auto& b) { return a.position < b.position; });
+    q.setTabPositions(stops);
+    if (!kept.isEmpty()) q.setProperty(kRtfTabsProperty, QVariant::fromValue(kept));
     return q;
+}
+
+// The paragraph properties of a block (its runs aside).
+TRtfParagraph FromBlockFormat(const QTextBlockFormat& q, double twipsPerPixel)
+{
+    TRtfParagraph p;
+    p.LeftIndent = static_cast<int>(std::lround(q.leftMargin() * twipsPerPixel));
+    p.FirstIndent = static_cast<int>(std::lround(q.textIndent() * twipsPerPixel));
+    const Qt::Alignment a = q.alignment() & Qt::AlignHorizontal_Mask;
+    p.Align = a & Qt::AlignHCenter ? TRtfAlign::Center
+              : a & Qt::AlignJustify ? TRtfAlign::Justify
+              : a & (Qt::AlignRight | Qt::AlignTrailing) ? TRtfAlign::Right
+                                                          : TRtfAlign::Left;
+    const QList<int> kept = q.property(kRtfTabsProperty).value<QList<int>>();
+    if (!kept.isEmpty()) {
+        std::vector<TRtfTab> tabs;
+        for (const int t : kept) tabs.push_back({t / 4, static_cast<TRtfTab::TKind>(t & 3)});
+        p.Tabs = std::move(tabs);
+    }
+    return p;
+}
+
+// Cuts doc after maxParagraphs paragraphs or maxChars characters, whichever comes first, and
+// returns the rest; joins tells whether the rest begins inside doc's last paragraph.
+TRtfDocument SplitAfter(TRtfDocument& doc, size_t maxParagraphs, size_t maxChars, bool& joins)
+{
+    TRtfDocument rest;
+    joins = false;
+    const auto moveFrom = [&](size_t i) {
+        rest.Paragraphs.insert(rest.Paragraphs.end(), std::make_move_iterator(doc.Paragraphs.begin() + i),
+                               std::make_move_iterator(doc.Paragraphs.end()));
+        doc.Paragraphs.erase(doc.Paragraphs.begin() + i, doc.Paragraphs.end());
+    };
+    size_t chars = 0;
+    for (size_t i = 0; i < doc.Paragraphs.size(); ++i) {
+        if (i == maxParagraphs) {
+            moveFrom(i);
+            return rest;
+        }
+        TRtfParagraph& p = doc.Paragraphs[i];
+        for (size_t j = 0; j < p.Runs.size(); ++j) {
+            if (p.Runs[j].Text.size() <= maxChars - chars) {
+                chars += p.Runs[j].Text.size();
+                continue;
+            }
+            TRtfParagraph tail = p;
+            tail.Runs.assign(std::make_move_iterator(p.Runs.begin() + j), std::make_move_iterator(p.Runs.end()));
+            p.Runs.erase(p.Runs.begin() + j, p.Runs.end());
+            const size_t keep = maxChars - chars;
+            if (keep > 0) p.Runs.push_back({tail.Runs[0].Text.substr(0, keep), tail.Runs[0].Format});
+            tail.Runs[0].Text.erase(0, keep);
+            rest.Paragraphs.push_back(std::move(tail));
+            moveFrom(i + 1);
+            joins = true;
+            return rest;
+        }
+    }
+    return rest;
 }
 
 }  // namespace
@@ -75,15 +173,25 @@ void TKvRichEditOLE::LoadFromStrings(const TStrings& strings) { LoadFromString(s
 void TKvRichEditOLE::LoadFromString(const std::string& s)
 {
     clear();
+    hidden_ = TRtfDocument();
     TRtfDocument doc;
     std::string error;
     if (!PlainText && LooksLikeRtf(s) && ReadRtf(s, doc, error)) {
-        SetDocument(doc);
+        Show(std::move(doc));
         return;
     }
     // Plain text: lines ended by CR LF, LF or CR; a break at the very end adds no line.
     TStringList lines;
     lines.SetText(s);
+    if (static_cast<size_t>(lines.Count()) > kShownParagraphs || s.size() > kShownChars) {
+        for (int i = 0; i < lines.Count(); ++i) {
+            TRtfParagraph p;
+            if (!lines[i].empty()) p.Runs.push_back({lines[i], TRtfFormat()});
+            doc.Paragraphs.push_back(std::move(p));
+        }
+        Show(std::move(doc));
+        return;
+    }
     std::string text;
     for (int i = 0; i < lines.Count(); ++i) {
         if (i > 0) text += '\n';
@@ -103,6 +211,10 @@ std::string TKvRichEditOLE::SaveToString() const
             if (c == '\n') out += '\r';
             out += c;
         }
+        if (!hidden_.Paragraphs.empty()) {
+            if (!hiddenJoins_) out += "\r\n";
+            out += RtfPlainText(hidden_);
+        }
         return out;
     }
     return WriteRtf(Document());
@@ -112,16 +224,20 @@ TRtfDocument TKvRichEditOLE::Document() const
 {
     TRtfDocument doc;
     const double twipsPerPixel = 1440.0 / logicalDpiX();
+    // Formats by their number in the document, so that the runs of one format share its link.
+    std::unordered_map<int, TRtfFormat> formats;
+    QHash<QString, TRtfShared<std::string>> links;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        TRtfParagraph p;
-        p.LeftIndent = static_cast<int>(std::lround(block.blockFormat().leftMargin() * twipsPerPixel));
-        p.FirstIndent = static_cast<int>(std::lround(block.blockFormat().textIndent() * twipsPerPixel));
+        TRtfParagraph p = FromBlockFormat(block.blockFormat(), twipsPerPixel);
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid()) continue;
             QString text = fragment.text();
             text.replace(kLineSeparator, QChar('\n'));
-            TRtfRun run{QStringToWin1252(text), FromCharFormat(fragment.charFormat())};
+            auto format = formats.find(fragment.charFormatIndex());
+            if (format == formats.end())
+                format = formats.emplace(fragment.charFormatIndex(), FromCharFormat(fragment.charFormat(), links)).first;
+            TRtfRun run{QStringToWin1252(text), format->second};
             if (!p.Runs.empty() && p.Runs.back().Format == run.Format)
                 p.Runs.back().Text += run.Text;
             else
@@ -129,12 +245,37 @@ TRtfDocument TKvRichEditOLE::Document() const
         }
         doc.Paragraphs.push_back(std::move(p));
     }
+    AppendHidden(doc);
     return doc;
 }
 
-void TKvRichEditOLE::SetDocument(const TRtfDocument& doc)
+// What was kept aside goes after what is shown: its first paragraph is the rest of the last
+// one shown when the cut fell inside a paragraph.
+void TKvRichEditOLE::AppendHidden(TRtfDocument& doc) const
+{
+    if (hidden_.Paragraphs.empty()) return;
+    auto from = hidden_.Paragraphs.begin();
+    if (hiddenJoins_ && !doc.Paragraphs.empty()) {
+        TRtfParagraph& last = doc.Paragraphs.back();
+        std::vector<TRtfRun> runs = std::move(last.Runs);
+        last = *from++;
+        for (TRtfRun& run : last.Runs) {
+            if (!runs.empty() && runs.back().Format == run.Format)
+                runs.back().Text += run.Text;
+            else
+                runs.push_back(std::move(run));
+        }
+        last.Runs = std::move(runs);
+    }
+    doc.Paragraphs.insert(doc.Paragraphs.end(), from, hidden_.Paragraphs.end());
+}
+
+void TKvRichEditOLE::SetDocument(const TRtfDocument& doc) { Show(doc); }
+
+void TKvRichEditOLE::Show(TRtfDocument doc)
 {
     clear();
+    hidden_ = SplitAfter(doc, kShownParagraphs, kShownChars, hiddenJoins_);
     QTextCursor cursor(document());
     cursor.beginEditBlock();
     const double pixelsPerTwip = logicalDpiX() / 1440.0;

@@ -6,6 +6,10 @@
 // rich text loads RTF (text that is no RTF is shown as plain text) and saves RTF. Link
 // clicks (any mouse button, over a link's text) raise URLClick with the link's target as it
 // was stored; the control never opens a link itself.
+//
+// A long text shows only its first kShownParagraphs paragraphs or kShownChars characters
+// (Qt's layout of more takes seconds and hundreds of megabytes); the rest is kept aside as it
+// was loaded and comes after the shown text in Document and SaveToString.
 // GUI thread only; nothing throws.
 #pragma once
 
@@ -37,10 +41,20 @@ public:
     TRtfDocument Document() const;
     void SetDocument(const TRtfDocument& doc);
 
+    static constexpr size_t kShownParagraphs = 20000;
+    static constexpr size_t kShownChars = size_t(1) << 20;
+
 signals:
     void URLClick(const std::string& url, Qt::MouseButton button);
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    void Show(TRtfDocument doc);
+    void AppendHidden(TRtfDocument& doc) const;
+
+    TRtfDocument hidden_;       // the text after what is shown
+    bool hiddenJoins_ = false;  // its first paragraph goes on from the last one shown
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unordered_set>
+
 namespace {
 
 TRtfFormat Fmt(bool b = false, bool i = false, bool u = false, int size = 0)
@@ -33,7 +35,11 @@ using Runs = std::vector<TRtfRun>;
 TRtfDocument Doc(std::vector<Runs> paragraphs)
 {
     TRtfDocument d;
-    for (auto& p : paragraphs) d.Paragraphs.push_back({std::move(p)});
+    for (auto& runs : paragraphs) {
+        TRtfParagraph p;
+        p.Runs = std::move(runs);
+        d.Paragraphs.push_back(std::move(p));
+    }
     return d;
 }
 
@@ -43,11 +49,13 @@ std::string Describe(const TRtfDocument& d)
     for (const auto& p : d.Paragraphs) {
         s += "[";
         if (p.LeftIndent || p.FirstIndent) s += "li" + std::to_string(p.LeftIndent) + " fi" + std::to_string(p.FirstIndent) + " ";
+        if (p.Align != TRtfAlign::Left) s += "q" + std::to_string(static_cast<int>(p.Align)) + " ";
+        for (const TRtfTab& t : p.Tabs.Get()) s += "tx" + std::to_string(t.Position) + "/" + std::to_string(t.Kind) + " ";
         for (const auto& r : p.Runs) {
             s += "(" + r.Text + (r.Format.Bold ? " b" : "") + (r.Format.Italic ? " i" : "") +
-                 (r.Format.Underline ? " u" : "") + (r.Format.HalfPoints ? " fs" + std::to_string(r.Format.HalfPoints) : "") +
+                 (r.Format.Underline ? " u" : "") + (r.Format.Strike ? " s" : "") + (r.Format.HalfPoints ? " fs" + std::to_string(r.Format.HalfPoints) : "") +
                  (r.Format.HasColor ? " c" + std::to_string(r.Format.Color) : "") +
-                 (r.Format.Link.empty() ? "" : " ->" + r.Format.Link) + ")";
+                 (r.Format.Link.Get().empty() ? "" : " ->" + r.Format.Link.Get()) + ")";
         }
         s += "]";
     }
@@ -65,6 +73,25 @@ TRtfDocument Indented(TRtfDocument d, const std::vector<std::pair<int, int>>& in
         d.Paragraphs[i].FirstIndent = indents[i].second;
     }
     return d;
+}
+
+TRtfDocument Aligned(TRtfDocument d, size_t paragraph, TRtfAlign align)
+{
+    d.Paragraphs.at(paragraph).Align = align;
+    return d;
+}
+
+TRtfDocument Tabbed(TRtfDocument d, size_t paragraph, std::vector<TRtfTab> tabs)
+{
+    d.Paragraphs.at(paragraph).Tabs = std::move(tabs);
+    return d;
+}
+
+TRtfFormat Struck()
+{
+    TRtfFormat f;
+    f.Strike = true;
+    return f;
 }
 
 TEST(KvRtfReaderTest, ControlWordTable)
@@ -108,6 +135,46 @@ TEST(KvRtfReaderTest, ControlWordTable)
         {"text after the end ignored", h + "in}out", Doc({{{"in", Fmt()}}})},
         {"nesting restores", h + "{\\b a{\\i b{\\ul c}d}e}f}", Doc({{{"a", Fmt(1)}, {"b", Fmt(1, 1)}, {"c", Fmt(1, 1, 1)}, {"d", Fmt(1, 1)}, {"e", Fmt(1)}, {"f", Fmt()}}})},
         {"empty", "{\\rtf1}", Doc({})},
+        {"strike", h + "a\\strike b\\strike0 c{\\striked1 d}}", Doc({{{"a", Fmt()}, {"b", Struck()}, {"c", Fmt()}, {"d", Struck()}}})},
+        // Tables, sections and pages.
+        {"cells rows sections pages", "{\\rtf1 A\\cell B\\row C\\sect D\\page E}",
+         Doc({{{"A\tB", Fmt()}}, {{"C", Fmt()}}, {{"D", Fmt()}}, {}, {{"E", Fmt()}}})},
+        {"a table of two rows", h + "\\trowd\\cellx1000\\cellx2000\\pard\\intbl Key\\cell Value\\cell\\row"
+                                  "\\trowd\\cellx1000\\cellx2000\\pard\\intbl F1\\cell Help\\cell\\row\\pard After}",
+         Doc({{{"Key\tValue\t", Fmt()}}, {{"F1\tHelp\t", Fmt()}}, {{"After", Fmt()}}})},
+        {"nested table cells", h + "a\\nestcell b\\nestcell{\\*\\nesttableprops\\trowd\\nestrow}{\\nonesttables a b}c}",
+         Doc({{{"a\tb\t", Fmt()}}, {{"c", Fmt()}}})},
+        {"section mark after par adds no line", h + "a\\par\\sect b}", Doc({{{"a", Fmt()}}, {{"b", Fmt()}}})},
+        {"pages make one blank line", h + "a\\par\\page\\page b}", Doc({{{"a", Fmt()}}, {}, {{"b", Fmt()}}})},
+        // Links.
+        {"hyperlink to a place", h + "{\\field{\\*\\fldinst{HYPERLINK \\\\l \"anchor\"}}{\\fldrslt here}}}", Doc({{{"here", Linked("#anchor")}}})},
+        {"hyperlink to a place in a file", h + "{\\field{\\*\\fldinst{HYPERLINK \"help.rtf\" \\\\l \"keys\" \\\\o \"tip\"}}{\\fldrslt keys}}}",
+         Doc({{{"keys", Linked("help.rtf#keys")}}})},
+        {"hyperlink with a quote", h + "{\\field{\\*\\fldinst HYPERLINK a\"b}{\\fldrslt q}}}", Doc({{{"q", Linked("a%22b")}}})},
+        {"field inside a link's result", h + "{\\field{\\*\\fldinst{HYPERLINK \"u\"}}{\\fldrslt a{\\field{\\*\\fldinst PAGE}{\\fldrslt 3}}b}}c}",
+         Doc({{{"a3b", Linked("u")}, {"c", Fmt()}}})},
+        {"link inside a link's result", h + "{\\field{\\*\\fldinst HYPERLINK u}{\\fldrslt a{\\field{\\*\\fldinst HYPERLINK v}{\\fldrslt b}}c}}}",
+         Doc({{{"a", Linked("u")}, {"b", Linked("v")}, {"c", Linked("u")}}})},
+        {"link over paragraphs", h + "{\\field{\\*\\fldinst HYPERLINK u}{\\fldrslt a\\par b}}c}",
+         Doc({{{"a", Linked("u")}}, {{"b", Linked("u")}, {"c", Fmt()}}})},
+        // Fallback characters of \\uN.
+        {"unicode fallback ended by a brace", "{\\rtf1\\uc1 {Cut:\\u8364}x then}", Doc({{{"Cut:\x80x then", Fmt()}}})},
+        {"unicode fallback ended by a control word", h + "\\uc2\\u8364\\b x}", Doc({{{"\x80", Fmt()}, {"x", Fmt(true)}}})},
+        {"unicode fallback of hex and symbols", h + "\\uc3\\u8364\\'80\\~x y}", Doc({{{"\x80 y", Fmt()}}})},
+        // Paragraph properties.
+        {"alignment", h + "\\qc c\\par\\qr r\\par\\qj j\\par\\ql l\\par\\qc\\pard p}",
+         Aligned(Aligned(Aligned(Doc({{{"c", Fmt()}}, {{"r", Fmt()}}, {{"j", Fmt()}}, {{"l", Fmt()}}, {{"p", Fmt()}}}), 0, TRtfAlign::Center), 1, TRtfAlign::Right), 2, TRtfAlign::Justify)},
+        {"tab stops", h + "\\tx720\\tqr\\tx2880\\tqc\\tx-5 a\\par\\pard b}",
+         Tabbed(Doc({{{"a", Fmt()}}, {{"b", Fmt()}}}), 0, {{720, TRtfTab::Left}, {2880, TRtfTab::Right}, {0, TRtfTab::Center}})},
+        {"group end restores paragraph properties", h + "{\\li720\\qc\\tx100 in\\par}out\\par{\\li360 x}}",
+         Tabbed(Aligned(Indented(Doc({{{"in", Fmt()}}, {{"out", Fmt()}}, {{"x", Fmt()}}}), {{720, 0}}), 0, TRtfAlign::Center), 0, {{100, TRtfTab::Left}})},
+        // Tokens over a limit are skipped, not the document.
+        {"number over the limit", "{\\rtf1 A\\fs12345678901 B}", Doc({{{"A B", Fmt()}}})},
+        {"word over the limit", "{\\rtf1 A\\" + std::string(40, 'b') + "1 B}", Doc({{{"A B", Fmt()}}})},
+        {"ignorable word over the limit", "{\\rtf1 A{\\*\\" + std::string(40, 'b') + " x}B}", Doc({{{"AB", Fmt()}}})},
+        {"groups nested too deep", "{\\rtf1 A" + std::string(250, '{') + "\\b\\} deep" + std::string(250, '}') + "B}", Doc({{{"AB", Fmt()}}})},
+        {"bin inside groups nested too deep", "{\\rtf1 A" + std::string(201, '{') + "\\bin2 }}" + std::string(201, '}') + "B}", Doc({{{"AB", Fmt()}}})},
+        {"blanks and byte order mark before the header", "\xEF\xBB\xBF \r\n\t{\\rtf1 A}", Doc({{{"A", Fmt()}}})},
     };
     for (const auto& row : rows) {
         TRtfDocument doc;
@@ -118,21 +185,19 @@ TEST(KvRtfReaderTest, ControlWordTable)
     }
 }
 
-TEST(KvRtfReaderTest, RefusesWhatIsNoRtfOrGoesOverALimit)
+TEST(KvRtfReaderTest, RefusesWhatIsNoRtfOrTooLarge)
 {
     TRtfLimits small;
     small.MaxInput = 100;
-    small.MaxDepth = 5;
     const struct {
         const char* name;
         std::string in;
         const char* error;
     } rows[] = {
         {"no header", "Hello {\\b x}", "does not start"},
+        {"header not first", "x{\\rtf1 a}", "does not start"},
+        {"byte order mark of UTF-16", "\xFF\xFE{\\rtf1 a}", "does not start"},
         {"too large", "{\\rtf1 " + std::string(200, 'x') + "}", "exceed the limit"},
-        {"too deep", "{\\rtf1 {{{{{{x}}}}}}}", "nested deeper"},
-        {"long word", "{\\rtf1 \\" + std::string(40, 'a') + " x}", "control word"},
-        {"long number", "{\\rtf1 \\fs12345678901 x}", "digits"},
     };
     for (const auto& row : rows) {
         TRtfDocument doc = Doc({{{"stale", Fmt()}}});
@@ -140,6 +205,7 @@ TEST(KvRtfReaderTest, RefusesWhatIsNoRtfOrGoesOverALimit)
         EXPECT_FALSE(ReadRtf(row.in, doc, error, small)) << row.name;
         EXPECT_NE(error.find(row.error), std::string::npos) << row.name << ": " << error;
         EXPECT_TRUE(doc.Paragraphs.empty()) << row.name;
+        EXPECT_FALSE(LooksLikeRtf(row.in) && row.in.size() <= small.MaxInput) << row.name;
     }
 }
 
@@ -167,6 +233,20 @@ TEST(KvRtfWriterTest, WriteThenReadGivesTheSameDocument)
         Indented(Doc({{{"Tips", Fmt(true)}}, {{"\x95\tone", Fmt()}}, {{"\x95\ttwo", Fmt()}}, {}, {{"deep", Fmt()}}}),
                  {{0, 0}, {360, -360}, {360, -360}, {0, 0}, {720, 240}}),
         Indented(Doc({{{"last indented", Fmt()}}}), {{360, 0}}),
+        Doc({{{"gone", Struck()}, {"kept", Fmt()}, {"ctl \x01\r\x1f", Fmt(true)}}}),
+        Tabbed(Aligned(Aligned(Doc({{{"Key\tValue", Fmt()}}, {{"F1\tHelp", Fmt()}}, {{"end", Fmt()}}}), 0, TRtfAlign::Center), 2, TRtfAlign::Justify),
+               1, {{1440, TRtfTab::Left}, {4000, TRtfTab::Right}, {5000, TRtfTab::Center}, {6000, TRtfTab::Decimal}}),
+        // One link over paragraphs whose properties change inside it, and after it.
+        [] {
+            const TRtfShared<std::string> link(std::string("http://example.org/"));
+            TRtfFormat bold = Fmt(true), plain;
+            bold.Link = plain.Link = link;
+            TRtfDocument d = Doc({{{"a", Fmt()}, {"b", bold}}, {{"c", plain}}, {{"d", plain}, {"e", Fmt(0, 1)}}, {{"f", plain}}});
+            d = Aligned(Indented(d, {{0, 0}, {720, -360}, {360, 0}}), 3, TRtfAlign::Right);
+            return Tabbed(d, 2, {{100, TRtfTab::Left}});
+        }(),
+        // Two links of one target side by side stay two.
+        Doc({{{"one", Linked("u")}, {"two", Linked("u")}}}),
     };
     for (const auto& doc : docs) {
         const std::string rtf = WriteRtf(doc);
@@ -178,6 +258,100 @@ TEST(KvRtfWriterTest, WriteThenReadGivesTheSameDocument)
     }
 }
 
+TEST(KvRtfWriterTest, WritesOneFieldForTheRunsOfALink)
+{
+    const TRtfShared<std::string> link(std::string(4000, 'L'));
+    TRtfDocument doc;
+    for (int i = 0; i < 200; ++i) {
+        TRtfParagraph p;
+        for (int j = 0; j < 10; ++j) {
+            TRtfFormat f = Fmt(j % 2 == 0);
+            f.Link = link;
+            p.Runs.push_back({"x", f});
+        }
+        doc.Paragraphs.push_back(std::move(p));
+    }
+    const std::string rtf = WriteRtf(doc);
+    EXPECT_LT(rtf.size(), 4000u + 200 * 10 * 5 + 200 * 8 + 200);
+    TRtfDocument back;
+    std::string error;
+    ASSERT_TRUE(ReadRtf(rtf, back, error)) << error;
+    EXPECT_TRUE(back == doc);
+    for (const auto& p : back.Paragraphs) {
+        for (const auto& r : p.Runs) EXPECT_TRUE(r.Format.Link.SameAs(back.Paragraphs[0].Runs[0].Format.Link));
+    }
+}
+
+// The bytes a document takes: its vectors and texts, and each shared value once.
+size_t Footprint(const TRtfDocument& d)
+{
+    std::unordered_set<const void*> shared;
+    size_t n = d.Paragraphs.capacity() * sizeof(TRtfParagraph);
+    const auto heap = [](const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 : 0; };
+    for (const auto& p : d.Paragraphs) {
+        n += p.Runs.capacity() * sizeof(TRtfRun);
+        if (!p.Tabs.Get().empty() && shared.insert(&p.Tabs.Get()).second)
+            n += 48 + p.Tabs.Get().capacity() * sizeof(TRtfTab);
+        for (const auto& r : p.Runs) {
+            n += heap(r.Text);
+            if (!r.Format.Link.Get().empty() && shared.insert(&r.Format.Link.Get()).second)
+                n += 48 + heap(r.Format.Link.Get());
+        }
+    }
+    return n;
+}
+
+std::string Repeat(std::string_view unit, size_t size)
+{
+    std::string s;
+    s.reserve(size + unit.size());
+    while (s.size() < size) s += unit;
+    return s;
+}
+
+// Inputs that make as much as they can of each byte: the document read from them takes a
+// small multiple of their size, and so does the RTF written from it.
+TEST(KvRtfReaderTest, DocumentAndOutputGrowWithTheInput)
+{
+    const std::string head = "{\\rtf1{\\colortbl ;\\red255\\green0\\blue0;}";
+    const std::string link = "{\\field{\\*\\fldinst HYPERLINK \"" + std::string(4000, 'L') + "\"}{\\fldrslt ";
+    const std::string tabs = Repeat("\\tx1", 32 * 5);
+    constexpr size_t kSize = 256 << 10;
+    const struct {
+        const char* name;
+        std::string in;
+        double maxWritten = 4;
+    } rows[] = {
+        {"one link over runs (as in the report: 4 KB over 60,000 runs)", head + link + Repeat("\\b x\\b0 y", 214000 - 4100) + "}}}"},
+        {"one link over many runs", head + link + Repeat("\\b1x\\b0x", kSize) + "}}}"},
+        {"one link over paragraphs", head + link + Repeat("x\\par ", kSize) + "}}}"},
+        {"runs", head + Repeat("\\b1x\\b0x", kSize) + "}"},
+        {"paragraphs", head + Repeat("\\par", kSize) + "}"},
+        {"pages", head + Repeat("x\\page ", kSize) + "}"},
+        {"cells and rows", head + Repeat("\\cell\\row", kSize) + "}"},
+        {"groups that set and restore", head + Repeat("{\\b\\i\\ul\\strike\\fs40\\cf1 x}y", kSize) + "}"},
+        {"tab stops restored", head + tabs + Repeat("{\\pard x\\par}x\\par", kSize) + "}",
+         // each paragraph outside the groups gets its 32 tab stops written again
+         12},
+        {"short links", head + Repeat("{\\field{\\*\\fldinst HYPERLINK u}{\\fldrslt x}}", kSize) + "}"},
+        {"deep groups", head + Repeat(std::string(300, '{') + "x" + std::string(300, '}'), kSize) + "}"},
+        {"fallback characters", head + Repeat("\\uc1\\u8364?\\u1?", kSize) + "}"},
+    };
+    for (const auto& row : rows) {
+        TRtfDocument doc;
+        std::string error;
+        ASSERT_TRUE(ReadRtf(row.in, doc, error)) << row.name << ": " << error;
+        const double memory = double(Footprint(doc)) / row.in.size();
+        const std::string rtf = WriteRtf(doc);
+        const double written = double(rtf.size()) / row.in.size();
+        EXPECT_LE(memory, 40) << row.name;  // a paragraph or run of 56-64 bytes for every 4-8 bytes, and vector slack
+        EXPECT_LE(written, row.maxWritten) << row.name;
+        TRtfDocument back;
+        ASSERT_TRUE(ReadRtf(rtf, back, error)) << row.name << ": " << error;
+        EXPECT_TRUE(back == doc) << row.name;
+    }
+}
+
 TEST(KvRtfWriterTest, PlainTextAndQuotesInLinks)
 {
     const TRtfDocument doc = Doc({{{"a", Fmt()}, {"b\nc", Fmt(true)}}, {{"d", Linked("http://x/\"y\"")}}});
@@ -185,7 +359,7 @@ TEST(KvRtfWriterTest, PlainTextAndQuotesInLinks)
     TRtfDocument back;
     std::string error;
     ASSERT_TRUE(ReadRtf(WriteRtf(doc), back, error));
-    EXPECT_EQ(back.Paragraphs.at(1).Runs.at(0).Format.Link, "http://x/%22y%22");
+    EXPECT_EQ(back.Paragraphs.at(1).Runs.at(0).Format.Link.Get(), "http://x/%22y%22");
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ TEST(KvRichEditOLETest, ShowsAReadmeAndReportsLinkClicks)
     EXPECT_EQ(doc.Paragraphs[3].Runs.at(0).Text, "Caf\xe9 \x80 prices");
     const TRtfRun& link = doc.Paragraphs[3].Runs.at(2);
     EXPECT_EQ(link.Text, "our site");
-    EXPECT_EQ(link.Format.Link, "http://www.example.org/quellbox?a=1&b=2");
+    EXPECT_EQ(link.Format.Link.Get(), "http://www.example.org/quellbox?a=1&b=2");
     EXPECT_TRUE(link.Format.Underline);
     EXPECT_EQ(link.Format.Color, 0xFF0000u);
 
@@ -152,6 +152,101 @@ TEST(KvRichEditOLETest, SavesWhatItLoads)
     EXPECT_EQ(again.Document(), doc) << rtf;
     again.clear();
     EXPECT_EQ(again.SaveToString(), "");
+}
+
+TEST(KvRichEditOLETest, ShowsTabStopsAlignmentStrikeOutAndTables)
+{
+    TKvRichEditOLE edit;
+    edit.setReadOnly(true);
+    edit.resize(420, 220);
+    edit.LoadFromString("{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20\\tx2160 {\\b Key}\\tab {\\b Meaning}\\par"
+                        "\\pard\\li720\\tx2160 F1\\tab Help\\par"
+                        "\\pard\\li1440\\fi-1080\\tx1080 1.\\tab h\\tab ing\\par"
+                        "\\pard\\tqr\\tx4320 right\\tab 12.50\\par"
+                        "\\pard\\qc Centred\\par\\pard\\qr Right\\par"
+                        "\\pard A\\cell B\\row C\\sect D\\page E {\\strike gone}}");
+    edit.show();
+    qbtest::SaveScreen(edit, "KvRichEditOLE", "layout");
+
+    EXPECT_EQ(edit.toPlainText().toStdString(), "Key\tMeaning\nF1\tHelp\n1.\th\ting\nright\t12.50\nCentred\nRight\nA\tB\nC\nD\n\nE gone");
+    const auto left = [&](int block, int pos) {
+        QTextCursor c(edit.document()->findBlockByNumber(block));
+        c.setPosition(c.block().position() + pos);
+        return edit.cursorRect(c).left();
+    };
+    const double inch = edit.logicalDpiX();
+    const int margin = left(0, 0);
+    EXPECT_NEAR(left(0, 4) - margin, 1.5 * inch, 1.5);  // the stop counts from the page's margin,
+    EXPECT_NEAR(left(1, 3) - margin, 1.5 * inch, 1.5);  // whatever the paragraph's indent
+    EXPECT_NEAR(left(2, 3) - margin, 0.75 * inch, 1.5); // a hanging first line: the stop set,
+    EXPECT_NEAR(left(2, 5) - margin, 1 * inch, 1.5);    // then the indent's own
+    EXPECT_NEAR(left(3, 11) - margin, 3 * inch, 1.5);   // a right stop: the text ends there
+    const int width = edit.viewport()->width();
+    EXPECT_GT(left(4, 0) - margin, width / 4);           // centred
+    EXPECT_GT(left(5, 0) - margin, width / 2);           // right
+    QTextCursor struck(edit.document()->lastBlock());
+    struck.movePosition(QTextCursor::EndOfBlock);
+    EXPECT_TRUE(struck.charFormat().fontStrikeOut());
+
+    const TRtfDocument doc = edit.Document();
+    ASSERT_EQ(doc.Paragraphs.size(), 11u);
+    EXPECT_EQ(doc.Paragraphs[1].Tabs.Get(), (std::vector<TRtfTab>{{2160, TRtfTab::Left}}));
+    EXPECT_EQ(doc.Paragraphs[2].Tabs.Get(), (std::vector<TRtfTab>{{1080, TRtfTab::Left}}));
+    EXPECT_EQ(doc.Paragraphs[3].Tabs.Get(), (std::vector<TRtfTab>{{4320, TRtfTab::Right}}));
+    EXPECT_EQ(doc.Paragraphs[4].Align, TRtfAlign::Center);
+    EXPECT_EQ(doc.Paragraphs[5].Align, TRtfAlign::Right);
+    EXPECT_TRUE(doc.Paragraphs[10].Runs.back().Format.Strike);
+    TKvRichEditOLE again;
+    again.LoadFromString(edit.SaveToString());
+    EXPECT_EQ(again.Document(), doc);
+}
+
+TEST(KvRichEditOLETest, OddTokensAndLeadingBlanksStillShowRichText)
+{
+    TKvRichEditOLE edit;
+    const struct {
+        std::string in;
+        const char* shown;
+    } rows[] = {
+        {"{\\rtf1 A\\fs12345678901 B}", "A B"},
+        {"{\\rtf1 A\\" + std::string(40, 'x') + " B}", "A B"},
+        {"{\\rtf1 A" + std::string(300, '{') + "x" + std::string(300, '}') + "B}", "AB"},
+        {"\xEF\xBB\xBF\r\n  {\\rtf1 A}", "A"},
+        {"{\\rtf1\\uc1 {Cut:\\u8364}x then}", "Cut:\xE2\x82\xAC" "x then"},
+    };
+    for (const auto& row : rows) {
+        edit.LoadFromString(row.in);
+        EXPECT_EQ(edit.toPlainText().toStdString(), row.shown) << row.in.substr(0, 40);
+    }
+}
+
+// A text longer than the control shows: the start is shown, the rest kept, and both saved.
+TEST(KvRichEditOLETest, LongTextsShowTheirStartAndKeepTheRest)
+{
+    TKvRichEditOLE edit;
+    std::string many = "{\\rtf1 ";
+    for (size_t i = 0; i < TKvRichEditOLE::kShownParagraphs + 500; ++i) many += i % 7 ? "x\\par " : "{\\b bold}\\par ";
+    many += "end}";
+    std::string wide = "{\\rtf1 start " + std::string(TKvRichEditOLE::kShownChars, 'a') + "{\\b " + std::string(1000, 'b') + "}\\par next}";
+    for (const std::string& rtf : {many, wide}) {
+        TRtfDocument doc;
+        std::string error;
+        ASSERT_TRUE(ReadRtf(rtf, doc, error));
+        edit.PlainText = false;
+        edit.LoadFromString(rtf);
+        EXPECT_LE(static_cast<size_t>(edit.document()->blockCount()), TKvRichEditOLE::kShownParagraphs);
+        EXPECT_LE(static_cast<size_t>(edit.document()->characterCount()), TKvRichEditOLE::kShownChars + TKvRichEditOLE::kShownParagraphs);
+        EXPECT_TRUE(edit.Document() == doc);
+        TRtfDocument saved;
+        ASSERT_TRUE(ReadRtf(edit.SaveToString(), saved, error));
+        EXPECT_TRUE(saved == doc);
+
+        const std::string text = RtfPlainText(doc);
+        edit.PlainText = true;
+        edit.LoadFromString(text);
+        EXPECT_LE(static_cast<size_t>(edit.document()->blockCount()), TKvRichEditOLE::kShownParagraphs);
+        EXPECT_TRUE(edit.SaveToString() == text);
+    }
 }
 
 }  // namespace
