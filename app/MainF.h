@@ -291,6 +291,15 @@ public:
     void actExitExecute();
     // FormCloseQuery's work: layout, log clean-up, tray close, terminate. True: may close.
     bool FormCloseQuery();
+    // An end asked for from outside (a stop signal, the desktop session's end) ends the
+    // program as File > Exit does: a run is stopped first and the close follows it. With
+    // mayAsk false, nothing at the close waits for an answer (endWithoutQuestions).
+    void EndRequested(bool mayAsk);
+    // The desktop session asks for everything to be saved because it ends: as EndRequested;
+    // while a run holds the close back, the layout and the settings are saved at once too,
+    // in case the session ends the process before the run has unwound.
+    void SessionEnding(bool mayAsk);
+    bool endWithoutQuestions = false;
     void ProgressPositionChanged(int32_t position);
     void ProgressFinish();
     void AdvPanelResize();
@@ -378,6 +387,12 @@ public:
     std::function<bool(std::string& userName, std::string& password)> OnLoginPrompt;
     // A close asked for during a run: it comes once the run has returned to the event loop.
     bool closeAfterRun = false;
+    // The end of a run could not save the filter base (the save was given up, or it failed
+    // while a quit waited for the run): the close query tries again.
+    bool filtersSaveOwed = false;
+    // At the close: the save owed (SaveOwedFilters) asks Retry or Cancel, unless the end
+    // came from outside (endWithoutQuestions): then it is tried once.
+    void SaveOwedFilters();
     // The stages of a run, one file each (MainFRunProcess.cpp, MainFRunEnd.cpp).
     void actProcessAccountsExecute();
     void AccProcessingStart(TqbAccountItem* account);

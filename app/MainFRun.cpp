@@ -1,5 +1,7 @@
 // TMainForm's checking run: the minute timer, the start, the connection wait and its
-// cancel, the triggers, Stop, and the close asked for during a run. The processing of the
+// cancel, the triggers, Stop, and the close asked for during a run. Stop is honoured at any
+// moment: while the run waits for its connection (connected or not) the next tick ends it
+// before any server is asked anything. The processing of the
 // accounts is in MainFRunProcess.cpp, the end of a run in MainFRunEnd.cpp.
 //
 // No second run starts inside a run: every trigger does nothing while checkInProgress (the
@@ -204,11 +206,8 @@ void TMainForm::ConnectWaitTimerTimer()
 
 void TMainForm::actCancelConnectionExecute()
 {
-    runFlags.cancelRequested = false;
-    // A run that makes no connection test has nothing to wait for: Stop ends it. A quit
-    // ends the wait whatever the connection does.
-    const bool goOn = !closeAfterRun && !NeedsNoConnection(*this) && RunConnection->Connected();
-    if (goOn) return;  // the next tick starts the run
+    // Stop (or a quit) before the first command ends the run whatever the connection does:
+    // nothing has been asked of any server yet, so nothing is deleted.
     ConnectWaitTimer->stop();
     runFlags.cancelRequested = true;
     runFlags.waitingForConnection = false;

@@ -1,6 +1,6 @@
 // TMainForm's checking run, the end: hang-up, the counters, the left-on-server and deleted
 // lists, the message log file, the tray icon and notice, the saves, and a close asked for
-// during the run.
+// during the run; and the filter base's save that a run end left owed, made at exit.
 //
 // The deleted messages appended to "quellbox.log" carry the time of the check as their
 // LogDate (when they were logged), so the log's clean-up keeps today's deletion of an old
@@ -15,6 +15,7 @@
 #include "app/MainF.h"
 #include "app/ListRowsBatch.h"
 #include "app/MainFRunParts.h"
+#include "app/qbFilterSets.h"
 #include "app/qbImages.h"
 #include "app/qbRunConnection.h"
 #include "foundation/XErrors.h"
@@ -145,11 +146,21 @@ void TMainForm::actAutoCleanEndExecute()
     checkInProgress = false;
     RunHideProgress(*this);
     if (ManualLog->ItemCount() > 0) ManualLog->setCurrentItem(ManualLog->Item(0));
-    SaveFiltersIfModified();
+    // The filter base (the senders the run accepted) is saved as every filter window saves
+    // it: a failure asks Retry or Cancel. A save given up, or one that failed while a quit
+    // waits for the run, is made again at exit.
+    filtersSaveOwed = closeAfterRun ? !SaveFiltersIfModified() : !SaveFiltersAsking();
     // A quit asked for during the run ends it; no mail program comes with it.
     if (launchMailerAfterRun && !closeAfterRun) LaunchMailer();
 
     for (const std::string& notice : logNotices)
         XMessageDialog(notice, Lg.Cap("ycqlbxappfai"), miError, 0, MsgButtonsOK);
     RunFinished(*this);
+}
+
+void TMainForm::SaveOwedFilters()
+{
+    if (!filtersSaveOwed) return;
+    // Nobody may be there to answer when the end came from outside: one more attempt.
+    filtersSaveOwed = endWithoutQuestions ? !SaveFiltersIfModified() : !SaveFiltersAsking();
 }

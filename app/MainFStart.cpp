@@ -1,6 +1,7 @@
 // TMainForm's life cycle: the tray component's load and save events, showing the window and
 // sending it to the tray, the window's minimize and restore, and the close query that
-// stores the layout and ends the program.
+// stores the layout and ends the program; an end asked for from outside (a stop signal, the
+// session's end) takes the way of File > Exit.
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -187,6 +188,20 @@ void TMainForm::actExitExecute()
         (void)FormCloseQuery();
 }
 
+void TMainForm::EndRequested(bool mayAsk)
+{
+    if (!mayAsk) endWithoutQuestions = true;
+    actExitExecute();
+}
+
+void TMainForm::SessionEnding(bool mayAsk)
+{
+    EndRequested(mayAsk);
+    if (closing_ || !Tray->Opened()) return;
+    StoreLayout();
+    SaveSettings();
+}
+
 bool TMainForm::CloseQuery() { return FormCloseQuery(); }
 
 void TMainForm::closeEvent(QCloseEvent* event)
@@ -207,7 +222,10 @@ bool TMainForm::FormCloseQuery()
     try {
         StoreLayout();
         // Nothing of the user's is touched after a start that loaded nothing.
-        if (qbIni->DeleteLog && Tray->Opened()) actDeleteOldLogsExecute();
+        if (Tray->Opened()) {
+            if (qbIni->DeleteLog) actDeleteOldLogsExecute();
+            SaveOwedFilters();
+        }
         Tray->Close();
     } catch (const std::exception&) {
         // The program ends all the same.

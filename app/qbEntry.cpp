@@ -1,5 +1,7 @@
 #include "app/qbEntry.h"
 
+#include <QSessionManager>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <memory>
@@ -32,6 +34,7 @@
 #include "foundation/gui/XAppUtilsGui.h"
 #include "foundation/gui/XHintWindow.h"
 #include "platform/IdleHook.h"
+#include "platform/StopSignals.h"
 #include "shared/KvShellUtils.h"
 #include "shared/KvSysUtils.h"
 #include "ui/XAdItem.h"
@@ -83,6 +86,10 @@ int EntryPoint(int argc, char** argv)
         FinalizeMainUnit();
         return 0;
     }
+
+    // From here on a stop signal waits for the event loop (below) instead of ending the
+    // process at once.
+    const int stopSignalFd = platform::WatchStopSignals();
 
     int status = 0;
     {
@@ -158,7 +165,22 @@ int EntryPoint(int argc, char** argv)
             const std::string folder = XError.GetMessage();
             QTimer::singleShot(0, mainForm.get(), [form = mainForm.get(), folder] { form->ShowNoFolderMessage(folder); });
         }
+        // A stop signal or the desktop session's end ends the program as File > Exit does;
+        // the signal comes here from the event loop, never inside its handler.
+        std::unique_ptr<QSocketNotifier> stopSignals;
+        if (stopSignalFd >= 0) {
+            stopSignals = std::make_unique<QSocketNotifier>(stopSignalFd, QSocketNotifier::Read);
+            QObject::connect(stopSignals.get(), &QSocketNotifier::activated, mainForm.get(),
+                             [form = mainForm.get()] {
+                                 if (platform::TakeStopSignal() != 0) form->EndRequested(false);
+                             });
+        }
+        QObject::connect(
+            &app, &QGuiApplication::commitDataRequest, mainForm.get(),
+            [form = mainForm.get()](QSessionManager& session) { form->SessionEnding(session.allowsInteraction()); },
+            Qt::DirectConnection);
         if (!quit) status = app.exec();
+        stopSignals.reset();
         // The forms are freed only now that the event loop has returned.
         app.SetMainForm(nullptr);
         autoChangeForm.reset();

@@ -1,7 +1,6 @@
 // The Internet connection as the checking run sees it: dial, the connected-state test and
-// hang-up. The run calls only through this interface; the program uses the system's (which
-// "dials" only when a connection is up already and hangs up nothing), tests put a recording
-// fake in its place. GUI thread.
+// hang-up. The run calls only through this interface; the program uses the system's, tests
+// put a recording fake in its place. GUI thread.
 #pragma once
 
 #include <memory>
@@ -15,5 +14,8 @@ public:
     virtual void HangUp() = 0;
 };
 
-// The system's connection (platform/Connection.h).
+// The system's connection (platform/Connection.h). Connected: a default route exists, or the
+// machine has a route to the POP3 server of some checkable account (a server on this machine
+// or on a local network needs no default route). There is no dial-up: dialling succeeds
+// exactly when connected, and hanging up does nothing.
 std::shared_ptr<IRunConnection> SystemRunConnection();

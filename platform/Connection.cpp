@@ -2,6 +2,9 @@
 
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <vector>
@@ -118,6 +121,27 @@ bool IsInternetConnected()
 {
     return HasUsableDefaultRoute(ReadTable("/proc/net/route"), ReadTable("/proc/net/ipv6_route"),
                                  ReadInterfaceStates());
+}
+
+bool HasRouteToHost(const std::string& host, uint16_t port)
+{
+    if (host.empty()) return false;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_DGRAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* list = nullptr;
+    if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &list) != 0) return false;
+    bool routed = false;
+    for (const addrinfo* a = list; a && !routed; a = a->ai_next) {
+        // Connecting a datagram socket only chooses its route: it fails when there is none.
+        const int fd = ::socket(a->ai_family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) continue;
+        routed = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0;
+        ::close(fd);
+    }
+    ::freeaddrinfo(list);
+    return routed;
 }
 
 bool DialInternet() { return IsInternetConnected(); }

@@ -64,3 +64,22 @@ bool WriteBrokenLog(const std::string& fileName)
     std::ofstream(fileName, std::ios::binary | std::ios::trunc) << bytes;
     return true;
 }
+
+std::vector<std::string> LoggedSubjects(const std::string& logFileName)
+{
+    TqbMailLogCollection log;
+    TqbMailLogFiler filer;
+    filer.Attach(&log);
+    std::vector<std::string> subjects;
+    if (!filer.LoadFromFile(logFileName, nullptr, DefaultRaise)) return subjects;
+    for (int i = 0; i < log.Count(); ++i) subjects.push_back(log.GetItem(i)->MSubject());
+    return subjects;
+}
+
+bool FriendAddressListed(const std::string& filtersFileName, const std::string& address)
+{
+    TqbFilters filters(nullptr);
+    if (!filters.LoadFilterBase(filtersFileName, nullptr)) return false;
+    TKvXSkinTFilterBase* list = filters.BuiltinFriendFilters(qbFriendMailIsIndex);
+    return list->Data()->Count() > 0 && list->Data()->GetItem(0)->TextList()->IndexOf(address) >= 0;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "foundation/XTypes.h"
 
@@ -21,3 +22,7 @@ void RemoveBuiltinTerm(bool spam, int index, const std::string& term);
 // Writes fileName as a message log of two appends whose chain of units is broken in the
 // middle (a next pointer changed), so that no append can reach its end.
 bool WriteBrokenLog(const std::string& fileName);
+// The subjects of the message log file, in order (none when it cannot be read).
+std::vector<std::string> LoggedSubjects(const std::string& logFileName);
+// The filter base file holds address in its friends' "sender e-mail is" list.
+bool FriendAddressListed(const std::string& filtersFileName, const std::string& address);

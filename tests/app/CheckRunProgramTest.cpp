@@ -11,9 +11,8 @@
 #include "mail/qbAccount.h"
 #include "mail/qbAccounts.h"
 #include "mail/qbFilters.h"
-#include "mail/qbMailLog.h"
-#include "mail/qbMailLogFiler.h"
 #include "net/MailDate.h"
+#include "tests/app/CheckRunLog.h"
 #include "tests/app/ProgramUnderX.h"
 
 namespace {
@@ -83,16 +82,7 @@ protected:
     }
 
     // The subjects that "quellbox.log" holds.
-    std::vector<std::string> LoggedSubjects()
-    {
-        TqbMailLogCollection log;
-        TqbMailLogFiler filer;
-        filer.Attach(&log);
-        std::vector<std::string> subjects;
-        if (!filer.LoadFromFile(DataFolder() + "quellbox.log", nullptr, DefaultRaise)) return subjects;
-        for (int i = 0; i < log.Count(); ++i) subjects.push_back(log.GetItem(i)->MSubject());
-        return subjects;
-    }
+    std::vector<std::string> LoggedSubjects() { return ::LoggedSubjects(DataFolder() + "quellbox.log"); }
 
     qbtest::TDovecotServer server_;
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/OwnNetwork.h"
+
 namespace {
 
 using namespace platform;
@@ -58,6 +60,40 @@ TEST(Connection, DialAndHangUpFollowTheState)
     if (lo != states.end()) {
         EXPECT_TRUE(lo->second.Loopback);
     }
+}
+
+// A server is within reach by any route the machine has: the loopback and local networks
+// need no default route. In a network of the test's own there is nothing but the loopback.
+TEST(Connection, RouteToHost)
+{
+    EXPECT_TRUE(HasRouteToHost("127.0.0.1", 110));
+    EXPECT_TRUE(HasRouteToHost("localhost", 110));
+    EXPECT_FALSE(HasRouteToHost("", 110));
+
+    qbtest::TOwnNetwork network;
+    std::string error;
+    if (!network.Enter(false, error)) GTEST_SKIP() << error;
+    const struct {
+        bool loopbackUp;
+        const char* host;
+        bool routed;
+    } cases[] = {
+        {false, "127.0.0.1", false},
+        {false, "192.0.2.1", false},
+        {true, "127.0.0.1", true},
+        {true, "127.0.0.2", true},
+        {true, "localhost", true},
+        {true, "192.0.2.1", false},
+        {true, "2001:db8::1", false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(qbtest::TOwnNetwork::SetLoopback(c.loopbackUp, error)) << error;
+        EXPECT_EQ(HasRouteToHost(c.host, 110), c.routed) << c.host << (c.loopbackUp ? " (loopback up)" : "");
+    }
+    EXPECT_FALSE(IsInternetConnected());
+    EXPECT_FALSE(DialInternet());
+    network.Leave();
+    EXPECT_TRUE(HasRouteToHost("127.0.0.1", 110));
 }
 
 }  // namespace

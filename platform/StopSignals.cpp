@@ -1,0 +1,61 @@
+#include "platform/StopSignals.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <initializer_list>
+
+namespace platform {
+
+namespace {
+
+int pipeFds[2] = {-1, -1};
+volatile sig_atomic_t signalled = 0;
+
+// Only what is safe in a handler: a flag, a write, and for a second signal the default
+// action, which comes as soon as the handler returns (the signal is blocked until then).
+void OnStopSignal(int number)
+{
+    const int saved = errno;
+    if (signalled) {
+        ::signal(number, SIG_DFL);
+        ::raise(number);
+    } else {
+        signalled = 1;
+        const unsigned char byte = static_cast<unsigned char>(number);
+        (void)!::write(pipeFds[1], &byte, 1);
+    }
+    errno = saved;
+}
+
+}  // namespace
+
+int WatchStopSignals()
+{
+    if (pipeFds[0] >= 0) return pipeFds[0];
+    if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        pipeFds[0] = pipeFds[1] = -1;
+        return -1;
+    }
+    for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction old {};
+        if (number != SIGTERM && ::sigaction(number, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = OnStopSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        (void)::sigaction(number, &action, nullptr);
+    }
+    return pipeFds[0];
+}
+
+int TakeStopSignal()
+{
+    unsigned char byte = 0;
+    if (pipeFds[0] < 0 || ::read(pipeFds[0], &byte, 1) != 1) return 0;
+    return byte;
+}
+
+}  // namespace platform
