@@ -295,10 +295,11 @@ public:
     // program as File > Exit does: a run is stopped first and the close follows it. With
     // mayAsk false, nothing at the close waits for an answer (endWithoutQuestions).
     void EndRequested(bool mayAsk);
-    // The desktop session asks for everything to be saved because it ends: as EndRequested;
-    // while a run holds the close back, the layout and the settings are saved at once too,
-    // in case the session ends the process before the run has unwound.
-    void SessionEnding(bool mayAsk);
+    // The desktop session asks for everything to be saved because it ends: as EndRequested
+    // without questions (the session is not asked for the user's attention); while a run
+    // holds the close back, the layout and the settings are saved at once too, in case the
+    // session ends the process before the run has unwound.
+    void SessionEnding();
     bool endWithoutQuestions = false;
     void ProgressPositionChanged(int32_t position);
     void ProgressFinish();

@@ -1,8 +1,9 @@
 // TMainForm's checking run: the minute timer, the start, the connection wait and its
-// cancel, the triggers, Stop, and the close asked for during a run. Stop is honoured at any
-// moment: while the run waits for its connection (connected or not) the next tick ends it
-// before any server is asked anything. The processing of the
+// cancel, the triggers, Stop, and the close asked for during a run. The processing of the
 // accounts is in MainFRunProcess.cpp, the end of a run in MainFRunEnd.cpp.
+//
+// Stop is honoured at any moment: while the run waits for its connection (connected or not)
+// the next tick ends it before any server is asked anything.
 //
 // No second run starts inside a run: every trigger does nothing while checkInProgress (the
 // progress window re-enables the main window when it is hidden, and the minute timer or a

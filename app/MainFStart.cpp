@@ -194,9 +194,9 @@ void TMainForm::EndRequested(bool mayAsk)
     actExitExecute();
 }
 
-void TMainForm::SessionEnding(bool mayAsk)
+void TMainForm::SessionEnding()
 {
-    EndRequested(mayAsk);
+    EndRequested(false);
     if (closing_ || !Tray->Opened()) return;
     StoreLayout();
     SaveSettings();

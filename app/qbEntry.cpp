@@ -177,7 +177,7 @@ int EntryPoint(int argc, char** argv)
         }
         QObject::connect(
             &app, &QGuiApplication::commitDataRequest, mainForm.get(),
-            [form = mainForm.get()](QSessionManager& session) { form->SessionEnding(session.allowsInteraction()); },
+            [form = mainForm.get()](QSessionManager&) { form->SessionEnding(); },
             Qt::DirectConnection);
         if (!quit) status = app.exec();
         stopSignals.reset();

@@ -117,7 +117,7 @@ TEST_F(CheckRunEndTest, EndFromOutsideStopsTheRunSavesAtOnceAndClosesAfterIt)
     form->resize(777, 555);
     TQuellboxIni during;
     form->OnLoginPrompt = [&](std::string&, std::string& password) {
-        form->SessionEnding(false);
+        form->SessionEnding();
         EXPECT_EQ(terminated, 0) << "the run ends first";
         // The session may end the process before the run has unwound: saved already.
         EXPECT_TRUE(during.LoadFromFile(settingsFileName));
