@@ -184,13 +184,7 @@ TEST_F(EndProgramTest, TerminateStoresLayoutAndSettingsForTheNextStart)
         return Size(window) == "910x690";
     }, 20000)) << Size(window);
     const int32_t minutes = StoredSettings()->AutoCleanMinutes;
-    ASSERT_TRUE(WaitFor([&] {
-        Xdo({"windowfocus", window});
-        int code;
-        const std::string focus = Xdo({"getwindowfocus"}, code);
-        return focus.substr(0, focus.find('\n')) == window;
-    }, 20000)) << "the window took no focus";
-    KeysTo(window, {"Tab", "Tab", "Up", "Up", "Up"});
+    ASSERT_TRUE(KeysWhenReady(window, MainWindowTitle, {"Tab", "Tab", "Up", "Up", "Up"}));
 
     ASSERT_TRUE(Terminate(*running)) << "SIGTERM did not end the program as Exit does";
     const auto stored = StoredSettings();
@@ -285,22 +279,14 @@ TEST_F(EndProgramTest, FilterBaseUnwritableAtTheRunsEndShowsTheBoxAndIsWrittenAt
     fs::rename(filters, kept);
     fs::create_directories(filters + "/in-the-way");
 
-    // Check Mail Now (the first control of the row below the menu), until a run shows.
-    bool progressShown = false;
-    for (int y : {55, 45, 65, 55, 50, 60}) {
-        Xdo({"mousemove", "--window", window, "40", std::to_string(y)});
-        Xdo({"click", "1"});
-        if ((progressShown = WaitFor([&] { return !WindowId(ProgressTitles).empty(); }, 5000))) break;
-    }
-    ASSERT_TRUE(progressShown) << "no progress window";
+    ASSERT_TRUE(ClickWhenReady(window, MainWindowTitle, "Check Mail Now"));
+    ASSERT_TRUE(WaitFor([&] { return !WindowId(ProgressTitles).empty(); })) << "no progress window";
 
     // The box (titled with the program's name alone) comes at the run's end; Esc is Cancel.
     std::string box;
     ASSERT_TRUE(WaitFor([&] { return !(box = WindowId("^Quellbox$")).empty(); })) << "no Retry/Cancel box";
-    while (!(box = WindowId("^Quellbox$")).empty()) {
-        KeysTo(box, {"Escape"});
-        (void)WaitFor([&] { return WindowId("^Quellbox$").empty(); }, 2000);
-    }
+    ASSERT_TRUE(KeysWhenReady(box, "^Quellbox$", {"Escape"}));
+    ASSERT_TRUE(WaitFor([&] { return WindowId("^Quellbox$").empty(); })) << "the box stayed";
     EXPECT_FALSE(SpamLeft());
 
     // Writable again: File > Exit saves what the run added.
