@@ -19,7 +19,20 @@
 
 namespace {
 constexpr int AccountRole = Qt::UserRole + 1;
+
+// Widens column until its texts show whole (never narrows it); the window keeps room for
+// every column.
+void WidenToShow(QTreeWidget& list, int column)
+{
+    const int width = list.columnWidth(column);
+    list.resizeColumnToContents(column);
+    if (list.columnWidth(column) <= width) {
+        list.setColumnWidth(column, width);
+        return;
+    }
+    FitWidthToColumns(list);
 }
+}  // namespace
 
 TColor AccWorkRowColor(TqbCheckResult status)
 {
@@ -87,6 +100,7 @@ QTreeWidgetItem* TAccWorkForm::AddRow(TqbAccountItem* account)
     item->setData(0, AccountRole, QVariant::fromValue(static_cast<void*>(account)));
     if (account) item->setText(0, Win1252ToQString(account->Name));
     UpdateRowColor(AccountList->indexOfTopLevelItem(item));
+    WidenToShow(*AccountList, 0);
     return item;
 }
 
@@ -112,6 +126,7 @@ void TAccWorkForm::SetRow(int row, const std::string& action, const std::string&
     item->setText(2, Win1252ToQString(left));
     item->setText(3, Win1252ToQString(deleted));
     UpdateRowColor(row);
+    for (int column = 1; column <= 3; ++column) WidenToShow(*AccountList, column);
 }
 
 void TAccWorkForm::UpdateRowColor(int row)

@@ -24,6 +24,7 @@
 #include "ui/XAppTrayWizard.h"
 #include "ui/XCgiDownloadDialog.h"
 #include "ui/XFolderDialog.h"
+#include "ui/XLoginDialog.h"
 #include "ui/XImageList.h"
 #include "ui/XProgressBar.h"
 #include "ui/XStoredImages.h"

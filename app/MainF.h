@@ -99,6 +99,9 @@ class TMainForm : public TXForm, public IQuellboxMainWindow {
 public:
     // trayHost: the notification area (nullptr: the system's).
     explicit TMainForm(std::unique_ptr<TXTrayHost> trayHost = nullptr, QWidget* parent = nullptr);
+    // The window's designed size (before scaling to the screen).
+    static constexpr int DesignedFormWidth = 900;
+    static constexpr int DesignedFormHeight = 620;
     ~TMainForm() override;
 
     // ---- The forms it works with (set by the program entry; not owned) ----
@@ -246,6 +249,12 @@ public:
     // again once there is room.
     bool deletedPanelSqueezed = false;
     bool accountPanelSqueezed = false;
+    // What each lower panel has been given of the window's height beyond its designed height
+    // (PanelShare); the stored heights are the panels' heights without it.
+    int panelShare_ = 0;
+    // The last Esc was pressed while this window was the active one (its release sends the
+    // window to the tray).
+    bool escapePressedHere_ = false;
 
     // The settings object and its file side.
     std::unique_ptr<TQuellboxIni> qbIni;
@@ -363,6 +372,15 @@ public:
     void Split2Moved();
     void PanelResize();
     void FormResizePanels();
+    // Each lower panel's share of a window taller than designed: a quarter of the extra
+    // height, so a grown window shows more rows of the log and the statistics, not only of
+    // the left-on-server list. ShareGrownRoom gives the panels the share the window's height
+    // calls for now (SetPanelHeights: the stored heights plus that share); StoredPanelHeight
+    // is a panel's height as the settings keep it.
+    int PanelShare() const;
+    void ShareGrownRoom();
+    void SetPanelHeights(int deleted, int account);
+    int StoredPanelHeight(const TXGroupPanel& panel) const;
     // The deleted-messages log.
     void ReloadLog(bool fullLog) override;
     void actDeleteOldLogsExecute();
@@ -414,6 +432,8 @@ public:
     std::function<bool()> OnUpdateAds;
     // The login dialog of a manual run while it is open (a quit cancels it).
     TXLoginDialog* runLoginDialog = nullptr;
+    // The prompt for a password that is not stored, labels in the current language.
+    std::unique_ptr<TXLoginDialog> LoginDlg;
 
     // ---- Commands (MainFCommands.cpp) ----
     void actHelpExecute();

@@ -51,10 +51,18 @@ void TMainForm::CreateAdsParts()
 
 TStream& TMainForm::BuiltinAds()
 {
-    if (Data) return Data->advStream;
     // Without the data module (tests): the same built-in data.
-    static TMemoryStream builtin(BuiltinAdsData());
-    return builtin;
+    static TMemoryStream own;
+    TMemoryStream& ads = Data ? Data->advStream : own;
+    // The built-in ad's line is a text of the language, which is loaded after the data
+    // module was made: the data as the language has it now.
+    const std::string& data = BuiltinAdsData();
+    if (ads.DataString() != data) {
+        ads.Clear();
+        ads.WriteString(data);
+    }
+    ads.SetPosition(0);
+    return ads;
 }
 
 void TMainForm::SetupAdsFile()

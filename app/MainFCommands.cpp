@@ -42,6 +42,7 @@
 #include "ui/XFolderDialog.h"
 #include "ui/XAppTrayWizard.h"
 #include "ui/XListView.h"
+#include "ui/XLoginDialog.h"
 #include "ui/XPanels.h"
 
 void TMainForm::CreateCommandParts()
@@ -335,6 +336,10 @@ void TMainForm::RefreshLanguage()
     if (WorkingFolderDlg) {
         WorkingFolderDlg->LabelCaption = Lg.Txt("ytvdfbrauhty");
         WorkingFolderDlg->SetCaption(Lg.Cap("ycbgfhqjbqyg"));
+    }
+    if (LoginDlg) {
+        LoginDlg->UserLabel = Lg.Cap("yckmedynavds") + ":";
+        LoginDlg->PasswordLabel = Lg.Cap("ychvorbmpspt") + ":";
     }
     // The help window's page.
     TMemoryStream& help = Lg.GetItem("help");

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 #include "app/MainF.h"
 #include "app/qbDateText.h"
@@ -74,11 +75,48 @@ int DateColumnWidth(const QTreeView& list, int designed)
     return std::max(designed, widest + margins);
 }
 
+// The width column's title needs to show whole, with a sort mark beside it: the text, the
+// mark, and the header's margin at both ends and between the two.
+int TitleWidth(const TXCustomListView& list, int column)
+{
+    const QHeaderView* header = list.header();
+    const int margin = list.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const int mark = list.iconSize().isValid() ? list.iconSize().width() : 16;
+    return header->fontMetrics().horizontalAdvance(list.headerItem()->text(column)) + mark + 3 * margin;
+}
+
+// The designed widths narrowed so that every column shows within width (the list's width in
+// the window of the designed size): each column gives up room in proportion to what it has
+// beyond its least width (its designed minimum, or what its title needs when that is more).
+void FitColumns(TXCustomListView& list, const std::vector<int>& minimum, int width)
+{
+    const int count = list.columnCount();
+    std::vector<int> least(static_cast<size_t>(count));
+    int total = 0, spare = 0;
+    for (int i = 0; i < count; ++i) {
+        const bool fixed = list.header()->sectionResizeMode(i) == QHeaderView::Fixed;
+        const int title = fixed ? 0 : TitleWidth(list, i);
+        // A title wider than its designed column widens it.
+        if (title > list.columnWidth(i)) list.setColumnWidth(i, title);
+        int& l = least[static_cast<size_t>(i)];
+        l = fixed ? list.columnWidth(i) : std::min(list.columnWidth(i), std::max(minimum[static_cast<size_t>(i)], title));
+        total += list.columnWidth(i);
+        spare += list.columnWidth(i) - l;
+    }
+    const int excess = total - width;
+    if (excess <= 0 || spare <= 0) return;
+    for (int i = 0; i < count; ++i) {
+        const int room = list.columnWidth(i) - least[static_cast<size_t>(i)];
+        const int cut = static_cast<int>((static_cast<int64_t>(room) * std::min(excess, spare) + spare - 1) / spare);
+        list.setColumnWidth(i, list.columnWidth(i) - std::min(cut, room));
+    }
+}
+
 }  // namespace
 
 void TMainForm::CreateControls()
 {
-    resize(ScalePixels(900), ScalePixels(620));
+    resize(ScalePixels(DesignedFormWidth), ScalePixels(DesignedFormHeight));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -252,22 +290,35 @@ void TMainForm::CreateColumns()
     struct TColumn {
         const char* Caption;
         int Width;
+        int Minimum;
     };
-    static const TColumn manual[] = {{"", 20},          {"Date", 100},   {"From", 155},
-                                     {"E-Mail", 155},   {"Subject", 230}, {"Size", 80},
-                                     {"Account", 80},   {"Filtered by", 150}, {"Term", 150}};
-    static const TColumn deleted[] = {{"", 20},        {"Date", 100},    {"From", 155},  {"E-Mail", 155},
-                                      {"Subject", 230}, {"Size", 80},     {"Account", 80}, {"Filtered by", 130},
-                                      {"Term", 150},    {"Reply", 40}};
-    static const TColumn accounts[] = {{"", 20},
-                                       {"Date", 100},
-                                       {"Account", 155},
-                                       {"Left on server", 170},
-                                       {"Messages deleted", 170},
-                                       {"Quellboxed so far ", 170}};
-    for (const TColumn& c : manual) ManualLog->AddColumn(c.Caption, ScalePixels(c.Width));
-    for (const TColumn& c : deleted) LogList->AddColumn(c.Caption, ScalePixels(c.Width));
-    for (const TColumn& c : accounts) AccountLog->AddColumn(c.Caption, ScalePixels(c.Width));
+    // The Account and "Filtered by" columns are wider than designed (80, and 150 or 130) and
+    // keep that width when the columns are fitted: account names and the names of the
+    // built-in filters ("Spam Words in Subjects") are commonly longer.
+    static const TColumn manual[] = {{"", 20, 20},           {"Date", 100, 100},         {"From", 155, 50},
+                                     {"E-Mail", 155, 100},   {"Subject", 230, 100},      {"Size", 80, 70},
+                                     {"Account", 110, 110},  {"Filtered by", 170, 170},   {"Term", 150, 50}};
+    static const TColumn deleted[] = {{"", 20, 10},          {"Date", 100, 100},         {"From", 155, 50},
+                                      {"E-Mail", 155, 100},  {"Subject", 230, 100},      {"Size", 80, 70},
+                                      {"Account", 110, 110}, {"Filtered by", 170, 170},   {"Term", 150, 50},
+                                      {"Reply", 40, 30}};
+    static const TColumn accounts[] = {{"", 20, 10},
+                                       {"Date", 100, 100},
+                                       {"Account", 155, 50},
+                                       {"Left on server", 170, 100},
+                                       {"Messages deleted", 170, 100},
+                                       {"Quellboxed so far ", 170, 50}};
+    auto add = [](TXCustomListView* list, const auto& columns) {
+        std::vector<int> minimum;
+        for (const TColumn& c : columns) {
+            list->AddColumn(c.Caption, ScalePixels(c.Width));
+            minimum.push_back(ScalePixels(c.Minimum));
+        }
+        return minimum;
+    };
+    const std::vector<int> manualMinimum = add(ManualLog, manual);
+    const std::vector<int> deletedMinimum = add(LogList, deleted);
+    const std::vector<int> accountMinimum = add(AccountLog, accounts);
     // Column 1 of each list shows dates with their times.
     for (TXCustomListView* list : {ManualLog, LogList, AccountLog})
         list->setColumnWidth(1, DateColumnWidth(*list, list->columnWidth(1)));
@@ -276,6 +327,15 @@ void TMainForm::CreateColumns()
     ManualLog->SetSmallImages(SortImages);
     LogList->SetSmallImages(SortImages);
     AccountLog->SetSmallImages(ModeImages);
+    // Every column within the list at the window's designed width (the date columns keep
+    // their dates whole); the user's stored widths replace these.
+    for (TXCustomListView* list : {ManualLog, LogList, AccountLog}) {
+        const int width = ScalePixels(DesignedFormWidth) - 2 * list->frameWidth() -
+                          list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list) - ScalePixels(4);
+        std::vector<int> minimum = list == ManualLog ? manualMinimum : list == LogList ? deletedMinimum : accountMinimum;
+        minimum[1] = list->columnWidth(1);
+        FitColumns(*list, minimum, width);
+    }
     // The panels' designed height, raised to what shows the column titles and a whole row.
     DeletedPanel->resize(DeletedPanel->width(), std::max(ScalePixels(60), DeletedPanelLeastHeight()));
     AccountPanel->resize(AccountPanel->width(), std::max(ScalePixels(60), AccountPanelLeastHeight()));

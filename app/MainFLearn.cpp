@@ -21,6 +21,7 @@
 #include "app/qbEngineData.h"
 #include "app/qbFilterSets.h"
 #include "app/qbLearn.h"
+#include "app/qbLogRows.h"
 #include "foundation/XLanguage.h"
 #include "foundation/XMessageDialog.h"
 #include "foundation/XSafeFormat.h"
@@ -157,10 +158,12 @@ bool TMainForm::ShowMarkForm(TqbMailLogItem* item, bool asSpam)
     }
     TqbMarkChoices choices;
     (void)InitialMarkChoices(*item, asSpam, choices);
-    form.MarkSubject = item->MSubject();
+    form.MarkSubject = ShownSubject(*item);
     form.SetChoices(choices);
     if (form.exec() != QDialog::Accepted) return false;
-    StoreMarkChoices(form.Choices(), asSpam, *item->MarkOptions());
+    TqbMarkChoices chosen = form.Choices();
+    KeepStoredSubject(*item, chosen);
+    StoreMarkChoices(chosen, asSpam, *item->MarkOptions());
     return true;
 }
 

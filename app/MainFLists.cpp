@@ -103,9 +103,9 @@ TXListItem* TMainForm::AddMailRow(TXCustomListView* list, TqbMailLogItem* item)
         r.SetImageIndex(-1);
         if (manual) r.SetChecked(item->Marked);
         r.SetSubItem(0, ShortDateTimeText(item->MDate));
-        r.SetSubItem(1, item->MFrom());
+        r.SetSubItem(1, ShownSender(*item));
         r.SetSubItem(2, item->Email());
-        r.SetSubItem(3, item->MSubject());
+        r.SetSubItem(3, ShownSubject(*item));
         r.SetSubItem(4, FormatByteSize(static_cast<double>(item->MBytes), 1));
         r.SetSubItem(5, item->Account());
         r.SetSubItem(6, item->Filter);

@@ -19,6 +19,7 @@
 #include "app/MainF.h"
 #include "app/MainFListsParts.h"
 #include "app/qbDockPanel.h"
+#include "foundation/XAppUtils.h"
 #include "foundation/gui/XQtColors.h"
 #include "ui/XImageList.h"
 #include "ui/XListView.h"
@@ -60,6 +61,14 @@ public:
         painter->drawLine(r.topRight(), r.bottomRight());
         painter->drawLine(r.bottomLeft(), r.bottomRight());
         painter->restore();
+    }
+
+    // Every row as high as the style's row with a check box and an image, whatever the
+    // row holds, so the three lists show their rows alike and the grid line below the text.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QSize size = QStyledItemDelegate::sizeHint(option, index);
+        return {size.width(), std::max(size.height(), ListRowHeight(*list_))};
     }
 
 private:
@@ -288,4 +297,34 @@ void TMainForm::PanelResize()
                        MsgPanel->height() - Split1->height() - DeletedPanelRoomAbove);
 }
 
-void TMainForm::FormResizePanels() { PanelResize(); }
+int TMainForm::PanelShare() const { return std::max(0, (height() - ScalePixels(DesignedFormHeight)) / 4); }
+
+void TMainForm::ShareGrownRoom()
+{
+    if (!DeletedPanel || !AccountPanel) return;
+    const int share = PanelShare();
+    const int change = share - panelShare_;
+    if (change == 0) return;
+    panelShare_ = share;
+    for (TXGroupPanel* panel : {DeletedPanel, AccountPanel})
+        panel->SetFullHeight(std::max(1, panel->FullHeight() + change));
+}
+
+void TMainForm::SetPanelHeights(int deleted, int account)
+{
+    panelShare_ = PanelShare();
+    if (deleted > 0) DeletedPanel->SetFullHeight(deleted + panelShare_);
+    if (account > 0) AccountPanel->SetFullHeight(account + panelShare_);
+}
+
+int TMainForm::StoredPanelHeight(const TXGroupPanel& panel) const
+{
+    // Stored heights of 16 and less count as none.
+    return std::max(17, panel.FullHeight() - panelShare_);
+}
+
+void TMainForm::FormResizePanels()
+{
+    ShareGrownRoom();
+    PanelResize();
+}

@@ -12,19 +12,20 @@
 // and comes once the run has returned to the event loop.
 #include <QApplication>
 #include <QPushButton>
-#include <QTime>
 #include <QTimer>
 
 #include "app/AccWorkF.h"
 #include "app/MainF.h"
 #include "app/MainFRunParts.h"
 #include "app/PopF.h"
+#include "app/qbDateText.h"
 #include "app/qbRunConnection.h"
 #include "app/qbTimedCheck.h"
 #include "foundation/XLanguage.h"
 #include "foundation/XSafeFormat.h"
 #include "foundation/gui/XQtStrings.h"
 #include "mail/qbAccounts.h"
+#include "net/MailDate.h"
 #include "ui/XAppTrayWizard.h"
 #include "ui/XDialogForms.h"
 #include "ui/XListView.h"
@@ -110,7 +111,7 @@ void NoConnection(TMainForm& f)
     } else {
         // The next attempt two minutes later.
         f.minutesCounter = f.qbIni->AutoCleanMinutes - 2;
-        const std::string now = QStringToWin1252(QTime::currentTime().toString(QStringLiteral("hh:mm")));
+        const std::string now = ShortTimeText(NowDateTime());
         RunSetStatus(f, f.qbIni->AutoClean ? SafeFormat(Lg.Cap("yccuiythewbw"), now, std::string("2")) : failed);
         if (f.Tray->Enabled() && f.qbIni->PopupFailed) RunShowNotice(f, failed, true);
     }

@@ -146,6 +146,8 @@ void TMainForm::AccProcessingEnd(TqbAccountItem* account)
     }
     const int row = ProgressRow(*this, account);
     if (row >= 0) AccWorkForm->SetRow(row, status, kept, deleted);
+    // A failed account ends without the run's end of work: its gauges are emptied here.
+    AccWorkingEnd(account);
 }
 
 void TMainForm::AccStatusChanged(TObject* sender)
@@ -171,19 +173,21 @@ void TMainForm::AccAuthenticationNeeded(TObject* sender)
     bool ok = false;
     if (OnLoginPrompt) {
         ok = OnLoginPrompt(user, password);
-    } else {
-        TXLoginDialog dialog;
+    } else if (LoginDlg) {
+        TXLoginDialog& dialog = *LoginDlg;
         dialog.UserName = user;
         // The title names the account: several accounts may log in with the same user name.
-        if (const TqbAccountItem* account = SenderAccount(sender))
-            dialog.SetCaption(ApplicationTitle() + " - " + account->Name);
+        // It ends with the program's name, which the desktop adds to a title without it.
+        const TqbAccountItem* account = SenderAccount(sender);
+        dialog.SetCaption(account ? account->Name + " - " + ApplicationTitle() : std::string());
         runLoginDialog = &dialog;
-        ok = dialog.Execute();
+        ok = dialog.ExecuteSafe();
         runLoginDialog = nullptr;
         if (ok) {
             user = dialog.UserName;
             password = dialog.Password;
         }
+        dialog.Password.clear();
     }
     // The run may have been stopped while the prompt was open.
     if (!ok || !Accounts->POP3()) return;

@@ -48,11 +48,12 @@ void TMainForm::LoadSettings()
         accountPanelSqueezed = false;
         deletedPanelSqueezed = false;
         AccountPanel->SetRollUpState(qbIni->AccountPanel_RollUpState);
-        if (qbIni->AccountPanel_Height > 16)
-            AccountPanel->SetFullHeight(
-                AccountPanelFullHeight(qbIni->AccountPanel_Height, CenterPanel->height(), AccountPanel->FullHeight()));
         DeletedPanel->SetRollUpState(qbIni->DeletedPanel_RollUpState);
-        if (qbIni->DeletedPanel_Height > 16) DeletedPanel->SetFullHeight(qbIni->DeletedPanel_Height);
+        // The stored heights, with the share of a window grown beyond its designed height.
+        SetPanelHeights(qbIni->DeletedPanel_Height > 16 ? qbIni->DeletedPanel_Height : 0,
+                        qbIni->AccountPanel_Height > 16 ? AccountPanelFullHeight(qbIni->AccountPanel_Height,
+                                                                                 CenterPanel->height(), 0)
+                                                        : 0);
         ApplyListLayout();
     }
 
@@ -116,7 +117,7 @@ void TMainForm::StoreLayout()
     // A panel rolled up only for want of room is stored as the user left it.
     qbIni->DeletedPanel_RollUpState = DeletedPanel->RollUpState() && !deletedPanelSqueezed;
     qbIni->AccountPanel_RollUpState = AccountPanel->RollUpState() && !accountPanelSqueezed;
-    qbIni->DeletedPanel_Height = DeletedPanel->FullHeight();
-    qbIni->AccountPanel_Height = AccountPanel->FullHeight();
+    qbIni->DeletedPanel_Height = StoredPanelHeight(*DeletedPanel);
+    qbIni->AccountPanel_Height = StoredPanelHeight(*AccountPanel);
     StoreListLayout();
 }

@@ -50,8 +50,7 @@ void TMainForm::TrayLoadIni()
     LoadSettings();
     SetupAdsFile();
     // The deleted-log panel's height once more, after the layout of the settings.
-    if (!DeletedPanel->RollUpState() && qbIni->DeletedPanel_Height > 16)
-        DeletedPanel->SetFullHeight(qbIni->DeletedPanel_Height);
+    if (!DeletedPanel->RollUpState() && qbIni->DeletedPanel_Height > 16) SetPanelHeights(qbIni->DeletedPanel_Height, 0);
     if (!StartedToTray() || qbIni->AutoRun == 2)
         actOpenProgramExecute();
     else if (!Tray->IconShown())
@@ -111,10 +110,17 @@ void TMainForm::TrayTerminate() { actExitExecute(); }
 
 void TMainForm::TrayMessage(TXMessage& message, bool& handled)
 {
-    if (message.Msg == platform::WM_KEYUP && message.WParam == VirtualKeyEscape) {
-        actMinimizeToTrayExecute();
-        handled = true;
+    if (message.WParam != VirtualKeyEscape) return;
+    if (message.Msg == platform::WM_KEYDOWN) {
+        // Only an Esc pressed in this window (or on the notice) counts: the release of one
+        // that closed a dialog or another window comes here too.
+        escapePressedHere_ = message.Window == this || (message.Window && message.Window == PopForm.data());
+        return;
     }
+    if (message.Msg != platform::WM_KEYUP || !escapePressedHere_) return;
+    escapePressedHere_ = false;
+    actMinimizeToTrayExecute();
+    handled = true;
 }
 
 void TMainForm::ApplicationEvents1Minimize()

@@ -19,12 +19,14 @@
 #include "ui/XFolderDialog.h"
 #include "ui/XInternetDialog.h"
 #include "ui/XListView.h"
+#include "ui/XLoginDialog.h"
 
 void TMainForm::CreateWindowParts()
 {
     WorkingFolderDlg = std::make_unique<TXFolderDialog>();
     WorkingFolderDlg->optFolderWritable = true;
     Tray->SetFolderDlg(WorkingFolderDlg.get());
+    LoginDlg = std::make_unique<TXLoginDialog>();
 
     auto on = [this](QAction* action, void (TMainForm::*handler)()) {
         connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });

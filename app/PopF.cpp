@@ -2,11 +2,9 @@
 
 #include <QCloseEvent>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include "app/QbSoundPlayer.h"
@@ -14,6 +12,7 @@
 #include "foundation/XLanguage.h"
 #include "foundation/XSysUtils.h"
 #include "foundation/gui/XQtStrings.h"
+#include "ui/XTopForm.h"
 
 TPopForm::TPopForm(ISoundPlayer* player, QWidget* parent) : TXForm(parent), SoundFolder(AppDir()), player_(player)
 {
@@ -45,6 +44,10 @@ TPopForm::TPopForm(ISoundPlayer* player, QWidget* parent) : TXForm(parent), Soun
     connect(CloseBtn, &QPushButton::clicked, this, [this] { CloseBtnClick(); });
     connect(OpenBtn, &QPushButton::clicked, this, [this] { OpenBtnClick(); });
     resize(260, 120);
+    TopForm = new TXTopShapeForm(this);
+    TopForm->SetShapeFormType(sftBalloon);
+    TopForm->SetShapeRadius(sfrSmall);
+    TopForm->AutoTrayPos = true;
 }
 
 TPopForm::~TPopForm() = default;
@@ -54,16 +57,16 @@ void TPopForm::RefreshLanguage()
     CloseBtn->setText(Win1252ToQString(Lg.Cap("ycyverzwuhlz")));
     GroupBox1->setTitle(Win1252ToQString("Quellbox " + Lg.Cap("ycpsrawbvxne")));
     OpenBtn->setText(Win1252ToQString(Lg.Cap("ycjnvomtfufr") + " Quellbox"));
+    TopForm->SetColor(clBtnFace);
+    TopForm->SetToColor(clBtnFace);
 }
 
 void TPopForm::SetMessage(const std::string& text) { Label1->setText(Win1252ToQString(text)); }
 
 void TPopForm::ShowNotice()
 {
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect work = screen->availableGeometry();
-        move(work.right() - width() - 8, work.bottom() - height() - 8);
-    }
+    // A notice shown already moves to where the icon is now; a hidden one is placed as it shows.
+    if (isVisible()) TopForm->PlaceNearTray();
     show();
     raise();
 }

@@ -12,6 +12,7 @@
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class TXTopShapeForm;
 
 class TPopForm : public TXForm {
     Q_OBJECT
@@ -24,14 +25,17 @@ public:
     QLabel* Label1 = nullptr;
     QPushButton* CloseBtn = nullptr;
     QPushButton* OpenBtn = nullptr;
+    // The balloon shape and the place beside the tray (its TrayIconRect is the main window's
+    // tray icon).
+    TXTopShapeForm* TopForm = nullptr;
 
     // The folder of the program's own sounds (with its trailing "/"); the program's folder.
     std::string SoundFolder;
 
     // The notice text, centred in the group box.
     void SetMessage(const std::string& text);
-    // Shows the notice at the bottom right of the screen's work area, above other windows,
-    // without taking the focus.
+    // Shows the notice beside the tray icon (next to the task bar of the screen under the
+    // mouse when the icon's place is unknown), above other windows, without taking the focus.
     void ShowNotice();
     void PlayMailSound();
     void PlayFailedSound();

@@ -212,7 +212,7 @@ void TWordRowsForm::RefreshRowTexts()
     CloseBtn->setText(cap("ycyverzwuhlz"));
     actMoveNormal->setText(cap("ychgputzxicj"));
     actMoveAggressive->setText(
-        Win1252ToQString(Lg.Cap("ycoblhvhnfqw") + " (" + Lg.Txt("ytdmnjigmofw") + ")"));
+        Win1252ToQString(Lg.Cap("ycoblhvhnfqw") + " (" + Lg.Txt("ytwlbaggrnot") + ")"));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -16,3 +16,10 @@ std::string ShortDateTimeText(TDateTime value)
     return QStringToWin1252(locale.toString(date, QLocale::ShortFormat) + QLatin1Char(' ') +
                             locale.toString(time, QLocale::ShortFormat));
 }
+
+std::string ShortTimeText(TDateTime value)
+{
+    TXDateParts parts;
+    if (!DecodeDateTime(value, parts)) return {};
+    return QStringToWin1252(QLocale::system().toString(QTime(parts.Hour, parts.Minute, parts.Second), QLocale::ShortFormat));
+}

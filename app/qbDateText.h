@@ -10,3 +10,5 @@
 // The date and time of value in the locale's short formats, as Windows-1252 bytes. A value
 // that is not a date (not finite, outside the years 1 to 9999) gives an empty text.
 std::string ShortDateTimeText(TDateTime value);
+// The time of day of value alone, in the locale's short time format; empty as above.
+std::string ShortTimeText(TDateTime value);

@@ -128,7 +128,7 @@ void FillBelowStrip(TXCustomGroupPanel* panel, QWidget* content)
     new TStripFiller(panel, content);
 }
 
-int WholeRowHeight(const TXCustomGroupPanel& panel, const QTreeView& list)
+int ListRowHeight(const QTreeView& list)
 {
     QStyle* style = list.style();
     QStyleOptionViewItem row;
@@ -138,8 +138,13 @@ int WholeRowHeight(const TXCustomGroupPanel& panel, const QTreeView& list)
                    QStyleOptionViewItem::HasCheckIndicator;
     row.text = QStringLiteral("Wg");
     row.decorationSize = list.iconSize().isValid() ? list.iconSize() : QSize(16, 16);
-    const int rowHeight = style->sizeFromContents(QStyle::CT_ItemViewItem, &row, QSize(), &list).height();
+    // The grid line below the row's text.
+    return style->sizeFromContents(QStyle::CT_ItemViewItem, &row, QSize(), &list).height() + 1;
+}
 
+int WholeRowHeight(const TXCustomGroupPanel& panel, const QTreeView& list)
+{
+    const int rowHeight = ListRowHeight(list);
     // A list with small images keeps its titles high enough for a sort mark.
     const QHeaderView* titles = list.header();
     const int titleHeight = std::max(titles->sizeHint().height(), titles->minimumHeight());

@@ -72,6 +72,10 @@ private:
 // panel changes size.
 void FillBelowStrip(TXCustomGroupPanel* panel, QWidget* content);
 
+// The height of a row of a report list as the style draws one with text, a 16 x 16 image
+// and a check box, and the grid line below it: the rows of the main window's lists.
+int ListRowHeight(const QTreeView& list);
+
 // The least height of panel, holding list below its strip, that shows the list's column
 // titles and one whole row of text, image and check box
 // above the horizontal scroll bar.

@@ -1,5 +1,6 @@
 #include "app/qbEntry.h"
 
+#include <QPointer>
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -39,6 +40,7 @@
 #include "shared/KvSysUtils.h"
 #include "ui/XAdItem.h"
 #include "ui/XAppTrayWizard.h"
+#include "ui/XTopForm.h"
 #include "ui/XDataFolder.h"
 #include "ui/XDownloadDlg.h"
 
@@ -136,6 +138,9 @@ int EntryPoint(int argc, char** argv)
         mainForm->HeaderForm = headerForm.get();
         mainForm->WordListForm = wordListForm.get();
         mainForm->PopForm = popForm.get();
+        popForm->TopForm->TrayIconRect = [tray = QPointer<TXAppTrayWizard>(mainForm->Tray)] {
+            return tray ? tray->IconGeometry() : QRect();
+        };
         mainForm->AccWorkForm = accWorkForm.get();
         mainForm->AutoChangeForm = autoChangeForm.get();
         mainForm->AutoUnChangeForm = autoUnChangeForm.get();

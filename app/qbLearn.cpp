@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/qbAdvFilterState.h"
+#include "app/qbLogRows.h"
 #include "foundation/Win1252.h"
 #include "foundation/XStringList.h"
 #include "mail/qbFilters.h"
@@ -59,9 +60,9 @@ bool InitialMarkChoices(TqbMailLogItem& item, bool asSpam, TqbMarkChoices& c)
     c = TqbMarkChoices();
     TqbMarkFilterOptions& r = *item.MarkOptions();
     if (!r.AnyChecked || r.AsSpam != asSpam) {
-        c.NameText = item.MFrom();
+        c.NameText = ShownSender(item);
         c.MailText = item.Email();
-        c.SubjectText = item.MSubject();
+        c.SubjectText = ShownSubject(item);
         return false;
     }
     c.UseComplex = r.UseComplex;
@@ -77,14 +78,19 @@ bool InitialMarkChoices(TqbMailLogItem& item, bool asSpam, TqbMarkChoices& c)
     if (r.SubjectAction == faSubjectContain) {
         // The phrases as they were chosen, and the subject for the edit behind them.
         c.SubjectContains = true;
-        c.SubjectText = item.MSubject();
+        c.SubjectText = ShownSubject(item);
         TStringList lines;
         lines.SetText(r.SubjectTerm);
         for (int i = 0; i < lines.Count(); ++i) c.Phrases.push_back(lines[i]);
     } else {
-        c.SubjectText = r.SubjectTerm;
+        c.SubjectText = r.SubjectTerm == item.MSubject() ? ShownSubject(item) : r.SubjectTerm;
     }
     return true;
+}
+
+void KeepStoredSubject(const TqbMailLogItem& item, TqbMarkChoices& c)
+{
+    if (!c.SubjectContains && c.SubjectText == ShownSubject(item)) c.SubjectText = item.MSubject();
 }
 
 void StoreMarkChoices(const TqbMarkChoices& c, bool asSpam, TqbMarkFilterOptions& r)

@@ -44,6 +44,9 @@ struct TqbMarkChoices {
 // (the phrases exactly as chosen), else the message's sender name, address and subject with
 // every box unticked and "is". True when a choice was restored.
 bool InitialMarkChoices(TqbMailLogItem& item, bool asSpam, TqbMarkChoices& choices);
+// The window shows the subject decoded (ShownSubject); a subject taken unchanged for "is" is
+// learned as the header has it (MSubject), which is what the subject filters match.
+void KeepStoredSubject(const TqbMailLogItem& item, TqbMarkChoices& choices);
 // OK of the window: the record cleared and filled from the choices. A test is set only when
 // its box is ticked and its text (for subject "contains": one non-blank phrase) is not empty;
 // the term is kept whenever the box is ticked. AnyChecked tells whether a test is set.

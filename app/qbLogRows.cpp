@@ -12,6 +12,19 @@
 #include "mail/qbMailLog.h"
 #include "mail/qbMailLogFiler.h"
 #include "net/Charset.h"
+#include "net/EncodedWords.h"
+
+// ---- Shown texts -------------------------------------------------------------------------
+
+std::string ShownSubject(const TqbMailLogItem& item) { return DecodeHeaderText(item.MSubject()); }
+
+std::string ShownSender(const TqbMailLogItem& item)
+{
+    const std::string& name = item.MFrom();
+    for (size_t i = name.find("=?"); i != std::string::npos; i = name.find("=?", i + 1))
+        if (EncodedWordLength(name, i) > 0) return DecodeHeaderText(name);
+    return name;
+}
 
 // ---- Sorting -------------------------------------------------------------------------------
 

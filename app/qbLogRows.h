@@ -17,6 +17,16 @@
 class TqbMailLogItem;
 class TqbMailLogCollection;
 
+// ---- Shown texts -------------------------------------------------------------------------
+
+// The subject and the sender's name of a message as the lists and windows show them: encoded
+// words decoded (EncodedWords.h). The subject is stored as the header had it, so its raw 8-bit
+// text is read as the decoder reads it; the name is stored decoded already, so only a name
+// that still holds an encoded word (a log of an older version) is decoded again. The stored
+// fields, and what the filters match, stay as they are.
+std::string ShownSubject(const TqbMailLogItem& item);
+std::string ShownSender(const TqbMailLogItem& item);
+
 // ---- Sorting -------------------------------------------------------------------------------
 
 // Byte values compared unsigned, with only the letters a to z folded to upper case:

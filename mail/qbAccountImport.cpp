@@ -24,20 +24,23 @@ void TqbAccountCollection::ImportOldAccount(const std::string& fileName, TqbFilt
             return;
         }
         TqbAccountItem* target = nullptr;
-        const int index = IndexOfName(old->AccountName);
+        std::string name = old->AccountName;
+        const int index = IndexOfName(name);
         if (index >= 0) {
-            switch (AskImportClash(qbkey::AccountClash, old->AccountName)) {
+            switch (AskImportClash(qbkey::AccountClash, name)) {
             case TqbClashAnswer::caReplace:
                 target = GetItem(index);
                 break;
             case TqbClashAnswer::caAdd:
+                // Beside it under a name of its own, as a copy made in the accounts window.
+                UniqueName(old->AccountName, name);
                 break;
             case TqbClashAnswer::caSkip:
                 return;
             }
         }
         if (!target) target = Add();
-        target->Name = old->AccountName;
+        target->Name = name;
         CopyProperties(target, old.get(), OldAccountProperties());
         // The version-4 program had one filtering mode for all its accounts.
         target->FilteringMode = mode;
@@ -65,14 +68,18 @@ void TqbAccountCollection::ImportAccountBase(const std::string& fileName)
     for (int i = 0; i < imported.Count(); ++i) {
         const TqbAccountItem* account = imported.GetItem(i);
         TqbAccountItem* target = FindByName(account->Name);
+        std::string name = account->Name;
         if (target) {
             const TqbClashAnswer answer = AskImportClash(qbkey::AccountClash, account->Name);
             if (answer == TqbClashAnswer::caSkip) continue;
-            if (answer == TqbClashAnswer::caAdd) target = nullptr;
+            if (answer == TqbClashAnswer::caAdd) {
+                target = nullptr;
+                UniqueName(account->Name, name);
+            }
         }
         if (!target) target = Add();
         target->Assign(account);
-        target->Name = account->Name;
+        target->Name = name;
         target->SessionPassword = target->CPassword;
     }
 }

@@ -17,7 +17,7 @@ inline constexpr const char* AccountImportFailed = "ymsvyfqumial";  // message: 
 // How a name clash is settled.
 enum class TqbClashAnswer {
     caReplace,  // Yes: the existing entry takes the imported one's settings
-    caAdd,      // No: the imported entry is added beside it, under the same name
+    caAdd,      // No: the imported entry is added beside it (an account under a name of its own)
     caSkip,     // Cancel, or the box closed without an answer: this entry is left out
 };
 

@@ -2,15 +2,23 @@
 
 #include <sys/stat.h>
 
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+
 #include "foundation/XConsts.h"
 #include "foundation/XDigitCodec.h"
 #include "foundation/XErrors.h"
+#include "foundation/XLanguage.h"
 #include "foundation/XLanguageWizard.h"
 #include "foundation/XTagCgi.h"
 #include "ui/XAdvFeed.h"
 #include "ui/XAdvFiler.h"
 #include "ui/XAdvIni.h"
 #include "ui/XCgiDownloadDialog.h"
+#include "foundation/gui/XQtStrings.h"
 #include "ui/XJpegEncode.h"
 
 namespace {
@@ -236,20 +244,42 @@ bool UpdateAdsOnline(const std::string& fileName, TXCustomAdv& adv, TXCgiDownloa
 
 namespace {
 
-// The fallback ad's picture: a quiet blue band that fades to white.
-std::string FallbackPicture()
+// The fallback ad's picture: a blue band, darker on the left, with the program's name and
+// line in white. The texts need the GUI application's fonts; without one the band is bare.
+std::string FallbackPicture(const std::string& line)
 {
+    QImage image(240, 65, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    QLinearGradient band(0, 0, image.width(), 0);
+    band.setColorAt(0, QColor(24, 62, 128));
+    band.setColorAt(1, QColor(96, 144, 208));
+    painter.fillRect(image.rect(), band);
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        painter.setPen(Qt::white);
+        QFont name = QGuiApplication::font();
+        name.setPixelSize(26);
+        name.setBold(true);
+        painter.setFont(name);
+        painter.drawText(QRect(12, 4, 216, 34), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Quellbox"));
+        QFont small = QGuiApplication::font();
+        small.setPixelSize(12);
+        painter.setFont(small);
+        const QString text = QFontMetrics(small).elidedText(Win1252ToQString(line), Qt::ElideRight, 216);
+        painter.drawText(QRect(12, 38, 216, 20), Qt::AlignLeft | Qt::AlignVCenter, text);
+    }
+    painter.end();
+
     TJpegPixels p;
-    p.Width = 240;
-    p.Height = 65;
+    p.Width = static_cast<uint32_t>(image.width());
+    p.Height = static_cast<uint32_t>(image.height());
     p.Bgra.resize(size_t(p.Width) * p.Height * 4);
     for (uint32_t y = 0; y < p.Height; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(static_cast<int>(y)));
         for (uint32_t x = 0; x < p.Width; ++x) {
             uint8_t* px = &p.Bgra[(size_t(y) * p.Width + x) * 4];
-            const unsigned t = x * 255 / (p.Width - 1);
-            px[0] = static_cast<uint8_t>(160 + t * 95 / 255);  // blue
-            px[1] = static_cast<uint8_t>(90 + t * 165 / 255);   // green
-            px[2] = static_cast<uint8_t>(40 + t * 215 / 255);   // red
+            px[0] = static_cast<uint8_t>(qBlue(row[x]));
+            px[1] = static_cast<uint8_t>(qGreen(row[x]));
+            px[2] = static_cast<uint8_t>(qRed(row[x]));
             px[3] = 255;
         }
     }
@@ -258,7 +288,7 @@ std::string FallbackPicture()
     return bytes;
 }
 
-std::string MakeBuiltinAdsData()
+std::string MakeBuiltinAdsData(const std::string& line)
 {
     TXCustomAdv adv;
     TXAdCollection* c = AddCollection(adv, xc::TagAds, false);
@@ -268,7 +298,7 @@ std::string MakeBuiltinAdsData()
     ad->AdType = 1;
     ad->Hint = "Quellbox";
     ad->PosRect = "0,0,240,65";
-    ad->JpegData.WriteString(FallbackPicture());
+    ad->JpegData.WriteString(FallbackPicture(line));
     const TXRFileHeader saved = AdsFileHeaderTemplate();
     SetAdsBuiltinOption(true);
     TXAdvFiler filer;
@@ -283,6 +313,13 @@ std::string MakeBuiltinAdsData()
 
 const std::string& BuiltinAdsData()
 {
-    static const std::string data = MakeBuiltinAdsData();
+    // Made again when the language's line differs from the one drawn.
+    static std::string line;
+    static std::string data;
+    const std::string now = Lg.Txt(xkey::BuiltinAdLine);
+    if (data.empty() || now != line) {
+        line = now;
+        data = MakeBuiltinAdsData(line);
+    }
     return data;
 }

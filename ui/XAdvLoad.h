@@ -55,6 +55,12 @@ bool UpdateAds(TStream& builtin, const std::string& fileName, TXCustomAdv& adv, 
 bool UpdateAdsOnline(const std::string& fileName, TXCustomAdv& adv, TXCgiDownloadDialog& dialog,
                      TXServerCollection& servers);
 
-// The built-in ads data: collection "ads" with one fallback ad (AdType 1) and its picture,
-// written by the cache filer with the built-in option. Made once.
+// The built-in ads data: collection "ads" with one fallback ad (AdType 1) and its picture
+// (the program's name and its line, the text xkey::BuiltinAdLine of the current language),
+// written by the cache filer with the built-in option. Made again only when that text
+// changed; the reference stays valid until then.
 const std::string& BuiltinAdsData();
+
+namespace xkey {
+inline constexpr const char* BuiltinAdLine = "ytadvbuiltin";  // the built-in ad's line
+}  // namespace xkey

@@ -73,6 +73,8 @@ void TXAppTrayWizard::ChooseStateIcon()
         TakeIconFrom(icons_, iconIndex_);
 }
 
+QRect TXAppTrayWizard::IconGeometry() const { return iconShown_ && host_ ? host_->IconGeometry() : QRect(); }
+
 bool TXAppTrayWizard::AddIcon()
 {
     ChooseStateIcon();

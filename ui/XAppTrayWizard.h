@@ -46,6 +46,8 @@ public:
     void SetEnabled(bool value);
     // The notification area took the icon (false while there is none to take it).
     bool IconShown() const { return iconShown_; }
+    // Where the icon is on the screen; empty while it is not shown or its place is unknown.
+    QRect IconGeometry() const;
     bool ShowTaskBar() const { return showTaskBar_; }
     void SetShowTaskBar(bool value);
     bool Animate() const { return animate_; }

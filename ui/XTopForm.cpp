@@ -1,5 +1,8 @@
 #include "ui/XTopForm.h"
 
+#include <algorithm>
+
+#include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPainter>
@@ -39,6 +42,18 @@ QPoint TrayPosition(const QRect& screen, const QRect& workArea, const QSize& for
         top = waTop != 0 ? waTop + gap : waBottom - form.height() - gap;
     }
     return {screen.left() + left, screen.top() + top};
+}
+
+QPoint TrayIconPosition(const QRect& screen, const QRect& workArea, const QRect& icon, const QSize& form)
+{
+    constexpr int gap = 3;
+    const QPoint centre = icon.center();
+    int left = centre.x() - form.width() / 2;
+    int top = centre.y() > screen.center().y() ? icon.top() - gap - form.height() : icon.bottom() + 1 + gap;
+    // Inside the work area, the left and top edges winning where the form is larger.
+    left = std::max(std::min(left, workArea.right() + 1 - gap - form.width()), workArea.left() + gap);
+    top = std::max(std::min(top, workArea.bottom() + 1 - gap - form.height()), workArea.top() + gap);
+    return {left, top};
 }
 
 QRegion TShapeFormRegion::Region() const
@@ -106,9 +121,20 @@ void TXTopForm::ConnectScreen()
 
 void TXTopForm::PlaceNearTray()
 {
-    QScreen* screen = owner_->screen() ? owner_->screen() : QGuiApplication::primaryScreen();
+    const QSize size = owner_->frameGeometry().size();
+    const QRect icon = TrayIconRect ? TrayIconRect() : QRect();
+    if (!icon.isEmpty()) {
+        QScreen* screen = QGuiApplication::screenAt(icon.center());
+        if (!screen) screen = QGuiApplication::primaryScreen();
+        if (screen) {
+            owner_->move(TrayIconPosition(screen->geometry(), screen->availableGeometry(), icon, size));
+            return;
+        }
+    }
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) screen = QGuiApplication::primaryScreen();
     if (!screen) return;
-    owner_->move(TrayPosition(screen->geometry(), screen->availableGeometry(), owner_->frameGeometry().size()));
+    owner_->move(TrayPosition(screen->geometry(), screen->availableGeometry(), size));
 }
 
 bool TXTopForm::eventFilter(QObject* watched, QEvent* event)

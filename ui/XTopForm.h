@@ -33,6 +33,11 @@ int ShapeRadiusPixels(TXShapeRadiusType radius);
 // outside the work area).
 QPoint TrayPosition(const QRect& screen, const QRect& workArea, const QSize& form);
 
+// Where a form of that size goes beside the tray icon at icon (screen coordinates): centred
+// over the icon, above it when the icon lies in the lower half of the work area's screen
+// and below it otherwise, 3 pixels away, and moved into the work area where it would leave it.
+QPoint TrayIconPosition(const QRect& screen, const QRect& workArea, const QRect& icon, const QSize& form);
+
 // The window shape of a form: its region in client coordinates, for the arrow balloon the
 // rounded body and the arrow triangle apart, and where the form must move so that the arrow
 // tips at the anchor. No region (Empty) for sftWindows and sftImage.
@@ -60,9 +65,13 @@ public:
     QWidget* Owner() const { return owner_; }
     bool AutoTrayPos = false;
     TXMessageEvent OnMessage;
+    // The tray icon's rectangle on the screen; empty (or unset) when the desktop shows no
+    // icon of ours or does not tell where it is.
+    std::function<QRect()> TrayIconRect;
 
-    // Moves the owner next to the task bar (what AutoTrayPos does on show, resize and a
-    // change of the work area).
+    // Moves the owner beside the tray icon when its place is known, else next to the task
+    // bar of the screen under the mouse (what AutoTrayPos does on show, resize and a change
+    // of the work area).
     void PlaceNearTray();
 
     // Sees every event of the owner first; true when OnMessage handled it.

@@ -42,3 +42,5 @@ void TXSystemTrayHost::ChangeTip(const std::string& tip)
 }
 
 void TXSystemTrayHost::Delete() { icon_.reset(); }
+
+QRect TXSystemTrayHost::IconGeometry() const { return icon_ && icon_->isVisible() ? icon_->geometry() : QRect(); }

@@ -23,6 +23,9 @@ public:
     virtual void ChangeIcon(const QIcon& icon) = 0;
     virtual void ChangeTip(const std::string& tip) = 0;
     virtual void Delete() = 0;
+    // Where the shown icon is on the screen; empty while none is shown or the notification
+    // area does not tell.
+    virtual QRect IconGeometry() const { return {}; }
 
     // The mouse message of a click on the icon.
     std::function<void(int64_t mouseMessage)> OnMouse;
@@ -42,6 +45,7 @@ public:
     void ChangeIcon(const QIcon& icon) override;
     void ChangeTip(const std::string& tip) override;
     void Delete() override;
+    QRect IconGeometry() const override;
 
 private:
     std::unique_ptr<QSystemTrayIcon> icon_;

@@ -210,7 +210,7 @@ uint32_t VirtualKeyOf(int key)
     return 0;
 }
 
-bool TXApplication::FilterKey(QEvent* event)
+bool TXApplication::FilterKey(QObject* receiver, QEvent* event)
 {
     auto* key = static_cast<QKeyEvent*>(event);
     const bool down = event->type() == QEvent::KeyPress;
@@ -220,6 +220,7 @@ bool TXApplication::FilterKey(QEvent* event)
     // Repeat count 1, the scan code, and for a release the previous-state and transition bits.
     m.LParam = 1 | (int64_t(key->nativeScanCode() & 0xFF) << 16) | (down ? 0 : int64_t(0xC0000000));
     if (down && key->isAutoRepeat()) m.LParam |= int64_t(1) << 30;
+    m.Window = static_cast<QWidget*>(receiver)->window();
     bool handled = false;
     OnMessage(m, handled);
     return handled;
@@ -253,7 +254,7 @@ bool TXApplication::notify(QObject* receiver, QEvent* event)
     try {
         const QEvent::Type type = event->type();
         if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && OnMessage && receiver->isWidgetType() &&
-            FilterKey(event))
+            FilterKey(receiver, event))
             return true;
         if (type == QEvent::ToolTip && (OnShowHint || HintWindowInstalled()) && FilterToolTip(receiver, event))
             return true;

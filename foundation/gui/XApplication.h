@@ -38,6 +38,7 @@ struct TXMessage {
     bool HasData = false;
     uint64_t DataTag = 0;
     std::string Data;
+    QWidget* Window = nullptr;  // a key message: the window of the widget it goes to
 };
 
 // The event types of the application object.
@@ -119,7 +120,7 @@ public:
 
 private:
     int64_t WindowMessage(platform::TWindowMessage& message);
-    bool FilterKey(QEvent* event);
+    bool FilterKey(QObject* receiver, QEvent* event);
     bool FilterToolTip(QObject* receiver, QEvent* event);
 
     platform::TMessageWindow window_;

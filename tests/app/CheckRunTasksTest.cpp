@@ -17,6 +17,7 @@
 #include "foundation/XSafeFormat.h"
 #include "foundation/XShellUtils.h"
 #include "foundation/XStringList.h"
+#include "foundation/gui/XQtStrings.h"
 #include "support/StubPrograms.h"
 #include "support/WindowSystem.h"
 #include "tests/app/CheckRunFixture.h"
@@ -366,6 +367,7 @@ TEST_F(CheckRunTasksTest, QuitWhileTheLoginDialogIsOpenCancelsItAndClosesAfterTh
     bool closeRefused = false;
     std::string userShown;
     std::string titleShown;
+    std::string labelsShown;
     QTimer watch;
     watch.setInterval(10);
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -374,6 +376,8 @@ TEST_F(CheckRunTasksTest, QuitWhileTheLoginDialogIsOpenCancelsItAndClosesAfterTh
         watch.stop();
         userShown = dialog->UserEdit()->text().toStdString();
         titleShown = dialog->LoginForm()->windowTitle().toStdString();
+        labelsShown = QStringToWin1252(dialog->UserLabelControl()->text()) + "|" +
+                      QStringToWin1252(dialog->PasswordLabelControl()->text());
         dialog->PasswordEdit()->setText(QString::fromLatin1(Password));
         qbtest::SaveScreen(*dialog->LoginForm(), "CheckRunTasksTest", "LoginInRun");
         closeRefused = !form->FormCloseQuery();
@@ -382,7 +386,10 @@ TEST_F(CheckRunTasksTest, QuitWhileTheLoginDialogIsOpenCancelsItAndClosesAfterTh
     RunManually();
     EXPECT_EQ(userShown, "login");
     // Which account asks: the user name alone may be the same for several.
-    EXPECT_EQ(titleShown, QGuiApplication::applicationDisplayName().toStdString() + " - Login");
+    // The title ends with the program's name, so the desktop adds it no second time.
+    EXPECT_EQ(titleShown, "Login - " + QGuiApplication::applicationDisplayName().toStdString());
+    // The main window's labels, in its language.
+    EXPECT_EQ(labelsShown, Lg.Cap("yckmedynavds") + ":|" + Lg.Cap("ychvorbmpspt") + ":");
     EXPECT_TRUE(closeRefused);
     EXPECT_EQ(form->runLoginDialog, nullptr);
     EXPECT_FALSE(form->checkInProgress);

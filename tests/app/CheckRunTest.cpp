@@ -3,6 +3,9 @@
 // password answered at the prompt), Delete Marked, Stop before the run, a close asked for
 // during a run, a trigger inside a run, a due tick while a modal window is open, dial-up
 // failures, and a message log that cannot be appended to.
+#include "app/qbDateText.h"
+#include "foundation/XSafeFormat.h"
+#include "net/MailDate.h"
 #include "tests/app/CheckRunFixture.h"
 
 TEST_F(CheckRunTest, ManualRunOverThreeAccountsThenDeleteMarked)
@@ -79,6 +82,17 @@ TEST_F(CheckRunTest, ManualRunOverThreeAccountsThenDeleteMarked)
     EXPECT_EQ(Column(form->AccountLog, 0, 3), Lg.Cap("ycpnjdkrjwvz"));
 }
 
+// A run whose last account failed leaves no part-filled gauge behind.
+TEST_F(CheckRunTest, TheGaugesAreEmptyAfterAFailedAccount)
+{
+    TqbAccountItem* bad = AddAccount("Bad", "bad", "wrong");
+    RunManually();
+    EXPECT_FALSE(form->checkInProgress);
+    EXPECT_EQ(bad->CheckStatus, crFailed);
+    EXPECT_EQ(form->WorkingGauge->value(), 0);
+    EXPECT_EQ(accWork->WorkingGauge->value(), 0);
+}
+
 TEST_F(CheckRunTest, AutomaticRunAsksNobodyAndHangsUp)
 {
     server->AddMessage("stop", Mail("Auto one"));
@@ -126,6 +140,17 @@ TEST_F(CheckRunTest, DialFailureManualAndAutomatic)
         EXPECT_EQ(form->minutesCounter, c.Counter);
         EXPECT_FALSE(form->ConnectWaitTimer->isActive());
     }
+
+    // With timed checking on, the status names the time in the locale's short format (the
+    // minute may turn during the run).
+    form->qbIni->AutoClean = true;
+    const TDateTime before = NowDateTime();
+    form->actAutoCleanStartExecute();
+    const TDateTime after = NowDateTime();
+    const std::string status = form->StatusBar->Panel(0).Text;
+    EXPECT_TRUE(status == SafeFormat(Lg.Cap("yccuiythewbw"), ShortTimeText(before), std::string("2")) ||
+                status == SafeFormat(Lg.Cap("yccuiythewbw"), ShortTimeText(after), std::string("2")))
+        << status;
 }
 
 TEST_F(CheckRunTest, NoConnectionWithin180TicksAndStopWhileWaiting)

@@ -28,6 +28,7 @@
 #include "mail/qbFilterIni.h"
 #include "mail/qbFilterItem.h"
 #include "mail/qbFilters.h"
+#include "mail/qbMailLog.h"
 #include "shared/gui/KvRichEdOLE.h"
 #include "support/Screens.h"
 #include "ui/XListView.h"
@@ -119,6 +120,74 @@ TEST_F(FilterForm, RowsFollowSpFiltersAndOkMakesTheTickedFiltersActive)
 
     form.reset();
     EXPECT_EQ(FilterWindowMarks().Prebuilt, nullptr);
+}
+
+// The prebuilt filters that ship beside the program (the build folder): listed, switched off
+// until the user ticks them, each catching the spam it names and none catching good mail.
+TEST_F(FilterForm, TheShippedFiltersAreListedOffAndCatchOnlyTheirSpam)
+{
+    std::vector<std::string> shipped;
+    for (const auto& entry : fs::directory_iterator(std::string(QB_SOURCE_DIR) + "/app/filters"))
+        if (entry.path().extension() == ".flt") shipped.push_back(entry.path().filename().string());
+    ASSERT_GE(shipped.size(), 3u);
+    for (const std::string& name : shipped) {
+        const std::string built = std::string(QB_BUILD_DIR) + "/" + name;
+        ASSERT_TRUE(fs::exists(built)) << name << " lies beside the program";
+        fs::copy_file(built, programFolder() + name);
+    }
+    Open();
+    ASSERT_EQ(form->PrebuiltCount(), static_cast<int>(shipped.size()));
+    std::vector<int32_t> ids;
+    for (int i = 0; i < form->PrebuiltCount(); ++i) {
+        const TKvXSkinTFilterBase* f = form->PrebuiltFilter(i);
+        SCOPED_TRACE(f->FilterName);
+        EXPECT_FALSE(form->PrebuiltTicked(i)) << "off until the user switches it on";
+        EXPECT_GT(f->FilterID, 0);
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), f->FilterID), 0);
+        ids.push_back(f->FilterID);
+        EXPECT_FALSE(f->FilterName.empty());
+        EXPECT_FALSE(f->FilterDescription.empty());
+    }
+    for (const TKvXSkinTFilterBase* f : active()) EXPECT_LT(f->FilterID, 0) << f->FilterName;
+    Select(0);
+    EXPECT_TRUE(qbtest::SaveScreen(*form, "FilterForm", "ShippedFilters"));
+
+    // The subject a message would carry, and whether one of the filters should take it.
+    struct Case {
+        const char* Subject;
+        bool Spam;
+    };
+    const Case cases[] = {
+        {"Cheap VIAGRA and Cialis - no prescription needed", true},
+        {"Your 200 free spins are here", true},
+        {"Casino bonus: 100% on your first deposit", true},
+        {"WINNING NOTIFICATION: you have won the lottery", true},
+        {"Unclaimed inheritance of a late client", true},
+        {"Bad credit OK - instant cash loan today", true},
+        {"Your prescription is ready for pickup", false},
+        {"Pharmacy opening hours over the holidays", false},
+        {"Re: Casino night at the club on Friday?", false},
+        {"Lottery pool at work - who is in?", false},
+        {"Your loan statement for March", false},
+        {"Mortgage documents to sign", false},
+        {"Credit card bill due", false},
+        {"Re: free spinning class trial", false},
+        {"Bonus payment in your next salary", false},
+        {"Jackpot! We found the old photos", false},
+        {"Next of kin form for the school trip", false},
+        {"Fund raising dinner: beneficiary list", false},
+        {"Winner of the chess tournament", false},
+    };
+    for (const Case& c : cases) {
+        TqbMailLogItem message;
+        message.SetMSubject(c.Subject);
+        message.SetMFrom("Sender");
+        message.SetEmail("sender@example.org");
+        std::string caughtBy;
+        for (int i = 0; i < form->PrebuiltCount() && caughtBy.empty(); ++i)
+            if (message.MatchFilter(form->PrebuiltFilter(i), false)) caughtBy = form->PrebuiltFilter(i)->FilterName;
+        EXPECT_EQ(!caughtBy.empty(), c.Spam) << c.Subject << " caught by " << caughtBy;
+    }
 }
 
 TEST_F(FilterForm, PanelShowsTheSelectedFilterAndSwitchesSaveOnlyWhenTheUserChangesThem)

@@ -140,6 +140,34 @@ TEST_F(Learn, TheWindowStartsFromTheMessageOrRestoresTheChoiceOfItsDirection)
     EXPECT_EQ(c.ComplexFilter, nullptr);
 }
 
+// The window shows an encoded subject decoded; taken unchanged it is learned as stored, so
+// the term catches the message it came from; an edited or phrase subject is learned as typed.
+TEST_F(Learn, AnEncodedSubjectIsShownDecodedAndLearnedAsStored)
+{
+    const std::string raw = "=?UTF-8?Q?Caf=C3=A9_pills?=";
+    item.SetMSubject(raw);
+    TqbMarkChoices c;
+    EXPECT_FALSE(InitialMarkChoices(item, true, c));
+    EXPECT_EQ(c.SubjectText, "Caf\xe9 pills");
+
+    c.SubjectChecked = true;
+    KeepStoredSubject(item, c);
+    EXPECT_EQ(c.SubjectText, raw);
+    StoreMarkChoices(c, true, *item.MarkOptions());
+    EXPECT_EQ(item.MarkOptions()->SubjectTerm, raw);
+    // Shown again: the stored term reads decoded.
+    ASSERT_TRUE(InitialMarkChoices(item, true, c));
+    EXPECT_EQ(c.SubjectText, "Caf\xe9 pills");
+
+    c.SubjectText = "Caf\xe9";
+    KeepStoredSubject(item, c);
+    EXPECT_EQ(c.SubjectText, "Caf\xe9");
+    c.SubjectText = "Caf\xe9 pills";
+    c.SubjectContains = true;
+    KeepStoredSubject(item, c);
+    EXPECT_EQ(c.SubjectText, "Caf\xe9 pills");
+}
+
 // Direction x always-delete x complex: each term lands in its list, leaves the other lists
 // of its test and reaches the file.
 TEST_F(Learn, ApplyPutsEachTermIntoItsListOnly)

@@ -204,6 +204,34 @@ TEST(LogRows, ComparisonsAreStrictWeakOrderings)
         }
 }
 
+// The lists show encoded words decoded; the stored fields stay as they are.
+TEST(LogRows, ShownSubjectAndSenderDecodeEncodedWords)
+{
+    struct Case {
+        const char* Name;
+        std::string Subject, From, ShownSubject, ShownFrom;
+    };
+    const Case cases[] = {
+        {"plain", "Hello", "Ann", "Hello", "Ann"},
+        {"base64 subject", "=?UTF-8?B?R3LDvMOfZQ==?= aus Wien", "Ann", "Gr\xfc\xdf" "e aus Wien", "Ann"},
+        {"quoted subject", "=?iso-8859-1?Q?Caf=E9_ouvert?=", "Ann", "Caf\xe9 ouvert", "Ann"},
+        {"raw UTF-8 subject", "Gr\xc3\xbc\xc3\x9f" "e", "Ann", "Gr\xfc\xdf" "e", "Ann"},
+        {"name of an older log", "Hi", "=?UTF-8?Q?J=C3=BCrgen?= M.", "Hi", "J\xfcrgen M."},
+        // A name is stored decoded: its Windows-1252 bytes stay, even where they could be UTF-8.
+        {"decoded name kept", "Hi", "J\xc3\xbcrgen", "Hi", "J\xc3\xbcrgen"},
+        {"malformed word kept", "=?UTF-8?B?***?=", "=?x", "=?UTF-8?B?***?=", "=?x"},
+    };
+    for (const Case& c : cases) {
+        TqbMailLogItem item;
+        item.SetMSubject(c.Subject);
+        item.SetMFrom(c.From);
+        EXPECT_EQ(ShownSubject(item), c.ShownSubject) << c.Name;
+        EXPECT_EQ(ShownSender(item), c.ShownFrom) << c.Name;
+        EXPECT_EQ(item.MSubject(), c.Subject) << c.Name;
+        EXPECT_EQ(item.MFrom(), c.From) << c.Name;
+    }
+}
+
 TEST(LogRows, ColumnMapping)
 {
     EXPECT_EQ(ManualColumnSort(0), lscCheck);

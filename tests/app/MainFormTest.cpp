@@ -3,6 +3,8 @@
 // restore, the close that stores the layout, the first start's help and accounts window,
 // a second load of the settings (also over panels rolled up for want of room), and a start
 // without a usable working folder, after which nothing of the user's has changed.
+#include <QKeyEvent>
+
 #include "tests/app/MainFormFixture.h"
 #include "ui/XPanels.h"
 
@@ -83,19 +85,27 @@ TEST_F(MainFormTest, TrayClickEscMinimizeAndRestore)
     EXPECT_TRUE(form->isVisible());
     EXPECT_FALSE(pop->isVisible());
 
-    // Esc in a modal dialog closes the dialog and, released, sends the window to the tray.
+    // Esc in a modal dialog closes only the dialog: its release, which reaches the window
+    // once the dialog has gone, sends nothing to the tray.
     TXForm* dialog = TXForm::Create<TXForm>(form.get());
     bool escSent = false;
     QTimer::singleShot(0, dialog, [&] {
         escSent = true;
-        qbtest::PressKey(*dialog, Qt::Key_Escape);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(dialog, &press);
     });
     const int result = dialog->exec();
     EXPECT_TRUE(escSent);
     EXPECT_EQ(result, QDialog::Rejected);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &release);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->Tray->Enabled());
+    delete dialog;
+    // Esc in the window itself still does.
+    qbtest::PressKey(*form, Qt::Key_Escape);
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(form->Tray->Enabled());
-    delete dialog;
 
     // Minimize goes to the task bar (not to the tray) and hides the notice; a restore of the
     // application opens the window.
@@ -194,7 +204,10 @@ TEST_F(MainFormTest, CloseWhileMaximizedKeepsStoredBounds)
     // The date column is as wide as the locale's dates with their times need, at least 100.
     const int dateWidth = form->ManualLog->columnWidth(1);
     EXPECT_GE(dateWidth, 100);
-    EXPECT_EQ(ini->ManualColumnWidths, "20," + std::to_string(dateWidth) + ",155,155,230,80,80,150,150,");
+    std::string widths;
+    for (int i = 0; i < form->ManualLog->columnCount(); ++i) widths += std::to_string(form->ManualLog->columnWidth(i)) + ",";
+    EXPECT_EQ(ini->ManualColumnWidths, widths);
+    EXPECT_EQ(widths.substr(0, 3 + std::to_string(dateWidth).size() + 1), "20," + std::to_string(dateWidth) + ",");
 
     // The next start opens maximized.
     form.reset();
@@ -287,6 +300,47 @@ TEST_F(MainFormTest, StoredRollUpStatesReplaceARollUpForWantOfRoom)
     EXPECT_TRUE(form->DeletedPanel->RollUpState());
     EXPECT_FALSE(form->AccountPanel->RollUpState());
     EXPECT_GE(form->AccountPanel->height(), form->AccountPanelLeastHeight());
+}
+
+// A 1270 x 1000 window: the log and the statistics get a share of the height beyond
+// the designed 620 (a quarter each); the settings keep the heights without it, so the same
+// window size shows the same layout at every start and a smaller window the stored heights.
+TEST_F(MainFormTest, AGrownWindowSharesItsHeightWithTheLowerPanels)
+{
+    WriteSettings([](TQuellboxIni& ini) {
+        ini.StartHelp = false;
+        ini.Form_Width = 1270;
+        ini.Form_Height = 1000;
+        ini.DeletedPanel_Height = 110;
+        ini.AccountPanel_Height = 90;
+    });
+    ASSERT_TRUE(WriteCheckableAccountsFile(DataFolder() + "Accounts.ini"));
+    Make();
+    ASSERT_TRUE(form->Tray->Open());
+    ASSERT_TRUE(WaitForDataLoad());
+    ASSERT_TRUE(form->isVisible());
+    ASSERT_EQ(form->height(), 1000);
+    const int share = (1000 - TMainForm::DesignedFormHeight) / 4;
+    EXPECT_EQ(form->DeletedPanel->height(), 110 + share);
+    EXPECT_EQ(form->AccountPanel->height(), 90 + share);
+    EXPECT_GT(form->ManualLog->height(), form->DeletedPanel->height());
+    EXPECT_TRUE(qbtest::SaveScreen(*form, "MainFormTest", "GrownWindow"));
+    form->StoreLayout();
+    EXPECT_EQ(form->qbIni->DeletedPanel_Height, 110);
+    EXPECT_EQ(form->qbIni->AccountPanel_Height, 90);
+
+    // The designed size shows the stored heights; grown again, the share comes back once.
+    form->resize(900, TMainForm::DesignedFormHeight);
+    QApplication::processEvents();
+    EXPECT_EQ(form->DeletedPanel->height(), 110);
+    EXPECT_EQ(form->AccountPanel->height(), 90);
+    form->resize(900, 1000);
+    QApplication::processEvents();
+    EXPECT_EQ(form->DeletedPanel->height(), 110 + share);
+    // A drag in the grown window sets the height the user sees; stored without the share.
+    form->DeletedPanel->SetFullHeight(200);
+    form->StoreLayout();
+    EXPECT_EQ(form->qbIni->DeletedPanel_Height, 200 - share);
 }
 
 TEST_F(MainFormTest, DamagedSettingsAreKeptAsideAndReported)

@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "app/MainF.h"
 #include "app/MaintenanceF.h"
 #include "app/qbDateText.h"
+#include "app/qbDockPanel.h"
 #include "app/qbEngineData.h"
 #include "app/qbLogRows.h"
 #include "foundation/XComponent.h"
@@ -287,6 +289,62 @@ TEST_F(MessageListsTest, RowsShowTheirTextsAndColours)
     EXPECT_GT(PixelsOf(*manual, 0, p.color(QPalette::Active, QPalette::Highlight)), 100);
     EXPECT_GT(PixelsOf(*manual, 0, p.color(QPalette::Active, QPalette::HighlightedText)), 10);
     EXPECT_TRUE(qbtest::SaveScreen(*form, "MessageListsTest", "FilledLists"));
+}
+
+TEST_F(MessageListsTest, EncodedSubjectsAndNamesAreShownDecoded)
+{
+    TqbMailLogCollection log;
+    TqbMailLogItem* m = Message(log, {"=?UTF-8?B?R3LDvMOfZQ==?=", "=?ISO-8859-1?Q?Andr=E9?="});
+    form->AddMailRow(form->ManualLog, m);
+    form->AddMailRow(form->LogList, m);
+    for (TXCustomListView* list : {form->ManualLog, form->LogList}) {
+        EXPECT_EQ(list->Item(0)->ColumnText(2), "Andr\xe9");
+        EXPECT_EQ(list->Item(0)->ColumnText(4), "Gr\xfc\xdf" "e");
+    }
+    EXPECT_EQ(m->MSubject(), "=?UTF-8?B?R3LDvMOfZQ==?=");
+}
+
+// At the designed window size every column of the three lists shows, each title whole with
+// room for a sort mark; and their rows are alike: as high as the style's row with a check box
+// and an image, so no check box is clipped and no descender sits on the grid line.
+TEST_F(MessageListsTest, DefaultColumnsFitTheWindowAndRowsAreTheStylesHeight)
+{
+    TqbAccountItem* home = Account("Dovecot local");
+    FillManual(*home, {{"Spam Words in Subject", "Gregory Pygmy"}});
+    TqbMailLogCollection log;
+    form->AddMailRow(form->LogList, Message(log, {"Deleted by a filter", "Jaqueline"}));
+    form->RefreshAccounts();
+    QApplication::processEvents();
+    std::vector<int> rowHeights;
+    for (TXCustomListView* list : {form->ManualLog, form->LogList, form->AccountLog}) {
+        SCOPED_TRACE(list == form->ManualLog ? "left on server" : list == form->LogList ? "deleted" : "statistics");
+        int total = 0;
+        for (int i = 0; i < list->ColumnCount(); ++i) total += list->columnWidth(i);
+        EXPECT_LE(total, list->viewport()->width());
+        const QFontMetrics titles = list->header()->fontMetrics();
+        const int margins = 2 * list->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, list->header());
+        for (int i = 1; i < list->ColumnCount(); ++i) {
+            const QString title = list->headerItem()->text(i);
+            EXPECT_GE(list->columnWidth(i), titles.horizontalAdvance(title) + margins + 16) << title.toStdString();
+        }
+        ASSERT_GT(list->ItemCount(), 0);
+        const QRect row = list->visualItemRect(list->Item(0));
+        rowHeights.push_back(row.height());
+        EXPECT_GE(row.height(), ListRowHeight(*list));
+        EXPECT_GE(row.height(), list->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, list) + 2);
+        EXPECT_GT(row.height(), list->fontMetrics().height() + 1);
+    }
+    EXPECT_EQ(rowHeights[0], rowHeights[1]);
+    EXPECT_EQ(rowHeights[0], rowHeights[2]);
+    // An account's name fits its column in the lists.
+    const int account = form->AccountLog->fontMetrics().horizontalAdvance(QStringLiteral("Dovecot local"));
+    EXPECT_GT(form->ManualLog->columnWidth(6), account + 8);
+    EXPECT_GT(form->AccountLog->columnWidth(2), account + 8);
+    // So does the name of a built-in filter in "Filtered by".
+    const int filter = form->ManualLog->fontMetrics().horizontalAdvance(QStringLiteral("Spam Words in Subjects"));
+    EXPECT_GT(form->ManualLog->columnWidth(7), filter + 8);
+    EXPECT_GT(form->LogList->columnWidth(7), filter + 8);
+    EXPECT_TRUE(qbtest::SaveScreen(*form, "MessageListsTest", "DefaultColumns"));
 }
 
 TEST_F(MessageListsTest, DatesWithTheirTimesFitTheirColumns)

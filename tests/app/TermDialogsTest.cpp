@@ -203,6 +203,34 @@ TEST_F(TermDialogs, PlainDialogsShowTheFiltersAndHandBackTheFile)
     ASSERT_TRUE(ExportTerms(list));
     EXPECT_EQ(title, "Save As");
     EXPECT_EQ(ReadFile(Path("saved.txt")), "first\r\nsecond\r\n") << "the default extension is added";
+
+    // Each dialog opens again in the folder of the file last chosen in it.
+    std::filesystem::create_directories(Path("lists"));
+    WriteFile(Path("lists/more.txt"), "third\r\n");
+    QString opened;
+    auto choose = [&](const std::string& file) {
+        QObject::disconnect(&poll, nullptr, nullptr, nullptr);
+        QObject::connect(&poll, &QTimer::timeout, [&, file] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            poll.stop();
+            opened = dialog->directory().absolutePath();
+            dialog->selectFile(FileNameToQString(file));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        poll.start(10);
+    };
+    choose(Path("lists/more.txt"));
+    ASSERT_TRUE(ImportTerms(false, list));
+    choose(Path("lists/more.txt"));
+    ASSERT_TRUE(ImportTerms(false, list));
+    EXPECT_EQ(opened.toStdString() + "/", Path("lists/"));
+    choose(Path("lists/saved2"));
+    ASSERT_TRUE(ExportTerms(list));
+    EXPECT_EQ(opened.toStdString() + "/", Path(""));
+    choose(Path("saved3"));
+    ASSERT_TRUE(ExportTerms(list));
+    EXPECT_EQ(opened.toStdString() + "/", Path("lists/"));
 }
 
 }  // namespace

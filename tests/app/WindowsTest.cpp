@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -30,6 +31,7 @@
 #include "support/Screens.h"
 #include "support/TempRoot.h"
 #include "tests/app/FakeMainWindow.h"
+#include "ui/XTopForm.h"
 
 namespace {
 
@@ -71,9 +73,23 @@ TEST_F(WindowsTest, PopFormTextsButtonsAndCloseQuery)
     EXPECT_TRUE(pop->windowFlags() & Qt::WindowStaysOnTopHint);
 
     pop->SetMessage("You've got mail!");
+    // Without a known icon: beside the task bar of the screen under the mouse.
     pop->ShowNotice();
     EXPECT_TRUE(pop->isVisible());
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(pop->pos(), TrayPosition(screen->geometry(), screen->availableGeometry(), pop->frameGeometry().size()));
+    EXPECT_FALSE(pop->mask().isEmpty()) << "the balloon's shape";
     qbtest::SaveScreen(*pop, "app", "PopForm");
+    // Beside the tray icon, where the desktop tells its place; a shown notice follows it.
+    const QRect work = screen->availableGeometry();
+    const QRect icon(work.center().x(), work.bottom() - 30, 22, 22);
+    pop->TopForm->TrayIconRect = [&] { return icon; };
+    pop->ShowNotice();
+    EXPECT_EQ(pop->pos(), TrayIconPosition(screen->geometry(), work, icon, pop->frameGeometry().size()));
+    EXPECT_LT(pop->frameGeometry().bottom(), icon.top());
+    EXPECT_GT(pop->frameGeometry().right(), icon.center().x());
+    EXPECT_LT(pop->frameGeometry().left(), icon.center().x());
     pop->CloseBtn->click();
     EXPECT_FALSE(pop->isVisible());
     pop->ShowNotice();
@@ -179,6 +195,19 @@ TEST_F(WindowsTest, ProgressRowsAreColouredByTheLastRun)
     qbtest::SaveScreen(*work, "app", "AccWorkForm");
     // Every column shows whole: the columns side by side fit into the list.
     EXPECT_LE(work->AccountList->header()->length(), work->AccountList->viewport()->width());
+    // A long account name and a long status widen their columns, and the window with them.
+    TqbAccountItem* wide = main.accounts.Items()->Add();
+    wide->Name = "Dovecot local at the office";
+    work->AddRow(wide);
+    work->SetRow(4, "Wrong password: the server refused the login", "", "");
+    work->adjustSize();
+    QApplication::processEvents();
+    const QFontMetrics metrics = work->AccountList->fontMetrics();
+    EXPECT_GT(work->AccountList->columnWidth(0), metrics.horizontalAdvance(QStringLiteral("Dovecot local at the office")));
+    EXPECT_GT(work->AccountList->columnWidth(1),
+              metrics.horizontalAdvance(QStringLiteral("Wrong password: the server refused the login")));
+    EXPECT_LE(work->AccountList->header()->length(), work->AccountList->viewport()->width());
+    qbtest::SaveScreen(*work, "app", "AccWorkFormLongTexts");
     work->ClearRows();
     EXPECT_EQ(work->AccountList->topLevelItemCount(), 0);
     EXPECT_EQ(work->RowAccount(0), nullptr);

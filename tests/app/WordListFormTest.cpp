@@ -240,7 +240,7 @@ TEST_F(WordListForm, Pictures)
     EXPECT_TRUE(qbtest::SaveScreen(*builder, "WordListForm", "builder"));
     EXPECT_EQ(builder->windowTitle(), "Word List Builder");
     EXPECT_EQ(builder->actMoveAggressive->text().toStdString(),
-              "Move to Aggressive (Always delete, even when only marking spam)");
+              "Move to Aggressive (Delete Without Confirmation)");
 }
 
 }  // namespace

@@ -487,4 +487,17 @@ TEST_F(PackerTest, TheBuiltPackage)
     int sounds = 0;
     for (TKvXInstFileObject* f : OfClass<TKvXInstFileObject>(s.InstallObjects)) sounds += f->Component == kSoundsComponent;
     EXPECT_EQ(sounds, 2);
+    // Our prebuilt filters go beside the program, with it.
+    size_t shipped = 0;
+    for (const auto& entry : fs::directory_iterator(std::string(QB_SOURCE_DIR) + "/app/filters"))
+        shipped += entry.path().extension() == ".flt";
+    size_t filters = 0;
+    for (TKvXInstFileObject* f : OfClass<TKvXInstFileObject>(s.InstallObjects))
+        if (f->FileName.ends_with(".flt")) {
+            ++filters;
+            EXPECT_EQ(f->Component, 0) << f->FileName;
+            EXPECT_TRUE(f->FileName.starts_with("<install>")) << f->FileName;
+        }
+    EXPECT_GE(shipped, 3u);
+    EXPECT_EQ(filters, shipped);
 }

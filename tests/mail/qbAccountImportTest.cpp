@@ -94,10 +94,10 @@ TEST_F(AccountImportTest, OldAccountClashIgnoresCase)
     accounts.Items()->ImportOldAccount(file, qbfmAuto);  // Cancel
     EXPECT_EQ(names(), (Strings{"home"}));
     EXPECT_EQ(accounts.Items()->GetItem(0)->EMail, "old@example.org");
-    accounts.Items()->ImportOldAccount(file, qbfmAuto);  // No: added beside it
-    EXPECT_EQ(names(), (Strings{"home", "HOME"}));
+    accounts.Items()->ImportOldAccount(file, qbfmAuto);  // No: added beside it, named apart
+    EXPECT_EQ(names(), (Strings{"home", "HOME1"}));
     accounts.Items()->ImportOldAccount(file, qbfmAuto);  // Yes: the first match is overwritten
-    EXPECT_EQ(names(), (Strings{"HOME", "HOME"}));
+    EXPECT_EQ(names(), (Strings{"HOME", "HOME1"}));
     const TqbAccountItem* a = accounts.Items()->GetItem(0);
     EXPECT_EQ(a->EMail, "new@example.org");
     EXPECT_EQ(a->FilteringMode, qbfmAuto);
@@ -174,14 +174,16 @@ TEST_F(AccountBaseImportTest, NoAddsAndCancelSkips)
     const std::string file = otherAccounts();
     dialogs.Answers = {mrNo};
     accounts.Items()->ImportAccountBase(file);
-    EXPECT_EQ(names(), (Strings{"home", "Home", "home", "Work"}));
+    // No keeps both, the imported one under a name of its own, so no two accounts share one.
+    EXPECT_EQ(names(), (Strings{"home", "Home", "home1", "Work"}));
     EXPECT_EQ(accounts.Items()->GetItem(0)->EMail, "old@example.org");
+    EXPECT_EQ(accounts.Items()->GetItem(2)->EMail, "home@example.net");
 
     dialogs.Answers = {mrCancel, mrCancel, mrCancel, mrCancel};
     dialogs.Shown.clear();
     accounts.Items()->ImportAccountBase(file);
     EXPECT_EQ(dialogs.Shown.size(), 3u);  // every name clashes now
-    EXPECT_EQ(names(), (Strings{"home", "Home", "home", "Work"}));
+    EXPECT_EQ(names(), (Strings{"home", "Home", "home1", "Work"}));
 }
 
 TEST_F(AccountBaseImportTest, UnreadableFileIsReportedAndNothingMerged)

@@ -169,6 +169,34 @@ TEST(TopForm, TrayPlacementOnEveryEdge)
     EXPECT_EQ(TrayPosition(QRect(1024, 0, 800, 600), QRect(1024, 0, 800, 570), form), QPoint(1024 + 800 - 203, 467));
 }
 
+TEST(TopForm, PlacementBesideTheTrayIcon)
+{
+    const QRect screen(0, 0, 1024, 768);
+    const QSize form(200, 100);
+    struct Case {
+        const char* where;
+        QRect workArea, icon;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        // Above an icon of a bottom panel, centred over it.
+        {"bottom panel", QRect(0, 0, 1024, 738), QRect(800, 745, 22, 22), QPoint(710, 635)},
+        // An icon shown inside the work area (a panel that leaves it whole).
+        {"floating panel", QRect(0, 0, 1024, 768), QRect(800, 700, 22, 22), QPoint(710, 597)},
+        // Below an icon of a top panel.
+        {"top panel", QRect(0, 30, 1024, 738), QRect(500, 4, 22, 22), QPoint(410, 33)},
+        // An icon in the corner: the notice stays inside the work area.
+        {"right corner", QRect(0, 0, 1024, 738), QRect(1000, 745, 22, 22), QPoint(821, 635)},
+        {"left corner", QRect(0, 30, 1024, 738), QRect(2, 4, 22, 22), QPoint(3, 33)},
+        // A panel on the right: beside it, above the icon's height.
+        {"right panel", QRect(0, 0, 964, 768), QRect(980, 700, 22, 22), QPoint(761, 597)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TrayIconPosition(screen, c.workArea, c.icon, form), c.expected) << c.where;
+    // A second screen below the first.
+    EXPECT_EQ(TrayIconPosition(QRect(0, 768, 800, 600), QRect(0, 768, 800, 570), QRect(700, 1345, 20, 20), form),
+              QPoint(597, 1235));
+}
+
 TEST(TopForm, BalloonRegionsPerQuadrant)
 {
     const QSize client(200, 100);
