@@ -14,6 +14,7 @@
 #include "foundation/XStreams.h"
 #include "support/Screens.h"
 #include "ui/XAdItem.h"
+#include "ui/XAdvFiler.h"
 #include "ui/XAdvLoad.h"
 #include "ui/XJpegDecode.h"
 
@@ -25,6 +26,7 @@ TJpegPixels BuiltinPicture()
     TMemoryStream builtin(BuiltinAdsData());
     TXAdv adv;
     TJpegPixels pixels;
+    SetAdsBuiltinOption(true);
     if (!LoadActiveAdsFromStream(builtin, adv, nullptr, nullptr)) return pixels;
     const TXAdCollection* ads = FindCollection(adv, "ads");
     if (!ads || ads->Count() == 0) return pixels;
