@@ -1,9 +1,11 @@
 // Saving a file so that a failure never costs the old one: the new content goes into a
-// temporary file beside the target (the target's name with the extension ".tmp", or with
-// 1, 2, ... before ".tmp" when that name is taken), is flushed to the disk and then renamed
-// over the target in one step. Any failure removes the temporary file and leaves the target
-// as it was; a success also removes the temporary files of that naming that earlier saves
-// interrupted by a crash left behind. GUI thread (XError).
+// temporary file beside the target, created exclusively under a name of the program's own
+// pattern (platform/SaveTemp.h: ".<target name>.~save-<random>.tmp"), is flushed to the disk
+// and then renamed over the target in one step. Nothing is ever written through a link: a
+// link at the target is replaced by the new file, and the file it pointed to keeps its
+// bytes. Any failure removes the temporary file and leaves the target as it was; a success
+// also removes the temporaries of that pattern that saves of the same target interrupted by
+// a crash left behind, and nothing else. GUI thread (XError).
 #pragma once
 
 #include <functional>
@@ -11,7 +13,8 @@
 
 #include "foundation/XStreams.h"
 
-// The temporary name that a safe save of fileName would use now.
+// A fresh name of the temporary pattern for fileName, in its folder (not created: a save
+// creates its own temporary exclusively, under a name of its own).
 std::string SafeSaveTempName(const std::string& fileName);
 
 // Creates the temporary file with the given permission bits, lets write fill it (from

@@ -79,6 +79,8 @@ public:
     // Opens or creates the file; raises EFOpenError or EFCreateError on failure.
     // New files get the given permission bits (before the umask).
     TFileStream(const std::string& fileName, uint32_t mode, unsigned permissions = 0644);
+    // Takes over an open descriptor (closed with the stream); fileName names it in messages.
+    TFileStream(int handle, const std::string& fileName) : fileName_(fileName), fd_(handle) {}
     ~TFileStream() override;
 
     int64_t Read(void* buffer, int64_t count) override;

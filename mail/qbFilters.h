@@ -104,7 +104,7 @@ public:
     // false: what could be read is kept, and the file is first copied aside (KeptAsideFile).
     // A damaged "*.flt" file is skipped.
     bool LoadFilterBase(const std::string& fileName, TXProgressItem* progress);
-    // Writes the filter base through a unique ".tmp" file beside fileName that replaces it
+    // Writes the filter base through a temporary file beside fileName that replaces it
     // only once complete, with mode 0600 (it holds the auto-accept passwords); a failure
     // leaves the old file and removes the temporary file.
     bool SaveFilterBase(const std::string& fileName, TXProgressItem* progress);

@@ -135,8 +135,8 @@ bool TqbFilters::SaveFilterBase(const std::string& fileName, TXProgressItem* pro
             item->DoubleCheckFriends = f->DoubleCheckFriends;
             item->AlwaysDelete = f->AlwaysDelete;
         }
-        // The filer writes a unique ".tmp" file beside fileName, flushes it and renames it
-        // over fileName; on failure the old file stays and the temporary file is removed.
+        // The filer writes a temporary file of its own beside fileName, flushes it and renames
+        // it over fileName; on failure the old file stays and the temporary file is removed.
         ok = filer.SaveToFile(fileName, progress, DefaultRaise);
     } catch (const std::exception&) {
         ok = false;

@@ -1,12 +1,11 @@
 #include "platform/PlatformFiles.h"
 
-#include <dirent.h>
+#include "platform/SaveTemp.h"
+
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -35,45 +34,7 @@ bool WriteAll(int fd, const char* p, size_t n)
     return true;
 }
 
-std::string FolderOf(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-// True for "<base>.tmp<pid>" where pid names no running process (a save that crashed).
-bool IsStaleTemp(const std::string& name, const std::string& base)
-{
-    const std::string prefix = base + ".tmp";
-    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return false;
-    const std::string digits = name.substr(prefix.size());
-    if (digits.size() > 9 || digits[0] == '0') return false;
-    for (char c : digits)
-        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-    const pid_t pid = static_cast<pid_t>(std::stol(digits));
-    if (pid == ::getpid()) return true;
-    return ::kill(pid, 0) != 0 && errno == ESRCH;
-}
-
 }  // namespace
-
-void RemoveFilesMatching(const std::string& folder, const std::function<bool(const std::string& name)>& match)
-{
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return;
-    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name == "." || name == ".." || !match(name)) continue;
-        const std::string path = prefix + name;
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
-        ::unlink(path.c_str());
-    }
-    ::closedir(dir);
-}
 
 std::string SystemErrorText(const std::string& path, int err)
 {
@@ -134,35 +95,19 @@ bool ReadFileBounded(const std::string& path, int64_t maxSize, std::string& data
 
 bool WriteFileAtomic(const std::string& path, const std::string& data, unsigned mode, std::string& error)
 {
-    const std::string tmp = path + ".tmp" + std::to_string(::getpid());
-    // A temporary file left by an earlier crash of this pid may carry other permission bits.
-    ::unlink(tmp.c_str());
-    Fd f;
-    f.fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-    if (f.fd < 0) {
-        error = SystemErrorText(tmp, errno);
-        return false;
-    }
-    if (!WriteAll(f.fd, data.data(), data.size()) || ::fsync(f.fd) != 0) {
-        error = SystemErrorText(tmp, errno);
-        ::close(f.fd);
-        f.fd = -1;
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    ::close(f.fd);
-    f.fd = -1;
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    TSaveTemp temp(path);
+    if (!temp.Create(mode)) {
         error = SystemErrorText(path, errno);
-        ::unlink(tmp.c_str());
         return false;
     }
-    Fd dir;
-    dir.fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir.fd >= 0) ::fsync(dir.fd);
-    const size_t slash = path.find_last_of('/');
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    RemoveFilesMatching(FolderOf(path), [&](const std::string& name) { return IsStaleTemp(name, base); });
+    if (!WriteAll(temp.Handle(), data.data(), data.size()) || ::fsync(temp.Handle()) != 0) {
+        error = SystemErrorText(temp.Path(), errno ? errno : EIO);
+        return false;
+    }
+    if (!temp.Commit()) {
+        error = SystemErrorText(path, errno);
+        return false;
+    }
     return true;
 }
 
@@ -180,39 +125,19 @@ bool CopyFileReplacing(const std::string& from, const std::string& to, int& err,
     struct stat st {};
     if (::fstat(src.fd, &st) != 0) return fail(from, errno);
     if (!S_ISREG(st.st_mode)) return fail(from, EISDIR);
-    const std::string tmp = to + ".tmp" + std::to_string(::getpid());
-    ::unlink(tmp.c_str());
-    Fd dst;
-    dst.fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, st.st_mode & modeMask & 07777);
-    if (dst.fd < 0) return fail(to, errno);
-    auto abandon = [&](int e) {
-        ::close(dst.fd);
-        dst.fd = -1;
-        ::unlink(tmp.c_str());
-        return fail(to, e);
-    };
+    TSaveTemp temp(to);
+    if (!temp.Create(st.st_mode & modeMask & 07777)) return fail(to, errno);
     std::string buf(1 << 16, '\0');
     for (;;) {
         const ssize_t n = ::read(src.fd, buf.data(), buf.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return abandon(errno);
+        if (n < 0) return fail(to, errno);
         if (n == 0) break;
-        if (!WriteAll(dst.fd, buf.data(), static_cast<size_t>(n))) return abandon(errno ? errno : EIO);
+        if (!WriteAll(temp.Handle(), buf.data(), static_cast<size_t>(n))) return fail(to, errno ? errno : EIO);
     }
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ::futimens(dst.fd, times);
-    if (::fsync(dst.fd) != 0) return abandon(errno);
-    if (::close(dst.fd) != 0) {
-        dst.fd = -1;
-        ::unlink(tmp.c_str());
-        return fail(to, errno);
-    }
-    dst.fd = -1;
-    if (::rename(tmp.c_str(), to.c_str()) != 0) {
-        const int e = errno;
-        ::unlink(tmp.c_str());
-        return fail(to, e);
-    }
+    ::futimens(temp.Handle(), times);
+    if (::fsync(temp.Handle()) != 0 || !temp.Commit()) return fail(to, errno);
     return true;
 }
 

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace platform {
@@ -16,25 +15,20 @@ namespace platform {
 [[nodiscard]] bool ReadFileBounded(const std::string& path, int64_t maxSize, std::string& data,
                                    std::string& error, bool* missing = nullptr);
 
-// Replaces `path` by a file holding `data`: writes "<path>.tmp<pid>" in the same folder with
-// the given permission bits, flushes it to the disk, renames it over `path` and flushes the
-// folder. On failure the old file is untouched and the temporary file removed. After a
-// success, "<path>.tmp<pid>" files that crashed saves of processes no longer running left
-// behind are removed.
+// Replaces `path` by a file holding `data`: writes a temporary file beside it (SaveTemp.h)
+// with the given permission bits, flushes it to the disk, renames it over `path` and flushes
+// the folder. On failure the old file is untouched and the temporary file removed. After a
+// success, the temporary files that interrupted saves of `path` left behind are removed.
 [[nodiscard]] bool WriteFileAtomic(const std::string& path, const std::string& data, unsigned mode,
                                    std::string& error);
-
-// Removes the regular files (and symbolic links) directly in `folder` whose names `match`
-// accepts; folders are never touched. Best effort: errors are ignored.
-void RemoveFilesMatching(const std::string& folder, const std::function<bool(const std::string& name)>& match);
 
 // Creates the folder and every missing parent, new ones with `mode` (before the umask).
 // True when the folder exists afterwards.
 [[nodiscard]] bool MakeFolders(const std::string& path, unsigned mode, std::string& error);
 
 // Copies the regular file `from` over `to` (replacing it) through a temporary file beside
-// `to` that is flushed and renamed, keeping the source's permission bits and modification
-// time. On failure `to` is untouched, err holds the system error number and error a text.
+// `to` (SaveTemp.h) that is flushed and renamed, keeping the source's permission bits and
+// modification time. On failure `to` is untouched, err holds the system error number and error a text.
 // modeMask narrows the copy's permission bits (0600: a copy of a file that holds passwords).
 [[nodiscard]] bool CopyFileReplacing(const std::string& from, const std::string& to, int& err, std::string& error,
                                      unsigned modeMask = 07777);

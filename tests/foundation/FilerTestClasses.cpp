@@ -1,5 +1,7 @@
 #include "FilerTestClasses.h"
 
+#include <filesystem>
+
 #include "foundation/XQStream.h"
 
 namespace filertest {
@@ -17,7 +19,8 @@ bool TFtGroup::BeforeWriteItem(TObject* item, bool)
     auto* log = static_cast<TFtLog*>(Filer->Data);
     auto* msg = static_cast<TFtMsg*>(item);
     if (msg->Index() != log->FailWriteAt) return true;
-    if (!log->probe.empty() && FileExists(log->probe)) log->seenFiles.push_back(log->probe);
+    if (!log->probe.empty())
+        for (const auto& e : std::filesystem::directory_iterator(log->probe)) log->seenFiles.push_back(e.path().filename());
     return false;
 }
 

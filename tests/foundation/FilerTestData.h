@@ -31,8 +31,8 @@ struct TFtLog : public TObject {
     TFtHeader Header;
     TXCollection Msgs{nullptr, TFtMsg::StaticClass()};
     int FailWriteAt = -1;              // BeforeWriteItem refuses the item of this index
-    std::vector<std::string> seenFiles;  // files that existed while the failing item was written
-    std::string probe;                   // the file name to look for then
+    std::vector<std::string> seenFiles;  // names in the folder probe while the failing item was written
+    std::string probe;                   // the folder to list then
 
     TFtMsg* Add(const std::string& account, const std::string& subject, int32_t size = 0);
     std::vector<std::string> Subjects() const;

@@ -447,6 +447,28 @@ TEST_F(KvXInstFileObjectsTest, PayloadModeAndDate)
     EXPECT_EQ(FileEntryNames(Path("bin")), (std::vector<std::string>{"prog", "readme.txt", "script"}));
 }
 
+// A payload written beside the user's own ".tmp" files leaves them alone, and a link under a
+// name an earlier temporary took is not written through.
+TEST_F(KvXInstFileObjectsTest, PayloadLeavesTheFilesBesideItAndFollowsNoLink)
+{
+    Package pkg({"RIFF sound"});
+    WriteFile(Path("sounds/mail.tmp"), "the user's");
+    WriteFile(Path("sounds/mail2.tmp"), "the user's too");
+    WriteFile(Path("outside/theirs"), "theirs");
+    fs::create_symlink(Path("outside/theirs"), Path("sounds/mail1.tmp"));
+    TKvXInstFileObject f;
+    f.FileName = Path("sounds/mail.wav");
+    f.Container = pkg.Container();
+    std::unique_ptr<TKvXInstCustomObject> undo;
+    ASSERT_TRUE(f.Execute(undo));
+    EXPECT_EQ(ReadFile(f.FileName), "RIFF sound");
+    EXPECT_EQ(ReadFile(Path("sounds/mail.tmp")), "the user's");
+    EXPECT_EQ(ReadFile(Path("sounds/mail2.tmp")), "the user's too");
+    EXPECT_TRUE(fs::is_symlink(Path("sounds/mail1.tmp")));
+    EXPECT_EQ(ReadFile(Path("outside/theirs")), "theirs");
+    EXPECT_EQ(FileEntryNames(Path("sounds")), (std::vector<std::string>{"mail.tmp", "mail.wav", "mail1.tmp", "mail2.tmp"}));
+}
+
 TEST_F(KvXInstFileObjectsTest, DamagedPayloadKeepsTheOldFile)
 {
     const std::string target = Path("app/prog");

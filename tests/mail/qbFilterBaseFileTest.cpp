@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "foundation/XQStream.h"
+#include "foundation/XSafeSave.h"
 #include "mail/qbFilterFiler.h"
 #include "mail/qbFilterLogFiler.h"
 #include "mail/qbFilters.h"
@@ -292,11 +293,14 @@ TEST_F(FilterBaseFile, FailedSaveLeavesTheOldFileAndNoTemporary)
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
     EXPECT_EQ(readFile(fileName), before);
 
-    // A ".tmp" file that a save interrupted by a crash left is not written into, and the
-    // next successful save removes it.
-    writeFile(folder + "Filters.tmp", "left by a crash");
+    // A temporary that a save interrupted by a crash left is removed by the next successful
+    // save; a user's "Filters.tmp" is neither written into nor removed.
+    const std::string left = SafeSaveTempName(fileName);
+    writeFile(left, "left by a crash");
+    writeFile(folder + "Filters.tmp", "the user's");
     ASSERT_TRUE(filters->SaveFilterBase(fileName, nullptr));
-    EXPECT_FALSE(fs::exists(folder + "Filters.tmp"));
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_EQ(readFile(folder + "Filters.tmp"), "the user's");
     EXPECT_NE(readFile(fileName), before);
 }
 

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "platform/SaveTemp.h"
 #include "support/TempRoot.h"
 
 namespace {
@@ -35,24 +35,20 @@ TEST(PlatformFiles, AtomicWriteReplacesAndSetsTheMode)
     EXPECT_NE(error.find("no/f"), std::string::npos) << error;
 }
 
-// Temporary files of saves that crashed: those of processes that no longer run go with the
-// next successful save; those of a running process, and other names, stay.
+// Temporary files of saves that crashed: those of the save's own pattern for this file go
+// with the next successful save; everything else stays, whatever its name.
 TEST(PlatformFiles, AtomicWriteRemovesTheTempFilesOfCrashedSaves)
 {
     qbtest::TempRoot root;
     const std::string file = root.Path() + "quellbox.ini";
-    const pid_t dead = ::fork();
-    ASSERT_GE(dead, 0);
-    if (dead == 0) ::_exit(0);
-    ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
-    const std::string deadTemp = file + ".tmp" + std::to_string(dead);
-    const std::string liveTemp = file + ".tmp" + std::to_string(::getppid());
-    const std::string others[] = {liveTemp, file + ".tmp", file + ".tmpx1", root.Path() + "other.ini.tmp" + std::to_string(dead)};
-    std::ofstream(deadTemp) << "left";
+    const std::string left = SaveTempName(file);
+    const std::string others[] = {file + ".tmp", file + ".tmp" + std::to_string(::getpid()), file + ".tmpx1",
+                                  SaveTempName(root.Path() + "other.ini"), left + "x"};
+    std::ofstream(left) << "left";
     for (const std::string& o : others) std::ofstream(o) << "other";
     std::string error;
     ASSERT_TRUE(WriteFileAtomic(file, "one", 0600, error)) << error;
-    EXPECT_FALSE(std::filesystem::exists(deadTemp));
+    EXPECT_FALSE(std::filesystem::exists(left));
     for (const std::string& o : others) EXPECT_TRUE(std::filesystem::exists(o)) << o;
 }
 

@@ -2,9 +2,11 @@
 // and the folder test.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
+#include "platform/SaveTemp.h"
 #include "tests/ui/AppWizardFixture.h"
 #include "ui/XDataFolder.h"
 
@@ -57,7 +59,8 @@ TEST_F(CardModeTest, SetCardModeWritesTheMarkerAndSaysWhetherItCould)
     std::ifstream in(CardFile(), std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "CardMode=0\r\n");
-    EXPECT_FALSE(FileOrDirExists(CardFile() + ".tmp")) << "the temporary file is renamed";
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(CardFile()).parent_path()))
+        EXPECT_FALSE(platform::IsSaveTempOf(e.path().filename().string(), "card.ini")) << "the temporary is renamed";
 
     // A target that cannot be written: false, nothing thrown.
     EXPECT_FALSE(SetCardMode(BelowAFile() + "card.ini", true));

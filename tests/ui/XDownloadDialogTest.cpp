@@ -251,6 +251,33 @@ TEST_F(DownloadDialogTest, CancelOrACutBodyLeavesTheOldTargetAndNoTemporary)
     EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"keep.bin"});
 }
 
+// A link planted under the name the temporary used to take is not written through; the
+// user's ".tmp" files beside the target stay; a target named "*.tmp" is kept.
+TEST_F(DownloadDialogTest, ADownloadFollowsNoLinkAndKeepsTheFilesBesideIt)
+{
+    const std::string outside = root_.Path() + "O/";
+    fs::create_directories(outside);
+    fs::create_symlink(outside + "esc.bin", Target("one.tmp"));
+    qbtest::WriteFile(Target("one.bin"), "old");
+    dialog_.Download(Target("one.bin"), Url("/small.txt"), "");
+    ASSERT_EQ(dialog_.DownloadResult, 0);
+    EXPECT_FALSE(fs::is_symlink(Target("one.bin")));
+    EXPECT_EQ(qbtest::ReadFile(Target("one.bin")), "hello world");
+    EXPECT_TRUE(fs::is_symlink(Target("one.tmp")));
+    EXPECT_TRUE(FolderEntries(outside).empty());
+
+    for (const char* name : {"report.tmp", "report7.tmp"}) qbtest::WriteFile(Target(name), "the user's");
+    dialog_.Download(Target("report.pdf"), Url("/two.txt"), "");
+    ASSERT_EQ(dialog_.DownloadResult, 0);
+    for (const char* name : {"report.tmp", "report7.tmp"}) EXPECT_EQ(qbtest::ReadFile(Target(name)), "the user's");
+
+    dialog_.Download(Target("data.tmp"), Url("/small.txt"), "");
+    ASSERT_EQ(dialog_.DownloadResult, 0);
+    EXPECT_EQ(qbtest::ReadFile(Target("data.tmp")), "hello world");
+    EXPECT_EQ(FolderEntries(folder_),
+              (std::vector<std::string>{"data.tmp", "one.bin", "one.tmp", "report.pdf", "report.tmp", "report7.tmp"}));
+}
+
 TEST_F(DownloadDialogTest, FailuresAndLimits)
 {
     // A missing file: its size query fails, no entry is left.
