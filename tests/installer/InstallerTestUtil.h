@@ -40,10 +40,17 @@ inline void WriteVersioned(const std::string& path, const std::string& version)
 {
     WriteFile(path, "ELF...@(#)quellbox " + version + "\n...");
 }
+// The whole file at once (the installed programs are tens of megabytes: read as a block, not
+// a character at a time); empty when it cannot be read.
 inline std::string ReadFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    std::string bytes(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return bytes;
 }
 
 // A fresh QUELLBOX_ROOT with the program-files folder created (so it is writable), and the
