@@ -228,12 +228,19 @@ bool TXApplication::FilterKey(QObject* receiver, QEvent* event)
 
 bool TXApplication::FilterToolTip(QObject* receiver, QEvent* event)
 {
+    // The control under the mouse or, as Qt looks for a tip, the nearest parent in its window
+    // that has one.
     auto* widget = qobject_cast<QWidget*>(receiver);
-    if (!widget || widget->toolTip().isEmpty()) return false;
+    while (widget && widget->toolTip().isEmpty() && !widget->isWindow()) widget = widget->parentWidget();
+    TXHintWindow* window = ApplicationHintWindow();
+    if (!widget || widget->toolTip().isEmpty()) {
+        // No tip here: the hint of another control goes.
+        if (window) window->hide();
+        return false;
+    }
     std::string hint = QStringToWin1252(widget->toolTip());
     bool canShow = true;
     if (OnShowHint) OnShowHint(hint, canShow, widget);
-    TXHintWindow* window = ApplicationHintWindow();
     if (!canShow) {
         QToolTip::hideText();
         if (window) window->hide();
@@ -242,7 +249,7 @@ bool TXApplication::FilterToolTip(QObject* receiver, QEvent* event)
     const QPoint at = static_cast<QHelpEvent*>(event)->globalPos() + QPoint(0, 16);
     if (window) {
         const int maxWidth = widget->screen() ? widget->screen()->geometry().width() / 3 : 300;
-        window->ActivateHint(window->CalcHintRect(maxWidth, hint).translated(at), hint);
+        window->ActivateHint(window->CalcHintRect(maxWidth, hint).translated(at), hint, widget);
     } else {
         QToolTip::showText(at, Win1252ToQString(hint), widget);
     }

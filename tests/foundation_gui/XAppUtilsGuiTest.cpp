@@ -5,10 +5,14 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+
+#include <functional>
 
 #include "foundation/XAppUtils.h"
 #include "foundation/XGraphics.h"
@@ -145,6 +149,13 @@ TEST(XHintWindowTest, TheHintIsWiderThanItsTextAndStaysOnTheScreen)
     EXPECT_LE(hint.CalcHintRect(120, text + " " + text).width(), 120 + 8);
 }
 
+// The hint of a control, as the mouse resting on it asks for it.
+void AskForHint(QWidget& control)
+{
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), control.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&control, &help);
+}
+
 TEST(XHintWindowTest, InstalledItShowsTheApplicationsToolTips)
 {
     InstallHintWindow();
@@ -152,13 +163,95 @@ TEST(XHintWindowTest, InstalledItShowsTheApplicationsToolTips)
     QWidget button;
     button.setToolTip("Deletes the marked messages");
     button.show();
-    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), button.mapToGlobal(QPoint(5, 5)));
-    QApplication::sendEvent(&button, &help);
+    AskForHint(button);
     TXHintWindow* window = ApplicationHintWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->Text(), "Deletes the marked messages");
+    EXPECT_EQ(window->Owner(), &button);
     window->hide();
+}
+
+// The hint goes as a tool tip goes: each way of ending it, from a hint just shown.
+TEST(XHintWindowTest, TheHintGoesAsAToolTipGoes)
+{
+    InstallHintWindow();
+    TXHintWindow* window = ApplicationHintWindow();
+    ASSERT_NE(window, nullptr);
+    QWidget frame;
+    frame.resize(200, 100);
+    auto* button = new QWidget(&frame);
+    button->setGeometry(0, 0, 80, 30);
+    button->setToolTip("Checks all accounts for spam now");
+    auto* bare = new QWidget(&frame);  // a control without a tip of its own
+    bare->setGeometry(100, 0, 80, 30);
+    frame.show();
+    const QPoint inside(5, 5);
+    const struct {
+        const char* way;
+        std::function<void()> end;
+    } ways[] = {
+        {"the mouse leaves the control", [&] {
+             QEvent leave(QEvent::Leave);
+             QApplication::sendEvent(button, &leave);
+         }},
+        {"a click elsewhere", [&] {
+             QMouseEvent press(QEvent::MouseButtonPress, inside, bare->mapToGlobal(inside), Qt::LeftButton,
+                               Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(bare, &press);
+         }},
+        {"a key", [&] {
+             QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+             QApplication::sendEvent(&frame, &key);
+         }},
+        {"the mouse rests on a control without a tip", [&] { AskForHint(*bare); }},
+        {"the control goes", [&] { button->hide(); }},
+        {"its time-out", [&] {
+             // The time-out of a short hint is 10 seconds; the wait here is not.
+             EXPECT_EQ(window->HideTimer().interval(), 10000);
+             window->HideTimer().start(1);
+             EXPECT_TRUE(qbtest::ProcessEventsUntil([&] { return !window->isVisible(); }));
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        button->show();
+        AskForHint(*button);
+        ASSERT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->HideTimer().isActive());
+        way.end();
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_FALSE(window->HideTimer().isActive());
+    }
+    // A mouse leaving another control leaves the hint up; a long text stays up longer.
+    AskForHint(*button);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(bare, &leave);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(TXHintWindow::HideTimeoutFor(QString(150, 'x')), 10000 + 50 * 40);
+    window->hide();
+}
+
+// A hint written as rich text is shown rendered: the user reads the text, not its markup.
+TEST(XHintWindowTest, RichTextIsShownWithoutItsMarkup)
+{
+    TXHintWindow hint;
+    const std::string rich = "<qt>Quellbox &amp; friends</qt>";
+    const QRect r = hint.CalcHintRect(400, rich);
+    hint.ActivateHint(r.translated(20, 20), rich);
+    EXPECT_EQ(hint.Text(), "Quellbox & friends");
+    const int plainWidth = QFontMetrics(hint.font()).horizontalAdvance("Quellbox & friends");
+    EXPECT_LE(r.width(), plainWidth + 8 + 2);
+    EXPECT_LT(r.width(), QFontMetrics(hint.font()).horizontalAdvance(QString::fromStdString(rich)));
+    EXPECT_TRUE(qbtest::SaveScreen(hint, "XHintWindow", "rich"));
+    // The picture shows ink, so the document was drawn.
+    const QImage picture = hint.grab().toImage();
+    const QColor paper = picture.pixelColor(1, picture.height() / 2);
+    bool ink = false;
+    for (int x = 4; x < picture.width() - 4 && !ink; ++x)
+        for (int y = 2; y < picture.height() - 2 && !ink; ++y) ink = picture.pixelColor(x, y) != paper;
+    EXPECT_TRUE(ink);
+    hint.hide();
 }
 
 }  // namespace
