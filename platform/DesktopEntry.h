@@ -1,6 +1,6 @@
 // The writer of desktop entries (".desktop" files): the form this system gives its shell
-// links (shortcuts) and autostart entries. The file is UTF-8 as the Desktop Entry
-// Specification asks: the texts (Name, Comment, the values of further keys) are the
+// links (shortcuts) and autostart entries. The file is UTF-8, as desktops require of
+// it: the texts (Name, Comment, the values of further keys) are the
 // system's Windows-1252 strings and are converted; file names, arguments and keys are the
 // bytes the file system holds and must be UTF-8 already. Values are written with the escapes
 // of a string value ("\\", "\n", "\t", "\r", a leading "\s"); the Exec line quotes each

@@ -75,7 +75,7 @@ private:
     uint16_t port_ = 0;
 };
 
-struct TAccountSpec {
+struct TTestAccount {
     std::string name;
     uint16_t port;
     std::string user;
@@ -100,7 +100,7 @@ protected:
         server_.AddMessage(User, Mail("Shop <offers@spam.example>", "Cheap pills today", "spam"));
     }
 
-    void WriteData(bool startupCheck, const std::vector<TAccountSpec>& accounts, const std::string& friendPassword = "")
+    void WriteData(bool startupCheck, const std::vector<TTestAccount>& accounts, const std::string& friendPassword = "")
     {
         TQuellboxIni ini;
         ini.Reset();
@@ -112,13 +112,13 @@ protected:
         ASSERT_TRUE(ini.SaveToFile(DataFolder() + "quellbox.ini", true));
 
         TqbAccounts list;
-        for (const TAccountSpec& spec : accounts) {
+        for (const TTestAccount& mailbox : accounts) {
             TqbAccountItem* a = list.Items()->Add();
-            a->Name = spec.name;
+            a->Name = mailbox.name;
             a->POP3Server = "127.0.0.1";
-            a->POP3Port = spec.port;
-            a->UserName = spec.user;
-            a->SessionPassword = spec.password;
+            a->POP3Port = mailbox.port;
+            a->UserName = mailbox.user;
+            a->SessionPassword = mailbox.password;
             a->RememberPassword = true;
             a->Active = true;
             a->TimeOut = 30;
@@ -132,7 +132,7 @@ protected:
         if (!friendPassword.empty()) filters.FilterIni()->FrPassword()->Add(friendPassword);
         ASSERT_TRUE(filters.SaveFilterBase(DataFolder() + "Filters.ini", nullptr)) << XError.GetMessage();
     }
-    TAccountSpec Mailbox() const { return {"Local", server_.Port(), User, Password}; }
+    TTestAccount Mailbox() const { return {"Local", server_.Port(), User, Password}; }
 
     std::vector<std::string> Logged() { return LoggedSubjects(DataFolder() + "quellbox.log"); }
     bool SpamLeft()
@@ -213,7 +213,7 @@ TEST_F(EndProgramTest, TerminateDuringAStartupCheckDeletesOnlyJudgedSpamAndLogsI
     };
     for (const auto& point : points) {
         SCOPED_TRACE(point.name);
-        std::vector<TAccountSpec> accounts{Mailbox()};
+        std::vector<TTestAccount> accounts{Mailbox()};
         if (point.secondAccount) accounts.push_back({"Silent", silent.Port(), "nobody", "pw"});
         WriteData(true, accounts);
         fs::remove(DataFolder() + "quellbox.log");
