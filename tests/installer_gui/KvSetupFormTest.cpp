@@ -356,6 +356,31 @@ TEST_F(SetupFormTest, EmptyOrRelativeFolderKeepsNextDisabled)
     EXPECT_EQ(MacroInstall, root.Path() + "Apps/Quellbox/");
 }
 
+// Without a folder page the summary page takes the data text's folder: an empty or relative
+// one keeps Install disabled, and nothing is installed in the current folder.
+TEST_F(SetupFormTest, WithoutAFolderPageAnEmptyOrRelativeFolderKeepsInstallDisabled)
+{
+    for (const char* folder : {"", "relative\\Quellbox"}) {
+        SCOPED_TRACE(folder);
+        MacroInstall.clear();
+        TSetupForm& f = Open(
+            [folder](TKvXPackDescription& d) {
+                MinimalPackage(d);
+                d.DefaultFolder = folder;
+            },
+            NoDefaultFolder);
+        f.Next();
+        ASSERT_EQ(f.CurrentPage, 6);
+        EXPECT_FALSE(f.NextButton->isEnabled());
+        f.Next();
+        EXPECT_EQ(f.CurrentPage, 6);
+        EXPECT_FALSE(fs::exists(Kvui() + "Quellbox.ui3"));
+        EXPECT_FALSE(fs::exists("relative"));
+        start.reset();
+        form.reset();
+    }
+}
+
 TEST_F(SetupFormTest, InstallImportAndFinishLaunch)
 {
     MessageRecorder shown;
