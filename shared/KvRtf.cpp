@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 
 #include "foundation/Win1252.h"
+#include "shared/KvRtfCodePage.h"
 
 namespace {
 
-enum class TDest { Text, Skip, ColorTable, FieldInst };
+enum class TDest { Text, Skip, ColorTable, FontTable, FieldInst };
 
 // The paragraph properties in force.
 struct TParaState {
@@ -23,6 +25,7 @@ struct TGroupState {
     TParaState Para;
     TDest Dest = TDest::Text;
     int Uc = 1;                  // characters of fallback after \uN
+    int CodePage = 0;            // of the font in use; 0: the document's
     TRtfShared<std::string> FieldLink;  // the target read from the instruction of the field
 };
 
@@ -35,6 +38,8 @@ bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+
+
 int HexValue(char c)
 {
     if (IsDigit(c)) return c - '0';
@@ -45,8 +50,8 @@ int HexValue(char c)
 
 bool IsSkippedDestination(std::string_view w)
 {
-    static constexpr std::array<std::string_view, 27> kWords = {
-        "fonttbl", "stylesheet", "info", "pict", "object", "header", "headerl", "headerr", "headerf",
+    static constexpr std::array<std::string_view, 26> kWords = {
+        "stylesheet", "info", "pict", "object", "header", "headerl", "headerr", "headerf",
         "footer", "footerl", "footerr", "footerf", "footnote", "listtable", "listoverridetable", "generator",
         "xmlnstbl", "rsidtbl", "themedata", "colorschememapping", "latentstyles", "datastore", "filetbl",
         "revtbl", "nonshppict", "nonesttables"};
@@ -165,7 +170,7 @@ private:
         case '\\': Control(); break;
         case '\r':
         case '\n': break;
-        default: Char(c); break;
+        default: Byte(static_cast<unsigned char>(c)); break;
         }
     }
 
@@ -201,6 +206,7 @@ private:
         }
         stack_.push_back(cur_);
         ignorable_ = false;
+        lead_ = -1;
     }
 
     void CloseGroup()
@@ -250,7 +256,7 @@ private:
         }
         const int hi = HexValue(in_[pos_]), lo = HexValue(in_[pos_ + 1]);
         pos_ += 2;
-        if (hi >= 0 && lo >= 0) Char(static_cast<char>(hi * 16 + lo));
+        if (hi >= 0 && lo >= 0) Byte(static_cast<unsigned char>(hi * 16 + lo));
     }
 
     // A control word with its number and delimiter. One longer than the limits is read whole
@@ -316,6 +322,10 @@ private:
             ColorWord(w, value);
             return;
         }
+        if (cur_.Dest == TDest::FontTable) {
+            FontWord(w, value);
+            return;
+        }
         const bool on = !hasValue || value != 0;
         if (!CharacterWord(w, on, hasValue, value) && !ParagraphWord(w, value) && !StructureWord(w, value))
             NamedChar(w);
@@ -344,6 +354,9 @@ private:
             TRtfShared<std::string> link = std::move(f.Link);
             f = TRtfFormat();
             f.Link = std::move(link);
+            cur_.CodePage = FontPage(defaultFont_);
+        } else if (w == "f") {
+            cur_.CodePage = FontPage(value);
         } else {
             return false;
         }
@@ -391,6 +404,12 @@ private:
             Char('\n');
         } else if (w == "tab" || w == "cell" || w == "nestcell") {
             Char('\t');
+        } else if (w == "ansicpg") {
+            if (value > 0 && value < 65536) docPage_ = static_cast<int>(value);
+        } else if (w == "deff") {
+            defaultFont_ = value;
+        } else if (w == "fonttbl") {
+            cur_.Dest = TDest::FontTable;
         } else if (w == "colortbl") {
             cur_.Dest = TDest::ColorTable;
             colors_.clear();
@@ -439,12 +458,77 @@ private:
         color_.Color = (color_.Color & ~(0xFFu << shift)) | (part << shift);
     }
 
+    // A font's code page, from the font table.
+    void FontWord(std::string_view w, int64_t value)
+    {
+        if (w == "f") {
+            tableFont_ = value;
+        } else if ((w == "fcharset" || w == "cpg") && fontPages_.size() < 4096) {
+            fontPages_[tableFont_] = w == "cpg" ? static_cast<int>(std::clamp<int64_t>(value, 0, 65535))
+                                                : TRtfCodePages::OfCharset(value);
+        }
+    }
+
+    int FontPage(int64_t font) const
+    {
+        const auto it = fontPages_.find(font);
+        return it == fontPages_.end() ? 0 : it->second;
+    }
+
+    // A byte of text in the code page of the font in use.
+    void Byte(unsigned char b)
+    {
+        const int page = cur_.CodePage != 0 ? cur_.CodePage : docPage_;
+        if (b < 0x80 || page == 1252 || cur_.Dest != TDest::Text) {
+            Char(static_cast<char>(b));
+            return;
+        }
+        uint32_t cp = 0;
+        if (pages_.Decode(page, b, lead_, cp)) CodePoint(cp <= 0xFFFF ? cp : 0xFFFD);
+    }
+
+    // A character: a Windows-1252 byte while the code page holds it; the first that it does
+    // not turns the document's texts into UTF-8.
+    void CodePoint(uint32_t cp)
+    {
+        const int byte = win1252::FromCodePoint(cp);
+        if (!doc_.Utf8 && byte >= 0) {
+            Char(static_cast<char>(byte));
+            return;
+        }
+        if (cur_.Dest != TDest::Text) {
+            Char(byte >= 0 ? static_cast<char>(byte) : '?');
+            return;
+        }
+        if (!doc_.Utf8) {
+            doc_.Utf8 = true;
+            for (TRtfParagraph& p : doc_.Paragraphs) RunsToUtf8(p.Runs);
+            RunsToUtf8(para_.Runs);
+        }
+        std::string utf8;
+        AppendUtf8(utf8, cp);
+        Text(utf8);
+    }
+
+    static void RunsToUtf8(std::vector<TRtfRun>& runs)
+    {
+        for (TRtfRun& r : runs) {
+            std::string utf8;
+            for (const char c : r.Text) AppendUtf8(utf8, win1252::ToCodePoint(static_cast<unsigned char>(c)));
+            r.Text = std::move(utf8);
+        }
+    }
+
+    // A code point the control can show as it is: not a surrogate, nor of the private use
+    // area, where symbol fonts put their characters (their fallback reads better).
+    static bool Showable(int64_t cp) { return (cp >= 0x20 && cp < 0xD800) || (cp > 0xF8FF && cp <= 0xFFFD); }
+
     void Unicode(int64_t value)
     {
         if (value < 0) value += 65536;
         const int byte = value < 0 ? -1 : win1252::FromCodePoint(static_cast<uint32_t>(value));
-        if (byte < 0) return;  // the fallback characters that follow stand for it
-        Char(static_cast<char>(byte));
+        if (byte < 0 && !Showable(value)) return;  // the fallback characters that follow stand for it
+        CodePoint(static_cast<uint32_t>(value));
         skip_ = cur_.Uc;
     }
 
@@ -470,6 +554,7 @@ private:
         case TDest::FieldInst:
             if (fieldInst_.size() < 4096) fieldInst_ += c;
             return;
+        case TDest::FontTable: return;
         case TDest::ColorTable:
             if (c == ';') {
                 colors_.push_back(color_);
@@ -478,9 +563,20 @@ private:
             return;
         case TDest::Text: break;
         }
+        if (doc_.Utf8 && (c & 0x80)) {
+            std::string utf8;
+            AppendUtf8(utf8, win1252::ToCodePoint(static_cast<unsigned char>(c)));
+            Text(utf8);
+        } else {
+            Text(std::string_view(&c, 1));
+        }
+    }
+
+    void Text(std::string_view bytes)
+    {
         if (para_.Runs.empty() || !SameRunFormat(para_.Runs.back().Format, cur_.Format))
             para_.Runs.push_back({{}, cur_.Format});
-        para_.Runs.back().Text += c;
+        para_.Runs.back().Text += bytes;
     }
 
     std::string_view in_;
@@ -497,6 +593,11 @@ private:
     std::string fieldInst_;
     TRtfParagraph para_;
     TRtfDocument doc_;
+    TRtfCodePages pages_;
+    int docPage_ = 1252;  // \ansicpg
+    int lead_ = -1;       // a lead byte of a double-byte code page waiting for its trail
+    int64_t defaultFont_ = 0, tableFont_ = 0;
+    std::unordered_map<int64_t, int> fontPages_;  // font -> code page (0: the document's)
 };
 
 }  // namespace

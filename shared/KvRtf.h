@@ -14,7 +14,10 @@
 // quotes), and HYPERLINK fields (address, or \l "place", or both as "address#place"; other
 // fields inside a link's result stay part of the link); every other control word is skipped,
 // as are "{\*...}" groups and destinations such as \info or \pict.
-// Texts are Windows-1252 bytes; a line break inside a paragraph is "\n", a tab "\t".
+// Text in another code page (\ansicpg, or a font's \fcharset or \cpg in the font table,
+// chosen by \f) is decoded through iconv. Texts are Windows-1252 bytes while every character
+// of the document has a byte there, else UTF-8 (TRtfDocument::Utf8). A line break inside a
+// paragraph is "\n", a tab "\t".
 //
 // Limits (TRtfLimits): input larger than MaxInput is refused with an error naming it. A
 // control word longer than MaxWord letters or a number longer than MaxDigits digits is
@@ -95,6 +98,10 @@ struct TRtfParagraph {
 
 struct TRtfDocument {
     std::vector<TRtfParagraph> Paragraphs;
+    // The texts of the runs are UTF-8, not Windows-1252: the document holds characters that
+    // Windows-1252 has not (from \uN, or from text in another code page). Links stay
+    // Windows-1252.
+    bool Utf8 = false;
     bool operator==(const TRtfDocument&) const = default;
 };
 
@@ -118,8 +125,9 @@ bool LooksLikeRtf(std::string_view bytes);
 // The document as RTF: a header with the font and colour tables, the runs with the character
 // properties that change between them, one HYPERLINK field for each stretch of runs that
 // share a link (SameAs), paragraph properties where they change, "\par" between paragraphs
-// (and after an empty last one).
+// (and after an empty last one). Characters beyond Windows-1252 are written as \uN with "?"
+// for readers that cannot show them.
 std::string WriteRtf(const TRtfDocument& doc);
 
-// The text of the document: paragraphs joined by CR LF.
+// The text of the document: paragraphs joined by CR LF, in the document's encoding.
 std::string RtfPlainText(const TRtfDocument& doc);

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "foundation/Win1252.h"
 #include "shared/KvRtf.h"
+#include "shared/KvRtfCodePage.h"
 
 namespace {
 
@@ -23,25 +25,44 @@ bool HasText(const TRtfParagraph& p)
     return std::any_of(p.Runs.begin(), p.Runs.end(), [](const TRtfRun& r) { return !r.Text.empty(); });
 }
 
-void AppendEscaped(std::string& out, std::string_view text)
+void AppendByte(std::string& out, char c)
 {
     static const char* hex = "0123456789abcdef";
-    for (const char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if (c == '\\' || c == '{' || c == '}') {
-            out += '\\';
-            out += c;
-        } else if (c == '\t') {
-            out += "\\tab ";
-        } else if (c == '\n') {
-            out += "\\line ";
-        } else if (b >= 0x80 || b < 0x20) {
-            out += "\\'";
-            out += hex[b >> 4];
-            out += hex[b & 15];
-        } else {
-            out += c;
+    const auto b = static_cast<unsigned char>(c);
+    if (c == '\\' || c == '{' || c == '}') {
+        out += '\\';
+        out += c;
+    } else if (c == '\t') {
+        out += "\\tab ";
+    } else if (c == '\n') {
+        out += "\\line ";
+    } else if (b >= 0x80 || b < 0x20) {
+        out += "\\'";
+        out += hex[b >> 4];
+        out += hex[b & 15];
+    } else {
+        out += c;
+    }
+}
+
+// Text of Windows-1252 bytes, or of UTF-8 whose characters beyond Windows-1252 become \uN
+// (with "?" for readers that cannot show them; none beyond U+FFFF, which the reader never
+// makes).
+void AppendEscaped(std::string& out, std::string_view text, bool utf8 = false)
+{
+    for (size_t p = 0; p < text.size();) {
+        if (!utf8 || static_cast<unsigned char>(text[p]) < 0x80) {
+            AppendByte(out, text[p++]);
+            continue;
         }
+        const uint32_t cp = NextCodePoint(text, p);
+        const int byte = win1252::FromCodePoint(cp);
+        if (byte >= 0)
+            AppendByte(out, static_cast<char>(byte));
+        else if (cp <= 0xFFFF)
+            out += "\\u" + std::to_string(cp > 0x7FFF ? static_cast<int>(cp) - 0x10000 : static_cast<int>(cp)) + '?';
+        else
+            out += '?';
     }
 }
 
@@ -56,7 +77,7 @@ public:
                 if (r.Text.empty()) continue;
                 SetLink(r.Format.Link);
                 SetFormat(r.Format);
-                AppendEscaped(out_, r.Text);
+                AppendEscaped(out_, r.Text, doc.Utf8);
             }
             // "\par" ends every paragraph but the last; an empty last one needs it to exist.
             // The last takes the properties in force at the end of the document, outside any

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "foundation/Win1252.h"
 #include "foundation/XStringList.h"
 #include "foundation/gui/XQtColors.h"
 #include "foundation/gui/XQtStrings.h"
@@ -119,11 +120,30 @@ TRtfParagraph FromBlockFormat(const QTextBlockFormat& q, double twipsPerPixel)
     return p;
 }
 
+// The texts of a document in Windows-1252 made UTF-8.
+void ToUtf8(std::vector<TRtfRun>& runs)
+{
+    for (TRtfRun& r : runs) r.Text = Win1252ToQString(r.Text).toUtf8().toStdString();
+}
+
+void ToUtf8(TRtfDocument& doc)
+{
+    if (doc.Utf8) return;
+    doc.Utf8 = true;
+    for (TRtfParagraph& p : doc.Paragraphs) ToUtf8(p.Runs);
+}
+
+bool NeedsUtf8(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return win1252::FromCodePoint(c.unicode(), true) < 0; });
+}
+
 // Cuts doc after maxParagraphs paragraphs or maxChars characters, whichever comes first, and
 // returns the rest; joins tells whether the rest begins inside doc's last paragraph.
 TRtfDocument SplitAfter(TRtfDocument& doc, size_t maxParagraphs, size_t maxChars, bool& joins)
 {
     TRtfDocument rest;
+    rest.Utf8 = doc.Utf8;
     joins = false;
     const auto moveFrom = [&](size_t i) {
         rest.Paragraphs.insert(rest.Paragraphs.end(), std::make_move_iterator(doc.Paragraphs.begin() + i),
@@ -145,7 +165,9 @@ TRtfDocument SplitAfter(TRtfDocument& doc, size_t maxParagraphs, size_t maxChars
             TRtfParagraph tail = p;
             tail.Runs.assign(std::make_move_iterator(p.Runs.begin() + j), std::make_move_iterator(p.Runs.end()));
             p.Runs.erase(p.Runs.begin() + j, p.Runs.end());
-            const size_t keep = maxChars - chars;
+            size_t keep = maxChars - chars;
+            const std::string& text = tail.Runs[0].Text;
+            while (doc.Utf8 && keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
             if (keep > 0) p.Runs.push_back({tail.Runs[0].Text.substr(0, keep), tail.Runs[0].Format});
             tail.Runs[0].Text.erase(0, keep);
             rest.Paragraphs.push_back(std::move(tail));
@@ -213,7 +235,8 @@ std::string TKvRichEditOLE::SaveToString() const
         }
         if (!hidden_.Paragraphs.empty()) {
             if (!hiddenJoins_) out += "\r\n";
-            out += RtfPlainText(hidden_);
+            const std::string rest = RtfPlainText(hidden_);
+            out += hidden_.Utf8 ? QStringToWin1252(QString::fromUtf8(rest)) : rest;
         }
         return out;
     }
@@ -237,7 +260,11 @@ TRtfDocument TKvRichEditOLE::Document() const
             auto format = formats.find(fragment.charFormatIndex());
             if (format == formats.end())
                 format = formats.emplace(fragment.charFormatIndex(), FromCharFormat(fragment.charFormat(), links)).first;
-            TRtfRun run{QStringToWin1252(text), format->second};
+            if (!doc.Utf8 && NeedsUtf8(text)) {
+                ToUtf8(doc);
+                ToUtf8(p.Runs);
+            }
+            TRtfRun run{doc.Utf8 ? text.toUtf8().toStdString() : QStringToWin1252(text), format->second};
             if (!p.Runs.empty() && p.Runs.back().Format == run.Format)
                 p.Runs.back().Text += run.Text;
             else
@@ -254,11 +281,13 @@ TRtfDocument TKvRichEditOLE::Document() const
 void TKvRichEditOLE::AppendHidden(TRtfDocument& doc) const
 {
     if (hidden_.Paragraphs.empty()) return;
-    auto from = hidden_.Paragraphs.begin();
+    TRtfDocument rest = hidden_;
+    if (rest.Utf8 != doc.Utf8) ToUtf8(rest.Utf8 ? doc : rest);
+    auto from = rest.Paragraphs.begin();
     if (hiddenJoins_ && !doc.Paragraphs.empty()) {
         TRtfParagraph& last = doc.Paragraphs.back();
         std::vector<TRtfRun> runs = std::move(last.Runs);
-        last = *from++;
+        last = std::move(*from++);
         for (TRtfRun& run : last.Runs) {
             if (!runs.empty() && runs.back().Format == run.Format)
                 runs.back().Text += run.Text;
@@ -267,7 +296,7 @@ void TKvRichEditOLE::AppendHidden(TRtfDocument& doc) const
         }
         last.Runs = std::move(runs);
     }
-    doc.Paragraphs.insert(doc.Paragraphs.end(), from, hidden_.Paragraphs.end());
+    doc.Paragraphs.insert(doc.Paragraphs.end(), std::make_move_iterator(from), std::make_move_iterator(rest.Paragraphs.end()));
 }
 
 void TKvRichEditOLE::SetDocument(const TRtfDocument& doc) { Show(doc); }
@@ -286,7 +315,7 @@ void TKvRichEditOLE::Show(TRtfDocument doc)
         else
             cursor.setBlockFormat(block);
         for (const TRtfRun& run : doc.Paragraphs[i].Runs) {
-            QString text = Win1252ToQString(run.Text);
+            QString text = doc.Utf8 ? QString::fromUtf8(run.Text) : Win1252ToQString(run.Text);
             text.replace(QChar('\n'), kLineSeparator);
             cursor.insertText(text, ToCharFormat(run.Format));
         }

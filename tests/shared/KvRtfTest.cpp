@@ -209,6 +209,38 @@ TEST(KvRtfReaderTest, RefusesWhatIsNoRtfOrTooLarge)
     }
 }
 
+// Text of another code page is decoded; the document's texts turn UTF-8 only when it holds a
+// character that Windows-1252 has not.
+TEST(KvRtfReaderTest, TextOfOtherCodePagesIsDecoded)
+{
+    const struct {
+        const char* name;
+        std::string in;
+        bool utf8;
+        std::string text;
+    } rows[] = {
+        {"document of code page 1251", "{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2 caf\\'e9}", true, "Привет cafй"},
+        {"font of a character set", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset238 Arial CE;}}\\f0 caf\\'e9 {\\f1 \\'b3\\'f3d\\'9f} x\\plain \\'e9}", true, "café łódź xé"},
+        {"font of a code page", "{\\rtf1{\\fonttbl{\\f3\\cpg1253 Greek;}}\\f3 \\'e1}", true, "α"},
+        {"double-byte code page", "{\\rtf1\\ansi\\ansicpg932 \\'82\\'a0\\'82\\'a2 A}", true, "あい A"},
+        {"unicode beyond the code page", "{\\rtf1 caf\\'e9 \\u1055?}", true, "café П"},
+        {"private characters of symbol fonts keep their fallback", "{\\rtf1 \\u-3913\\'b7}", false, "\xb7"},
+        {"code page 1252 stays", "{\\rtf1\\ansi\\ansicpg1252 caf\\'e9 \\u8364?}", false, "caf\xe9 \x80"},
+        {"ascii in another code page stays", "{\\rtf1\\ansi\\ansicpg1251 plain}", false, "plain"},
+        {"unknown code page reads as 1252", "{\\rtf1\\ansi\\ansicpg99999 caf\\'e9}", false, "caf\xe9"},
+    };
+    for (const auto& row : rows) {
+        TRtfDocument doc;
+        std::string error;
+        ASSERT_TRUE(ReadRtf(row.in, doc, error)) << row.name;
+        EXPECT_EQ(doc.Utf8, row.utf8) << row.name;
+        EXPECT_EQ(RtfPlainText(doc), row.text) << row.name;
+        TRtfDocument back;
+        ASSERT_TRUE(ReadRtf(WriteRtf(doc), back, error)) << row.name;
+        EXPECT_TRUE(back == doc) << row.name << ": " << WriteRtf(doc);
+    }
+}
+
 TEST(KvRtfReaderTest, TrickledInputNeverFails)
 {
     const std::string full = std::string(kHead) + "a{\\b b{\\field{\\*\\fldinst{HYPERLINK \"u\"}}{\\fldrslt l}}}\\u233?\\'e9\\par c}";

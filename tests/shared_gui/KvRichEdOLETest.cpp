@@ -220,6 +220,25 @@ TEST(KvRichEditOLETest, OddTokensAndLeadingBlanksStillShowRichText)
     }
 }
 
+TEST(KvRichEditOLETest, ShowsTextOfOtherCodePages)
+{
+    TKvRichEditOLE edit;
+    edit.resize(300, 80);
+    edit.LoadFromString("{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset204 Arial;}{\\f1\\fcharset238 Arial CE;}}"
+                        "\\f0 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2 {\\f1 \\'b3\\'f3d\\'9f}\\par caf\\u233?}");
+    edit.show();
+    qbtest::SaveScreen(edit, "KvRichEditOLE", "codepages");
+    EXPECT_EQ(edit.toPlainText(), QString::fromUtf8("Привет łódź\ncafé"));
+    const TRtfDocument doc = edit.Document();
+    EXPECT_TRUE(doc.Utf8);
+    TKvRichEditOLE again;
+    again.LoadFromString(edit.SaveToString());
+    EXPECT_EQ(again.toPlainText(), edit.toPlainText());
+    EXPECT_TRUE(again.Document() == doc);
+    edit.PlainText = true;
+    EXPECT_EQ(edit.SaveToString(), "??????? ?\xf3" "d?\r\ncaf\xe9");
+}
+
 // A text longer than the control shows: the start is shown, the rest kept, and both saved.
 TEST(KvRichEditOLETest, LongTextsShowTheirStartAndKeepTheRest)
 {
@@ -228,7 +247,9 @@ TEST(KvRichEditOLETest, LongTextsShowTheirStartAndKeepTheRest)
     for (size_t i = 0; i < TKvRichEditOLE::kShownParagraphs + 500; ++i) many += i % 7 ? "x\\par " : "{\\b bold}\\par ";
     many += "end}";
     std::string wide = "{\\rtf1 start " + std::string(TKvRichEditOLE::kShownChars, 'a') + "{\\b " + std::string(1000, 'b') + "}\\par next}";
-    for (const std::string& rtf : {many, wide}) {
+    // Cut inside a character of UTF-8.
+    std::string cyrillic = "{\\rtf1\\ansicpg1251 s" + std::string(TKvRichEditOLE::kShownChars - 2, 'a') + "\\'e9 \\u1055?\\par next}";
+    for (const std::string& rtf : {many, wide, cyrillic}) {
         TRtfDocument doc;
         std::string error;
         ASSERT_TRUE(ReadRtf(rtf, doc, error));

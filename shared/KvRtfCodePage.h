@@ -1,0 +1,40 @@
+// The Windows code pages that rich text names (\ansicpg, a font's \fcharset or \cpg),
+// decoded to Unicode code points through the C library's iconv ("CP" and the number). A
+// single-byte page is read through a table made once; a lead byte of a double-byte page (932,
+// 936, 949, 950) waits for its trail byte. A page that iconv does not know reads as
+// Windows-1252. Used by the RTF reader only.
+// One object per reader; any thread; nothing throws.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TRtfCodePages {
+public:
+    TRtfCodePages();
+    ~TRtfCodePages();
+    TRtfCodePages(const TRtfCodePages&) = delete;
+    TRtfCodePages& operator=(const TRtfCodePages&) = delete;
+
+    // The code page of a font's character set; 0 for the document's own (ANSI, default and
+    // anything unknown), 1252 for the symbol set.
+    static int OfCharset(int64_t charset);
+
+    // Decodes byte b of page: true with its code point (U+FFFD for a byte or pair the page does
+    // not define); false when b is a lead byte, kept in lead (-1: none) for the next byte.
+    bool Decode(int page, unsigned char b, int& lead, uint32_t& codePoint);
+
+private:
+    struct TPage;
+    TPage* Get(int page);
+    std::vector<std::unique_ptr<TPage>> pages_;
+};
+
+// Appends the UTF-8 bytes of a code point.
+void AppendUtf8(std::string& out, uint32_t cp);
+// The code point of the UTF-8 sequence at text[p], p moved past it; a byte that begins no
+// well-formed sequence is read as a Windows-1252 byte.
+uint32_t NextCodePoint(std::string_view text, size_t& p);
