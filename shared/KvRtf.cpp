@@ -479,12 +479,16 @@ private:
     void Byte(unsigned char b)
     {
         const int page = cur_.CodePage != 0 ? cur_.CodePage : docPage_;
-        if (b < 0x80 || page == 1252 || cur_.Dest != TDest::Text) {
+        // A trail byte may be one of ASCII (\'83A).
+        if ((b < 0x80 && lead_ < 0) || page == 1252 || cur_.Dest != TDest::Text) {
             Char(static_cast<char>(b));
             return;
         }
+        // A character the control could not show (one of the private use area, where a page
+        // puts its user-defined characters, or beyond U+FFFF) reads as U+FFFD: written back as
+        // \uN, it would read as its fallback instead.
         uint32_t cp = 0;
-        if (pages_.Decode(page, b, lead_, cp)) CodePoint(cp <= 0xFFFF ? cp : 0xFFFD);
+        if (pages_.Decode(page, b, lead_, cp)) CodePoint(Showable(cp) ? cp : 0xFFFD);
     }
 
     // A character: a Windows-1252 byte while the code page holds it; the first that it does

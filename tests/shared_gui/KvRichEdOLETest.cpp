@@ -236,7 +236,7 @@ TEST(KvRichEditOLETest, ShowsTextOfOtherCodePages)
     EXPECT_EQ(again.toPlainText(), edit.toPlainText());
     EXPECT_TRUE(again.Document() == doc);
     edit.PlainText = true;
-    EXPECT_EQ(edit.SaveToString(), "??????? ?\xf3" "d?\r\ncaf\xe9");
+    EXPECT_EQ(edit.SaveToString(), "?????? ?\xf3" "d?\r\ncaf\xe9");
 }
 
 // A text longer than the control shows: the start is shown, the rest kept, and both saved.
