@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "foundation/XSafeSave.h"
+#include "foundation/XStreams.h"
 #include "foundation/XSysUtils.h"
 #include "installer/KvXInstFileUtils.h"
 #include "installer/KvXInstOverwrite.h"
@@ -89,7 +90,7 @@ bool TKvXInstFolderObject::Execute(std::unique_ptr<TKvXInstCustomObject>& undoRe
 {
     BeginExecute();
     if (!PathsUsable(keFolderNotCreated, {&Folder})) return false;
-    if (!ForceDirs(Folder)) {
+    if (!MakeFolders(Folder, CreateUndo)) {
         ErrorObject.SetError(keFolderNotCreated, 0, Folder, false);
         return false;
     }
@@ -106,7 +107,10 @@ TKvXInstDelFolderObject::TKvXInstDelFolderObject() { TypeCode = kInstDelFolderOb
 bool TKvXInstDelFolderObject::Execute(std::unique_ptr<TKvXInstCustomObject>& /*undoRecord*/)
 {
     BeginExecute();
-    return PathsUsable(keFolderNotCreated, {&Folder}) && ::rmdir(Folder.c_str()) == 0;
+    if (!PathsUsable(keFolderNotCreated, {&Folder})) return false;
+    if (::rmdir(Folder.c_str()) == 0) return true;
+    const bool keepFilled = Text.find(kKeepFilledTag) != std::string::npos;
+    return keepFilled && (errno == ENOTEMPTY || errno == EEXIST || errno == ENOENT);
 }
 
 // ---- one file ----
@@ -205,9 +209,11 @@ bool TKvXInstFileObject::Execute(std::unique_ptr<TKvXInstCustomObject>& undoReco
         return false;
     }
     bool ok = false;
+    bool damaged = false;  // the package cannot give the payload, wherever it were written
     try {
         const TKvXResCustomRDObject* table = Container ? Container->Tables().FindTable(kPayloadTable) : nullptr;
-        if (table && PayloadIndex >= 0 && !FileName.empty() && FileName.back() != '/') {
+        damaged = Container && (!table || PayloadIndex < 0 || static_cast<uint32_t>(PayloadIndex) >= table->GetCount());
+        if (table && !damaged && !FileName.empty() && FileName.back() != '/') {
             TKvXResEntry entry;
             table->GetEntry(static_cast<uint32_t>(PayloadIndex), entry);
             ok = SaveFileThroughTemp(FileName, 0644, [&](TStream& out) {
@@ -217,12 +223,17 @@ bool TKvXInstFileObject::Execute(std::unique_ptr<TKvXInstCustomObject>& undoReco
                 if (Date > 0) (void)SetFileDosDate(file->Handle(), Date);  // a date that cannot be set is kept
                 return true;
             });
+            if (!ok) {
+                // Not written: a payload that does not even read into memory is damaged.
+                TMemoryStream check;
+                damaged = !Container->ExtractEntry(kPayloadKind, entry, check);
+            }
         }
     } catch (const std::exception&) {
         ok = false;
     }
     if (!ok) {
-        ErrorObject.SetError(keFileNotCreated, 0, FileName, false);
+        ErrorObject.SetError(damaged ? keDamagedContainer : keFileNotCreated, 0, FileName, false);
         return false;
     }
     MakeDeleteFileUndo(undoRecord);

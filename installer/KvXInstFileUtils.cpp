@@ -97,6 +97,29 @@ bool IsRealFolder(const std::string& path)
     return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::vector<std::string>& MadeFolders()
+{
+    static std::vector<std::string> made;
+    return made;
+}
+
+bool MakeFolders(const std::string& folder, bool note)
+{
+    std::vector<std::string> missing;  // innermost first
+    if (note && IsAbsolutePath(folder)) {
+        for (std::string at = IncludeBackslash(folder); at.size() > 1; at = FolderOf(RemoveBackslash(at))) {
+            struct stat st {};
+            if (::lstat(RemoveBackslash(at).c_str(), &st) == 0) break;
+            missing.push_back(at);
+        }
+    }
+    const bool made = ForceDirs(folder);
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (IsRealFolder(RemoveBackslash(*it))) MadeFolders().push_back(*it);
+    }
+    return made;
+}
+
 void ClearReadOnly(const std::string& path)
 {
     struct stat st {};

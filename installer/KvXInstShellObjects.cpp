@@ -112,7 +112,7 @@ bool TKvXInstGroupObject::Execute(std::unique_ptr<TKvXInstCustomObject>& undoRec
 {
     BeginExecute();
     const std::string folder = PathBelow(GroupName);
-    if (folder.empty() || !ForceDirs(folder)) {
+    if (folder.empty() || !kvinst::MakeFolders(folder, CreateUndo)) {
         ErrorObject.SetError(keFolderNotCreated, 0, folder.empty() ? GroupName : folder, false);
         return false;
     }
@@ -207,7 +207,7 @@ bool TKvXInstIconObject::Execute(std::unique_ptr<TKvXInstCustomObject>& undoReco
         if (link.empty()) throw EFCreateError(LinkName);
         // The special folder itself always exists where links are kept; a fresh desktop may
         // not have made it yet.
-        (void)ForceDirs(GetSpecialFolder(SpecialFolder));
+        (void)kvinst::MakeFolders(GetSpecialFolder(SpecialFolder), CreateUndo);
         kv::CreateShellLink(link, Description, Target, Arguments, WorkDir, std::string(), IconIndex);
     } catch (const std::exception&) {
         ErrorObject.SetError(keFileNotCreated, 0, link.empty() ? LinkName : file, false);

@@ -6,6 +6,7 @@
 
 #include "installer/KvXInst.h"
 #include "installer/KvXInstFileObjects.h"
+#include "installer/KvXInstFileUtils.h"
 #include "installer/KvXInstRegObjects.h"
 #include "installer/KvXInstall.h"
 #include "installer/KvXMacros.h"
@@ -17,6 +18,7 @@
 #include "shared/KvString.h"
 #include "shared/KvXLang.h"
 #include "shared/KvXRes.h"
+#include "platform/Registry.h"
 
 namespace {
 
@@ -52,6 +54,7 @@ std::string FailureMessage(const TKvXInstCustomObject& object)
     switch (ErrorObject.Code) {
     case keFolderNotCreated: return Translated(kvres::MsgUnableCreateFolder, ErrorObject.Message);
     case keFileNotCreated: return Translated(kvres::MsgUnableCreateFile, ErrorObject.Message);
+    case keDamagedContainer: return Translated(kvres::MsgSetupPackageDamaged, ErrorObject.Message);
     default: return Translated(kvres::MsgSetupErrorCreatingData, object.GetDisplayText());
     }
 }
@@ -91,6 +94,39 @@ TKvVersion ImportBound(const std::string& line)
     const std::string rest = line.substr(dot + 1);
     v.Minor = static_cast<uint32_t>(std::max(0, StrToIntDef(Trim(rest.substr(0, rest.find('.'))), 0)));
     return v;
+}
+
+// Whether what the step makes is there already: a file or folder it would replace or keep, a
+// value it would overwrite. Undoing a stopped install leaves such things alone.
+bool TargetThere(const TKvXInstCustomObject& object)
+{
+    if (const auto* folder = dynamic_cast<const TKvXInstFolderObject*>(&object))
+        return FileOrDirExists(RemoveBackslash(folder->Folder));
+    if (const auto* file = dynamic_cast<const TKvXInstCustomFileObject*>(&object))
+        return kvinst::FileEntryExists(file->FileName) || FileOrDirExists(file->FileName);
+    if (const auto* value = dynamic_cast<const TKvXInstRegValObject*>(&object)) {
+        platform::TRegistry reg(TKvXInstCustomRegObject::EffectiveRoot(value->Root));
+        return reg.OpenKeyReadOnly(value->Key) && reg.ValueExists(value->ValueName);
+    }
+    return false;
+}
+
+// The folders the step made on the way to its target (noted by MakeFolders) as delete-folder
+// records, outermost first, apart from the one its own record removes.
+std::vector<TObjectPtr> MadeFolderRecords(const TKvXInstCustomObject& step, const TKvXInstCustomObject* own)
+{
+    std::vector<TObjectPtr> records;
+    const auto* ownFolder = dynamic_cast<const TKvXInstFolderObject*>(own);
+    for (const std::string& folder : kvinst::MadeFolders()) {
+        if (ownFolder && IncludeBackslash(ownFolder->Folder) == folder) continue;
+        auto record = std::make_unique<TKvXInstDelFolderObject>();
+        InitUndoRecord(*record, step);
+        record->Folder = folder;
+        record->Text = TKvXInstDelFolderObject::kKeepFilledTag;  // others may have put something there since
+        records.push_back(std::move(record));
+    }
+    kvinst::MadeFolders().clear();
+    return records;
 }
 
 int CompareMajorMinor(const TKvVersion& a, const TKvVersion& b)
@@ -161,6 +197,7 @@ bool TKvXInstall::Install(TStream* package)
 {
     if (!package) return false;
     TKvXUndo cleanup;
+    TKvXUndo rollback;  // the records of what this run made, replayed when it stops on an error
     TKvXUndoList logs;
     if (CreateUninstall) {
         NewCopyFile(this, 1, false, "<logexe>", "<setup><setupexe>", kReplaceWhenNewer);
@@ -208,26 +245,46 @@ bool TKvXInstall::Install(TStream* package)
         TObjectPtr undo;
         bool done = true;
         bool skipped = false;
+        bool there = false;
+        kvinst::MadeFolders().clear();
         if (object.UninstallOnly) {
             undo = object.Clone();
         } else {
             if (auto* file = dynamic_cast<TKvXInstFileObject*>(&object)) file->Container = &container;
+            there = TargetThere(object);
             done = RunObject(object, undo, skipped);
         }
-        if (undo && object.Stage == kCleanupStage)
-            cleanup.Objects.Add(undo.release());
-        else if (undo && done && target)
-            target->Objects.Add(undo.release());
-        undo.reset();
+        std::vector<TObjectPtr> records = MadeFolderRecords(object, undo.get());
+        const bool ownRecord = undo != nullptr;
+        if (undo) records.push_back(std::move(undo));
+        for (size_t r = 0; r < records.size(); ++r) {
+            TObjectPtr& record = records[r];
+            if (object.Stage == kCleanupStage) {
+                cleanup.Objects.Add(record.release());
+                continue;
+            }
+            const bool own = ownRecord && r + 1 == records.size();
+            if (!done && own) continue;
+            // What this run made (a failed step's folders too) goes again when the install stops
+            // on an error; what was there before the step (and is replaced or kept now) stays,
+            // and a record meant only for the uninstall (the log's own removal) is no action of
+            // this run.
+            if (!object.UninstallOnly && !(there && own)) rollback.Objects.Add(record->Clone().release());
+            if (done && target) target->Objects.Add(record.release());
+        }
         if (done || skipped) continue;
         if (object.ErrorMode == 1) ShowError(FailureMessage(object));
         if (object.ErrorMode == 2) {
-            ShowError(FailureMessage(object) + "\r\n" + CurrentLanguage.GetWord(kvres::MsgTrySetupRestart));
+            // Running the setup again cannot mend a damaged package.
+            const bool damaged = ErrorObject.Code == keDamagedContainer;
+            ShowError(FailureMessage(object) +
+                      (damaged ? std::string() : "\r\n" + CurrentLanguage.GetWord(kvres::MsgTrySetupRestart)));
             result = false;
             break;
         }
     }
     container.Close();
+    if (!result) rollback.Execute(false);
 
     if (result && CreateUninstall) {
         for (int i = 0; i < logs.Count(); ++i) {

@@ -3,7 +3,8 @@
 # (Release, in build-release/ unless BUILD_DIR names another build folder; a folder that is
 # configured already keeps its configuration) and starts the setup on the package, as the
 # setup launcher does. With QUELLBOX_ROOT set, Quellbox is installed below that folder. The
-# exit status is the setup program's.
+# exit status is the setup program's (README, "Installer"); any other than 0 is named on
+# standard error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -12,4 +13,15 @@ if [ ! -f "$BUILD/CMakeCache.txt" ]; then
   cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DQB_BENCH=OFF
 fi
 cmake --build "$BUILD" --target quellbox_package -j"$(nproc)"
-exec scripts/setup-launcher.sh "$BUILD/installer/gui/kvuinst3" "$BUILD/package/quellbox-setup.pkg"
+status=0
+scripts/setup-launcher.sh "$BUILD/installer/gui/kvuinst3" "$BUILD/package/quellbox-setup.pkg" || status=$?
+case $status in
+  0) ;;
+  1) echo "setup: cancelled; Quellbox was not installed (status 1)" >&2 ;;
+  2) echo "setup: the setup could not start: its command line or the setup package could not be read (status 2)" >&2 ;;
+  3) echo "setup: the install stopped on an error (status 3)" >&2 ;;
+  4) echo "setup: the setup needs administrator rights (status 4)" >&2 ;;
+  5) echo "setup: the display could not be opened (status 5)" >&2 ;;
+  *) echo "setup: the setup program ended with status $status" >&2 ;;
+esac
+exit $status

@@ -7,10 +7,12 @@ namespace kvinst {
 namespace {
 bool terminating = false;
 bool inMainLoop = false;
+TKvExitCode exitCode = kvExitCancelled;
 }  // namespace
 
-void TerminateProgram()
+void TerminateProgram(TKvExitCode code)
 {
+    if (!terminating) exitCode = code;
     terminating = true;
     // Every running loop returns once control is back in it; nothing is cut off mid-handler.
     // Before the main loop runs there is nothing to tell (and telling Qt then would make every
@@ -20,15 +22,22 @@ void TerminateProgram()
 
 bool ProgramTerminating() { return terminating; }
 
+TKvExitCode ProgramExitCode() { return terminating ? exitCode : kvExitCancelled; }
+
 int RunProgram()
 {
-    if (terminating) return 0;
-    inMainLoop = true;
-    const int code = QCoreApplication::exec();
-    inMainLoop = false;
-    return code;
+    if (!terminating) {
+        inMainLoop = true;
+        (void)QCoreApplication::exec();
+        inMainLoop = false;
+    }
+    return ProgramExitCode();
 }
 
-void ClearProgramTermination() { terminating = false; }
+void ClearProgramTermination()
+{
+    terminating = false;
+    exitCode = kvExitCancelled;
+}
 
 }  // namespace kvinst

@@ -172,7 +172,7 @@ void TLoadForm::Next()
 
 void TLoadForm::Cancel()
 {
-    TerminateProgram();
+    TerminateProgram(kvExitCancelled);
     hide();
 }
 
@@ -181,7 +181,7 @@ void TLoadForm::reject() { Cancel(); }
 void TLoadForm::closeEvent(QCloseEvent* event)
 {
     // The close box is Cancel; once the wizard has taken over, the hidden window just closes.
-    if (!handedOver_) TerminateProgram();
+    if (!handedOver_) TerminateProgram(kvExitCancelled);
     event->accept();
 }
 

@@ -134,7 +134,7 @@ bool TSetupForm::ReadSetup(const TKvLoadProgress& progress)
     const TKvSetupReadResult result = ReadSetupPackage(args_, Package);
     s.OnLoadProgress = nullptr;
     if (result != TKvSetupReadResult::Ready) {
-        TerminateProgram();
+        TerminateProgram(result == TKvSetupReadResult::AdministratorNeeded ? kvExitNeedsAdmin : kvExitCannotStart);
         return false;
     }
     return true;
@@ -180,9 +180,14 @@ void TSetupForm::PreparePages()
     if (!s.DefaultFolder.empty()) {
         PageList.push_back(pgFolder);
         std::string proposed;
-        if (!KeepFolder())
+        if (!KeepFolder()) {
             proposed = ExpandMacroPath(s.DefaultFolder);
-        else
+            // An earlier version there may not be installed over (Next would refuse the
+            // folder): the proposal is the first folder beside it, "<folder> 2" on, that may.
+            const std::string base = RemoveBackslash(proposed);
+            for (int n = 2; n < 100 && s.FolderHoldsVersion(IncludeBackslash(proposed), 0); ++n)
+                proposed = base + " " + std::to_string(n);
+        } else
             proposed = !MacroPrevious.empty() ? MacroPrevious : platform::MapWindowsPath("c:\\");
         const std::string shown = ExistingFolderOf(proposed);
         if (!shown.empty()) FolderTree->SetPath(shown);

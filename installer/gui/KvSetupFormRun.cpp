@@ -214,13 +214,13 @@ void TSetupForm::CloseRequested(QCloseEvent* event)
     if (CurrentPage == pgFinish) {
         Launch();
         event->accept();
-        TerminateProgram();
+        TerminateProgram(kvExitDone);
         return;
     }
     event->ignore();
     TKvMsgButtons buttons{{Text(kvres::CapResume), 1}, {Text(kvres::CapExitSetup), 2}};
     if (MessageDialog(Text(kvres::MsgExitSetupWarning), Text(kvres::CapExitSetup), kExclamationIcon, 0, buttons) == 2)
-        TerminateProgram();
+        TerminateProgram(kvExitCancelled);
 }
 
 void TSetupForm::Launch()
@@ -256,7 +256,8 @@ void TSetupForm::RunInstall()
     const bool installed = closed && s.Install(Package.PackageStream.get());
     busy_ = false;
     if (!installed) {
-        TerminateProgram();
+        // Cancelled while a running copy would not close, or stopped on an error it has shown.
+        TerminateProgram(closed ? kvExitFailed : kvExitCancelled);
         return;
     }
     const std::string languageFile = ExpandMacros(InstalledLanguageFileName(CurrentLanguageId));

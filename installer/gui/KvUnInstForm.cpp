@@ -11,9 +11,15 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <memory>
+
+#include "foundation/Win1252.h"
 #include "foundation/gui/XQtStrings.h"
 #include "installer/KvXInst.h"
 #include "installer/KvXInstFileUtils.h"
@@ -159,7 +165,7 @@ void TUnInstForm::Start(const std::vector<std::string>& args)
     if (log.empty()) {
         if (ChooseLog) log = ChooseLog(Text(kvres::FmtKorvaneUninstallLog) + " (*.ui3)|*.ui3", kv::ExeDir);
         if (log.empty()) {
-            TerminateProgram();
+            TerminateProgram(kvExitCancelled);
             return;
         }
     }
@@ -167,7 +173,7 @@ void TUnInstForm::Start(const std::vector<std::string>& args)
     if (!Undo.LoadFromFile(LogPath, false) || Undo.Version != TKvXUndo::kLogVersion) {
         MessageDialog(SafeFormat(Text(kvres::MsgUnableToOpenUninstallDataFile), LogPath),
                       Text(kvres::CapErrorStartingUninstall), kStopIcon, 0, KvMsgButtonsOK);
-        TerminateProgram();
+        TerminateProgram(kvExitCannotStart);
         return;
     }
     LoadLanguageFile(LanguageFileNameIn(kv::ExeDir, Undo.LanguageId), kInstallerLanguageKind,
@@ -175,7 +181,7 @@ void TUnInstForm::Start(const std::vector<std::string>& args)
     Texts();
     if (Undo.RequiresAdmin && !IsAdministratorAtStart) {
         MessageDialog(Text(kvres::MsgUninstallAdministratorNeeded), "", kExclamationIcon, 0, KvMsgButtonsOK);
-        TerminateProgram();
+        TerminateProgram(kvExitNeedsAdmin);
         return;
     }
     Header->SetPicture(Undo.WizardBitmap);
@@ -213,7 +219,7 @@ void TUnInstForm::Next()
         MessageDialog(SafeFormat(Text(kvres::MsgUnableToOpenUninstallDataFile), LogPath),
                       Text(kvres::CapErrorStartingUninstall), kStopIcon, 0, KvMsgButtonsOK);
         busy_ = false;
-        TerminateProgram();
+        TerminateProgram(kvExitCannotStart);
         return;
     }
     Progress(kCleanupStage, 1);
@@ -227,10 +233,21 @@ void TUnInstForm::Next()
         CloseWaitMs);
     if (!closed) {
         busy_ = false;
-        TerminateProgram();
+        TerminateProgram(kvExitCancelled);
         return;
     }
+    // The records of the folders that hold the uninstaller, for when it has gone.
+    selfFolders_.clear();
+    const std::string selfFolder = FolderOf(ExpandMacroPath(Undo.UninstallerPath));
+    for (int i = 0; i < Undo.Objects.Count(); ++i) {
+        const TKvXInstCustomObject* record = Undo.Objects.Items(i);
+        const std::string folder = record->GetDisplayText();
+        if (record->TypeCode == kInstDelFolderObject && !folder.empty() && IsAbsolutePath(selfFolder) &&
+            selfFolder.rfind(IncludeBackslash(folder), 0) == 0)
+            selfFolders_.push_back(record->Clone());
+    }
     (void)Undo.Execute(true);  // what it could not remove stays in the log (LeftItems)
+    Ran = true;
     FillCleanFolders();
     busy_ = false;
     ShowPage(pgFinish);
@@ -261,15 +278,16 @@ void TUnInstForm::FillCleanFolders()
 std::vector<std::string> TUnInstForm::LeftItems() const
 {
     std::vector<std::string> items;
-    // The uninstaller itself and its folder go when it ends, not during the run.
+    // The uninstaller itself and the folders that hold it go when it ends, not during the run.
     const std::string self = RemoveBackslash(MacroLogExe);
-    const std::string selfFolder = RemoveBackslash(FolderOf(MacroLogExe));
+    const std::string selfFolder = FolderOf(MacroLogExe);
     for (int i = Undo.Objects.Count() - 1; i >= 0; --i) {
         const TKvXInstCustomObject* record = Undo.Objects.Items(i);
         const std::string item = record->GetDisplayText();
         const bool removesPath = record->TypeCode == kInstDelFileObject || record->TypeCode == kInstDelFolderObject;
-        if (removesPath && !self.empty() && (RemoveBackslash(item) == self || RemoveBackslash(item) == selfFolder))
-            continue;
+        const bool holdsSelf = record->TypeCode == kInstDelFolderObject && !item.empty() &&
+                               selfFolder.rfind(IncludeBackslash(item), 0) == 0;
+        if (removesPath && !self.empty() && (RemoveBackslash(item) == self || holdsSelf)) continue;
         // A file or folder removed since (by the leftover offer) is no longer left.
         if (removesPath && !FileOrDirExists(RemoveBackslash(item))) continue;
         if (!item.empty()) items.push_back(item);
@@ -376,6 +394,35 @@ void TUnInstForm::DeleteAll()
     ReloadTree();
 }
 
+void TUnInstForm::RemoveUninstaller()
+{
+    if (!Ran) return;
+    Ran = false;
+    const std::string self = RemoveBackslash(ExpandMacroPath(Undo.UninstallerPath));
+    const std::string folder = FolderOf(self);
+    if (!IsAbsolutePath(self) || NameOf(self).empty() || !IsRealFolder(RemoveBackslash(folder)) ||
+        ReachedThroughLink(self))
+        return;
+    // Another installation's log still needs the uninstaller and its language files.
+    for (const std::string& name : FileEntryNames(folder)) {
+        if (name.size() >= 4 && AnsiSameText(std::string_view(name).substr(name.size() - 4), ".ui3")) return;
+    }
+    for (const std::string& file : {self, LanguageFileNameIn(folder, Undo.LanguageId)}) {
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) (void)::unlink(file.c_str());
+    }
+    // The folders of the log that held them, innermost first; one that holds anything stays.
+    for (auto it = selfFolders_.rbegin(); it != selfFolders_.rend(); ++it) {
+        std::unique_ptr<TKvXInstCustomObject> undo;
+        try {
+            (void)(*it)->Execute(undo);
+        } catch (const std::exception&) {
+            // what cannot go stays
+        }
+    }
+    selfFolders_.clear();
+}
+
 void TUnInstForm::Cancel()
 {
     if (busy_ || !CancelButton->isEnabled()) return;
@@ -385,7 +432,9 @@ void TUnInstForm::Cancel()
 void TUnInstForm::CloseRequested(QCloseEvent* event)
 {
     event->accept();
-    TerminateProgram();
+    RemoveUninstaller();
+    // Closed before the run, or after a run that could not remove everything: not finished.
+    TerminateProgram(Page != pgFinish ? kvExitCancelled : Complete ? kvExitDone : kvExitFailed);
 }
 
 }  // namespace kvinst

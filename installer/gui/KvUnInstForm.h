@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,11 @@ public:
     // followed) and the tree rebuilt. False when the folder could not be deleted or may not
     // be (IsOfferableFolder, KvXLeftovers.h).
     bool DeleteFolderAsked(const std::string& folder);
+    // Once the program ends after an uninstall run: the installed uninstaller (the log's
+    // UninstallerPath) and its language file go, unless a log of another installation is still
+    // in its folder; then the folders the install made that the run could not remove because
+    // these were in them, each only when empty. A link is never followed; done once.
+    void RemoveUninstaller();
 
     TKvXUndo Undo;
     std::string LogPath;
@@ -64,6 +70,8 @@ public:
     // The uninstall run removed all it had to (the uninstaller itself, which goes when it
     // ends, apart); false names what is left on the finish page.
     bool Complete = true;
+    // The uninstall run has been made (RemoveUninstaller has something to do).
+    bool Ran = false;
     int Page = pgStart;
     // The open dialog for a log when none is given: the chosen file, or empty when cancelled.
     std::function<std::string(const std::string& filter, const std::string& folder)> ChooseLog;
@@ -97,6 +105,9 @@ private:
     std::vector<std::string> ExistingCleanFolders() const;
     // The offered folder (with its "/") that holds path; "/" when none does.
     std::string OfferedFolderOf(const std::string& path) const;
+
+    // Copies of the log's records of the uninstaller's folder and the folders above it.
+    std::vector<std::unique_ptr<TKvXInstCustomObject>> selfFolders_;
 
     TMethodObject* listener_ = nullptr;
 };

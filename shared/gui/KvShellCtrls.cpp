@@ -5,6 +5,8 @@
 
 TKvMultiShellTreeView::TKvMultiShellTreeView(QWidget* parent) : QTreeView(parent), model_(this)
 {
+    // Each root is a folder of its own, shown with its path.
+    model_.RootPathCaptions = true;
     setModel(&model_);
     setHeaderHidden(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -1,8 +1,8 @@
 // The multi-root shell tree: a tree view whose top-level rows are the folders listed in
-// Paths (the uninstaller shows leftover folders in one), over TKvShellFolderModel. A path
-// that is no existing folder is kept in Paths but shows no row; Reload rebuilds the rows
-// from Paths (a folder created since then appears). Each top-level row is expanded one
-// level. Changes on disk are followed through the model's watcher (GUI thread).
+// Paths, each captioned with its whole path (the uninstaller shows leftover folders in one),
+// over TKvShellFolderModel. A path that is no existing folder is kept in Paths but shows no
+// row; Reload rebuilds the rows from Paths (a folder created since then appears). Each
+// top-level row is expanded one level. Changes on disk are followed through the model's watcher (GUI thread).
 //
 // The view owns its model; Paths belongs to the view. GUI thread only; nothing throws.
 #pragma once

@@ -73,6 +73,7 @@ QModelIndex TKvShellFolderModel::AddRoot(const std::string& path)
     const std::string folder = WithoutTrailingSlash(path);
     if (!IsFolderPath(folder)) return QModelIndex();
     QStandardItem* item = MakeItem(folder, true);
+    if (RootPathCaptions) item->setText(FileNameToQString(folder));
     appendRow(item);
     Watch(folder);
     return item->index();

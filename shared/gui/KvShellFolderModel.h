@@ -26,6 +26,9 @@ public:
     // Loaded folders are watched and follow changes on disk (default: yes); without it a
     // folder's rows change only through RefreshFolder.
     bool AutoRefresh = true;
+    // Top-level rows are captioned with their whole path instead of their name (default: no),
+    // so that two roots of the same name tell apart.
+    bool RootPathCaptions = false;
 
     // Appends a top-level row for path when it is an existing folder (a trailing "/" is
     // ignored); the row's index, or an invalid index when it is none.

@@ -16,7 +16,10 @@
 #include <vector>
 
 #include "installer/InstallerTestUtil.h"
+#include "installer/KvData.h"
+#include "shared/KvXLang.h"
 #include "installer/MachineState.h"
+#include "installer/SetupPackageUtil.h"
 #include "installer/KvXInstall.h"
 #include "installer/KvXUndo.h"
 #include "platform/Autostart.h"
@@ -53,9 +56,9 @@ protected:
     // data behind it, and the version search; every component ticked (the wizard's start),
     // the install folder folder when one is given, and the import after the install when
     // upgrade is set.
-    bool InstallPackage(const std::string& folder = "", bool upgrade = false)
+    bool InstallPackage(const std::string& folder = "", bool upgrade = false, const std::string& file = kPackage)
     {
-        TFileStream package(kPackage, fmOpenRead | fmShareDenyWrite);
+        TFileStream package(file, fmOpenRead | fmShareDenyWrite);
         TKvXResStream languages;
         if (!languages.OpenStream(kvrRead, 0, &package)) return false;
         TKvXInstall setup;
@@ -200,8 +203,9 @@ TEST_F(EndToEndTest, InstallTwiceThenUninstall)
 
     // Nothing of the user's is gone; what is new is only what is kept on purpose.
     EXPECT_EQ(Minus(filesBefore, Files(root.Path())), std::vector<std::string>{});
+    // (The uninstall window removes these when it ends; the folders the install made on the
+    // way are gone unless they hold the uninstaller.)
     const std::vector<std::string> keptFiles = {
-        kv::ProgramFilesDir + "Korvane/",  // created as a parent
         kv::ProgramFilesDir + "Uninstall Information/",
         Kvui(),
         Kvui() + "kvuinst3",
@@ -247,4 +251,44 @@ TEST_F(EndToEndTest, UpgradeIntoAnotherFolderImportsTheUsersFiles)
     EXPECT_EQ(log.InstallFolder, other);
     EXPECT_EQ(GetTagValue("clean folder", log.DataText),
               other + "\r\n" + platform::AppDataFolder() + "Korvane/Quellbox/");
+}
+
+// A payload damaged in the package (the last one, so that the others are copied first): the
+// install stops saying that the package is damaged (running the setup again cannot help),
+// and takes away what it had made, so the machine is as before; no log is left.
+TEST_F(EndToEndTest, ADamagedPayloadStopsTheInstallAndUndoesIt)
+{
+    ASSERT_TRUE(fs::exists(kPackage)) << kPackage;
+    std::string bytes = ReadFile(kPackage);
+    {
+        TMemoryStream stream(bytes);
+        TKvXResStream languages;
+        ASSERT_TRUE(languages.OpenStream(kvrRead, 0, &stream));
+        const int64_t setupOffset = languages.GetTotalSize();
+        languages.Close();
+        TKvXResStream setup;
+        ASSERT_TRUE(setup.OpenStream(kvrRead, setupOffset, &stream));
+        const TKvXResCustomRDObject* files = setup.Tables().FindTable("files");
+        ASSERT_NE(files, nullptr);
+        ASSERT_GE(files->GetCount(), 2u);
+        TKvXResEntry e;
+        files->GetEntry(files->GetCount() - 1, e);
+        bytes[static_cast<size_t>(setupOffset + e.Offset + e.StoredSize / 2)] ^= 0x55;
+    }
+    const std::string damaged = root.Path() + "damaged.pkg";
+    WriteFile(damaged, bytes);
+    const std::set<std::string> filesBefore = Files(root.Path());
+    const std::set<std::string> registryBefore = Registry();
+
+    kvinst::TData english;  // the messages in English
+    MessageRecorder shown;
+    EXPECT_FALSE(InstallPackage("", false, damaged));
+    CurrentLanguage.Clear();
+    ASSERT_EQ(shown.Shown.size(), 1u);
+    EXPECT_EQ(shown.Shown[0].Text.rfind("The setup package is damaged: the file " + Install(), 0), 0u)
+        << shown.Shown[0].Text;
+    EXPECT_EQ(shown.Shown[0].Text.find("run Setup again"), std::string::npos) << shown.Shown[0].Text;
+    EXPECT_EQ(Minus(Files(root.Path()), filesBefore), std::vector<std::string>{});
+    EXPECT_EQ(Minus(filesBefore, Files(root.Path())), std::vector<std::string>{});
+    EXPECT_EQ(Minus(Registry(), registryBefore), std::vector<std::string>{});
 }

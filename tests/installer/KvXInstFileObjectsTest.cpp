@@ -481,14 +481,16 @@ TEST_F(KvXInstFileObjectsTest, DamagedPayloadKeepsTheOldFile)
     f.CreateUndo = true;
     std::unique_ptr<TKvXInstCustomObject> undo;
     EXPECT_FALSE(f.Execute(undo));
-    EXPECT_EQ(ErrorObject.Code, keFileNotCreated);
+    // The package is damaged (code 3), not the target unwritable.
+    EXPECT_EQ(ErrorObject.Code, keDamagedContainer);
     EXPECT_EQ(ErrorObject.Message, target);
     EXPECT_FALSE(f.Skipped);
     EXPECT_EQ(undo, nullptr);
     EXPECT_EQ(ReadFile(target), "old program");
     EXPECT_EQ(FileEntryNames(Path("app")), std::vector<std::string>{"prog"});
 
-    // No container, an index beyond the table, a missing folder: error 10 as well.
+    // No container or a missing folder: error 10; an index beyond the package's table: the
+    // package is damaged.
     TKvXInstFileObject g;
     g.FileName = Path("app/other");
     EXPECT_FALSE(g.Execute(undo));
@@ -497,7 +499,7 @@ TEST_F(KvXInstFileObjectsTest, DamagedPayloadKeepsTheOldFile)
     g.Container = good.Container();
     g.PayloadIndex = 1;
     EXPECT_FALSE(g.Execute(undo));
-    EXPECT_EQ(ErrorObject.Code, keFileNotCreated);
+    EXPECT_EQ(ErrorObject.Code, keDamagedContainer);
     g.PayloadIndex = 0;
     g.FileName = Path("missing/other");
     EXPECT_FALSE(g.Execute(undo));

@@ -55,7 +55,7 @@ public:
             progress(i, entries);
             if (onProgress) onProgress(i);
         }
-        if (!readResult) TerminateProgram();
+        if (!readResult) TerminateProgram(kvExitCannotStart);
         return readResult;
     }
     const TKvXLanguageList& Languages() const override { return languages; }

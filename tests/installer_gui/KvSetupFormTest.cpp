@@ -334,6 +334,31 @@ TEST_F(SetupFormTest, FolderPageRefusals)
     }
 }
 
+// An earlier version in the default folder, and one in the first folder beside it: the
+// folder page proposes the next folder beside them, which Next takes without a word.
+TEST_F(SetupFormTest, AnEarlierVersionInTheDefaultFolderMovesTheProposal)
+{
+    const std::string proposal = kv::ProgramFilesDir + "Korvane/Quellbox";
+    WriteVersioned(proposal + "/quellbox", "4.2.0.0");
+    WriteVersioned(proposal + " 2/quellbox", "4.5.0.0");
+    MessageRecorder shown;
+    TSetupForm& f = Open([&](TKvXPackDescription& d) {
+        MinimalPackage(d);
+        TKvXPackSearch search;
+        search.FileName = "<install>quellbox";
+        search.MinVersion = "4.0.0.0";
+        search.MaxVersion = "4.99.0.0";
+        d.Searches = {search};
+    });
+    f.Next();
+    ASSERT_EQ(f.CurrentPage, 4);
+    EXPECT_EQ(Str(f.FolderEdit->text()), proposal + " 3");
+    f.Next();
+    EXPECT_TRUE(shown.Shown.empty());
+    EXPECT_EQ(f.CurrentPage, 6);
+    EXPECT_EQ(MacroInstall, proposal + " 3/");
+}
+
 TEST_F(SetupFormTest, EmptyOrRelativeFolderKeepsNextDisabled)
 {
     fs::create_directories(root.Path() + "Apps");

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,14 @@
 #include "installer/KvData.h"
 #include "installer/KvXInstProgramObjects.h"
 #include "installer/KvXUndo.h"
+#include "installer/KvXInstFileObjects.h"
 #include "installer/KvlgStream.h"
+#include "installer/MachineState.h"
 #include "installer/SetupPackageUtil.h"
+#include "installer/gui/KvInstApp.h"
+#include "platform/Registry.h"
+#include "platform/Shell.h"
+#include "shared/KvRStream.h"
 #include "platform/MessageWindow.h"
 #include "platform/WindowMessages.h"
 #include "support/TempRoot.h"
@@ -214,6 +221,96 @@ protected:
             .Path;
     }
 
+    // A package of Quellbox with a stand-in program and only the pages welcome, summary,
+    // installing and finish (English only, nothing started at the end).
+    insttest::TestPackage MakeSmallPackage()
+    {
+        return insttest::MakeTestPackage(root_.Path(), "Small Setup.pkg", insttest::MinimalPackage,
+                                         [](TKvXInstall& s) {
+                                             insttest::NoDefaultFolder(s);
+                                             s.LaunchFile.clear();
+                                         });
+    }
+    // Flips a byte in the middle of the stored data of payload index of the package.
+    static void DamagePayload(const insttest::TestPackage& package, uint32_t index)
+    {
+        std::string bytes = insttest::ReadFile(package.Path);
+        TKvXResEntry e;
+        {
+            TMemoryStream stream(bytes);
+            TKvXResStream c;
+            ASSERT_TRUE(c.OpenStream(kvrRead, package.SetupOffset, &stream));
+            const TKvXResCustomRDObject* files = c.Tables().FindTable("files");
+            ASSERT_NE(files, nullptr);
+            ASSERT_LT(index, files->GetCount());
+            files->GetEntry(index, e);
+        }
+        bytes[static_cast<size_t>(package.SetupOffset + e.Offset + e.StoredSize / 2)] ^= 0x55;
+        insttest::WriteFile(package.Path, bytes);
+    }
+    // The machine below the root: every file and folder (apart from what the test and the
+    // program's report keep there) and every registry key and value.
+    std::set<std::string> Machine()
+    {
+        std::set<std::string> lines;
+        for (const std::string& f : insttest::Files(root_.Path())) {
+            const std::string name = f.substr(root_.Path().size());
+            if (name.rfind("stderr", 0) != 0 && name.rfind("widgets", 0) != 0) lines.insert(f);
+        }
+        for (const std::string& r : insttest::Registry()) lines.insert(r);
+        return lines;
+    }
+    // The setup on package with the keys a user presses: Next on the welcome page, Install on
+    // the summary, then (when the install stops) OK on its error and otherwise Finish. The
+    // exit status, -1 when a window did not come.
+    int RunSmallSetup(const std::string& package, bool stops)
+    {
+        const std::string title = "Installing: Quellbox";
+        std::string wizard;
+        const auto setup = Start({"timeout", "120", kLauncher, kProgram, package}, env_, title, wizard);
+        if (!setup->Started() || wizard.empty()) return -1;
+        EXPECT_TRUE(Press(wizard, title, "Next >", "Return"));
+        EXPECT_TRUE(Press(wizard, title, "Install", "Return"));
+        if (stops) {
+            const std::string box = FindWindow("Error");
+            if (box.empty()) return -1;
+            EXPECT_TRUE(Press(box, "Error", "OK", "Return"));
+        } else {
+            EXPECT_TRUE(Press(wizard, title, "Finish", "Escape"));
+        }
+        return setup->Wait();
+    }
+    // The uninstaller started on log (the program's path in program): Next on its first page,
+    // Finish on the last; with cancel, Cancel on the first. The exit status, -1 when its
+    // window did not come.
+    int RunUninstall(const std::string& program, const std::string& log, bool cancel = false)
+    {
+        const std::string title = "Removing Program From Your Computer";
+        std::string window;
+        const auto uninstall = Start({"timeout", "120", program, log}, env_, title, window);
+        if (!uninstall->Started() || window.empty()) return -1;
+        if (cancel) {
+            EXPECT_TRUE(Press(window, title, "CancelButton", "Escape"));
+        } else {
+            EXPECT_TRUE(Press(window, title, "NextButton", "Return"));
+            EXPECT_TRUE(Press(window, title, "Finish", "Escape"));
+        }
+        return uninstall->Wait();
+    }
+
+    // An uninstall log of Quellbox holding the one record (taken over) in the root; its path,
+    // empty when it could not be saved.
+    std::string SaveLog(TKvXInstCustomObject* record)
+    {
+        TKvXUndo log;
+        log.Version = TKvXUndo::kLogVersion;
+        log.DisplayName = "Quellbox";
+        record->UninstallOnly = true;
+        log.Objects.Add(record);
+        const std::string file = root_.Path() + "Quellbox.ui3";
+        return log.SaveToFile(file) ? file : std::string();
+    }
+
     qbtest::TempRoot root_;
     qbtest::WidgetState state_{root_.Path() + "widgets.txt"};
     std::unique_ptr<qbtest::XvfbDisplay> xvfb_;
@@ -231,7 +328,7 @@ TEST_F(Kvuinst3ProgramTest, TheLauncherStartsSetupAndCancelEndsIt)
     ASSERT_TRUE(setup->Started());
     ASSERT_FALSE(window.empty()) << "no start window";
     ASSERT_TRUE(Press(window, "Initializing Setup", "CancelButton", "Escape"));
-    EXPECT_EQ(setup->Wait(), 0);
+    EXPECT_EQ(setup->Wait(), kvExitCancelled);
 }
 
 TEST_F(Kvuinst3ProgramTest, TheWizardEndsThroughExitSetup)
@@ -249,7 +346,7 @@ TEST_F(Kvuinst3ProgramTest, TheWizardEndsThroughExitSetup)
     const std::string question = FindWindow("Exit Setup");
     ASSERT_FALSE(question.empty()) << "no question";
     ASSERT_TRUE(Press(question, "Exit Setup", "Exit Setup", "Escape"));  // the Exit Setup button is the cancel button
-    EXPECT_EQ(setup->Wait(), 0);
+    EXPECT_EQ(setup->Wait(), kvExitCancelled);
     EXPECT_FALSE(fs::exists(root_.Path() + "ProgramFiles/Korvane/Quellbox"));
 }
 
@@ -264,7 +361,7 @@ TEST_F(Kvuinst3ProgramTest, TheStartWindowProposesThePackagesLanguage)
     ASSERT_TRUE(setup->Started());
     ASSERT_FALSE(start.empty()) << "no start window in German";
     ASSERT_TRUE(Press(start, "Setup wird vorbereitet", "CancelButton", "Escape"));
-    EXPECT_EQ(setup->Wait(), 0);
+    EXPECT_EQ(setup->Wait(), kvExitCancelled);
 }
 
 TEST_F(Kvuinst3ProgramTest, SetupOnAMissingPackageSaysSo)
@@ -275,7 +372,7 @@ TEST_F(Kvuinst3ProgramTest, SetupOnAMissingPackageSaysSo)
     ASSERT_TRUE(setup->Started());
     ASSERT_FALSE(box.empty());
     ASSERT_TRUE(Press(box, "Error Starting Setup", "OK", "Return"));
-    EXPECT_EQ(setup->Wait(), 0);
+    EXPECT_EQ(setup->Wait(), kvExitCannotStart);
 }
 
 TEST_F(Kvuinst3ProgramTest, TheUninstallerWithAMissingLogSaysSoAndEnds)
@@ -287,7 +384,7 @@ TEST_F(Kvuinst3ProgramTest, TheUninstallerWithAMissingLogSaysSoAndEnds)
     ASSERT_TRUE(uninstall->Started());
     ASSERT_FALSE(box.empty());
     ASSERT_TRUE(Press(box, "Error Starting Uninstall", "OK", "Return"));
-    EXPECT_EQ(uninstall->Wait(), 0);
+    EXPECT_EQ(uninstall->Wait(), kvExitCannotStart);
 }
 
 // A start that could not connect to the display is tried again, and the next start's window
@@ -307,7 +404,7 @@ TEST_F(Kvuinst3ProgramTest, AStartThatCouldNotConnectToTheDisplayIsTriedAgain)
     EXPECT_TRUE(fs::exists(root_.Path() + "stderr2.txt"));
     ASSERT_FALSE(box.empty());
     ASSERT_TRUE(Press(box, "Error Starting Uninstall", "OK", "Return"));
-    EXPECT_EQ(uninstall->Wait(), 0);
+    EXPECT_EQ(uninstall->Wait(), kvExitCannotStart);
 }
 
 // The README's setup command on this build folder: it brings the package up to date and the
@@ -325,7 +422,7 @@ TEST_F(Kvuinst3ProgramTest, TheSetupCommandOpensTheBuiltPackage)
     const std::string question = FindWindow("Exit Setup");
     ASSERT_FALSE(question.empty()) << "no question";
     ASSERT_TRUE(Press(question, "Exit Setup", "Exit Setup", "Escape"));
-    EXPECT_EQ(setup->Wait(), 0);
+    EXPECT_EQ(setup->Wait(), kvExitCancelled);
     EXPECT_TRUE(fs::exists(std::string(QB_BUILD_DIR) + "/package/quellbox-setup.pkg"));
 }
 
@@ -342,16 +439,11 @@ TEST_F(Kvuinst3ProgramTest, TheWindowsAnswerWhileAStartedProgramRuns)
                               "i=0\n"
                               "while [ ! -e \"$1/stop\" ] && [ $i -lt 1200 ]; do sleep 0.1; i=$((i+1)); done\n";
     fs::permissions(sleeper, fs::perms::owner_all);
-    TKvXUndo log;
-    log.Version = TKvXUndo::kLogVersion;
-    log.DisplayName = "Quellbox";
     auto* run = new TKvXInstExecuteObject;
-    run->UninstallOnly = true;
     run->FileName = sleeper;
     run->Parameters = "\"" + marks + "\"";
-    log.Objects.Add(run);
-    const std::string logFile = root_.Path() + "Quellbox.ui3";
-    ASSERT_TRUE(log.SaveToFile(logFile));
+    const std::string logFile = SaveLog(run);
+    ASSERT_FALSE(logFile.empty());
 
     std::string window;
     const auto uninstall =
@@ -371,5 +463,81 @@ TEST_F(Kvuinst3ProgramTest, TheWindowsAnswerWhileAStartedProgramRuns)
     insttest::WriteFile(marks + "/stop", "");
     // The run ends with the program; Finish (the cancel button, enabled again) ends the uninstaller.
     ASSERT_TRUE(Press(window, "Removing Program From Your Computer", "CancelButton", "Escape"));
-    EXPECT_EQ(uninstall->Wait(), 0);
+    EXPECT_EQ(uninstall->Wait(), kvExitDone);
+}
+
+// Without a display both roles say so and end with their status for it, never by a signal.
+TEST_F(Kvuinst3ProgramTest, WithoutADisplayItSaysSoAndEnds)
+{
+    const std::string package = MakePackage();
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"setup", {kLauncher, kProgram, package}},
+        {"uninstall", {kProgram, root_.Path() + "missing.ui3"}},
+    };
+    for (const auto& [name, args] : cases) {
+        std::vector<std::string> env = env_;
+        env.push_back("DISPLAY=:239");  // no server there
+        env.push_back("WAYLAND_DISPLAY=");
+        const std::string errors = root_.Path() + "stderr-" + name + ".txt";
+        Process program(args, env, errors);
+        ASSERT_TRUE(program.Started()) << name;
+        EXPECT_EQ(program.Wait(), kvExitNoDisplay) << name;
+        const std::string said = insttest::ReadFile(errors);
+        EXPECT_NE(said.find("kvuinst3 cannot start: the display \":239\" could not be opened."), std::string::npos)
+            << name << ": " << said;
+    }
+}
+
+// On a fresh machine a setup that ends on Finish and the uninstall of what it installed both
+// end with status 0, and afterwards the machine holds what it held before: the installed
+// uninstaller, its language file and every folder the install made are gone too.
+TEST_F(Kvuinst3ProgramTest, AFinishedInstallAndUninstallLeaveNothing)
+{
+    const insttest::TestPackage package = MakeSmallPackage();
+    const std::set<std::string> before = Machine();
+    ASSERT_EQ(RunSmallSetup(package.Path, false), kvExitDone);
+    EXPECT_TRUE(fs::is_regular_file(root_.Path() + "ProgramFiles/Korvane/Quellbox/quellbox"));
+    std::string command;
+    {
+        platform::TRegistry reg(platform::HKEY_CURRENT_USER);
+        ASSERT_TRUE(reg.OpenKeyReadOnly("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quellbox"));
+        ASSERT_TRUE(reg.ReadString("UninstallString", command));
+    }
+    const std::vector<std::string> args = platform::SplitArgumentText(command);
+    ASSERT_EQ(args.size(), 2u) << command;
+    ASSERT_TRUE(fs::is_regular_file(args[0]));
+    EXPECT_EQ(RunUninstall(args[0], args[1]), kvExitDone);
+    EXPECT_EQ(insttest::Minus(before, Machine()), std::vector<std::string>{});
+    // Of the registry only the empty keys above the uninstall entry stay.
+    for (const std::string& added : insttest::Minus(Machine(), before))
+        EXPECT_EQ(std::string("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall").rfind(added, 0), 0u)
+            << added << " is left";
+}
+
+// A package whose payload is damaged: the setup says so, takes away what it had made and
+// ends with status 3; the machine is as before.
+TEST_F(Kvuinst3ProgramTest, ADamagedPayloadEndsTheSetupAndLeavesTheMachineAsBefore)
+{
+    const insttest::TestPackage package = MakeSmallPackage();
+    DamagePayload(package, 0);
+    const std::set<std::string> before = Machine();
+    EXPECT_EQ(RunSmallSetup(package.Path, true), kvExitFailed) << state_.Last();
+    EXPECT_EQ(insttest::Minus(Machine(), before), std::vector<std::string>{});
+    EXPECT_EQ(insttest::Minus(before, Machine()), std::vector<std::string>{});
+}
+
+// The uninstaller's status: Cancel on its first page 1; a run that could not remove
+// everything (a folder that holds a file of the user's) 3.
+TEST_F(Kvuinst3ProgramTest, TheUninstallersStatusSaysHowItEnded)
+{
+    const std::string full = root_.Path() + "full/";
+    insttest::WriteFile(full + "mine.txt", "the user's");
+    auto* record = new TKvXInstDelFolderObject;
+    record->Folder = full;
+    const std::string logFile = SaveLog(record);
+    ASSERT_FALSE(logFile.empty());
+    EXPECT_EQ(RunUninstall(kProgram, logFile, true), kvExitCancelled);
+    EXPECT_TRUE(fs::exists(logFile));
+    EXPECT_EQ(RunUninstall(kProgram, logFile), kvExitFailed);
+    EXPECT_EQ(insttest::ReadFile(full + "mine.txt"), "the user's");
 }

@@ -58,7 +58,8 @@ TEST_F(KvMultiShellTreeViewTest, OneRowPerExistingFolderAndReloadShowsNewOnes)
     tree_.AddPath(P("Leftovers/a-file.txt"));
     EXPECT_EQ(tree_.Paths.Count(), 3);
     QAbstractItemModel& model = tree_.Model();
-    ASSERT_EQ(Captions(model), (std::vector<std::string>{"Leftovers"}));
+    // Top rows show their whole path (two leftover folders may have the same name).
+    ASSERT_EQ(Captions(model), (std::vector<std::string>{P("Leftovers")}));
     const QModelIndex top = model.index(0, 0);
     EXPECT_TRUE(tree_.isExpanded(top));
     EXPECT_EQ(tree_.Model().PathOf(top), P("Leftovers"));
@@ -70,7 +71,7 @@ TEST_F(KvMultiShellTreeViewTest, OneRowPerExistingFolderAndReloadShowsNewOnes)
 
     fs::create_directories(P("Later/sub"));
     tree_.Reload();
-    EXPECT_EQ(Captions(model), (std::vector<std::string>{"Leftovers", "Later"}));
+    EXPECT_EQ(Captions(model), (std::vector<std::string>{P("Leftovers"), P("Later")}));
     EXPECT_TRUE(tree_.isExpanded(model.index(1, 0)));
     EXPECT_EQ(Captions(model, model.index(1, 0)), (std::vector<std::string>{"sub"}));
 

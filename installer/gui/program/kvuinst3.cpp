@@ -2,8 +2,13 @@
 // "KVUINST3.EXE" in any letter case) it is the uninstaller and takes an uninstall log as its
 // first argument; under any other name it is the setup program that the setup launcher
 // starts with "-setup", "-s:<offset>" and "-f:<package>".
+#include <QString>
 #include <QTimer>
+#include <QtGlobal>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,7 +17,9 @@
 #include "foundation/gui/XApplication.h"
 #include "installer/KvData.h"
 #include "installer/KvProgramRole.h"
+#include "foundation/XStreams.h"
 #include "installer/KvXInst.h"
+#include "installer/KvlgStream.h"
 #include "installer/gui/KvInstApp.h"
 #include "installer/gui/KvLoadForm.h"
 #include "installer/gui/KvSetupStart.h"
@@ -22,6 +29,8 @@
 #include "platform/ProcessInfo.h"
 #include "shared/KvShellUtils.h"
 #include "shared/KvSysUtils.h"
+#include "shared/KvString.h"
+#include "shared/KvXRes.h"
 #include "shared/gui/KvMessageBoxGui.h"
 
 // The install copies the uninstaller only over an older one: this is its version.
@@ -29,9 +38,49 @@ QB_WHAT_VERSION("kvuinst3", QB_KVUINST3_VERSION)
 
 using namespace kvinst;
 
+namespace {
+
+QtMessageHandler qtMessages = nullptr;
+
+// The display named by the environment, for the message.
+std::string DisplayName()
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return value;
+    }
+    return std::string();
+}
+
+// Qt ends a program whose display cannot be opened with a fatal message (an abort); while the
+// application starts, that becomes a clear message of our own and the exit status for it.
+void StartMessages(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type != QtFatalMsg) {
+        if (qtMessages) qtMessages(type, context, text);
+        return;
+    }
+    // Qt's own words ("no Qt platform plugin could be initialized") would send the user to
+    // reinstall; the warning before them has named the display already.
+    (void)text;
+    TKvXLanguage english;  // no language is loaded yet
+    TMemoryStream file(BuiltinEnglishLanguageFile());
+    (void)LoadLanguage(english, file, 0, false, 0);
+    const std::string message = SafeFormat(english.GetWord(kvres::MsgCannotOpenDisplay), DisplayName());
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+    std::_Exit(kvExitNoDisplay);
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    // A reader that went away (a closed pipe on standard output) never ends the program.
+    std::signal(SIGPIPE, SIG_IGN);
+    qtMessages = qInstallMessageHandler(StartMessages);
     TXApplication app(argc, argv);
+    qInstallMessageHandler(qtMessages);
     const std::vector<std::string> args(argv + 1, argv + argc);
     InitKvSysUtils();
     InitKvShellUtils();
@@ -57,6 +106,7 @@ int main(int argc, char** argv)
         loadForm->Timer->start();
     }
     const int code = RunProgram();
+    if (uninstall) uninstall->RemoveUninstaller();  // also when a signal ended the program
     loadForm.reset();
     wizard.reset();
     uninstall.reset();
