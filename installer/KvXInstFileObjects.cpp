@@ -109,7 +109,7 @@ bool TKvXInstDelFolderObject::Execute(std::unique_ptr<TKvXInstCustomObject>& /*u
     BeginExecute();
     if (!PathsUsable(keFolderNotCreated, {&Folder})) return false;
     if (::rmdir(Folder.c_str()) == 0) return true;
-    const bool keepFilled = Text.find(kKeepFilledTag) != std::string::npos;
+    const bool keepFilled = Text.find(kInstKeepFilledTag) != std::string::npos;
     return keepFilled && (errno == ENOTEMPTY || errno == EEXIST || errno == ENOENT);
 }
 

@@ -56,12 +56,9 @@ class TKvXInstDelFolderObject : public TKvXInstFolderObject {
     QB_DECLARE_CLASS(TKvXInstDelFolderObject)
 public:
     TKvXInstDelFolderObject();
-    // Removes Folder when it is empty; the removal's result. A record whose Text carries the
-    // tag kKeepFilledTag (a folder the install made on the way to its own, which others may
-    // use too) also succeeds when the folder holds something (it stays) or is gone.
+    // Removes Folder when it is empty; the removal's result. A record whose Text carries
+    // kInstKeepFilledTag also succeeds when the folder holds something (it stays) or is gone.
     bool Execute(std::unique_ptr<TKvXInstCustomObject>& undoRecord) override;
-
-    static constexpr const char* kKeepFilledTag = "<keep filled>1</keep filled>";
 };
 
 // The base of the objects acting on one file (and of the execute object).

@@ -167,6 +167,11 @@ protected:
     static void ExpandText(std::string& field);
 };
 
+// The Text of a delete-folder or delete-key record for a folder or key the install made on
+// the way to its own (others may use it too): it goes only when empty; one that holds
+// something stays, and the record counts as done.
+inline constexpr const char* kInstKeepFilledTag = "<keep filled>1</keep filled>";
+
 // Sets the common fields of an undo record made by maker: ErrorMode 0, UninstallOnly true,
 // Conditions [icAlways], empty Text, and maker's Stage, Language and Component.
 void InitUndoRecord(TKvXInstCustomObject& undo, const TKvXInstCustomObject& maker);

@@ -1,6 +1,8 @@
 #include "installer/KvXInstRegObjects.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "foundation/XStrUtils.h"
 #include "installer/KvXInst.h"
@@ -30,6 +32,29 @@ enum : uint8_t {
 
 // A cursor on the root, or false for a handle that is no root.
 bool OpenRoot(platform::TRegistry& reg, uint32_t root) { return reg.SetRootKey(root); }
+
+// The keys of the path to key (itself included) that do not exist, outermost first.
+std::vector<std::string> MissingKeys(platform::TRegistry& reg, const std::string& key)
+{
+    std::vector<std::string> missing;
+    std::string path;
+    size_t at = 0;
+    while (at <= key.size()) {
+        const size_t end = std::min(key.find('\\', at), key.size());
+        const std::string part = key.substr(at, end - at);
+        if (!part.empty()) {
+            path += (path.empty() ? "" : "\\") + part;
+            if (!reg.KeyExists("\\" + path)) missing.push_back(path);
+        }
+        at = end + 1;
+    }
+    return missing;
+}
+
+void NoteMadeKeys(uint32_t root, const std::vector<std::string>& keys, size_t count)
+{
+    for (size_t i = 0; i < count && i < keys.size(); ++i) kvinst::MadeKeys().push_back({root, keys[i]});
+}
 
 }  // namespace
 
@@ -118,7 +143,10 @@ bool TKvXInstRegKeyObject::Execute(std::unique_ptr<TKvXInstCustomObject>& undoRe
     platform::TRegistry reg;
     if (!OpenRoot(reg, Root)) return false;
     const bool existed = reg.KeyExists(Key);
+    const std::vector<std::string> missing = CreateUndo ? MissingKeys(reg, Key) : std::vector<std::string>();
     if (!reg.CreateKey(Key)) return false;
+    // The key itself, when it was missing, is the last: its own record removes it.
+    NoteMadeKeys(Root, missing, existed ? missing.size() : missing.size() - std::min<size_t>(missing.size(), 1));
     if (CreateUndo && !existed) {
         auto undo = NewUndoRecord<TKvXInstDelRegKeyObject>();
         undo->Root = Root;
@@ -136,7 +164,14 @@ bool TKvXInstDelRegKeyObject::Execute(std::unique_ptr<TKvXInstCustomObject>& /*u
     BeginExecute();
     if (KeyIsBlank()) return false;
     platform::TRegistry reg;
-    return OpenRoot(reg, EffectiveRoot(Root)) && reg.DeleteKey(Key);
+    if (!OpenRoot(reg, EffectiveRoot(Root))) return false;
+    if (Text.find(kInstKeepFilledTag) != std::string::npos) {
+        platform::TRegistry look;
+        if (!OpenRoot(look, EffectiveRoot(Root)) || !look.OpenKeyReadOnly(Key)) return true;  // gone
+        std::vector<std::string> values;
+        if (!look.GetValueNames(values) || !values.empty() || look.HasSubKeys()) return true;  // kept
+    }
+    return reg.DeleteKey(Key);
 }
 
 // ---- values ----
@@ -215,7 +250,10 @@ bool TKvXInstRegValObject::Execute(std::unique_ptr<TKvXInstCustomObject>& undoRe
     if (KeyIsBlank()) return false;
     Root = EffectiveRoot(Root);
     platform::TRegistry reg;
-    if (!OpenRoot(reg, Root) || !reg.OpenKey(Key, true)) return false;
+    if (!OpenRoot(reg, Root)) return false;
+    const std::vector<std::string> missing = CreateUndo ? MissingKeys(reg, Key) : std::vector<std::string>();
+    if (!reg.OpenKey(Key, true)) return false;
+    NoteMadeKeys(Root, missing, missing.size());
     if (Mode == 1 && reg.ValueExists(ValueName)) {
         Skipped = true;  // kept as it is
         return false;
@@ -256,4 +294,10 @@ bool TKvXInstDelRegValObject::Execute(std::unique_ptr<TKvXInstCustomObject>& /*u
     platform::TRegistry reg;
     if (!OpenRoot(reg, EffectiveRoot(Root)) || !reg.OpenKey(Key, false)) return true;
     return reg.DeleteValue(ValueName);
+}
+
+std::vector<kvinst::TKvMadeKey>& kvinst::MadeKeys()
+{
+    static std::vector<TKvMadeKey> made;
+    return made;
 }

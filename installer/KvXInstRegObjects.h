@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "installer/KvXInstObject.h"
 #include "platform/RegistryTree.h"
@@ -54,7 +55,8 @@ class TKvXInstRegKeyObject : public TKvXInstCustomRegObject {
 public:
     TKvXInstRegKeyObject();
     // Creates Key. Undo: a delete-key record, only for a key that did not exist before (an
-    // existing key, with what others keep below it, is never removed by the uninstall).
+    // existing key, with what others keep below it, is never removed by the uninstall); the
+    // keys above it that it made are noted in MadeKeys.
     bool Execute(std::unique_ptr<TKvXInstCustomObject>& undoRecord) override;
 };
 
@@ -62,7 +64,9 @@ class TKvXInstDelRegKeyObject : public TKvXInstCustomRegObject {
     QB_DECLARE_CLASS(TKvXInstDelRegKeyObject)
 public:
     TKvXInstDelRegKeyObject();
-    // Deletes Key with all its sub-keys; false when it does not exist.
+    // Deletes Key with all its sub-keys; false when it does not exist. A record whose Text
+    // carries kInstKeepFilledTag deletes Key only when it holds no value and no sub-key, and
+    // succeeds also when it holds something (it stays) or is gone.
     bool Execute(std::unique_ptr<TKvXInstCustomObject>& undoRecord) override;
 };
 
@@ -113,3 +117,17 @@ public:
 std::string DoubleValueBytes(double v);
 // The number a value kind stores for a data text (kinds 2 to 6), as described above.
 double RegValueDouble(uint8_t kind, const std::string& data);
+
+namespace kvinst {
+
+// A registry key that the key and value objects made on the way to their own (with
+// CreateUndo): its root (as used) and path below the root.
+struct TKvMadeKey {
+    uint32_t Root = 0;
+    std::string Key;
+};
+// The keys made and noted since the list was last cleared, outermost first; the install run
+// takes them as undo records of the step.
+std::vector<TKvMadeKey>& MadeKeys();
+
+}  // namespace kvinst

@@ -111,21 +111,32 @@ bool TargetThere(const TKvXInstCustomObject& object)
     return false;
 }
 
-// The folders the step made on the way to its target (noted by MakeFolders) as delete-folder
-// records, outermost first, apart from the one its own record removes.
-std::vector<TObjectPtr> MadeFolderRecords(const TKvXInstCustomObject& step, const TKvXInstCustomObject* own)
+// The folders and registry keys the step made on the way to its target (noted by MakeFolders
+// and the registry objects) as records that remove them when empty, outermost first, apart
+// from a folder its own record removes.
+std::vector<TObjectPtr> MadeRecords(const TKvXInstCustomObject& step, const TKvXInstCustomObject* own)
 {
     std::vector<TObjectPtr> records;
+    const auto add = [&](TObjectPtr record) {
+        InitUndoRecord(*record, step);
+        record->Text = kInstKeepFilledTag;  // others may have put something there since
+        records.push_back(std::move(record));
+    };
     const auto* ownFolder = dynamic_cast<const TKvXInstFolderObject*>(own);
     for (const std::string& folder : kvinst::MadeFolders()) {
         if (ownFolder && IncludeBackslash(ownFolder->Folder) == folder) continue;
         auto record = std::make_unique<TKvXInstDelFolderObject>();
-        InitUndoRecord(*record, step);
         record->Folder = folder;
-        record->Text = TKvXInstDelFolderObject::kKeepFilledTag;  // others may have put something there since
-        records.push_back(std::move(record));
+        add(std::move(record));
+    }
+    for (const kvinst::TKvMadeKey& made : kvinst::MadeKeys()) {
+        auto record = std::make_unique<TKvXInstDelRegKeyObject>();
+        record->Root = made.Root;
+        record->Key = made.Key;
+        add(std::move(record));
     }
     kvinst::MadeFolders().clear();
+    kvinst::MadeKeys().clear();
     return records;
 }
 
@@ -247,6 +258,7 @@ bool TKvXInstall::Install(TStream* package)
         bool skipped = false;
         bool there = false;
         kvinst::MadeFolders().clear();
+        kvinst::MadeKeys().clear();
         if (object.UninstallOnly) {
             undo = object.Clone();
         } else {
@@ -254,7 +266,7 @@ bool TKvXInstall::Install(TStream* package)
             there = TargetThere(object);
             done = RunObject(object, undo, skipped);
         }
-        std::vector<TObjectPtr> records = MadeFolderRecords(object, undo.get());
+        std::vector<TObjectPtr> records = MadeRecords(object, undo.get());
         const bool ownRecord = undo != nullptr;
         if (undo) records.push_back(std::move(undo));
         for (size_t r = 0; r < records.size(); ++r) {

@@ -493,3 +493,103 @@ TEST_F(InstallRunTest, UninstallEntryObjects)
     setup.RegisterUninstall(log0, platform::HKEY_CURRENT_USER, 0, keys);
     EXPECT_EQ(setup.Objects.Count(), count);
 }
+
+// An install that stops on an error takes away the folders and registry keys it made, those
+// on the way to its own included, and leaves what was there before: a folder with its file,
+// a key with its value.
+TEST_F(InstallRunTest, AStoppedInstallTakesAwayWhatItMade)
+{
+    WriteFile(root.Path() + "there/theirs.txt", "theirs");
+    {
+        platform::TRegistry reg(platform::HKEY_CURRENT_USER);
+        ASSERT_TRUE(reg.OpenKey("\\Software\\Theirs", true));
+        ASSERT_TRUE(reg.WriteString("Kept", "1"));
+    }
+    const auto folder = [&](const std::string& path) {
+        auto* o = new TKvXInstFolderObject;
+        o->Folder = path;
+        o->CreateUndo = true;
+        o->ErrorMode = 2;
+        setup.Objects.Add(o);
+    };
+    folder(root.Path() + "made/a/b/");
+    folder(root.Path() + "there/");
+    auto* key = new TKvXInstRegKeyObject;
+    key->Key = "Software\\Made\\Deep";
+    key->CreateUndo = true;
+    setup.Objects.Add(key);
+    auto* value = new TKvXInstRegValObject;
+    value->Key = "Software\\Theirs\\Below\\Key";
+    value->ValueName = "Mine";
+    value->Kind = 1;
+    value->Data = "x";
+    value->CreateUndo = true;
+    setup.Objects.Add(value);
+    Messages messages;
+    Scripted* fails = Add("fails");
+    fails->ErrorMode = 2;
+    fails->result = false;
+
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(ran, std::vector<std::string>{"fails"});
+    EXPECT_FALSE(fs::exists(root.Path() + "made"));
+    EXPECT_EQ(ReadFile(root.Path() + "there/theirs.txt"), "theirs");
+    platform::TRegistry reg(platform::HKEY_CURRENT_USER);
+    EXPECT_FALSE(reg.KeyExists("\\Software\\Made"));
+    EXPECT_FALSE(reg.KeyExists("\\Software\\Theirs\\Below"));
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\Software\\Theirs"));
+    std::string kept;
+    EXPECT_TRUE(reg.ReadString("Kept", kept));
+}
+
+// The records of folders and keys made on the way remove them only when empty; one that
+// holds something stays and the record counts as done, as does one that is gone. A plain
+// record of a folder that holds something fails.
+TEST_F(InstallRunTest, RecordsOfWhatWasMadeOnTheWayKeepWhatHoldsSomething)
+{
+    WriteFile(root.Path() + "full/x.txt", "x");
+    fs::create_directories(root.Path() + "empty");
+    {
+        platform::TRegistry reg(platform::HKEY_CURRENT_USER);
+        ASSERT_TRUE(reg.OpenKey("\\Software\\Full", true));
+        ASSERT_TRUE(reg.WriteString("V", "1"));
+        ASSERT_TRUE(reg.CreateKey("\\Software\\Parent\\Child"));
+        ASSERT_TRUE(reg.CreateKey("\\Software\\Empty"));
+    }
+    struct Case {
+        const char* name;
+        bool keepFilled;
+        std::string folder;  // or the key below HKEY_CURRENT_USER
+        bool isKey;
+        bool done;
+        bool stays;
+    };
+    const std::vector<Case> cases = {
+        {"empty folder", true, root.Path() + "empty/", false, true, false},
+        {"folder with a file", true, root.Path() + "full/", false, true, true},
+        {"folder gone", true, root.Path() + "gone/", false, true, false},
+        {"plain record, folder with a file", false, root.Path() + "full/", false, false, true},
+        {"empty key", true, "Software\\Empty", true, true, false},
+        {"key with a value", true, "Software\\Full", true, true, true},
+        {"key with a sub-key", true, "Software\\Parent", true, true, true},
+        {"key gone", true, "Software\\Gone", true, true, false},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<TKvXInstCustomObject> record;
+        if (c.isKey) {
+            auto k = std::make_unique<TKvXInstDelRegKeyObject>();
+            k->Key = c.folder;
+            record = std::move(k);
+        } else {
+            auto f = std::make_unique<TKvXInstDelFolderObject>();
+            f->Folder = c.folder;
+            record = std::move(f);
+        }
+        if (c.keepFilled) record->Text = kInstKeepFilledTag;
+        std::unique_ptr<TKvXInstCustomObject> undo;
+        EXPECT_EQ(record->Execute(undo), c.done) << c.name;
+        platform::TRegistry reg(platform::HKEY_CURRENT_USER);
+        const bool there = c.isKey ? reg.KeyExists("\\" + c.folder) : fs::exists(c.folder);
+        EXPECT_EQ(there, c.stays) << c.name;
+    }
+}

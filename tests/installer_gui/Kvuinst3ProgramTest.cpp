@@ -490,7 +490,8 @@ TEST_F(Kvuinst3ProgramTest, WithoutADisplayItSaysSoAndEnds)
 
 // On a fresh machine a setup that ends on Finish and the uninstall of what it installed both
 // end with status 0, and afterwards the machine holds what it held before: the installed
-// uninstaller, its language file and every folder the install made are gone too.
+// uninstaller, its language file and every folder and registry key the install made are gone
+// too.
 TEST_F(Kvuinst3ProgramTest, AFinishedInstallAndUninstallLeaveNothing)
 {
     const insttest::TestPackage package = MakeSmallPackage();
@@ -507,11 +508,8 @@ TEST_F(Kvuinst3ProgramTest, AFinishedInstallAndUninstallLeaveNothing)
     ASSERT_EQ(args.size(), 2u) << command;
     ASSERT_TRUE(fs::is_regular_file(args[0]));
     EXPECT_EQ(RunUninstall(args[0], args[1]), kvExitDone);
+    EXPECT_EQ(insttest::Minus(Machine(), before), std::vector<std::string>{});
     EXPECT_EQ(insttest::Minus(before, Machine()), std::vector<std::string>{});
-    // Of the registry only the empty keys above the uninstall entry stay.
-    for (const std::string& added : insttest::Minus(Machine(), before))
-        EXPECT_EQ(std::string("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall").rfind(added, 0), 0u)
-            << added << " is left";
 }
 
 // A package whose payload is damaged: the setup says so, takes away what it had made and
