@@ -1,8 +1,7 @@
 // The build's Quellbox package put on a fresh machine through the setup window (welcome to
 // Finish) and taken off again through the uninstall window, started with the log that the
-// uninstall entry names: afterwards the machine holds what it held before, but for the
-// parent folders and keys and the uninstaller's copy with its language file, which stay on
-// purpose. A second install of the same version goes into the proposed folder of the first and
+// uninstall entry names: afterwards the machine holds what it held before, the folders and
+// keys made on the way, the uninstaller's copy and its language file gone too. A second install of the same version goes into the proposed folder of the first and
 // replaces its files; one beside an earlier major version goes through the upgrade pages when
 // the package imports older data.
 #include <gtest/gtest.h>
@@ -147,13 +146,8 @@ TEST_F(WizardEndToEndTest, InstallThroughTheWizardsAndRemoveAgain)
     EXPECT_TRUE(shown.Shown.empty());
 
     EXPECT_EQ(Minus(filesBefore, Files(root.Path())), std::vector<std::string>{});
-    for (const std::string& added : Minus(Files(root.Path()), filesBefore)) {
-        const bool kept = added == Kvui() + "kvuinst3" || added == languageFile ||
-                          (added.back() == '/' && fs::is_empty(added.substr(0, added.size() - 1))) ||
-                          added == Kvui() || Kvui().rfind(added, 0) == 0;
-        EXPECT_TRUE(kept) << added << " is left";
-    }
+    EXPECT_EQ(Minus(Files(root.Path()), filesBefore), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(languageFile));
     EXPECT_EQ(Minus(registryBefore, Registry()), std::vector<std::string>{});
-    for (const std::string& added : Minus(Registry(), registryBefore))
-        EXPECT_EQ(added.find('='), std::string::npos) << added << " is left";  // keys only, no values
+    EXPECT_EQ(Minus(Registry(), registryBefore), std::vector<std::string>{});
 }

@@ -424,6 +424,11 @@ TEST_F(Kvuinst3ProgramTest, TheSetupCommandOpensTheBuiltPackage)
     ASSERT_TRUE(Press(question, "Exit Setup", "Exit Setup", "Escape"));
     EXPECT_EQ(setup->Wait(), kvExitCancelled);
     EXPECT_TRUE(fs::exists(std::string(QB_BUILD_DIR) + "/package/quellbox-setup.pkg"));
+    // The command names the status.
+    std::string said;
+    for (int attempt = 1; attempt <= 3; ++attempt)
+        said += insttest::ReadFile(root_.Path() + "stderr" + std::to_string(attempt) + ".txt");
+    EXPECT_NE(said.find("setup: cancelled; Quellbox was not installed (status 1)"), std::string::npos) << said;
 }
 
 // While the uninstall waits for a program that a log record starts (here one that sleeps
