@@ -8,6 +8,8 @@
 // (and the counter "messages/s") is messages judged per second. Below them, the term search
 // alone (hashed windows against the automaton, for many, few and short terms; items are
 // header texts searched) and the time to build the search structure for 100,000 terms.
+// The judging runs again with each way of testing the text's positions (plain, AVX2,
+// AVX-512), as CPUs without the vector units judge.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -216,6 +218,34 @@ BENCHMARK(BM_Judge30Filters5000Terms)->Unit(benchmark::kMillisecond);
 void BM_Judge30Filters100000Terms(benchmark::State& state) { run(state, judge, 20); }
 BENCHMARK(BM_Judge30Filters100000Terms)->Unit(benchmark::kMillisecond);
 
+// Runs body with the way of testing the text's positions that the argument names (0 plain,
+// 1 AVX2, 2 AVX-512); the cases this CPU lacks are skipped.
+template <class Body>
+void onPath(benchmark::State& state, Body&& body)
+{
+    const TqbTermWindows::TPath before = TqbTermWindows::Path();
+    if (!TqbTermWindows::UsePath(static_cast<TqbTermWindows::TPath>(state.range(0)))) {
+        state.SkipWithError("this CPU lacks the instructions");
+        return;
+    }
+    body();
+    TqbTermWindows::UsePath(before);
+}
+
+// Judging with each way of testing the text's positions (argument: 0 plain, 1 AVX2,
+// 2 AVX-512), as a CPU without the vector units judges; compare with BM_FoldHeadersOnce.
+void BM_Judge30Filters5000TermsPath(benchmark::State& state)
+{
+    onPath(state, [&] { run(state, judge); });
+}
+BENCHMARK(BM_Judge30Filters5000TermsPath)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_Judge30Filters100000TermsPath(benchmark::State& state)
+{
+    onPath(state, [&] { run(state, judge, 20); });
+}
+BENCHMARK(BM_Judge30Filters100000TermsPath)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
 // The yardstick: one case-folding pass over each message's header text.
 void BM_FoldHeadersOnce(benchmark::State& state)
 {
@@ -269,17 +299,10 @@ void scanHeaders(benchmark::State& state, TqbTermMatcher::TStrategy strategy, si
 void BM_FindHeaderTermsWindows(benchmark::State& state) { scanHeaders(state, TqbTermMatcher::TStrategy::Windows); }
 BENCHMARK(BM_FindHeaderTermsWindows)->Unit(benchmark::kMillisecond);
 
-// The windows with each way of testing the text's positions (argument: 0 plain, 1 AVX2,
-// 2 AVX-512); the cases this CPU lacks are skipped.
+// The windows with each way of testing the text's positions.
 void BM_FindHeaderTermsWindowsPath(benchmark::State& state)
 {
-    const TqbTermWindows::TPath before = TqbTermWindows::Path();
-    if (!TqbTermWindows::UsePath(static_cast<TqbTermWindows::TPath>(state.range(0)))) {
-        state.SkipWithError("this CPU lacks the instructions");
-        return;
-    }
-    scanHeaders(state, TqbTermMatcher::TStrategy::Windows);
-    TqbTermWindows::UsePath(before);
+    onPath(state, [&] { scanHeaders(state, TqbTermMatcher::TStrategy::Windows); });
 }
 BENCHMARK(BM_FindHeaderTermsWindowsPath)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 

@@ -1,16 +1,25 @@
 // The message log through its filer: loading logs of 1,000 to 100,000 messages (written by
 // appends of at most 10,000), with and without the header lines (items_per_second:
-// messages); and one append of 50 messages (open, write, close) to each of them, as the
-// first append of a session and after an earlier one.
+// messages); the first load in a fresh process, as a program start makes it, with that
+// process's peak memory; and one append of 50 messages (open, write, close) to each of them,
+// as the first append of a session and after an earlier one.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/XQStream.h"
 #include "foundation/XStreams.h"
@@ -94,6 +103,101 @@ void BM_ReadMailLog(benchmark::State& state)
 BENCHMARK(BM_ReadMailLog)
     ->ArgsProduct({{1000, 10000, 100000}, {1, 0}})
     ->ArgNames({"messages", "headers"})
+    ->Unit(benchmark::kMillisecond);
+
+// The first load in a process: this program started again with the log's name in
+// kFreshReadVar runs only the load (with the header lines, as a program start makes it) and
+// writes its time in nanoseconds and the message count to descriptor kFreshReadOut.
+constexpr const char* kFreshReadVar = "QB_BENCH_FRESH_READ";
+constexpr const char* kFreshReadName = "FreshReadChild";
+constexpr int kFreshReadOut = 3;
+
+void freshReadChild(benchmark::State& state)
+{
+    for (auto _ : state) {
+    }
+    const auto start = std::chrono::steady_clock::now();
+    TqbMailLogCollection log;
+    TqbMailLogFiler filer;
+    filer.Attach(&log);
+    const bool ok = filer.LoadFromFile(::getenv(kFreshReadVar), nullptr, DefaultRaise);
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+    const std::string reply = std::to_string(ns.count()) + " " + std::to_string(ok ? log.Count() : -1) + "\n";
+    [[maybe_unused]] const ssize_t written = ::write(kFreshReadOut, reply.data(), reply.size());
+    ::_exit(ok ? 0 : 1);
+}
+
+[[maybe_unused]] const bool kFreshReadRegistered = [] {
+    if (::getenv(kFreshReadVar) == nullptr) return false;
+    benchmark::RegisterBenchmark(kFreshReadName, freshReadChild)->Iterations(1);
+    return true;
+}();
+
+// Runs the load in a fresh process; false when it failed.
+bool readInFreshProcess(const std::string& fileName, double& seconds, int& messages, rusage& usage)
+{
+    int out[2];
+    if (::pipe(out) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, out[0]);  // first: it may be kFreshReadOut
+    posix_spawn_file_actions_adddup2(&actions, out[1], kFreshReadOut);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    env.push_back(std::string(kFreshReadVar) + "=" + fileName);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char self[] = "/proc/self/exe";
+    std::string filter = std::string("--benchmark_filter=^") + kFreshReadName;
+    char* argv[] = {self, filter.data(), nullptr};
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, self, &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string reply;
+    char buf[256];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) reply.append(buf, static_cast<size_t>(n));
+    ::close(out[0]);
+    if (spawned != 0) return false;
+    int status = 0;
+    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+    long long ns = 0;
+    if (std::sscanf(reply.c_str(), "%lld %d", &ns, &messages) != 2) return false;
+    seconds = static_cast<double>(ns) / 1e9;
+    return true;
+}
+
+// Counters: peak_rss_MB (the child's peak resident memory, program and mapped file
+// included), page_faults (minor and major), messages.
+void BM_ReadMailLogFreshProcess(benchmark::State& state)
+{
+    const LogFile& file = logFile(static_cast<int>(state.range(0)));
+    double peakKb = 0, faults = 0;
+    int messages = 0;
+    for (auto _ : state) {
+        double seconds = 0;
+        rusage usage{};
+        if (!readInFreshProcess(file.fileName, seconds, messages, usage)) {
+            state.SkipWithError("the load in a fresh process failed");
+            break;
+        }
+        state.SetIterationTime(seconds);
+        peakKb = std::max(peakKb, static_cast<double>(usage.ru_maxrss));
+        faults += static_cast<double>(usage.ru_minflt + usage.ru_majflt);
+    }
+    state.counters["peak_rss_MB"] = peakKb / 1024.0;
+    state.counters["page_faults"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
+    state.counters["messages"] = messages;
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file.fileName));
+}
+BENCHMARK(BM_ReadMailLogFreshProcess)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->ArgNames({"messages"})
+    ->UseManualTime()
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
 // Cuts the working copy of a log back to its size, with the end marker that an append wrote
