@@ -61,7 +61,7 @@ protected:
     void ScanChunk(TStream& in, std::string_view bytes, int64_t chunkPos, int64_t unitEnd);
     // The chain walk of an append (see there), and what a unit that is not a valid next
     // pointer means: returns when it ends the chain, fails (11) when the chain is broken.
-    void ScanChainForAppend(TStream& in, std::string_view bytes, int64_t size);
+    void ScanChainForAppend(TStream& in, int64_t size);
     void TornOrBroken(TStream& in, std::string_view bytes, int64_t unit, bool nextTag);
     void ScanGroup(TStream& in, int64_t chunkPos, int64_t room, uint32_t crc);
     void ScanRecord(std::string_view unit, int64_t chunkPos, uint32_t crc);

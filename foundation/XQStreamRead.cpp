@@ -11,6 +11,7 @@
 #include "foundation/XQStream.h"
 #include "foundation/XStreamView.h"
 #include "foundation/XZStreams.h"
+#include "platform/HeapGrowth.h"
 
 QB_IMPLEMENT_CLASS(TXQStream, TXRStream)
 
@@ -29,9 +30,6 @@ bool OnlyZerosFrom(TStream& in, int64_t pos)
             if (buf[i] != 0) return false;
     }
 }
-
-// How many units ahead of the one in hand the append walk asks for the file's bytes.
-constexpr uint64_t kWalkAhead = 8;
 
 std::string At(int64_t offset) { return "offset " + std::to_string(offset) + ": "; }
 
@@ -106,19 +104,23 @@ bool TXQStream::ReadIndex(TXProgressItem* progress)
             if (!endSeen_) XError.SetFirstError(xeNoEndMarker, 0, std::string(), false);
             return true;
         }
-        const std::string_view bytes = View().Bytes();
-        TViewStream in(bytes);
-        const int64_t size = in.Size() - start_;
         if (appendMode_) {
-            ScanChainForAppend(in, bytes, size);
+            ScanChainForAppend(*stream_, stream_->Size() - start_);
             chainWhole_ = true;
             if (!endSeen_) XError.SetFirstError(xeNoEndMarker, 0, std::string(), false);
             return true;
         }
+        const TStreamView& view = View();
+        const std::string_view bytes = view.Bytes();
+        TViewStream in(bytes);
+        const int64_t size = in.Size() - start_;
         int lastPercent = -1;
+        platform::THeapGrowth heap;  // the index of a large file is many small objects
         while (appendPos_ < size) {
             const int64_t unit = appendPos_;
             if (size - unit < kXRMarkerSize) break;  // a marker cut short
+            view.Advance(start_ + unit);
+            heap.Check();
             TLEReader r(bytes.data() + start_ + unit, kXRMarkerSize, static_cast<uint64_t>(unit));
             const uint32_t tag = r.U32();
             const uint32_t crc = r.U32();
@@ -165,19 +167,46 @@ void TXQStream::TornOrBroken(TStream& in, std::string_view bytes, int64_t unit, 
     Fail(xeCrcMismatch, At(unit) + (nextTag ? "next pointer CRC mismatch" : "neither a next pointer nor an end marker"));
 }
 
+// Bytes of a stream read forward through one buffer. The append walk needs a few bytes of
+// each unit; reading them through a buffer it reuses costs far less than mapping in every
+// page of a large file, each of which the process would touch for the first time.
+class TForwardBytes {
+public:
+    TForwardBytes(TStream& stream, int64_t size) : stream_(stream), size_(size) {}
+
+    // The n bytes at pos (n at most 64, and lying in the stream), valid until the next call.
+    const char* At(int64_t pos, int64_t n)
+    {
+        if (pos < from_ || pos + n > from_ + static_cast<int64_t>(buffer_.size())) {
+            buffer_.resize(static_cast<size_t>(std::min(kBuffer, size_ - pos)));
+            stream_.SetPosition(pos);
+            stream_.ReadBuffer(buffer_.data(), static_cast<int64_t>(buffer_.size()));
+            from_ = pos;
+        }
+        return buffer_.data() + (pos - from_);
+    }
+
+private:
+    static constexpr int64_t kBuffer = int64_t{1} << 20;
+    TStream& stream_;
+    int64_t size_;
+    std::string buffer_;
+    int64_t from_ = 0;
+};
+
 // The walk of an append: the end of the chain, the groups as a reader sees them, and the ids
 // of groups that records name. Records are not read: one whose body or entries fail their
 // checks is the readers' business, not a reason to stop logging. A broken chain fails as
 // for a reader.
-void TXQStream::ScanChainForAppend(TStream& in, std::string_view bytes, int64_t size)
+void TXQStream::ScanChainForAppend(TStream& in, int64_t size)
 {
-    const char* base = bytes.data() + start_;
+    TForwardBytes bytes(in, in.Size());
     uint32_t lastGroupId = 0;
     bool anyGroupId = false;
     while (appendPos_ < size) {
         const int64_t unit = appendPos_;
         if (size - unit < kXRMarkerSize) break;
-        const char* p = base + unit;
+        const char* p = bytes.At(start_ + unit, kXRMarkerSize);
         const uint32_t tag = U32At(p);
         if (tag == tags_.EQ) {
             endSeen_ = true;
@@ -185,24 +214,18 @@ void TXQStream::ScanChainForAppend(TStream& in, std::string_view bytes, int64_t 
         }
         const uint64_t offset = U64At(p + 8);
         if (tag != tags_.NQ || (offset != 0 && U32At(p + 4) != XROffsetCrc(offset))) {
-            TornOrBroken(in, bytes, unit, tag == tags_.NQ);
+            const std::string_view whole = View().Bytes();
+            TViewStream viewed(whole);
+            TornOrBroken(viewed, whole, unit, tag == tags_.NQ);
             break;
         }
         if (offset == 0 || offset > static_cast<uint64_t>(size)) break;
-        // The walk goes forward through units of about the same size: ask for the bytes where
-        // the unit a few steps on is likely to begin while this one is checked.
-        {
-            const uint64_t guess = offset + kWalkAhead * (offset - static_cast<uint64_t>(unit));
-            const uint64_t last = static_cast<uint64_t>(size) - 1;
-            __builtin_prefetch(base + std::min(guess, last));
-            __builtin_prefetch(base + std::min(guess + 64, last));
-        }
         const int64_t chunkPos = unit + kXRMarkerSize;
         if (offset < static_cast<uint64_t>(chunkPos + kXRChunkPrefix))
             Fail(xeChain, At(unit) + "next offset " + std::to_string(offset) + " does not lie past its unit");
         lastUnit_ = unit;
         const int64_t room = static_cast<int64_t>(offset) - chunkPos;
-        const char* chunk = base + chunkPos;
+        const char* chunk = bytes.At(start_ + chunkPos, std::min(room, kXRRecordHeadSize));
         const uint32_t chunkTag = U32At(chunk);
         if (chunkTag == tags_.HQ && room >= kXRRecordHeadSize) {
             const uint32_t groupId = U32At(chunk + 12);
@@ -217,8 +240,9 @@ void TXQStream::ScanChainForAppend(TStream& in, std::string_view bytes, int64_t 
                 }
             }
         } else if (chunkTag == tags_.GQ) {
+            const uint32_t crc = U32At(chunk + 4);
             in.SetPosition(start_ + chunkPos + kXRChunkPrefix);
-            ScanGroup(in, chunkPos, room, U32At(chunk + 4));
+            ScanGroup(in, chunkPos, room, crc);
         }
         appendPos_ = static_cast<int64_t>(offset);
     }
@@ -319,8 +343,10 @@ void TXQStream::GetEntryBuffer(const TXRHeaderObject& record, int entryIndex, st
     const TXREntry& e = record.Entries[static_cast<size_t>(entryIndex)];
     const uint64_t offset = record.EntryOffset(static_cast<size_t>(entryIndex));
     if (e.Size > 0) {
-        const std::string_view bytes = View().Bytes();
+        const TStreamView& view = View();
+        const std::string_view bytes = view.Bytes();
         const uint64_t at = static_cast<uint64_t>(start_) + offset;
+        if (at < bytes.size()) view.Advance(static_cast<int64_t>(at));
         if (!RangeFits(at, e.Size, static_cast<uint64_t>(bytes.size())))
             Fail(xeRead, At(static_cast<int64_t>(offset)) + "entry of " + std::to_string(e.Size) +
                              " bytes lies outside the stream");

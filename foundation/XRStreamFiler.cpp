@@ -4,6 +4,7 @@
 #include "foundation/XObjectText.h"
 #include "foundation/XQStream.h"
 #include "foundation/XSysUtils.h"
+#include "platform/HeapGrowth.h"
 
 QB_IMPLEMENT_CLASS(TXRStreamFilerGroup, TXFilerGroup)
 QB_IMPLEMENT_CLASS(TXRStreamFiler, TXFiler)
@@ -82,9 +83,12 @@ bool TXRStreamFilerGroup::ReadGroup(TXRStream& container, TXProgressItem* progre
     }
     if (Items) {
         BeginTextFilter();
+        platform::THeapGrowth heap;
         for (int r = first; r < count; ++r) {
             TObject* item = nullptr;
-            if (ReadItem(container, r, item) == TItemRead::Failed) {
+            const TItemRead read = ReadItem(container, r, item);
+            heap.Check();
+            if (read == TItemRead::Failed) {
                 ok = false;
                 if (container.InflateBudgetSpent()) {
                     // The rest is not read: what the file would inflate to is out of bounds.

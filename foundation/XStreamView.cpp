@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -21,7 +22,7 @@ TStreamView::TStreamView(TStream& stream)
     if (auto* file = dynamic_cast<TFileStream*>(&stream); file && size > 0) {
         struct stat st {};
         if (::fstat(file->Handle(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == size) {
-            void* p = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, file->Handle(), 0);
+            void* p = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, file->Handle(), 0);
             if (p != MAP_FAILED) {
                 map_ = p;
                 mapSize_ = static_cast<size_t>(size);
@@ -41,6 +42,30 @@ TStreamView::TStreamView(TStream& stream)
 TStreamView::~TStreamView()
 {
     if (map_) ::munmap(map_, mapSize_);
+}
+
+void TStreamView::mapSlice(int64_t at) const
+{
+    static const int64_t page = ::sysconf(_SC_PAGESIZE);
+    const int64_t from = at / kSlice * kSlice;  // a multiple of the page size
+    const int64_t to = std::min(from + kSlice, Size());
+    char* base = static_cast<char*>(map_);
+    // The slice left: what of it lies outside the new one goes (the part of a page that the
+    // new slice shares stays).
+    const int64_t oldFrom = sliceFrom_, oldTo = sliceTo_;
+    if (oldTo > oldFrom) {
+        const int64_t keepFrom = from / page * page, keepTo = (to + page - 1) / page * page;
+        if (oldFrom < keepFrom) ::madvise(base + oldFrom, static_cast<size_t>(std::min(oldTo, keepFrom) - oldFrom), MADV_DONTNEED);
+        if (oldTo > keepTo) {
+            const int64_t start = std::max(oldFrom, keepTo);
+            ::madvise(base + start, static_cast<size_t>(oldTo - start), MADV_DONTNEED);
+        }
+    }
+    sliceFrom_ = from;
+    sliceTo_ = (to + page - 1) / page * page;
+    // A system without the advice maps the pages as they are read.
+    ::madvise(base + sliceFrom_, static_cast<size_t>(std::min<int64_t>(sliceTo_, static_cast<int64_t>(mapSize_)) - sliceFrom_),
+              MADV_POPULATE_READ);
 }
 
 int64_t TViewStream::Read(void* buffer, int64_t count)

@@ -130,15 +130,23 @@ void TqbMailLogItem::setField(TqbTestField f, const std::string& v)
     cache_->FieldAnswers[i].Version = 0;
 }
 
+const std::string TqbMailLogItem::kNoText;
+
+TqbMailLogItem::TFetched& TqbMailLogItem::fetched()
+{
+    if (!fetched_) fetched_ = std::make_unique<TFetched>();
+    return *fetched_;
+}
+
 void TqbMailLogItem::SetMessageText(std::string v)
 {
-    messageText_ = std::move(v);
+    if (fetched_ || !v.empty()) fetched().Message = std::move(v);
     if (cache_) cache_->Message.reset();
 }
 
 void TqbMailLogItem::SetPartialText(std::string v)
 {
-    partialText_ = std::move(v);
+    if (fetched_ || !v.empty()) fetched().Partial = std::move(v);
     if (cache_) cache_->Partial.reset();
 }
 
@@ -170,8 +178,8 @@ void TqbMailLogItem::Assign(const TPersistent* source)
     Marked = src->Marked;
     Deleted = src->Deleted;
     Friend = src->Friend;
-    SetMessageText(src->messageText_);
-    SetPartialText(src->partialText_);
+    SetMessageText(src->MessageText());
+    SetPartialText(src->PartialText());
     Position = src->Position;
     RowIndex = src->RowIndex;
     LinesFetched = src->LinesFetched;
@@ -212,5 +220,5 @@ const std::string& TqbMailLogItem::HeaderText() const
 }
 
 std::string_view TqbMailLogItem::FoldedHeaderText() const { return foldOnce(cache().Header, HeaderText()); }
-std::string_view TqbMailLogItem::FoldedMessageText() const { return foldOnce(cache().Message, messageText_); }
-std::string_view TqbMailLogItem::FoldedPartialText() const { return foldOnce(cache().Partial, partialText_); }
+std::string_view TqbMailLogItem::FoldedMessageText() const { return foldOnce(cache().Message, MessageText()); }
+std::string_view TqbMailLogItem::FoldedPartialText() const { return foldOnce(cache().Partial, PartialText()); }

@@ -124,10 +124,10 @@ public:
     bool Deleted = false;
     bool Friend = false;
     // The whole message as fetched (RETR, or a TOP that returned it all).
-    const std::string& MessageText() const { return messageText_; }
+    const std::string& MessageText() const { return fetched_ ? fetched_->Message : kNoText; }
     void SetMessageText(std::string v);
     // The text of a TOP with LinesFetched body lines that was shorter than the message.
-    const std::string& PartialText() const { return partialText_; }
+    const std::string& PartialText() const { return fetched_ ? fetched_->Partial : kNoText; }
     void SetPartialText(std::string v);
     int32_t Position = 0;
     int32_t RowIndex = 0;
@@ -178,8 +178,15 @@ private:
     // While headerStored_, MHeader's lines are this text, not yet split.
     mutable std::string storedHeader_;
     mutable bool headerStored_ = false;
-    std::string messageText_;
-    std::string partialText_;
+    // The texts fetched from the server, made with the first: a message of a loaded log has
+    // none, and is smaller without room for them.
+    struct TFetched {
+        std::string Message;
+        std::string Partial;
+    };
+    std::unique_ptr<TFetched> fetched_;
+    static const std::string kNoText;
+    TFetched& fetched();
     std::unique_ptr<TqbMarkFilterOptions> markOptions_;
 
     // Folded copies and the answers of the term indexes, filled on first use after a change.
