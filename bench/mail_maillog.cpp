@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -107,22 +108,44 @@ BENCHMARK(BM_ReadMailLog)
 
 // The first load in a process: this program started again with the log's name in
 // kFreshReadVar runs only the load (with the header lines, as a program start makes it) and
-// writes its time in nanoseconds and the message count to descriptor kFreshReadOut.
+// writes to descriptor kFreshReadOut: the load's time and processor time in nanoseconds,
+// the message count, the process's peak resident memory in kilobytes (its own, from the
+// system's table: the one a spawned process reports in its usage can be its parent's) and
+// the page faults of the load.
 constexpr const char* kFreshReadVar = "QB_BENCH_FRESH_READ";
 constexpr const char* kFreshReadName = "FreshReadChild";
 constexpr int kFreshReadOut = 3;
+
+long long peakResidentKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atoll(line.c_str() + 6);
+    return -1;
+}
+
+long long nanoseconds(const timeval& t) { return t.tv_sec * 1000000000LL + t.tv_usec * 1000LL; }
 
 void freshReadChild(benchmark::State& state)
 {
     for (auto _ : state) {
     }
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_SELF, &before);
     const auto start = std::chrono::steady_clock::now();
     TqbMailLogCollection log;
     TqbMailLogFiler filer;
     filer.Attach(&log);
     const bool ok = filer.LoadFromFile(::getenv(kFreshReadVar), nullptr, DefaultRaise);
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
-    const std::string reply = std::to_string(ns.count()) + " " + std::to_string(ok ? log.Count() : -1) + "\n";
+    ::getrusage(RUSAGE_SELF, &after);
+    const long long cpu = nanoseconds(after.ru_utime) + nanoseconds(after.ru_stime) - nanoseconds(before.ru_utime) -
+                          nanoseconds(before.ru_stime);
+    const long long faults = after.ru_minflt + after.ru_majflt - before.ru_minflt - before.ru_majflt;
+    const std::string reply = std::to_string(ns.count()) + " " + std::to_string(cpu) + " " +
+                              std::to_string(ok ? log.Count() : -1) + " " + std::to_string(peakResidentKb()) + " " +
+                              std::to_string(faults) + "\n";
     [[maybe_unused]] const ssize_t written = ::write(kFreshReadOut, reply.data(), reply.size());
     ::_exit(ok ? 0 : 1);
 }
@@ -133,8 +156,13 @@ void freshReadChild(benchmark::State& state)
     return true;
 }();
 
+struct TFreshRead {
+    double Seconds = 0, CpuSeconds = 0, PeakKb = 0, Faults = 0;
+    int Messages = 0;
+};
+
 // Runs the load in a fresh process; false when it failed.
-bool readInFreshProcess(const std::string& fileName, double& seconds, int& messages, rusage& usage)
+bool readInFreshProcess(const std::string& fileName, TFreshRead& result)
 {
     int out[2];
     if (::pipe(out) != 0) return false;
@@ -162,31 +190,38 @@ bool readInFreshProcess(const std::string& fileName, double& seconds, int& messa
     ::close(out[0]);
     if (spawned != 0) return false;
     int status = 0;
-    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
-    long long ns = 0;
-    if (std::sscanf(reply.c_str(), "%lld %d", &ns, &messages) != 2) return false;
-    seconds = static_cast<double>(ns) / 1e9;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+    long long ns = 0, cpu = 0, peak = 0, faults = 0;
+    if (std::sscanf(reply.c_str(), "%lld %lld %d %lld %lld", &ns, &cpu, &result.Messages, &peak, &faults) != 5)
+        return false;
+    result.Seconds = static_cast<double>(ns) / 1e9;
+    result.CpuSeconds = static_cast<double>(cpu) / 1e9;
+    result.PeakKb = static_cast<double>(peak);
+    result.Faults = static_cast<double>(faults);
     return true;
 }
 
-// Counters: peak_rss_MB (the child's peak resident memory, program and mapped file
-// included), page_faults (minor and major), messages.
+// The time is the load's in the fresh process. Counters: cpu_ms (its processor time, what a
+// loaded machine changes least), peak_rss_MB (that process's peak resident memory, program
+// and mapped file included), page_faults (of the load), messages.
 void BM_ReadMailLogFreshProcess(benchmark::State& state)
 {
     const LogFile& file = logFile(static_cast<int>(state.range(0)));
-    double peakKb = 0, faults = 0;
+    double peakKb = 0, faults = 0, cpu = 0;
     int messages = 0;
     for (auto _ : state) {
-        double seconds = 0;
-        rusage usage{};
-        if (!readInFreshProcess(file.fileName, seconds, messages, usage)) {
+        TFreshRead read;
+        if (!readInFreshProcess(file.fileName, read)) {
             state.SkipWithError("the load in a fresh process failed");
             break;
         }
-        state.SetIterationTime(seconds);
-        peakKb = std::max(peakKb, static_cast<double>(usage.ru_maxrss));
-        faults += static_cast<double>(usage.ru_minflt + usage.ru_majflt);
+        state.SetIterationTime(read.Seconds);
+        peakKb = std::max(peakKb, read.PeakKb);
+        faults += read.Faults;
+        cpu += read.CpuSeconds;
+        messages = read.Messages;
     }
+    state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000, benchmark::Counter::kAvgIterations);
     state.counters["peak_rss_MB"] = peakKb / 1024.0;
     state.counters["page_faults"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
     state.counters["messages"] = messages;
