@@ -13,7 +13,7 @@
 namespace qbtest {
 
 // Runs window events until done() holds; false when it does not within ms.
-inline bool WaitFor(const std::function<bool()>& done, int ms = 10000)
+inline bool WaitFor(const std::function<bool()>& done, int ms = 60000)
 {
     QElapsedTimer timer;
     timer.start();

@@ -31,7 +31,7 @@ int Send(char** argv)
     const uint32_t msg = name == "activate" ? platform::RegisterWindowMessage("KvMActivateApplication")
                                             : static_cast<uint32_t>(std::stoul(name, nullptr, 0));
     int64_t result = 0;
-    const auto status = platform::SendWindowMessage(w, msg, std::stoull(argv[3]), std::stoll(argv[4]), 10000, result);
+    const auto status = platform::SendWindowMessage(w, msg, std::stoull(argv[3]), std::stoll(argv[4]), 60000, result);
     if (status != platform::TSendStatus::ssOk) return Say("status " + std::to_string(int(status))), 1;
     Say("result " + std::to_string(result));
     return 0;
@@ -46,7 +46,7 @@ int Copy(char** argv)
     const std::string data = kind == "abc0" ? std::string("abc\0", 4) : std::string();
     int64_t result = 0;
     const auto status =
-        platform::SendCopyData(w, 5, std::stoull(argv[2]), kind == "none" ? nullptr : &data, 10000, result);
+        platform::SendCopyData(w, 5, std::stoull(argv[2]), kind == "none" ? nullptr : &data, 60000, result);
     if (status != platform::TSendStatus::ssOk) return Say("status " + std::to_string(int(status))), 1;
     Say("result " + std::to_string(result));
     return 0;

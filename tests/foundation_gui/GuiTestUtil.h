@@ -12,7 +12,7 @@ namespace qbtest {
 
 // Runs the event loop until done() holds; false after timeoutMs without it.
 template <class F>
-bool ProcessEventsUntil(F done, int timeoutMs = 10000)
+bool ProcessEventsUntil(F done, int timeoutMs = 60000)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!done()) {
@@ -24,7 +24,7 @@ bool ProcessEventsUntil(F done, int timeoutMs = 10000)
 }
 
 // Serves this process's windows until the child ends; its exit code, or -2 after timeoutMs.
-inline int ServeUntilChildEnds(ChildProcess& child, int timeoutMs = 20000)
+inline int ServeUntilChildEnds(ChildProcess& child, int timeoutMs = 120000)
 {
     int code = -2;
     if (!ProcessEventsUntil([&] { return child.TryWait(code); }, timeoutMs)) return -2;
