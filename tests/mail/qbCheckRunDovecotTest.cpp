@@ -41,6 +41,8 @@ protected:
     void SetUp() override
     {
         if (!started) GTEST_FAIL() << "dovecot did not start";
+        // Both runs of a test use the same users: each starts from empty mailboxes.
+        server->EmptyMailboxes();
         XError.Clear();
         qbtest::RigPipelining = GetParam();
     }

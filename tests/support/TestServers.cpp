@@ -235,6 +235,15 @@ void TDovecotServer::AddMessage(const std::string& user, const std::string& text
     fs::rename(tmp, MailDir(user) + "/new/" + name);
 }
 
+void TDovecotServer::EmptyMailboxes()
+{
+    for (const auto& [user, password] : users_)
+        for (const char* sub : {"/new", "/cur", "/tmp"}) {
+            std::error_code ec;
+            for (const auto& entry : fs::directory_iterator(MailDir(user) + sub, ec)) fs::remove(entry.path(), ec);
+        }
+}
+
 std::vector<std::string> TDovecotServer::Messages(const std::string& user) const
 {
     // Dovecot moves messages from new/ to cur/ (adding flags to the name) while it runs, so

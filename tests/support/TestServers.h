@@ -68,6 +68,8 @@ public:
     void AddMessage(const std::string& user, const std::string& text);
     // The messages in the user's mailbox (new/ and cur/), in the order they were added.
     std::vector<std::string> Messages(const std::string& user) const;
+    // Empties every user's mailbox, for tests that share one server (no session may be open).
+    void EmptyMailboxes();
 
 private:
     std::string MailDir(const std::string& user) const;
