@@ -12,6 +12,7 @@
 #include "foundation/XQStream.h"
 #include "foundation/XStreamView.h"
 #include "foundation/XStreams.h"
+#include "support/TempRoot.h"
 
 namespace {
 
@@ -29,18 +30,9 @@ std::string Pattern(int record, size_t size)
 
 class LargeContainerTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir_ = std::filesystem::path(::testing::TempDir()) / "qb_large_container";
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        name_ = (dir_ / "large.dat").string();
-    }
-    void TearDown() override
-    {
-        std::filesystem::remove_all(dir_);
-        XError.Clear();
-    }
+    // Each test has a folder of its own: the tests of this file run side by side.
+    void SetUp() override { name_ = root_.Path() + "large.dat"; }
+    void TearDown() override { XError.Clear(); }
 
     // Size of record r's one raw entry: most a few kilobytes, one larger than a slice.
     static size_t SizeOf(int r) { return r == kBig ? static_cast<size_t>(TStreamView::kSlice) + 12345 : 1000 + r % 7 * 700; }
@@ -62,7 +54,7 @@ protected:
         w.Close();
     }
 
-    std::filesystem::path dir_;
+    qbtest::TempRoot root_;
     std::string name_;
 };
 
