@@ -90,6 +90,12 @@ void TXFolderDlg::FolderTreeViewPathChanged(QObject*, const std::string& path)
 
 void TXFolderDlg::OKBtnClick()
 {
+    if (!FolderEdit->isReadOnly() && !FolderEdit->text().startsWith(u'/')) {
+        XMessageDialog(Text('m', xkey::FolderNotFull, "Please type the full path of a folder, starting with \"/\"."),
+                       std::string(), miWarning, 0, MsgButtonsOK);
+        FolderEdit->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     if (FolderTest && !FolderEdit->isReadOnly()) {
         bool ok = true;
         FolderTest(FolderTreeView, AsFolder(FileNameFromQString(FolderEdit->text())), ok);

@@ -3,7 +3,8 @@
 // the folder must pass: the built-in writable test or the owner's OnFolderTest. With
 // optReadOnly the user only browses and the test runs live (OK disabled and the info text
 // shown while it fails); otherwise the typed folder is tested at OK and a failure keeps the
-// window open with a message.
+// window open with a message. A typed folder must be a full path: an empty or relative one
+// would name a different folder from wherever the program starts next, so OK refuses it.
 //
 // Each Execute builds a TXFolderDlg, runs it and releases it. Folder (in and out) ends in
 // "/"; the chosen folder is created when missing (a failure there is ignored). Texts come
@@ -84,5 +85,6 @@ namespace xkey {
 inline constexpr const char* FolderNewButton = "ycfldnewfold";    // button: make a new folder
 inline constexpr const char* FolderNewName = "ycfldnewname";      // default name of a new folder
 inline constexpr const char* FolderNotWritable = "ymfldnotwrit";  // message: the folder is not writable
+inline constexpr const char* FolderNotFull = "ymfldnotfull";      // message: the typed folder is no full path
 inline constexpr const char* FolderNotCreated = "ymfldcreatex";   // message: %s could not be created
 }  // namespace xkey

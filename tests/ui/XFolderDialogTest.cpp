@@ -140,6 +140,30 @@ TEST_F(XFolderDialogTest, TypedModeTestsAtOKAndKeepsTheWindowOpen)
     EXPECT_TRUE(fs::is_directory(root_.Path() + "good/typed"));
 }
 
+// A typed folder that is empty or relative would be "/" or a folder below wherever the
+// program starts next: OK refuses it with a message, and the window stays until a full path.
+TEST_F(XFolderDialogTest, TypedModeRefusesAnEmptyOrRelativeFolder)
+{
+    dialog_.optFolderWritable = true;
+    dialog_.Folder = root_.Path() + "good/";
+    const std::vector<std::string> refused = {"", "MyMail", "./MyMail", " " + root_.Path() + "good"};
+    const bool ok = Run([&](TXFolderDlg& form) {
+        for (const std::string& typed : refused) {
+            SCOPED_TRACE("typed \"" + typed + "\"");
+            form.FolderEdit->setText(QString::fromStdString(typed));
+            form.OKBtn->click();
+            EXPECT_TRUE(form.isVisible());
+        }
+        form.FolderEdit->setText(QString::fromStdString(root_.Path() + "good/inner"));
+        form.OKBtn->click();
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(shown_, std::vector<std::string>(refused.size(),
+                                               "Please type the full path of a folder, starting with \"/\". [warning]"));
+    EXPECT_EQ(dialog_.Folder, root_.Path() + "good/inner/");
+    EXPECT_FALSE(fs::exists("MyMail"));
+}
+
 TEST_F(XFolderDialogTest, AFolderThatDoesNotExistLeavesTheTreeAtTheTopAndCancelKeepsFolder)
 {
     dialog_.Folder = root_.Path() + "missing/";
