@@ -13,6 +13,7 @@
 #include "app/qbAccountEdit.h"
 #include "app/FormButtons.h"
 #include "foundation/XLanguage.h"
+#include "foundation/XMessageDialog.h"
 #include "foundation/gui/XQtStrings.h"
 
 namespace {
@@ -58,6 +59,36 @@ void TAConfigureForm::RefreshLanguage()
         b->setText(Win1252ToQString(Lg.Cap("ychkswfmgspe")));
     OKBtn->setText(Win1252ToQString(Lg.Cap("ycuwlbrdgkyh")));
     CloseBtn->setText(Win1252ToQString(Lg.Cap("ycmrxtrdrmcs")));
+}
+
+int32_t TAConfigureForm::POP3Port() const
+{
+    return NumberFromText(QStringToWin1252(POP3PortEdit->text()), DefaultPOP3Port);
+}
+
+int32_t TAConfigureForm::SMTPPort() const
+{
+    return NumberFromText(QStringToWin1252(SMTPPortEdit->text()), DefaultSMTPPort);
+}
+
+int32_t TAConfigureForm::TimeOut() const
+{
+    return NumberFromText(QStringToWin1252(TimeOutEdit->text()), DefaultTimeOut);
+}
+
+void TAConfigureForm::OKBtnClick()
+{
+    const TAccountEditCheck check = CheckAccountNumbers(POP3Port(), SMTPPort(), TimeOut());
+    if (check == TAccountEditCheck::Ok) {
+        accept();
+        return;
+    }
+    XMessageDialog(Lg.Msg(AccountEditMessageKey(check)), Lg.Cap(AccountEditTitleKey), miWarning, 0, MsgButtonsOK);
+    QLineEdit* field = check == TAccountEditCheck::BadPOP3Port   ? POP3PortEdit
+                       : check == TAccountEditCheck::BadSMTPPort ? SMTPPortEdit
+                                                                 : TimeOutEdit;
+    field->setFocus();
+    field->selectAll();
 }
 
 void TAConfigureForm::DefaultPOP3BtnClick() { POP3PortEdit->setText(Text(DefaultPOP3Port)); }

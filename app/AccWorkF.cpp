@@ -118,13 +118,15 @@ void TAccWorkForm::RemoveAccountRows(const TqbAccountItem* account)
         if (RowAccount(row) == account) delete AccountList->takeTopLevelItem(row);
 }
 
-void TAccWorkForm::SetRow(int row, const std::string& action, const std::string& left, const std::string& deleted)
+void TAccWorkForm::SetRow(int row, const std::string& action, const std::string& left, const std::string& deleted,
+                          const QString& reason)
 {
     QTreeWidgetItem* item = AccountList->topLevelItem(row);
     if (!item) return;
     item->setText(1, Win1252ToQString(action));
     item->setText(2, Win1252ToQString(left));
     item->setText(3, Win1252ToQString(deleted));
+    for (int column = 0; column < item->columnCount(); ++column) item->setToolTip(column, reason);
     UpdateRowColor(row);
     for (int column = 1; column <= 3; ++column) WidenToShow(*AccountList, column);
 }

@@ -5,6 +5,8 @@
 // GUI thread.
 #pragma once
 
+#include <QString>
+
 #include <string>
 
 #include "foundation/XGraphics.h"
@@ -42,7 +44,9 @@ public:
     // Drops the rows of an account that is about to be freed.
     void RemoveAccountRows(const TqbAccountItem* account);
     // Sets a row's texts and colours it by its account's last run status.
-    void SetRow(int row, const std::string& action, const std::string& left, const std::string& deleted);
+    // reason: the tool tip of the row's cells (why the account failed; empty for none).
+    void SetRow(int row, const std::string& action, const std::string& left, const std::string& deleted,
+                const QString& reason = QString());
     void UpdateRowColor(int row);
 
     void RefreshLanguage() override;

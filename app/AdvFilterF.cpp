@@ -22,6 +22,7 @@
 #include "foundation/XLanguage.h"
 #include "foundation/XMessageDialog.h"
 #include "foundation/XStringList.h"
+#include "foundation/gui/XPicture.h"
 #include "foundation/gui/XQtStrings.h"
 #include "mail/qbFilterBase.h"
 #include "shared/gui/KvRichEdOLE.h"
@@ -224,12 +225,9 @@ void TAdvFilterForm::loadMarkImages()
     orMark_ = QIcon();
     andMark_ = QIcon();
     for (auto [name, icon] : {std::pair<const char*, QIcon*>{"or", &orMark_}, {"and", &andMark_}}) {
-        const std::string& bytes = Lg.GetItem(name).DataString();
-        if (bytes.empty()) continue;
-        QPixmap pixmap;
-        if (pixmap.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<uint>(bytes.size()))) {
-            *icon = QIcon(pixmap);
-        }
+        // Drawn on magenta where the list shows through.
+        const QImage mark = MaskedBitmapFromBytes(Lg.GetItem(name).DataString());
+        if (!mark.isNull()) *icon = QIcon(QPixmap::fromImage(mark));
     }
     for (TAdvTermList* list : Lists) list->SetMarkImages(orMark_, andMark_);
 }

@@ -81,12 +81,15 @@ void TAdvTermList::updateMarks()
 {
     const QIcon& mark = andMarks_ ? andMark_ : orMark_;
     // The first row gets a blank of the mark's size, so every term starts at one column.
+    // The marks are shown at their own size, never squeezed into the style's icon size.
     QIcon blank;
     if (!mark.isNull()) {
         const QList<QSize> sizes = mark.availableSizes();
-        QPixmap pixmap(sizes.isEmpty() ? QSize(16, 16) : sizes.first());
+        const QSize size = sizes.isEmpty() ? QSize(16, 16) : sizes.first();
+        QPixmap pixmap(size);
         pixmap.fill(Qt::transparent);
         blank = QIcon(pixmap);
+        if (iconSize() != size) setIconSize(size);
     }
     for (int i = 0; i < count(); ++i) item(i)->setIcon(i == 0 ? blank : mark);
 }

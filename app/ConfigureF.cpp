@@ -202,9 +202,9 @@ void TConfigureForm::AdvancedBtnClick()
     form->SMTPPortEdit->setText(QString::number(HeldSMTPPort));
     form->TimeOutEdit->setText(QString::number(HeldTimeOut));
     if (form->exec() != QDialog::Accepted) return;
-    HeldPOP3Port = NumberFromText(S(form->POP3PortEdit), DefaultPOP3Port);
-    HeldSMTPPort = NumberFromText(S(form->SMTPPortEdit), DefaultSMTPPort);
-    HeldTimeOut = NumberFromText(S(form->TimeOutEdit), DefaultTimeOut);
+    HeldPOP3Port = form->POP3Port();
+    HeldSMTPPort = form->SMTPPort();
+    HeldTimeOut = form->TimeOut();
 }
 
 void TConfigureForm::SMTPSettingsBtnClick()

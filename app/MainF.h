@@ -261,6 +261,8 @@ public:
     TQuellboxSettingsStore settingsStore;
     // The data files copied aside while loading (settings, filter base, accounts); shown once.
     std::vector<std::string> keptAsideFiles;
+    // The data files that could be neither read nor copied aside; shown with them.
+    std::vector<std::string> unreadableFiles;
     // The program whose autostart value SaveSettings sets (the running program unless set).
     std::string ProgramPath;
     // The command line; "/A" (any case) asks for a start in the tray.
@@ -366,6 +368,15 @@ public:
     // high as its least height (its list's titles and one whole row).
     int DeletedPanelLeastHeight() const;
     int AccountPanelLeastHeight() const;
+    // The least height of the list of messages left on the server with its caption and tool
+    // row (the list's titles and one whole row), and the room that each panel leaves above
+    // itself: the splitters' rule, raised to what keeps that list whole.
+    int ManualAreaLeastHeight() const;
+    int DeletedPanelRoomAboveHeight() const;
+    int AccountPanelRoomAboveHeight() const;
+    // The window's least size: the tool rows whole and, with both panels rolled up for want
+    // of room, a whole row of the list of messages left on the server.
+    void UpdateMinimumSize();
     bool Split1CanResize(int& newSize);
     bool Split2CanResize(int& newSize);
     void Split1Moved();
@@ -470,6 +481,8 @@ public:
     // statistics and the progress window.
     void ForgetAccount(const TqbAccountItem& account) override;
     void SetAutoCleanTimer(bool enabled) override;
+    // "Auto Reply Options" of the Auto Accept Friends window opens the auto-reply window.
+    void AutoReply() override { actAutoReplyExecute(); }
     void actConfigureExecute();
     void actSimpleCustomFiltersExecute();
     void actFriendlyCustomFiltersExecute();

@@ -332,6 +332,8 @@ void TMainForm::RefreshLanguage()
         TXListItem* row = LogList->Item(i);
         if (row && !row->SubItem(8).empty()) row->SetSubItem(8, yes);
     }
+    // The tool rows' texts set the window's least width.
+    UpdateMinimumSize();
     if (ImportXDlg) ImportXDlg->LabelCaption = Lg.Txt("ytmiveqbjqxk") + ":";
     if (WorkingFolderDlg) {
         WorkingFolderDlg->LabelCaption = Lg.Txt("ytvdfbrauhty");

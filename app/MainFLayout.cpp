@@ -192,8 +192,6 @@ void TMainForm::CreateControls()
     CenterPanel->SetClient(MsgPanel);
     CenterPanel->DockBottom(AccountPanel);
     CenterPanel->DockBottom(Split2);
-    // The window keeps room for both panels' captions when they are rolled up.
-    CenterPanel->setMinimumHeight(2 * (Split1->height() + DeletedPanel->StripHeight()));
 
     StatusBar = new TXStatusBar(this);
     StatusBar->AddPanel("", StatusTextWidth);
@@ -339,6 +337,7 @@ void TMainForm::CreateColumns()
     // The panels' designed height, raised to what shows the column titles and a whole row.
     DeletedPanel->resize(DeletedPanel->width(), std::max(ScalePixels(60), DeletedPanelLeastHeight()));
     AccountPanel->resize(AccountPanel->width(), std::max(ScalePixels(60), AccountPanelLeastHeight()));
+    UpdateMinimumSize();
 }
 
 void TMainForm::PlaceGauge()

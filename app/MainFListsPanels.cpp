@@ -7,7 +7,10 @@
 #include <QAction>
 #include <QEvent>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
 #include <QPainter>
+#include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 
@@ -243,11 +246,37 @@ int TMainForm::AccountPanelLeastHeight() const
     return std::max(AccountPanelMinHeight, WholeRowHeight(*AccountPanel, *AccountLog));
 }
 
+int TMainForm::ManualAreaLeastHeight() const
+{
+    const QWidget* tools = MarkAllBtn->parentWidget();
+    const int whole = ManualCaption->sizeHint().height() + tools->sizeHint().height() + ListWholeRowHeight(*ManualLog);
+    return std::max(whole, ManualArea->layout()->minimumSize().height());
+}
+
+int TMainForm::DeletedPanelRoomAboveHeight() const
+{
+    return std::max(DeletedPanelRoomAbove, ManualAreaLeastHeight());
+}
+
+int TMainForm::AccountPanelRoomAboveHeight() const
+{
+    // The message panel then holds the list whole and the log panel at least rolled up.
+    const int messages = ManualAreaLeastHeight() + Split1->height() + DeletedPanel->StripHeight() + Split2->height();
+    return std::max(AccountPanelRoomAbove, messages);
+}
+
+void TMainForm::UpdateMinimumSize()
+{
+    // Both panels may roll up for want of room; the list above them may not.
+    CenterPanel->setMinimumHeight(AccountPanelRoomAboveHeight() + AccountPanel->StripHeight());
+    CenterPanel->setMinimumWidth(ManualArea->layout()->minimumSize().width());
+}
+
 bool TMainForm::Split1CanResize(int& newSize)
 {
     if (deletedPanelUnrolling) return false;
     const int least = DeletedPanelLeastHeight();
-    const int cap = MsgPanel->height() - Split1->height() - DeletedPanelRoomAbove;
+    const int cap = MsgPanel->height() - Split1->height() - DeletedPanelRoomAboveHeight();
     // Too little room for a whole row: the panel stays as it is.
     if (cap < least) return false;
     newSize = std::clamp(newSize, least, cap);
@@ -258,7 +287,7 @@ bool TMainForm::Split2CanResize(int& newSize)
 {
     if (accountPanelUnrolling) return false;
     const int least = AccountPanelLeastHeight();
-    const int cap = CenterPanel->height() - AccountPanelRoomAbove;
+    const int cap = CenterPanel->height() - AccountPanelRoomAboveHeight();
     if (cap < least) return false;
     newSize = std::clamp(newSize, least, cap);
     return true;
@@ -286,15 +315,16 @@ void TMainForm::Split2Moved()
 
 void TMainForm::PanelResize()
 {
+    if (CenterPanel && ManualArea && DeletedPanel && AccountPanel) UpdateMinimumSize();
     // A hidden window's sizes are not laid out yet: the rules wait for the showing.
     if (!CenterPanel || !MsgPanel || !Split1 || !DeletedPanel || !AccountPanel || !isVisible()) return;
     // Unrolling by a drag sets the height the drag gave.
     if (!accountPanelUnrolling)
         KeepPanelWhole(*AccountPanel, accountPanelSqueezed, AccountPanelLeastHeight(),
-                       CenterPanel->height() - AccountPanelRoomAbove);
+                       CenterPanel->height() - AccountPanelRoomAboveHeight());
     if (!deletedPanelUnrolling)
         KeepPanelWhole(*DeletedPanel, deletedPanelSqueezed, DeletedPanelLeastHeight(),
-                       MsgPanel->height() - Split1->height() - DeletedPanelRoomAbove);
+                       MsgPanel->height() - Split1->height() - DeletedPanelRoomAboveHeight());
 }
 
 int TMainForm::PanelShare() const { return std::max(0, (height() - ScalePixels(DesignedFormHeight)) / 4); }

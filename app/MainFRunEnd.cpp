@@ -17,6 +17,7 @@
 #include "app/MainFRunParts.h"
 #include "app/qbFilterSets.h"
 #include "app/qbImages.h"
+#include "app/qbFailReason.h"
 #include "app/qbRunConnection.h"
 #include "foundation/XErrors.h"
 #include "foundation/XLanguage.h"
@@ -79,6 +80,11 @@ void TMainForm::actAutoCleanEndExecute()
     const bool wasAutomatic = autoRunInProgress;
     autoRunInProgress = false;
     manualCheck = false;
+    // Whether the run had a connection, asked (before the hang-up ends it) only where a failure
+    // notice could blame the want of one.
+    const bool askConnection =
+        runFailed && Tray->Enabled() && qbIni->PopupFailed && NetworkFailuresOnly(*Accounts->Items());
+    const bool connected = !askConnection || RunConnection->Connected();
     if (qbIni->HangUpWhenFinished && (wasAutomatic || qbIni->ManualAutoConnect)) RunConnection->HangUp();
     if (Tray->IconIndex() != tsRed) Tray->SetIconIndex(tsGreen);
 
@@ -131,7 +137,8 @@ void TMainForm::actAutoCleanEndExecute()
     if (Tray->Enabled()) {
         Tray->SetIconIndex(runFailed ? tsRed : tsGreen);
         if (runFailed && qbIni->PopupFailed) {
-            RunShowNotice(*this, Lg.Cap("ycivoodfjyom"), true);
+            // "No Internet connection" only when that explains the failures.
+            RunShowNotice(*this, FailedRunNoticeText(*Accounts->Items(), connected), true);
         } else {
             const bool anyLeft = ManualLog->ItemCount() > 0;
             if (anyLeft) AnimateTray(*this, friendLeft);

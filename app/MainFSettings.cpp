@@ -30,6 +30,9 @@ void TMainForm::LoadSettings()
     const TQuellboxSettingsStore::TLoadResult result = settingsStore.Load();
     if (result == TQuellboxSettingsStore::TLoadResult::Damaged && !settingsStore.KeptAside().empty())
         keptAsideFiles.push_back(settingsStore.KeptAside());
+    // A file that could not even be copied aside (a folder in its place) is told too.
+    if (result == TQuellboxSettingsStore::TLoadResult::Damaged && !settingsStore.NotKeptAside().empty())
+        unreadableFiles.push_back(settingsStore.NotKeptAside());
     // A file that did not read whole keeps what was read; the layout steps are skipped.
     if (result == TQuellboxSettingsStore::TLoadResult::Loaded) {
         if (qbIni->Form_Maximized) {

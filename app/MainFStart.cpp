@@ -265,7 +265,8 @@ void TMainForm::ShowNoFolderMessage(const std::string& folder)
 
 void TMainForm::ShowKeptAsideMessage()
 {
-    const std::string text = KeptAsideMessage(keptAsideFiles);
+    const std::string text = KeptAsideMessage(keptAsideFiles, unreadableFiles);
     keptAsideFiles.clear();
+    unreadableFiles.clear();
     if (!text.empty()) (void)XMessageDialog(text, "Quellbox", miWarning, 0, MsgButtonsOK);
 }

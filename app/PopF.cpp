@@ -4,8 +4,11 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "app/QbSoundPlayer.h"
 #include "app/qbMainWindow.h"
@@ -61,7 +64,12 @@ void TPopForm::RefreshLanguage()
     TopForm->SetToColor(clBtnFace);
 }
 
-void TPopForm::SetMessage(const std::string& text) { Label1->setText(Win1252ToQString(text)); }
+void TPopForm::SetMessage(const std::string& text)
+{
+    Label1->setText(Win1252ToQString(text));
+    // A longer text (why accounts failed) makes the notice taller, never narrower.
+    if (QLayout* l = layout()) resize(width(), std::max(120, l->totalHeightForWidth(width())));
+}
 
 void TPopForm::ShowNotice()
 {

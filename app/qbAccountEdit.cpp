@@ -94,6 +94,14 @@ TAccountEditCheck CheckAccountEdit(const TAccountEditValues& v, const TqbAccount
     return TAccountEditCheck::Ok;
 }
 
+TAccountEditCheck CheckAccountNumbers(int32_t pop3Port, int32_t smtpPort, int32_t timeOut)
+{
+    if (pop3Port < 1 || pop3Port > MaxPort) return TAccountEditCheck::BadPOP3Port;
+    if (smtpPort < 1 || smtpPort > MaxPort) return TAccountEditCheck::BadSMTPPort;
+    if (timeOut < 0 || timeOut > MaxTimeOut) return TAccountEditCheck::BadTimeOut;
+    return TAccountEditCheck::Ok;
+}
+
 const char* AccountEditMessageKey(TAccountEditCheck check)
 {
     switch (check) {
@@ -105,6 +113,12 @@ const char* AccountEditMessageKey(TAccountEditCheck check)
         return "ymacnameempt";
     case TAccountEditCheck::NameTaken:
         return "ymacnametakn";
+    case TAccountEditCheck::BadPOP3Port:
+        return "ymacbadpoppt";
+    case TAccountEditCheck::BadSMTPPort:
+        return "ymacbadsmtpp";
+    case TAccountEditCheck::BadTimeOut:
+        return "ymacbadtmout";
     case TAccountEditCheck::Ok:
         break;
     }

@@ -21,6 +21,10 @@ class IQuellboxMainWindow;
 inline constexpr int32_t DefaultPOP3Port = 110;
 inline constexpr int32_t DefaultSMTPPort = 25;
 inline constexpr int32_t DefaultTimeOut = 0;
+// The ranges the advanced settings accept: a port from 1 to 65535, a time-out in seconds from
+// 0 (the mail session's default of 60 seconds) to an hour.
+inline constexpr int32_t MaxPort = 65535;
+inline constexpr int32_t MaxTimeOut = 3600;
 
 // The editor's controls and the values it holds beside them.
 struct TAccountEditValues {
@@ -69,7 +73,13 @@ enum class TAccountEditCheck {
     PasswordMismatch,  // the two password fields differ
     NameEmpty,         // the name is empty or only blanks
     NameTaken,         // another account has that name (ignoring case)
+    BadPOP3Port,       // the POP3 port is outside 1 to 65535
+    BadSMTPPort,       // the SMTP port is outside 1 to 65535
+    BadTimeOut,        // the time-out is outside 0 to MaxTimeOut seconds
 };
+// The advanced settings' own check, made where they are typed: the first value outside its
+// range, or Ok. (Values held from an older file are not refused: the run tells why it fails.)
+TAccountEditCheck CheckAccountNumbers(int32_t pop3Port, int32_t smtpPort, int32_t timeOut);
 // The checks of the editor's OK in their order. self: the account being edited (nullptr
 // when adding), whose own name is no clash.
 TAccountEditCheck CheckAccountEdit(const TAccountEditValues& values, const TqbAccountCollection& accounts,

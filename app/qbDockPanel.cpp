@@ -144,11 +144,16 @@ int ListRowHeight(const QTreeView& list)
 
 int WholeRowHeight(const TXCustomGroupPanel& panel, const QTreeView& list)
 {
+    return panel.StripHeight() + ListWholeRowHeight(list);
+}
+
+int ListWholeRowHeight(const QTreeView& list)
+{
     const int rowHeight = ListRowHeight(list);
     // A list with small images keeps its titles high enough for a sort mark.
     const QHeaderView* titles = list.header();
     const int titleHeight = std::max(titles->sizeHint().height(), titles->minimumHeight());
 
     const int scrollBar = list.horizontalScrollBar()->sizeHint().height();
-    return panel.StripHeight() + 2 * list.frameWidth() + titleHeight + rowHeight + scrollBar;
+    return 2 * list.frameWidth() + titleHeight + rowHeight + scrollBar;
 }

@@ -80,3 +80,5 @@ int ListRowHeight(const QTreeView& list);
 // titles and one whole row of text, image and check box
 // above the horizontal scroll bar.
 int WholeRowHeight(const TXCustomGroupPanel& panel, const QTreeView& list);
+// The same for the list alone (its frame, column titles, one row and the scroll bar).
+int ListWholeRowHeight(const QTreeView& list);

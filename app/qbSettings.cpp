@@ -97,14 +97,28 @@ bool TQuellboxSettingsStore::Save(bool folderOpened, const std::string& programP
     return written;
 }
 
-std::string KeptAsideMessage(const std::vector<std::string>& keptAside)
+namespace {
+
+// The files, one per line.
+std::string FileLines(const std::vector<std::string>& files)
 {
     std::string list;
-    for (const std::string& file : keptAside) {
+    for (const std::string& file : files) {
         if (file.empty()) continue;
         if (!list.empty()) list += "\r\n";
         list += file;
     }
-    if (list.empty()) return {};
-    return SafeFormat(Lg.Msg("ymkptasdflsq"), list);
+    return list;
+}
+
+}  // namespace
+
+std::string KeptAsideMessage(const std::vector<std::string>& keptAside, const std::vector<std::string>& unreadable)
+{
+    const std::string kept = FileLines(keptAside);
+    const std::string lost = FileLines(unreadable);
+    std::string text;
+    if (!kept.empty()) text = SafeFormat(Lg.Msg("ymkptasdflsq"), kept);
+    if (!lost.empty()) text += (text.empty() ? "" : "\r\n\r\n") + SafeFormat(Lg.Msg("ymunreadflsq"), lost);
+    return text;
 }

@@ -91,6 +91,9 @@ public:
 
     // The copy of the last damaged settings file; empty when none was made.
     const std::string& KeptAside() const { return guard_.KeptAside(); }
+    // The settings file when it could neither be read nor copied aside (a folder of that
+    // name, for example): no save writes it until that changes. Empty otherwise.
+    const std::string& NotKeptAside() const { return guard_.NotKeptAside(); }
 
 private:
     TQuellboxIni& ini_;
@@ -99,5 +102,7 @@ private:
 };
 
 // The message that tells the user, once after loading, of the data files that could not be
-// read whole and were copied aside (settings, filter base, accounts): empty when none was.
-std::string KeptAsideMessage(const std::vector<std::string>& keptAside);
+// read whole and were copied aside (settings, filter base, accounts), and of those that could
+// be neither read nor copied aside (unreadable): empty when there was none of either.
+std::string KeptAsideMessage(const std::vector<std::string>& keptAside,
+                             const std::vector<std::string>& unreadable = {});

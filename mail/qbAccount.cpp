@@ -60,8 +60,10 @@ void TqbAccountItem::StorePassword()
 
 void TqbAccountItem::RestorePassword() { SessionPassword = CPassword; }
 
-void TqbAccountItem::ClearRunResults(TqbCheckResult result)
+void TqbAccountItem::ClearRunResults(TqbCheckResult result, TqbFailReason reason, int32_t number)
 {
+    FailReason = reason;
+    FailNumber = number;
     serverMessages_->Clear();
     deletedMessages_->Clear();
     remainingMessages_->Clear();

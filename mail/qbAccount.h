@@ -68,6 +68,10 @@ public:
     int32_t DeletedCount = 0;
     int32_t KeptCount = 0;
     TqbCheckResult CheckStatus = crNone;
+    // Why the last run failed or was aborted for want of a password (frNone otherwise), with
+    // the socket error's number for frNetwork.
+    TqbFailReason FailReason = frNone;
+    int32_t FailNumber = 0;
     double TotalDeletedMB = 0;    // megabytes deleted by all runs of this program run
     double TotalDeleted = 0;      // messages deleted by all runs of this program run
     // The messages found on the server in the last run, those kept (the list in which the
@@ -84,8 +88,9 @@ public:
     // After the item is read: SessionPassword := CPassword.
     void RestorePassword();
     // The end of a run that did not complete: the three lists emptied, LastCheck := now, the
-    // run's statistics zero, CheckStatus := result. The lifetime totals stay.
-    void ClearRunResults(TqbCheckResult result);
+    // run's statistics zero, CheckStatus := result, FailReason := reason (FailNumber := number).
+    // The lifetime totals stay.
+    void ClearRunResults(TqbCheckResult result, TqbFailReason reason = frNone, int32_t number = 0);
 
     // From another account: the settings, SessionPassword, the run results and totals, then
     // Name and the other inherited fields; the message lists are not copied.

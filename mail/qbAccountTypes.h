@@ -38,5 +38,23 @@ enum TqbCheckResult : uint8_t {
     crAborted,  // also when no password was supplied
 };
 
+// Why the last run of an account failed (or was aborted for want of a password); what the
+// windows tell the user. Run-time only, never stored.
+enum TqbFailReason : uint8_t {
+    frNone,
+    frBadPort,            // the POP3 port is outside 1 to 65535; nothing was tried
+    frNoPassword,         // no password stored and none given (the run is aborted)
+    frUnreachable,        // the server's name not found, or no route to it or its network
+    frConnectionRefused,  // nothing answers on the server's port
+    frTimedOut,           // the server did not answer in time
+    frNetwork,            // another socket error (FailNumber: the error number)
+    frLoginRefused,       // the server turned the user name or password down
+    frApopRefused,        // the server turned the secure password login down
+    frServerError,        // an error reply of the server (the greeting, or after the login)
+    frConnectionLost,     // the connection closed during the session
+    frProtocol,           // a reply that breaks the protocol, or a login method the server lacks
+    frOther,
+};
+
 extern const TEnumInfo FilteringModeInfo;
 extern const TEnumInfo CheckResultInfo;

@@ -204,6 +204,9 @@ private:
     TqbRunStatus status_ = TqbRunStatus(0);
     bool running_ = false;
     bool committed_ = false;  // the server confirmed QUIT: deletions have happened
+    // Why the current account's run failed or was aborted (frNone until known).
+    TqbFailReason failReason_ = frNone;
+    int32_t failNumber_ = 0;
     bool pipelined_ = false;  // this session sends commands ahead
     // Pipelined filtering step: DELE commands sent and answered, whether the current unit sent
     // one, and for each unit not yet stepped the count of DELE replies it waits for.

@@ -1,6 +1,7 @@
 // The frame of a checking run: the client's life, the session (connect, STAT, headers,
 // filtering, QUIT), and the ends of a run that fails or is aborted. The steps themselves are
 // in qbCheckHeaders.cpp, qbCheckFilter.cpp and qbCheckFinish.cpp.
+#include <cerrno>
 #include <climits>
 #include <utility>
 
@@ -99,6 +100,40 @@ void MapMailError(const TMailError& error, bool apop, bool loginRefused, int32_t
     code = apop ? qbeApopFailed : qbeConnectFailed;
 }
 
+namespace {
+
+// The reason the user reads for a failed session step.
+TqbFailReason FailReasonOf(const TMailError& error, bool apop, bool loginRefused)
+{
+    switch (error.Kind) {
+    case TMailErrorKind::mekSocket:
+        switch (error.Number) {
+        case EHOSTUNREACH:
+        case ENETUNREACH:
+        case ENETDOWN:
+            return frUnreachable;
+        case ECONNREFUSED:
+            return frConnectionRefused;
+        case ETIMEDOUT:
+            return frTimedOut;
+        default:
+            return frNetwork;
+        }
+    case TMailErrorKind::mekServerReply:
+        if (!loginRefused) return frServerError;
+        return apop ? frApopRefused : frLoginRefused;
+    case TMailErrorKind::mekConnectionClosed:
+    case TMailErrorKind::mekAborted:
+        return frConnectionLost;
+    case TMailErrorKind::mekProtocol:
+        return frProtocol;
+    default:
+        return frOther;
+    }
+}
+
+}  // namespace
+
 void TqbAccounts::sessionFailed(const std::string& step)
 {
     const TMailError& error = pop3_->LastError();
@@ -109,6 +144,8 @@ void TqbAccounts::sessionFailed(const std::string& step)
     int32_t param = 0;
     // Only the connect step logs in: a later failure is no failed secure password login.
     MapMailError(error, connecting && pop3_->UseAPOP, loginRefused, code, param);
+    failReason_ = FailReasonOf(error, connecting && pop3_->UseAPOP, loginRefused);
+    failNumber_ = error.Kind == TMailErrorKind::mekSocket ? error.Number : 0;
     XError.SetFirstError(code, param, Current->Name + ": " + step + ": " + error.Text, DefaultRaise);
     throw ERunFailed();
 }
@@ -160,7 +197,7 @@ void closeQuietly(TKvPOP3* client)
 
 void TqbAccounts::endFailed()
 {
-    Current->ClearRunResults(crFailed);
+    Current->ClearRunResults(crFailed, failReason_ == frNone ? frOther : failReason_, failNumber_);
     freeClient();
     try {
         SetStatus(rsFailed);
@@ -171,7 +208,8 @@ void TqbAccounts::endFailed()
 void TqbAccounts::endAborted()
 {
     closeQuietly(pop3_.get());
-    Current->ClearRunResults(crAborted);
+    // Stopped or skipped: no reason to tell; only the missing password is one.
+    Current->ClearRunResults(crAborted, failReason_ == frNoPassword ? frNoPassword : frNone);
     freeClient();
     try {
         SetStatus(rsAborted);
@@ -190,6 +228,10 @@ void TqbAccounts::CheckAccount(bool deleteMarked)
 
     bool failed = false;
     committed_ = false;
+    failReason_ = frNone;
+    failNumber_ = 0;
+    Current->FailReason = frNone;
+    Current->FailNumber = 0;
     try {
         newClient();
         MessageCount = 0;
@@ -208,6 +250,7 @@ void TqbAccounts::CheckAccount(bool deleteMarked)
         client.Username = Current->UserName;
         client.ReadTimeoutMs = AccountReadTimeoutMs(Current->TimeOut);
         if (Current->POP3Port < 1 || Current->POP3Port > 65535) {
+            failReason_ = frBadPort;
             XError.SetFirstError(qbeConnectFailed, 0, Current->Name + ": the POP3 port is not between 1 and 65535",
                                  DefaultRaise);
             throw ERunFailed();
@@ -218,7 +261,10 @@ void TqbAccounts::CheckAccount(bool deleteMarked)
             client.Password = Current->SessionPassword;
         else if (OnAuthenticationNeeded)
             OnAuthenticationNeeded(Current);
-        if (!pop3_ || pop3_->Password.empty()) Aborted = true;
+        if (!pop3_ || pop3_->Password.empty()) {
+            Aborted = true;
+            failReason_ = frNoPassword;
+        }
 
         if (!Aborted) runSession();
     } catch (...) {  // whatever a step or an event handler throws fails the run

@@ -60,6 +60,9 @@ public:
     bool BeforeSave(const std::string& fileName);
     // The copy made of the last damaged file; empty when none was made.
     const std::string& KeptAside() const { return keptAside_; }
+    // The file that could not be read nor copied aside (a folder of that name, say), which no
+    // save writes over; empty when none.
+    const std::string& NotKeptAside() const { return pending_; }
 
 private:
     bool keepAside(const std::string& fileName);

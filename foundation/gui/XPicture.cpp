@@ -239,3 +239,25 @@ TBitmap& SharedXBitmap()
     (void)made;
     return bitmap;
 }
+
+QImage MaskBitmapColor(const QImage& image, QRgb maskColor)
+{
+    if (image.isNull()) return image;
+    QImage masked = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = maskColor | 0xFF000000u;
+    for (int y = 0; y < masked.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(masked.scanLine(y));
+        for (int x = 0; x < masked.width(); ++x)
+            if ((line[x] | 0xFF000000u) == key && qAlpha(line[x]) != 0) line[x] = 0;
+    }
+    return masked;
+}
+
+QImage MaskedBitmapFromBytes(const std::string& bytes, QRgb maskColor)
+{
+    QImage image;
+    if (bytes.empty() || bytes.size() > size_t(kMaxGraphicBytes) ||
+        !image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size())))
+        return QImage();
+    return MaskBitmapColor(image, maskColor);
+}

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "foundation/XExceptions.h"
 #include "foundation/XPersistent.h"
@@ -121,3 +122,11 @@ void EnsureGraphicClass(TPicture& picture, const TClassInfo* graphicClass);
 
 // The 32-bit bitmap shared by the program (off-screen measuring and drawing).
 TBitmap& SharedXBitmap();
+
+// The colour that the program's bitmaps paint where they are to be see-through (magenta).
+inline constexpr QRgb BitmapMaskColor = 0xFFFF00FF;
+// The image with every pixel of maskColor made fully transparent (32 bits with alpha).
+QImage MaskBitmapColor(const QImage& image, QRgb maskColor = BitmapMaskColor);
+// A bitmap file's bytes (BMP, or any format Qt reads) as an image with the mask colour made
+// transparent; a null image when the bytes are no picture.
+QImage MaskedBitmapFromBytes(const std::string& bytes, QRgb maskColor = BitmapMaskColor);

@@ -169,6 +169,30 @@ TEST_F(AccountEditTest, ChecksOfOkInTheirOrder)
     EXPECT_STREQ(AccountEditMessageKey(TAccountEditCheck::PasswordMismatch), "ympnzwgnjegm");
     EXPECT_FALSE(Lg.Msg(AccountEditMessageKey(TAccountEditCheck::NameEmpty)).empty());
     EXPECT_FALSE(Lg.Msg(AccountEditMessageKey(TAccountEditCheck::NameTaken)).empty());
+    for (TAccountEditCheck check :
+         {TAccountEditCheck::BadPOP3Port, TAccountEditCheck::BadSMTPPort, TAccountEditCheck::BadTimeOut})
+        EXPECT_FALSE(Lg.Msg(AccountEditMessageKey(check)).empty());
+}
+
+TEST_F(AccountEditTest, PortsAndTimeOutsInTheirRanges)
+{
+    const struct {
+        int32_t pop3, smtp, timeOut;
+        TAccountEditCheck expected;
+    } rows[] = {
+        {110, 25, 0, TAccountEditCheck::Ok},
+        {65535, 1, 3600, TAccountEditCheck::Ok},
+        {70000, 25, 0, TAccountEditCheck::BadPOP3Port},
+        {0, 25, 0, TAccountEditCheck::BadPOP3Port},
+        {-5, 70000, -5, TAccountEditCheck::BadPOP3Port},  // the first one outside
+        {110, 65536, 0, TAccountEditCheck::BadSMTPPort},
+        {110, -5, 0, TAccountEditCheck::BadSMTPPort},
+        {110, 25, -5, TAccountEditCheck::BadTimeOut},
+        {110, 25, 3601, TAccountEditCheck::BadTimeOut},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(CheckAccountNumbers(r.pop3, r.smtp, r.timeOut), r.expected)
+            << r.pop3 << " " << r.smtp << " " << r.timeOut;
 }
 
 TEST_F(AccountEditTest, ModeColours)

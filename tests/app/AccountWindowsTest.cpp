@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -249,6 +250,63 @@ TEST_F(AccountWindowsTest, AdvancedSettingsPortsAndDefaults)
     });
     f->AdvancedBtn->click();
     EXPECT_EQ(f->HeldPOP3Port, 110);
+}
+
+// A port outside 1 to 65535 or a time-out outside 0 to an hour is refused where it is typed:
+// the message names the field, which gets the focus, and the window stays open.
+TEST_F(AccountWindowsTest, AdvancedSettingsRefuseBadPortsAndTimeOutsNamingTheField)
+{
+    const auto scope = Answer(mrOk);
+    TConfigureForm* f = users->ConfigureForm;
+    f->SetValues(NewAccountValues());
+    const struct {
+        const char* pop3;
+        const char* smtp;
+        const char* timeOut;
+        const char* field;  // in the message, as the user reads it
+    } refused[] = {
+        {"70000", "25", "0", "POP3 port"}, {"0", "25", "0", "POP3 port"},   {"-5", "25", "0", "POP3 port"},
+        {"110", "65536", "0", "SMTP port"}, {"110", "0", "0", "SMTP port"}, {"110", "25", "-5", "time-out"},
+        {"110", "25", "70000", "time-out"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(std::string(r.pop3) + "/" + r.smtp + "/" + r.timeOut);
+        messages.clear();
+        bool stayed = false;
+        QLineEdit* focused = nullptr;
+        qbtest::WhenModalOf<TAConfigureForm>([&](TAConfigureForm& a) {
+            a.POP3PortEdit->setText(r.pop3);
+            a.SMTPPortEdit->setText(r.smtp);
+            a.TimeOutEdit->setText(r.timeOut);
+            a.OKBtn->click();
+            stayed = a.isVisible();
+            focused = qobject_cast<QLineEdit*>(a.focusWidget());
+            if (std::string(r.field) == "time-out") EXPECT_EQ(focused, a.TimeOutEdit);
+            else EXPECT_EQ(focused, std::string(r.field) == "POP3 port" ? a.POP3PortEdit : a.SMTPPortEdit);
+            a.CloseBtn->click();
+        });
+        f->AdvancedBtn->click();
+        EXPECT_TRUE(stayed);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find(r.field), std::string::npos) << messages[0];
+        EXPECT_EQ(f->HeldPOP3Port, 110);
+        EXPECT_EQ(f->HeldTimeOut, 0);
+    }
+    // The edges are taken; the label says what 0 does.
+    messages.clear();
+    qbtest::WhenModalOf<TAConfigureForm>([](TAConfigureForm& a) {
+        EXPECT_EQ(a.TimeOutLabel->text(), "Time-out (seconds, 0 for the default of 60):");
+        a.POP3PortEdit->setText("65535");
+        a.SMTPPortEdit->setText("1");
+        a.TimeOutEdit->setText("3600");
+        EXPECT_TRUE(qbtest::SaveScreen(a, "app", "AConfigureForm-Edges"));
+        a.OKBtn->click();
+    });
+    f->AdvancedBtn->click();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(f->HeldPOP3Port, 65535);
+    EXPECT_EQ(f->HeldSMTPPort, 1);
+    EXPECT_EQ(f->HeldTimeOut, 3600);
 }
 
 TEST_F(AccountWindowsTest, SmtpSettingsDialog)

@@ -8,6 +8,8 @@
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QComboBox>
+#include <QImage>
+#include <QPixmap>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -208,6 +210,35 @@ TEST_F(AdvFilterForms, StateRoundTripClearAndMarks)
     EXPECT_EQ(editor->LinesUpDown->value(), 50);
     for (TAdvTermList* l : editor->Lists) EXPECT_EQ(l->count(), 0);
     EXPECT_EQ(editor->FilterNameEdit->text(), "");
+}
+
+// The and/or marks are drawn on magenta where the list shows through: no magenta reaches the
+// screen, and the marks keep their own size (32 x 16) instead of the style's icon size.
+TEST_F(AdvFilterForms, MarksShowAtTheirSizeWithoutTheirMaskColour)
+{
+    editor->SetState(SampleState());
+    editor->Tabs->setCurrentIndex(2);
+    editor->Notebooks[2]->SetPageIndex(1);
+    editor->show();
+    TAdvTermList* subject = editor->Lists[elSubjectCo];
+    ASSERT_GE(subject->count(), 2);
+    for (const bool andMarks : {true, false}) {
+        SCOPED_TRACE(andMarks ? "and" : "or");
+        editor->AndOrBoxes[elSubjectCo]->setCurrentIndex(andMarks ? 1 : 0);
+        EXPECT_EQ(subject->iconSize(), QSize(32, 16));
+        const QImage mark = subject->item(1)->icon().pixmap(QSize(32, 16)).toImage();
+        ASSERT_EQ(mark.size(), QSize(32, 16));
+        EXPECT_EQ(qAlpha(mark.pixel(0, 0)), 0);   // a masked corner
+        EXPECT_EQ(qAlpha(mark.pixel(16, 8)), 255);  // the mark itself
+        const QImage shown = subject->viewport()->grab().toImage();
+        int magenta = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) magenta += (shown.pixel(x, y) & 0xFFFFFF) == 0xFF00FF;
+        EXPECT_EQ(magenta, 0);
+        const QRect row = subject->visualItemRect(subject->item(1));
+        EXPECT_GE(row.height(), 16);
+    }
+    EXPECT_TRUE(qbtest::SaveScreen(*editor, "app", "AdvFilterForm-Marks"));
 }
 
 TEST_F(AdvFilterForms, TermListKeysAddEditAndRemoveRows)

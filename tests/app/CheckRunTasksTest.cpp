@@ -13,6 +13,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "app/qbFailReason.h"
 #include "app/qbSettings.h"
 #include "foundation/XSafeFormat.h"
 #include "foundation/XShellUtils.h"
@@ -124,6 +125,80 @@ TEST_F(CheckRunTasksTest, EndInTheTrayAnimatesAndNotifiesByPopupMailType)
         }
         if (c.Notice == NewMail && c.FriendLeft && c.OtherLeft) qbtest::SaveScreen(*pop, "CheckRunTasksTest", "Notice");
     }
+}
+
+// A run from the tray whose accounts failed with a working connection: each row tells why in
+// its tool tip, and the notice names the accounts and the reason instead of saying that
+// there is no Internet connection.
+TEST_F(CheckRunTasksTest, FailedAccountsShowTheirReasonAndTheNoticeSaysNoConnectionOnlyWithoutOne)
+{
+    form->Tray->SetEnabled(true);
+    form->qbIni->PopupFailed = true;
+    form->qbIni->AutoCleanMinutes = 1;
+    TqbAccountItem* badPort = AddAccount("Port", "good", Password);
+    badPort->POP3Port = 70000;
+    TqbAccountItem* refused = AddAccount("Refused", "good", Password);
+    refused->POP3Port = qbtest::FreeLocalPort();
+    TqbAccountItem* wrong = AddAccount("Wrong", "bad", "not-the-password");
+    TqbAccountItem* noPassword = AddAccount("Unstored", "stop", "");
+    const struct {
+        TqbAccountItem* Account;
+        TqbCheckResult Result;
+        const char* Key;
+    } expected[] = {{badPort, crFailed, "ytfrbadportx"},
+                    {refused, crFailed, "ytfrrefusedx"},
+                    {wrong, crFailed, "ytfrloginref"},
+                    {noPassword, crAborted, "ytfrnopasswd"}};
+    form->AutoCleanTimerTimer();
+    ASSERT_TRUE(form->checkInProgress);
+    form->ConnectWaitTimerTimer();
+    ASSERT_FALSE(form->checkInProgress);
+    ASSERT_EQ(form->AccountLog->ItemCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(expected[i].Key);
+        EXPECT_EQ(expected[i].Account->CheckStatus, expected[i].Result);
+        const std::string reason = Lg.Txt(expected[i].Key);
+        ASSERT_FALSE(reason.empty());
+        EXPECT_EQ(form->AccountLog->Item(i)->toolTip(3).toStdString(), reason);
+        EXPECT_EQ(accWork->AccountList->topLevelItem(i)->toolTip(1).toStdString(), reason);
+    }
+    ASSERT_TRUE(pop->isVisible());
+    const std::string notice = pop->Label1->text().toStdString();
+    EXPECT_NE(notice, Lg.Cap("ycivoodfjyom"));
+    EXPECT_NE(notice.find("Port, Refused, Wrong"), std::string::npos) << notice;
+    EXPECT_TRUE(qbtest::SaveScreen(*pop, "CheckRunTasksTest", "FailedNotice"));
+
+    // One account failed: its name and reason.
+    pop->hide();
+    for (TqbAccountItem* a : {refused, wrong, noPassword}) a->Active = false;
+    form->AutoCleanTimerTimer();
+    form->ConnectWaitTimerTimer();
+    ASSERT_TRUE(pop->isVisible());
+    EXPECT_EQ(pop->Label1->text().toStdString(), "Port could not be checked: " + Lg.Txt("ytfrbadportx"));
+    EXPECT_TRUE(qbtest::SaveScreen(*pop, "CheckRunTasksTest", "FailedNoticeOne"));
+}
+
+// The notice's words: no connection only when the failures were of the network and the
+// system has none; a run that fails the same way with a connection names the account.
+TEST_F(CheckRunTasksTest, TheFailedRunNoticeBlamesTheConnectionOnlyWhenThereIsNone)
+{
+    TqbAccountItem* home = AddAccount("Home", "good", Password);
+    TqbAccountItem* club = AddAccount("Club", "good", Password);
+    home->ClearRunResults(crFailed, frUnreachable);
+    club->ClearRunResults(crFailed, frTimedOut);
+    EXPECT_EQ(FailedRunNoticeText(*Accounts->Items(), false), Lg.Cap("ycivoodfjyom"));
+    EXPECT_EQ(FailedRunNoticeText(*Accounts->Items(), true),
+              SafeFormat(Lg.Msg("ymfrnoticemn"), std::string("Home, Club")));
+    club->ClearRunResults(crFailed, frLoginRefused);
+    EXPECT_NE(FailedRunNoticeText(*Accounts->Items(), false), Lg.Cap("ycivoodfjyom"));
+    club->ClearRunResults(crDone);
+    EXPECT_EQ(FailedRunNoticeText(*Accounts->Items(), true), "Home could not be checked: " + Lg.Txt("ytfrunreachx"));
+    home->ClearRunResults(crFailed, frNetwork, 71);
+    EXPECT_EQ(AccountFailReasonText(*home), "A network error occurred (error 71).");
+    // A stopped account and one that completed have no reason.
+    home->ClearRunResults(crAborted);
+    EXPECT_EQ(AccountFailReasonText(*home), "");
+    EXPECT_EQ(AccountFailReasonText(*club), "");
 }
 
 TEST_F(CheckRunTasksTest, ListsAreSortedByTheirSettingsAtTheEnd)

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -29,6 +31,7 @@
 #include "tests/app/WindowTestSupport.h"
 #include "ui/XListView.h"
 #include "ui/XPanels.h"
+#include "ui/XProgressBar.h"
 #include "ui/XTrayHost.h"
 
 void GiveListPanelsRoom(TMainForm& form)
@@ -135,8 +138,16 @@ protected:
 
 TEST_F(ListPanelsTest, SplittersKeepTheirLimitsAndRefuseWhileUnrolling)
 {
-    const int statisticsCap = form->CenterPanel->height() - 150;
-    const int deletedCap = form->MsgPanel->height() - form->Split1->height() - 100;
+    // Each panel leaves room above it: at least the designed 150 and 100, raised to what
+    // keeps a whole row of the list of messages left on the server.
+    const int statisticsRoom = form->AccountPanelRoomAboveHeight();
+    const int deletedRoom = form->DeletedPanelRoomAboveHeight();
+    EXPECT_GE(statisticsRoom, 150);
+    EXPECT_GE(deletedRoom, std::max(100, form->ManualAreaLeastHeight()));
+    EXPECT_GE(statisticsRoom, form->ManualAreaLeastHeight() + form->Split1->height() +
+                                  form->DeletedPanel->StripHeight() + form->Split2->height());
+    const int statisticsCap = form->CenterPanel->height() - statisticsRoom;
+    const int deletedCap = form->MsgPanel->height() - form->Split1->height() - deletedRoom;
     ASSERT_GT(statisticsCap, 100);
     ASSERT_GT(deletedCap, 100);
     struct Case {
@@ -175,7 +186,7 @@ TEST_F(ListPanelsTest, SplittersKeepTheirLimitsAndRefuseWhileUnrolling)
     EXPECT_EQ(form->DeletedPanel->height(), deletedLeast);
     EXPECT_TRUE(ShowsTitlesAndAWholeRow(*form->DeletedPanel, *form->LogList));
     Drag(*form->Split1, -2000);
-    EXPECT_EQ(form->DeletedPanel->height(), form->MsgPanel->height() - form->Split1->height() - 100);
+    EXPECT_EQ(form->DeletedPanel->height(), form->MsgPanel->height() - form->Split1->height() - deletedRoom);
 
     // Where the window leaves no room for a whole row a drag changes nothing.
     form->resize(900, 280);
@@ -208,13 +219,18 @@ TEST_F(ListPanelsTest, ADragOnARolledUpPanelUnrollsIt)
 TEST_F(ListPanelsTest, PanelsStayWithinTheWindowWhenSizesChange)
 {
     form->DeletedPanel->SetFullHeight(form->MsgPanel->height());
-    EXPECT_EQ(form->DeletedPanel->height(), form->MsgPanel->height() - form->Split1->height() - 100);
+    EXPECT_EQ(form->DeletedPanel->height(),
+              form->MsgPanel->height() - form->Split1->height() - form->DeletedPanelRoomAboveHeight());
     form->AccountPanel->SetFullHeight(300);
     form->resize(900, 400);
     QApplication::processEvents();
-    EXPECT_LE(form->AccountPanel->height(), std::max(form->CenterPanel->height() - 150, form->AccountPanel->StripHeight()));
+    EXPECT_LE(form->AccountPanel->height(), std::max(form->CenterPanel->height() - form->AccountPanelRoomAboveHeight(),
+                                                     form->AccountPanel->StripHeight()));
     EXPECT_LE(form->DeletedPanel->height(),
-              std::max(form->MsgPanel->height() - form->Split1->height() - 100, form->DeletedPanel->StripHeight()));
+              std::max(form->MsgPanel->height() - form->Split1->height() - form->DeletedPanelRoomAboveHeight(),
+                       form->DeletedPanel->StripHeight()));
+    // The list of messages left on the server keeps a whole row above the panels.
+    EXPECT_GE(form->ManualArea->height(), form->ManualAreaLeastHeight());
 }
 
 TEST_F(ListPanelsTest, AnAccountsRowsGoBeforeItIsFreed)
@@ -278,6 +294,49 @@ TEST_F(ListPanelsTest, PanelsShowWholeRowsOrOnlyTheirTitleAtEveryWindowHeight)
         EXPECT_EQ(form->ManualArea->y(), 0);
         if (c.Screen) EXPECT_TRUE(qbtest::SaveScreen(*form, "ListPanelsTest", std::string("Window") + c.Screen));
     }
+}
+
+// The window cannot be made lower or narrower than keeps the tool rows whole and a whole row
+// of the list of messages left on the server (the panels below roll up for want of room).
+TEST_F(ListPanelsTest, AtItsLeastSizeTheWindowKeepsTheToolRowsAndAWholeMessageRow)
+{
+    AddRowsToPanels();
+    TXListItem* message = form->ManualLog->AddItem();
+    for (int column = 1; column < form->ManualLog->ColumnCount(); ++column) message->setText(column, "Text");
+    const QWidget* tools = form->MarkAllBtn->parentWidget();
+    const struct {
+        int Width, Height;
+        const char* Screen;
+    } cases[] = {{900, 330, "Low330"}, {900, 150, "Least"}, {300, 100, nullptr}, {900, 620, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height));
+        form->resize(c.Width, c.Height);
+        QApplication::processEvents();
+        EXPECT_GE(form->height(), std::min(c.Height, form->minimumHeight()));
+        // The check row, the tool row above the list and the status bar lie whole in the window.
+        for (const QWidget* w : {static_cast<const QWidget*>(form->CheckMailBtn->parentWidget()), tools,
+                                 static_cast<const QWidget*>(form->StatusBar)}) {
+            const QRect r(w->mapTo(form.get(), QPoint(0, 0)), w->size());
+            EXPECT_TRUE(form->rect().contains(r)) << w->metaObject()->className() << " at " << r.y() << "+"
+                                                  << r.height() << " in " << form->height();
+            EXPECT_GE(w->width(), w->minimumSizeHint().width());
+        }
+        EXPECT_LE(form->LaunchMailerBtn->geometry().right(), tools->width());
+        EXPECT_LE(form->QuickLearnChk->geometry().right(), tools->width());
+        // The list shows its titles and its first row whole.
+        const TXCustomListView& list = *form->ManualLog;
+        EXPECT_GE(list.header()->height(), list.header()->sizeHint().height());
+        const QRect row = list.visualItemRect(list.Item(0));
+        EXPECT_FALSE(row.isEmpty());
+        EXPECT_GE(row.top(), 0);
+        EXPECT_LT(row.bottom(), list.viewport()->height());
+        EXPECT_LE(form->ManualArea->geometry().bottom(), form->MsgPanel->height());
+        for (auto [panel, panelList] :
+             {std::pair{form->DeletedPanel, form->LogList}, std::pair{form->AccountPanel, form->AccountLog}})
+            EXPECT_TRUE(ShowsTitlesAndAWholeRow(*panel, *panelList));
+        if (c.Screen) EXPECT_TRUE(qbtest::SaveScreen(*form, "ListPanelsTest", std::string("Window") + c.Screen));
+    }
+    EXPECT_GT(form->minimumHeight(), 150);
 }
 
 TEST_F(ListPanelsTest, APanelRolledUpForWantOfRoomStaysTheUsersChoice)

@@ -16,6 +16,7 @@
 
 #include "app/AutoChangeF.h"
 #include "app/FrPasswordF.h"
+#include "app/MessageF.h"
 #include "app/EditFilterF.h"
 #include "app/SoundF.h"
 #include "app/TrayOptF.h"
@@ -211,6 +212,25 @@ TEST_F(MainCommandsTest, AutoAcceptPasswordsAreListedInOrder)
     SetAutoAcceptPasswords({"beta", "alpha"});
     form->actFriendlyPassword->trigger();
     ASSERT_NE(form->FrPasswordForm, nullptr);
+}
+
+// "Auto Reply Options" of the Auto Accept Friends window opens the auto-reply window of the
+// real main window.
+TEST_F(MainCommandsTest, AutoReplyOptionsOfTheAutoAcceptWindowOpenTheAutoReplyWindow)
+{
+    Open();
+    bool replyShown = false;
+    auto replyPoll = std::make_unique<QTimer>();
+    qbtest::WhenModalOf<TFrPasswordForm>([&](TFrPasswordForm& window) {
+        qbtest::WhenModalOf<TMessageForm>([&replyShown](TMessageForm& reply) {
+            replyShown = true;
+            reply.OKBtn->click();
+        }, *replyPoll);
+        window.spSkinButton1->click();
+        window.CloseBtn->click();
+    });
+    form->actFriendlyPassword->trigger();
+    EXPECT_TRUE(replyShown);
 }
 
 TEST_F(MainCommandsTest, WebCommandsOpenTheLanguagesAddresses)

@@ -4,13 +4,33 @@
 // a second load of the settings (also over panels rolled up for want of room), and a start
 // without a usable working folder, after which nothing of the user's has changed.
 #include <QKeyEvent>
+#include <filesystem>
 
 #include "tests/app/MainFormFixture.h"
 #include "ui/XPanels.h"
 
 namespace {
 
-class MainFormTest : public TMainFormFixture {};
+class MainFormTest : public TMainFormFixture {
+protected:
+    // Starts the program on its working folder and waits for the data; the texts of the
+    // warnings shown meanwhile.
+    std::vector<std::string> StartCollectingWarnings()
+    {
+        std::vector<std::string> messages;
+        TXMessageDialogScope dialogs([&](const std::string& text, const std::string&, int32_t icon, int32_t,
+                                         const TXMsgBoxButtons&) {
+            messages.push_back(text);
+            EXPECT_EQ(icon, miWarning);
+            return mrOk;
+        });
+        CloseModals();
+        Make();
+        EXPECT_TRUE(form->Tray->Open());
+        EXPECT_TRUE(WaitForDataLoad());
+        return messages;
+    }
+};
 
 }  // namespace
 
@@ -347,20 +367,24 @@ TEST_F(MainFormTest, DamagedSettingsAreKeptAsideAndReported)
 {
     ASSERT_TRUE(ForceDirs(DataFolder()));
     std::ofstream(IniFile(), std::ios::binary) << "object qbIni: TQuellboxIni\n  AutoRun = 2\n  AutoClean = tru";
-    std::vector<std::string> messages;
-    TXMessageDialogScope dialogs([&](const std::string& text, const std::string&, int32_t icon, int32_t,
-                                     const TXMsgBoxButtons&) {
-        messages.push_back(text);
-        EXPECT_EQ(icon, miWarning);
-        return mrOk;
-    });
-    CloseModals();
-    Make();
-    ASSERT_TRUE(form->Tray->Open());
-    ASSERT_TRUE(WaitForDataLoad());
+    const std::vector<std::string> messages = StartCollectingWarnings();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find(form->settingsStore.KeptAside()), std::string::npos);
     EXPECT_FALSE(form->settingsStore.KeptAside().empty());
+}
+
+// A folder in the place of the settings file can be neither read nor copied aside: the start
+// says so, as it tells of damaged files, and the exit leaves the folder alone.
+TEST_F(MainFormTest, ASettingsFileThatIsAFolderIsReported)
+{
+    ASSERT_TRUE(ForceDirs(IniFile() + "/inside"));
+    const std::vector<std::string> messages = StartCollectingWarnings();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("cannot be read"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find(IniFile()), std::string::npos) << messages[0];
+    EXPECT_EQ(form->settingsStore.NotKeptAside(), IniFile());
+    form->SaveSettings();
+    EXPECT_TRUE(std::filesystem::is_directory(IniFile() + "/inside"));
 }
 
 TEST_F(MainFormTest, UnusableFolderShowsWindowAndChangesNothing)

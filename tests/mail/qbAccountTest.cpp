@@ -253,6 +253,7 @@ TEST(qbAccounts, PortOutOfRangeFailsWithoutConnecting)
         accounts.OnStatusChanged = [&](TObject*) { statuses.push_back(accounts.Status()); };
         accounts.CheckAccount(false);
         EXPECT_EQ(a.CheckStatus, crFailed);
+        EXPECT_EQ(a.FailReason, frBadPort);
         EXPECT_EQ(XError.GetCode(), qbeConnectFailed);
         EXPECT_EQ(statuses, (std::vector<TqbRunStatus>{rsConnecting, rsFailed}));
     }

@@ -339,12 +339,13 @@ TEST_P(qbCheckRunDovecot, LoginFailuresAndPasswordHandling)
         const char* Password;
         TqbCheckResult Result;
         int32_t Code;
+        TqbFailReason Reason;
     };
     const TRow rows[] = {
-        {"USER/PASS", false, Password, crDone, 0},
-        {"APOP", true, Password, crDone, 0},
-        {"wrong password", false, "wrong-Pw-71", crFailed, qbeConnectFailed},
-        {"APOP wrong password", true, "wrong-Pw-71", crFailed, qbeApopFailed},
+        {"USER/PASS", false, Password, crDone, 0, frNone},
+        {"APOP", true, Password, crDone, 0, frNone},
+        {"wrong password", false, "wrong-Pw-71", crFailed, qbeConnectFailed, frLoginRefused},
+        {"APOP wrong password", true, "wrong-Pw-71", crFailed, qbeApopFailed, frApopRefused},
     };
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -353,6 +354,7 @@ TEST_P(qbCheckRunDovecot, LoginFailuresAndPasswordHandling)
         rig.accounts.CheckAccount(false);
         EXPECT_EQ(rig.account->CheckStatus, row.Result);
         EXPECT_EQ(XError.GetCode(), row.Code) << XError.GetMessage();
+        EXPECT_EQ(rig.account->FailReason, row.Reason);
         EXPECT_EQ(XError.GetMessage().find("wrong-Pw-71"), std::string::npos);
         if (row.Result == crFailed) {
             EXPECT_EQ(rig.accounts.Status(), rsFailed);
@@ -382,6 +384,7 @@ TEST_P(qbCheckRunDovecot, NoPasswordAbortsWithoutConnecting)
     rig.account->RemainingMessages()->Add();
     rig.accounts.CheckAccount(false);
     EXPECT_EQ(rig.account->CheckStatus, crAborted);
+    EXPECT_EQ(rig.account->FailReason, frNoPassword);
     EXPECT_EQ(rig.accounts.Status(), rsAborted);
     EXPECT_EQ(rig.EventText(), "S1 S10") << "never connected";
     EXPECT_EQ(rig.account->RemainingMessages()->Count(), 0);
@@ -396,7 +399,13 @@ TEST_P(qbCheckRunDovecot, RefusedConnection)
     EXPECT_EQ(rig.accounts.Status(), rsFailed);
     EXPECT_EQ(XError.GetCode(), qbeSocket);
     EXPECT_EQ(XError.GetParam(), ECONNREFUSED);
+    EXPECT_EQ(rig.account->FailReason, frConnectionRefused);
     EXPECT_EQ(rig.account->HasNewResults, 0);
+    // The next run that completes forgets the reason.
+    rig.account->POP3Port = server->Port();
+    rig.accounts.CheckAccount(false);
+    EXPECT_EQ(rig.account->CheckStatus, crDone);
+    EXPECT_EQ(rig.account->FailReason, frNone);
 }
 
 TEST_P(qbCheckRunDovecot, DovecotSessionIsPipelinedUnlessSwitchedOff)

@@ -221,33 +221,34 @@ TEST_P(qbCheckRunFault, ErrorCodeTellsWhichStepFailed)
         bool Apop;
         void (*Script)(TScriptedServer&, const std::string&, TCapa);
         int32_t Code;
+        TqbFailReason Reason;  // what the user is told
     };
     const TRow rows[] = {
         {"bare greeting, password refused", false,
          [](TScriptedServer& s, const std::string&, TCapa) {
              s.Send("+OK\r\n").Expect().Send("+OK\r\n").Expect().Send("-ERR [AUTH] Authentication failed.\r\n");
          },
-         qbeConnectFailed},
+         qbeConnectFailed, frLoginRefused},
         {"greeting refused", false, [](TScriptedServer& s, const std::string&, TCapa) { s.Send("-ERR busy\r\n"); },
-         qbeServerReply},
+         qbeServerReply, frServerError},
         {"APOP refused", true,
          [](TScriptedServer& s, const std::string& greeting, TCapa) {
              s.Send(greeting).Expect().Send("-ERR [AUTH] Authentication failed.\r\n");
          },
-         qbeApopFailed},
+         qbeApopFailed, frApopRefused},
         {"APOP, dropped during the headers", true,
          [](TScriptedServer& s, const std::string& greeting, TCapa capa) {
              CapaScript(s.Send(greeting).Expect().Send("+OK Logged in.\r\n"), capa);
              s.Expect().Send("+OK 1 900\r\n").Expect().Close();
          },
-         qbeConnectFailed},
+         qbeConnectFailed, frConnectionLost},
         {"APOP, dropped during DELE", true,
          [](TScriptedServer& s, const std::string& greeting, TCapa capa) {
              CapaScript(s.Send(greeting).Expect().Send("+OK Logged in.\r\n"), capa);
              s.Expect().Send("+OK 1 900\r\n");
              s.Expect().Send(Reply(Header(qbtest::SpamMail))).Expect().Send("+OK 1 900\r\n").Expect().Close();
          },
-         qbeConnectFailed},
+         qbeConnectFailed, frConnectionLost},
     };
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -260,6 +261,7 @@ TEST_P(qbCheckRunFault, ErrorCodeTellsWhichStepFailed)
         rig.accounts.CheckAccount(false);
         EXPECT_EQ(rig.account->CheckStatus, crFailed);
         EXPECT_EQ(XError.GetCode(), row.Code) << XError.GetMessage();
+        EXPECT_EQ(rig.account->FailReason, row.Reason);
         EXPECT_TRUE(s.WaitForEnd(10'000));
     }
 }
@@ -271,6 +273,7 @@ TEST_P(qbCheckRunFault, HandlerThatThrowsAnythingFailsTheRunWithoutRaising)
     rig->accounts.OnWorkingStepIt = [](TObject*) { throw 42; };
     EXPECT_NO_THROW(rig->accounts.CheckAccount(false));
     EXPECT_EQ(rig->account->CheckStatus, crFailed);
+    EXPECT_EQ(rig->account->FailReason, frOther);
     EXPECT_EQ(rig->accounts.Status(), rsFailed);
     EXPECT_FALSE(rig->accounts.Running());
     EXPECT_EQ(rig->accounts.POP3(), nullptr);
