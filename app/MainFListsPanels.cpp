@@ -315,6 +315,10 @@ void TMainForm::Split2Moved()
 
 void TMainForm::PanelResize()
 {
+    // The window's layout resizes the panels before the window hears of its own new size: the
+    // share of a grown window goes or comes first, so that the limits below meet the heights
+    // the panels have at the new size.
+    ShareGrownRoom();
     if (CenterPanel && ManualArea && DeletedPanel && AccountPanel) UpdateMinimumSize();
     // A hidden window's sizes are not laid out yet: the rules wait for the showing.
     if (!CenterPanel || !MsgPanel || !Split1 || !DeletedPanel || !AccountPanel || !isVisible()) return;
@@ -355,6 +359,5 @@ int TMainForm::StoredPanelHeight(const TXGroupPanel& panel) const
 
 void TMainForm::FormResizePanels()
 {
-    ShareGrownRoom();
     PanelResize();
 }
