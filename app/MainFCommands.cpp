@@ -27,6 +27,7 @@
 #include "app/TrayOptF.h"
 #include "app/qbCommandsData.h"
 #include "app/MainF.h"
+#include "app/MainFListsParts.h"
 #include "app/qbEngineData.h"
 #include "foundation/XLanguage.h"
 #include "foundation/XMessageDialog.h"
@@ -332,6 +333,9 @@ void TMainForm::RefreshLanguage()
         TXListItem* row = LogList->Item(i);
         if (row && !row->SubItem(8).empty()) row->SetSubItem(8, yes);
     }
+    // The statistics rows tell why their accounts failed in the new language.
+    for (int i = 0; i < AccountLog->ItemCount(); ++i)
+        if (TXListItem* row = AccountLog->Item(i)) ShowAccountFailReason(*row);
     // The tool rows' texts set the window's least width.
     UpdateMinimumSize();
     if (ImportXDlg) ImportXDlg->LabelCaption = Lg.Txt("ytmiveqbjqxk") + ":";

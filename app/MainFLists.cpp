@@ -12,10 +12,12 @@
 #include "app/MainFListsParts.h"
 #include "app/UsersF.h"
 #include "app/qbDateText.h"
+#include "app/qbFailReason.h"
 #include "app/qbLogRows.h"
 #include "foundation/XLanguage.h"
 #include "foundation/XSafeFormat.h"
 #include "foundation/XStrUtils.h"
+#include "foundation/gui/XQtStrings.h"
 #include "mail/qbAccount.h"
 #include "mail/qbAccounts.h"
 #include "mail/qbMailLog.h"
@@ -93,6 +95,13 @@ TqbCheckResult AccountRowStatus(const TXListItem& row)
 
 int AccountImageIndex(const TqbAccountItem& account) { return static_cast<int>(account.FilteringMode) + 1; }
 
+void ShowAccountFailReason(TXListItem& row)
+{
+    const auto* account = dynamic_cast<const TqbAccountItem*>(row.Data);
+    const QString reason = account ? Win1252ToQString(AccountFailReasonText(*account)) : QString();
+    for (int column = 0; column < row.columnCount(); ++column) row.setToolTip(column, reason);
+}
+
 TXListItem* TMainForm::AddMailRow(TXCustomListView* list, TqbMailLogItem* item)
 {
     if (!list || !item) return nullptr;
@@ -127,6 +136,8 @@ TXListItem* TMainForm::AddAccountRow(TXCustomListView* list, TqbAccountItem* acc
         r.SetSubItem(2, std::string());
         r.SetSubItem(3, std::string());
         r.SetSubItem(4, SafeFormat("%0.0f (%0.2f MB)", account->TotalDeleted, account->TotalDeletedMB));
+        // A list rebuilt after a run still tells why an account failed.
+        ShowAccountFailReason(r);
     });
     ShowAddedRow(list, row);
     return row;

@@ -15,6 +15,9 @@ bool MessageRowFriend(const TXListItem& row);
 TqbCheckResult AccountRowStatus(const TXListItem& row);
 // The mode square of an account: FilteringMode + 1.
 int AccountImageIndex(const TqbAccountItem& account);
+// The tool tip of every cell of an account's row: why its last run failed, in the current
+// language (none when it did not fail). Set whenever the row is made or its account's run ends.
+void ShowAccountFailReason(TXListItem& row);
 
 // How a list colours its rows' texts.
 enum class TRowColours { Manual, Deleted, Account };

@@ -9,6 +9,7 @@
 
 #include "app/AccWorkF.h"
 #include "app/MainF.h"
+#include "app/MainFListsParts.h"
 #include "app/MainFRunParts.h"
 #include "app/qbFailReason.h"
 #include "foundation/XLanguage.h"
@@ -141,15 +142,14 @@ void TMainForm::AccProcessingEnd(TqbAccountItem* account)
         break;
     }
     // Why it failed, on the account's rows (empty clears an older reason).
-    const QString reason = Win1252ToQString(AccountFailReasonText(*account));
     if (TXListItem* row = StatisticsRow(*this, account)) {
         row->SetSubItem(2, account->CheckStatus == crDone ? kept : status);
         row->SetSubItem(3, deleted);
         row->SetSubItem(4, LifetimeText(*account));
-        for (int column = 0; column < row->columnCount(); ++column) row->setToolTip(column, reason);
+        ShowAccountFailReason(*row);
     }
     const int row = ProgressRow(*this, account);
-    if (row >= 0) AccWorkForm->SetRow(row, status, kept, deleted, reason);
+    if (row >= 0) AccWorkForm->SetRow(row, status, kept, deleted, Win1252ToQString(AccountFailReasonText(*account)));
     // A failed account ends without the run's end of work: its gauges are emptied here.
     AccWorkingEnd(account);
 }

@@ -60,9 +60,9 @@ void TMainForm::LoadSettings()
         ApplyListLayout();
     }
 
-    LoadFilterData(keptAsideFiles);
+    LoadFilterData(keptAsideFiles, unreadableFiles);
     LoadComplexFilterList();
-    LoadAccountData(keptAsideFiles);
+    LoadAccountData(keptAsideFiles, unreadableFiles);
     RefreshAccounts();
 
     BrowserPath = qbIni->DefaultBrowser;

@@ -20,9 +20,10 @@ TqbFilterIni& FilterSettings();
 // FiltersFileName, FilterLogFileName and AccountsFileName below the working folder.
 void SetEngineFileNames(const std::string& dataDir);
 // Loads the filter base and the filter log (LoadSettings step 3's file side), and appends
-// the copy of a filter base that could not be read whole to keptAside.
-void LoadFilterData(std::vector<std::string>& keptAside);
-// Loads the accounts; the copy of an accounts file that could not be read whole is appended.
-void LoadAccountData(std::vector<std::string>& keptAside);
+// the copy of a filter base that could not be read whole to keptAside, or the file itself to
+// unreadable when it could not even be copied (a folder in its place).
+void LoadFilterData(std::vector<std::string>& keptAside, std::vector<std::string>& unreadable);
+// Loads the accounts; the copy or the file is appended as for the filter base.
+void LoadAccountData(std::vector<std::string>& keptAside, std::vector<std::string>& unreadable);
 // True when some account is active with a server and a user name.
 bool AnyCheckableAccount();

@@ -89,6 +89,8 @@ public:
     bool SaveToFile(const std::string& fileName, TXProgressItem* progress);
     // The copy of the last accounts file that could not be read whole; empty when none.
     const std::string& KeptAsideFileName() const { return damaged_.KeptAside(); }
+    // What the last load kept aside, or could not (the file itself then stays unwritten).
+    const TDamagedFileGuard& DamagedFile() const { return damaged_; }
     bool AnyAccountCheckable() const;
 
     // --- The checking run ---

@@ -113,6 +113,8 @@ public:
 
     // The copy of the last filter base file that could not be read whole (empty when none).
     const std::string& KeptAsideFile() const { return damaged_.KeptAside(); }
+    // What the last load kept aside, or could not (the file itself then stays unwritten).
+    const TDamagedFileGuard& DamagedFile() const { return damaged_; }
 
     // The index of the first custom filter whose FilterName is name (with case); -1 if none.
     int IndexOfCustomFilter(const std::string& name) const;

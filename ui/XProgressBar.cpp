@@ -72,6 +72,8 @@ QSize TXStatusBar::sizeHint() const
     return {200, fontMetrics().height() + 6};
 }
 
+QSize TXStatusBar::minimumSizeHint() const { return {0, sizeHint().height()}; }
+
 void TXStatusBar::paintEvent(QPaintEvent*)
 {
     QPainter p(this);

@@ -50,6 +50,8 @@ public:
     QRect PanelRect(int index) const;
 
     QSize sizeHint() const override;
+    // A layout never makes the bar lower than a line of its text (its panels may narrow).
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

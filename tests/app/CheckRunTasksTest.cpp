@@ -153,15 +153,21 @@ TEST_F(CheckRunTasksTest, FailedAccountsShowTheirReasonAndTheNoticeSaysNoConnect
     ASSERT_TRUE(form->checkInProgress);
     form->ConnectWaitTimerTimer();
     ASSERT_FALSE(form->checkInProgress);
-    ASSERT_EQ(form->AccountLog->ItemCount(), 4);
-    for (int i = 0; i < 4; ++i) {
-        SCOPED_TRACE(expected[i].Key);
-        EXPECT_EQ(expected[i].Account->CheckStatus, expected[i].Result);
-        const std::string reason = Lg.Txt(expected[i].Key);
-        ASSERT_FALSE(reason.empty());
-        EXPECT_EQ(form->AccountLog->Item(i)->toolTip(3).toStdString(), reason);
-        EXPECT_EQ(accWork->AccountList->topLevelItem(i)->toolTip(1).toStdString(), reason);
-    }
+    const auto expectReasons = [&](bool progressWindow) {
+        ASSERT_EQ(form->AccountLog->ItemCount(), 4);
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(expected[i].Key);
+            EXPECT_EQ(expected[i].Account->CheckStatus, expected[i].Result);
+            const std::string reason = Lg.Txt(expected[i].Key);
+            ASSERT_FALSE(reason.empty());
+            EXPECT_EQ(form->AccountLog->Item(i)->toolTip(3).toStdString(), reason);
+            if (progressWindow) EXPECT_EQ(accWork->AccountList->topLevelItem(i)->toolTip(1).toStdString(), reason);
+        }
+    };
+    expectReasons(true);
+    // The statistics rebuilt (the accounts window closed, say) still tell why.
+    form->RefreshAccounts();
+    expectReasons(false);
     ASSERT_TRUE(pop->isVisible());
     const std::string notice = pop->Label1->text().toStdString();
     EXPECT_NE(notice, Lg.Cap("ycivoodfjyom"));

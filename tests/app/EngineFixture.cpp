@@ -52,6 +52,13 @@ bool WriteFilterBaseWithComplexFilters(const std::string& fileName, const std::v
     return filters.SaveFilterBase(fileName, nullptr);
 }
 
+bool SaveEngineFiles()
+{
+    const bool filters = Filters && Filters->SaveFilterBase(FiltersFileName, nullptr);
+    const bool accounts = Accounts && Accounts->SaveToFile(AccountsFileName, nullptr);
+    return filters && accounts;
+}
+
 TqbAccountItem* AccountAt(int index) { return Accounts ? Accounts->Items()->GetItem(index) : nullptr; }
 
 TObject* AccountObject(int index) { return AccountAt(index); }

@@ -19,6 +19,10 @@ bool WriteFilterBaseWithSettings(const std::string& fileName, const std::string&
 // Writes a filter base holding one complex filter (a subject test) per name, in order.
 bool WriteFilterBaseWithComplexFilters(const std::string& fileName, const std::vector<std::string>& names);
 
+// Saves the global filter base and accounts to their files of the working folder; false
+// when either save is refused.
+bool SaveEngineFiles();
+
 // The global accounts: the account at index (also as the object a list row holds), their
 // count, an account's name ("" for anything else).
 TqbAccountItem* AccountAt(int index);

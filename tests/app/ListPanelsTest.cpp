@@ -296,8 +296,9 @@ TEST_F(ListPanelsTest, PanelsShowWholeRowsOrOnlyTheirTitleAtEveryWindowHeight)
     }
 }
 
-// The window cannot be made lower or narrower than keeps the tool rows whole and a whole row
-// of the list of messages left on the server (the panels below roll up for want of room).
+// The window cannot be made lower or narrower than keeps the tool rows and the status bar
+// whole and a whole row of the list of messages left on the server (the panels below roll up
+// for want of room).
 TEST_F(ListPanelsTest, AtItsLeastSizeTheWindowKeepsTheToolRowsAndAWholeMessageRow)
 {
     AddRowsToPanels();
@@ -320,6 +321,8 @@ TEST_F(ListPanelsTest, AtItsLeastSizeTheWindowKeepsTheToolRowsAndAWholeMessageRo
             EXPECT_TRUE(form->rect().contains(r)) << w->metaObject()->className() << " at " << r.y() << "+"
                                                   << r.height() << " in " << form->height();
             EXPECT_GE(w->width(), w->minimumSizeHint().width());
+            // As high as they ask to be: a line of the status bar's text, the rows' controls.
+            EXPECT_GE(w->height(), w->sizeHint().height()) << w->metaObject()->className();
         }
         EXPECT_LE(form->LaunchMailerBtn->geometry().right(), tools->width());
         EXPECT_LE(form->QuickLearnChk->geometry().right(), tools->width());

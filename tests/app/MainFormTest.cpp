@@ -373,19 +373,27 @@ TEST_F(MainFormTest, DamagedSettingsAreKeptAsideAndReported)
     EXPECT_FALSE(form->settingsStore.KeptAside().empty());
 }
 
-// A folder in the place of the settings file can be neither read nor copied aside: the start
-// says so, as it tells of damaged files, and the exit leaves the folder alone.
-TEST_F(MainFormTest, ASettingsFileThatIsAFolderIsReported)
+// A folder in the place of the settings file, the filter base or the accounts file can be
+// neither read nor copied aside: the start says so, as it tells of damaged files, and the
+// saves leave the folder alone.
+class DataFileIsAFolderTest : public MainFormTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DataFileIsAFolderTest, IsReportedAndLeftAlone)
 {
-    ASSERT_TRUE(ForceDirs(IniFile() + "/inside"));
+    const std::string file = DataFolder() + GetParam();
+    ASSERT_TRUE(ForceDirs(file + "/inside"));
     const std::vector<std::string> messages = StartCollectingWarnings();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("cannot be read"), std::string::npos) << messages[0];
-    EXPECT_NE(messages[0].find(IniFile()), std::string::npos) << messages[0];
-    EXPECT_EQ(form->settingsStore.NotKeptAside(), IniFile());
+    EXPECT_NE(messages[0].find(file), std::string::npos) << messages[0];
+    // The other files are saved; the folder's is refused.
     form->SaveSettings();
-    EXPECT_TRUE(std::filesystem::is_directory(IniFile() + "/inside"));
+    EXPECT_EQ(SaveEngineFiles(), std::string(GetParam()) == "quellbox.ini");
+    EXPECT_TRUE(std::filesystem::is_directory(file + "/inside"));
 }
+
+INSTANTIATE_TEST_SUITE_P(DataFiles, DataFileIsAFolderTest,
+                         ::testing::Values("quellbox.ini", "Filters.ini", "Accounts.ini"));
 
 TEST_F(MainFormTest, UnusableFolderShowsWindowAndChangesNothing)
 {
