@@ -84,6 +84,11 @@ void TMemoryStream::SetSize(int64_t size)
     if (pos_ > Size()) pos_ = Size();
 }
 
+void TMemoryStream::Reserve(int64_t capacity)
+{
+    if (capacity > Capacity()) data_.reserve(static_cast<size_t>(capacity));
+}
+
 void TMemoryStream::Clear()
 {
     data_.clear();

@@ -44,6 +44,10 @@ public:
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     void SetSize(int64_t size) override;
     int64_t Size() override { return static_cast<int64_t>(data_.size()); }
+    // Room for capacity bytes in all, so that growing up to it neither moves nor copies the
+    // content; room that is never written is never touched either.
+    void Reserve(int64_t capacity);
+    int64_t Capacity() const { return static_cast<int64_t>(data_.capacity()); }
 
     void Clear();
     // Moves the content out and leaves the stream empty (to reuse the string's room).

@@ -25,6 +25,11 @@ constexpr int64_t kInflateSlice = int64_t{1} << 30;
 // progress item about a hundredth of the expected total within the bounds.
 constexpr int64_t kMemorySliceMin = int64_t{1} << 16;
 constexpr int64_t kMemorySliceMax = int64_t{1} << 20;
+// The room reserved for output of an unknown size, as a multiple of the compressed bytes
+// left: text, the bulk of what is stored, inflates to three to six times its stored size.
+// Compressed sizes above the bound count as the bound; the room doubles from there.
+constexpr int64_t kGuessFactor = 8;
+constexpr int64_t kGuessedPackedMax = int64_t{1} << 25;
 
 void ReportPercent(TXProgressItem* progress, int64_t done, int64_t expected)
 {
@@ -316,7 +321,10 @@ int64_t TXDecompressionStream::ReadToStream(TStream& destination, TXProgressItem
 // copy through a block, and inflate gets room enough to work in long runs. A slice is large
 // next to zlib's window yet small enough that the percent still moves along. With the size
 // known, room for all of it is made at once (no more than the limit lets out), so the buffer
-// is neither grown nor moved on the way. Older content past the position stays.
+// is neither grown nor moved on the way. Without it, room is reserved for a guess from the
+// compressed size and doubled whenever the output outgrows it, so the content moves a few
+// times at most; reserved room that is never written is never touched. Older content past
+// the position stays.
 int64_t TXDecompressionStream::inflateIntoMemory(TMemoryStream& destination)
 {
     const int64_t slice =
@@ -330,13 +338,18 @@ int64_t TXDecompressionStream::inflateIntoMemory(TMemoryStream& destination)
         destination.SetSize(std::max(kept, end()));
         destination.SetPosition(end());
     };
-    int64_t room = expected_;
-    if (limit_ >= 0) room = std::min(room, limit_ - totalOut_ + 1);
+    const auto withinLimit = [&](int64_t room) { return limit_ >= 0 ? std::min(room, limit_ - totalOut_ + 1) : room; };
+    const int64_t room = withinLimit(expected_);
     if (room > 0 && start + room > kept) destination.SetSize(start + room);
+    if (expected_ <= 0) destination.Reserve(start + withinLimit(GuessedOutput()));
     try {
         while (!ended_) {
             const int64_t at = end();
-            if (at + slice > destination.Size()) destination.SetSize(at + slice);
+            if (at + slice > destination.Size()) {
+                if (at + slice > destination.Capacity())
+                    destination.Reserve(std::max(at + slice, 2 * destination.Capacity()));
+                destination.SetSize(at + slice);
+            }
             if (Inflate(reinterpret_cast<unsigned char*>(destination.Memory()) + at, slice) < slice) break;
         }
     } catch (...) {
@@ -345,6 +358,16 @@ int64_t TXDecompressionStream::inflateIntoMemory(TMemoryStream& destination)
     }
     finish();
     return end() - start;
+}
+
+int64_t TXDecompressionStream::GuessedOutput()
+{
+    int64_t packed = sourceSize_;
+    if (packed <= 0) {
+        if (auto* memory = dynamic_cast<TMemoryStream*>(&source_)) packed = memory->Size() - memory->Position();
+        packed += z_.avail_in;
+    }
+    return std::clamp<int64_t>(packed, 0, kGuessedPackedMax) * kGuessFactor;
 }
 
 // ---- TXInflater ----

@@ -111,6 +111,8 @@ public:
 private:
     int64_t Inflate(unsigned char* out, int64_t count);
     int64_t inflateIntoMemory(TMemoryStream& destination);
+    // What the compressed bytes still to come may inflate to, for reserving room.
+    int64_t GuessedOutput();
     void Notify();
 
     TStream& source_;

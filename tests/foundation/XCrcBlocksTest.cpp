@@ -222,20 +222,27 @@ private:
 
 // A memory stream is inflated into straight, in slices: it must end up exactly as a stream
 // written block by block, around the slice sizes, at a position inside old content, with and
-// without a progress item, with the expected total right, short or too large (room for it is
-// made at once), and when the stream breaks off or goes over its limit.
+// without a progress item, with the expected total right, short, too large (room for it is
+// made at once) or unknown (room guessed from the compressed size, then doubled; a run of
+// one byte inflates far beyond the guess), and when the stream breaks off or goes over its
+// limit.
 TEST_F(CrcBlocksTest, InflatingIntoMemoryMatchesBlockWrites)
 {
     const size_t sizes[] = {0, 1, 16384, 65535, 65536, 65537, size_t{1} << 20, (size_t{1} << 20) + 1, 2500000};
     const std::string old = "OLD CONTENT THAT STAYS BEYOND THE NEW BYTES";
-    for (size_t n : sizes) {
-        const std::string plain = SampleBytes(n);
+    std::vector<std::string> plains;
+    for (size_t n : sizes) plains.push_back(SampleBytes(n));
+    plains.push_back(std::string(3000000, 'x'));
+    for (const std::string& plain : plains) {
+        const size_t n = plain.size();
         const std::string packed = ZlibCompress(plain);
         const int64_t exact = static_cast<int64_t>(n);
         for (const auto& [at, withProgress, expected] :
              {std::tuple{int64_t{0}, false, exact}, std::tuple{int64_t{4}, false, exact},
               std::tuple{int64_t{0}, true, exact}, std::tuple{int64_t{4}, true, exact},
-              std::tuple{int64_t{0}, false, exact / 2}, std::tuple{int64_t{4}, true, exact * 2 + 5}}) {
+              std::tuple{int64_t{0}, false, exact / 2}, std::tuple{int64_t{4}, true, exact * 2 + 5},
+              std::tuple{int64_t{0}, false, int64_t{0}}, std::tuple{int64_t{4}, false, int64_t{0}},
+              std::tuple{int64_t{4}, true, int64_t{0}}}) {
             SCOPED_TRACE("size " + std::to_string(n) + " at " + std::to_string(at) +
                          (withProgress ? " with progress" : "") + " expecting " + std::to_string(expected));
             const std::string start = at > 0 ? old : std::string();
@@ -274,16 +281,17 @@ TEST_F(CrcBlocksTest, InflatingIntoMemoryMatchesBlockWrites)
         EXPECT_EQ(out.Position(), d.TotalOut());
         EXPECT_EQ(out.DataString(), plain.substr(0, static_cast<size_t>(out.Size())));
     }
-    // Over the limit with a larger total announced: no more room is made than the limit lets
-    // out, and only what came out stays.
-    TMemoryStream src(packed);
-    TXDecompressionStream d(src);
-    d.SetOutputLimit(100000);
-    TMemoryStream out;
-    EXPECT_THROW(d.ReadToStream(out, nullptr, 3000000), EInflateLimitError);
-    EXPECT_EQ(out.Size(), d.TotalOut());
-    EXPECT_LE(out.Size(), 100001);
-    EXPECT_EQ(out.DataString(), plain.substr(0, static_cast<size_t>(out.Size())));
+    // Over the limit with a larger total announced or none: only what came out stays.
+    for (const int64_t expected : {int64_t{0}, int64_t{3000000}}) {
+        TMemoryStream src(packed);
+        TXDecompressionStream d(src);
+        d.SetOutputLimit(100000);
+        TMemoryStream out;
+        EXPECT_THROW(d.ReadToStream(out, nullptr, expected), EInflateLimitError);
+        EXPECT_EQ(out.Size(), d.TotalOut());
+        EXPECT_LE(out.Size(), 100001);
+        EXPECT_EQ(out.DataString(), plain.substr(0, static_cast<size_t>(out.Size())));
+    }
 }
 
 TEST_F(CrcBlocksTest, DecompressionRejectsTruncatedAndDamagedStreams)
