@@ -338,6 +338,8 @@ public:
     // TListRowsBatch (app/ListRowsBatch.h) is scrolled into view at once; inside one, the
     // batch scrolls once.
     TXListItem* AddMailRow(TXCustomListView* list, TqbMailLogItem* item);
+    // The row AddMailRow adds, made but not yet in the list.
+    TXListItem* MakeMailRow(TXCustomListView* list, TqbMailLogItem* item);
     TXListItem* AddAccountRow(TXCustomListView* list, TqbAccountItem* account);
     // A row of the progress window's list (nothing without the progress window).
     void AddWorkRow(TqbAccountItem* account);

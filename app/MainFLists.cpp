@@ -28,6 +28,43 @@ namespace {
 
 TqbMailLogItem* RowMessage(const TXListItem* row) { return row ? dynamic_cast<TqbMailLogItem*>(row->Data) : nullptr; }
 
+// The text of a message's sub-item (0 the date, ... 7 the term, 8 the reply of the deleted
+// log).
+std::string MessageSubItem(const TqbMailLogItem& item, int index)
+{
+    switch (index) {
+    case 0: return ShortDateTimeText(item.MDate);
+    case 1: return ShownSender(item);
+    case 2: return item.Email();
+    case 3: return ShownSubject(item);
+    case 4: return FormatByteSize(static_cast<double>(item.MBytes), 1);
+    case 5: return item.Account();
+    case 6: return item.Filter;
+    case 7: return item.FilterTerm;
+    case 8: return item.AutoReply ? Lg.Cap("ychcftdgapfi") : std::string();
+    default: return std::string();
+    }
+}
+
+// A row of the deleted log: a log of a year holds a hundred thousand messages, so a row
+// makes its texts from its message when the list asks for them (as it is painted or read)
+// instead of when it is added. A text set on the row takes their place. The messages belong
+// to the log in memory, whose rows are cleared before it drops them.
+class TLoggedMessageRow : public TXListItem {
+public:
+    explicit TLoggedMessageRow(TqbMailLogItem* item) : item_(item) { Data = item; }
+
+    QVariant data(int column, int role) const override
+    {
+        QVariant stored = TXListItem::data(column, role);
+        if (stored.isValid() || column < 1 || (role != Qt::DisplayRole && role != Qt::EditRole)) return stored;
+        return Win1252ToQString(MessageSubItem(*item_, column - 1));
+    }
+
+private:
+    TqbMailLogItem* item_;
+};
+
 // The lists show the sort by their column's mark: -1 none, 0 ascending, 1 descending.
 std::vector<int> MarksOf(const TXCustomListView& list)
 {
@@ -102,25 +139,21 @@ void ShowAccountFailReason(TXListItem& row)
     for (int column = 0; column < row.columnCount(); ++column) row.setToolTip(column, reason);
 }
 
+TXListItem* TMainForm::MakeMailRow(TXCustomListView* list, TqbMailLogItem* item)
+{
+    if (list == LogList) return new TLoggedMessageRow(item);
+    auto* row = new TXListItem;
+    row->Data = item;
+    if (list == ManualLog) row->SetChecked(item->Marked);
+    for (int i = 0; i < 8; ++i) row->SetSubItem(i, MessageSubItem(*item, i));
+    return row;
+}
+
 TXListItem* TMainForm::AddMailRow(TXCustomListView* list, TqbMailLogItem* item)
 {
     if (!list || !item) return nullptr;
-    const bool manual = list == ManualLog;
-    const bool deleted = list == LogList;
-    TXListItem* row = list->AddItem([&](TXListItem& r) {
-        r.Data = item;
-        r.SetImageIndex(-1);
-        if (manual) r.SetChecked(item->Marked);
-        r.SetSubItem(0, ShortDateTimeText(item->MDate));
-        r.SetSubItem(1, ShownSender(*item));
-        r.SetSubItem(2, item->Email());
-        r.SetSubItem(3, ShownSubject(*item));
-        r.SetSubItem(4, FormatByteSize(static_cast<double>(item->MBytes), 1));
-        r.SetSubItem(5, item->Account());
-        r.SetSubItem(6, item->Filter);
-        r.SetSubItem(7, item->FilterTerm);
-        if (deleted) r.SetSubItem(8, item->AutoReply ? Lg.Cap("ychcftdgapfi") : std::string());
-    });
+    TXListItem* row = MakeMailRow(list, item);
+    list->AddItems({row});
     ShowAddedRow(list, row);
     return row;
 }

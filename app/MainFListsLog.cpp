@@ -58,12 +58,16 @@ void TMainForm::ReloadLog(bool fromFile)
         if (qbIni->ShowFullLog) {
             TXProgressItem* view = root->BeginRange(LogViewPercent);
             view->SetMax(static_cast<uint32_t>(std::max(1, logCollection->Count())));
+            // The rows enter the list together: one change for the view instead of one each.
+            std::vector<TXListItem*> rows;
+            rows.reserve(static_cast<size_t>(logCollection->Count()));
             for (int i = 0; i < logCollection->Count(); ++i) {
                 TqbMailLogItem* item = logCollection->GetItem(i);
                 item->RowIndex = i;
-                AddMailRow(LogList, item);
+                rows.push_back(MakeMailRow(LogList, item));
                 view->StepIt();
             }
+            LogList->AddItems(rows);
             SortDeletedLog();
         }
         Progress->Finish();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "foundation/XDateUtils.h"
 #include "foundation/XErrors.h"
@@ -41,11 +42,50 @@ int threeWay(const T& a, const T& b)
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
+// The text a text column sorts by; nullptr for the other columns.
+const std::string* SortText(const TqbMailLogItem& x, TLogSortColumns column)
+{
+    switch (column) {
+    case lscFrom: return &x.MFrom();
+    case lscEmail: return &x.Email();
+    case lscSubject: return &x.MSubject();
+    case lscAccount: return &x.Account();
+    case lscFilter: return &x.Filter;
+    case lscFilterTerm: return &x.FilterTerm;
+    default: return nullptr;
+    }
+}
+
+// By a text column the rows sort by keys made once: each text folded as CompareLogText folds
+// it, then compared byte for byte (unsigned, as CompareLogText), which orders them the same.
 void sortRows(std::vector<TLogRowKey>& rows, TLogSortColumns column, int direction)
 {
-    std::stable_sort(rows.begin(), rows.end(), [column, direction](const TLogRowKey& a, const TLogRowKey& b) {
-        return CompareLogRows(a, b, column, direction) < 0;
-    });
+    if (rows.empty() || SortText(*rows.front().Item, column) == nullptr) {
+        std::stable_sort(rows.begin(), rows.end(), [column, direction](const TLogRowKey& a, const TLogRowKey& b) {
+            return CompareLogRows(a, b, column, direction) < 0;
+        });
+        return;
+    }
+    struct TKeyed {
+        std::string Key;
+        size_t Row;
+    };
+    std::vector<TKeyed> keyed(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        std::string& key = keyed[i].Key;
+        key = *SortText(*rows[i].Item, column);
+        for (char& c : key) c = static_cast<char>(foldAZ(static_cast<unsigned char>(c)));
+        keyed[i].Row = i;
+    }
+    if (direction < 0) {
+        std::stable_sort(keyed.begin(), keyed.end(), [](const TKeyed& a, const TKeyed& b) { return b.Key < a.Key; });
+    } else {
+        std::stable_sort(keyed.begin(), keyed.end(), [](const TKeyed& a, const TKeyed& b) { return a.Key < b.Key; });
+    }
+    std::vector<TLogRowKey> sorted;
+    sorted.reserve(rows.size());
+    for (const TKeyed& k : keyed) sorted.push_back(rows[k.Row]);
+    rows.swap(sorted);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The main window's message lists off screen: the deleted-messages log rebuilt from a file of
-// 100,000 entries (the whole file shown), beside reading that file alone; 10,000 rows added
-// to the left-on-server list, then sorted by subject and back to the order they were added
-// in.
+// 100,000 entries (the whole file shown), beside reading that file alone (the view's own
+// share is the difference, "view_ms" of the rebuild); those 100,000 rows sorted by subject,
+// both ways, and back to the order they were added in; 10,000 rows added to the
+// left-on-server list, then sorted the same way.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -77,6 +78,17 @@ double Ms(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// A main window shown off screen whose log view shows the whole file.
+std::unique_ptr<TMainForm> FormShowingTheWholeLog(const std::string& file)
+{
+    std::unique_ptr<TMainForm> form(TXForm::Create<TMainForm>(std::make_unique<QuietTray>()));
+    form->qbIni->Reset();
+    form->qbIni->ShowFullLog = true;
+    form->logFileName = file;
+    form->show();
+    return form;
+}
+
 void BM_ReadLogFileAlone(benchmark::State& state)
 {
     EnsureApplication();
@@ -101,11 +113,7 @@ void BM_ReloadLogShowingTheWholeFile(benchmark::State& state)
     EnsureApplication();
     const std::string file = WriteLog(static_cast<int>(state.range(0)));
     if (file.empty()) state.SkipWithError("the log could not be written");
-    std::unique_ptr<TMainForm> form(TXForm::Create<TMainForm>(std::make_unique<QuietTray>()));
-    form->qbIni->Reset();
-    form->qbIni->ShowFullLog = true;
-    form->logFileName = file;
-    form->show();
+    std::unique_ptr<TMainForm> form = FormShowingTheWholeLog(file);
     double ms = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -114,10 +122,46 @@ void BM_ReloadLogShowingTheWholeFile(benchmark::State& state)
     }
     if (form->LogList->ItemCount() != state.range(0)) state.SkipWithError("rows missing");
     state.counters["ms"] = ms / static_cast<double>(state.iterations());
+    // The same file read alone, in the same run: what the view adds to the read.
+    double readMs = 0;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        TqbMailLogCollection log;
+        TqbMailLogFiler filer;
+        filer.Attach(&log);
+        filer.LoadFromFile(file, nullptr, false);
+        readMs += Ms(start);
+    }
+    state.counters["view_ms"] = state.counters["ms"] - readMs / 3;
     form.reset();
     std::filesystem::remove_all(std::filesystem::path(file).parent_path());
 }
 BENCHMARK(BM_ReloadLogShowingTheWholeFile)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_DeletedLogSortBySubjectAndBack(benchmark::State& state)
+{
+    EnsureApplication();
+    const std::string file = WriteLog(static_cast<int>(state.range(0)));
+    if (file.empty()) state.SkipWithError("the log could not be written");
+    std::unique_ptr<TMainForm> form = FormShowingTheWholeLog(file);
+    form->ReloadLog(true);
+    if (form->LogList->ItemCount() != state.range(0)) state.SkipWithError("rows missing");
+    double sortMs = 0, backMs = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        form->LogListColumnClick(4);  // subject, ascending
+        form->LogListColumnClick(4);  // descending
+        sortMs += Ms(start);
+        start = std::chrono::steady_clock::now();
+        form->LogListColumnClick(4);  // the order the rows were added in
+        backMs += Ms(start);
+    }
+    state.counters["ms_per_sort"] = sortMs / static_cast<double>(state.iterations() * 2);
+    state.counters["ms_back"] = backMs / static_cast<double>(state.iterations());
+    form.reset();
+    std::filesystem::remove_all(std::filesystem::path(file).parent_path());
+}
+BENCHMARK(BM_DeletedLogSortBySubjectAndBack)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ManualRowsAddAndSortBySubjectAndBack(benchmark::State& state)
 {

@@ -28,7 +28,9 @@ std::string TXListItem::SubItem(int index) const { return ColumnText(index + 1);
 void TXListItem::SetSubItem(int index, const std::string& value) { setText(index + 1, Win1252ToQString(value)); }
 std::string TXListItem::ColumnText(int column) const
 {
-    return column >= 0 && column < columnCount() ? QStringToWin1252(text(column)) : std::string();
+    // A row may make its texts only when asked for them, and so hold none of its own.
+    const int columns = treeWidget() ? std::max(columnCount(), treeWidget()->columnCount()) : columnCount();
+    return column >= 0 && column < columns ? QStringToWin1252(text(column)) : std::string();
 }
 bool TXListItem::Checked() const { return checkState(0) == Qt::Checked; }
 void TXListItem::SetChecked(bool value) { setCheckState(0, value ? Qt::Checked : Qt::Unchecked); }
@@ -143,15 +145,32 @@ TXListItem* TXCustomListView::AddItem() { return AddItem({}); }
 TXListItem* TXCustomListView::AddItem(const std::function<void(TXListItem& row)>& fill)
 {
     auto* item = new TXListItem;
-    item->insertionPos_ = nextInsertion_++;
-    if (checkBoxes_) {
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(0, Qt::Unchecked);
-    }
+    PrepareItem(item);
     if (fill) fill(*item);
     if (item->imageIndex_ >= 0) ApplyImage(item);
     addTopLevelItem(item);
     return item;
+}
+
+void TXCustomListView::PrepareItem(TXListItem* item)
+{
+    item->insertionPos_ = nextInsertion_++;
+    if (checkBoxes_) {
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        if (item->data(0, Qt::CheckStateRole).isNull()) item->setCheckState(0, Qt::Unchecked);
+    }
+}
+
+void TXCustomListView::AddItems(const std::vector<TXListItem*>& rows)
+{
+    QList<QTreeWidgetItem*> added;
+    added.reserve(static_cast<qsizetype>(rows.size()));
+    for (TXListItem* item : rows) {
+        PrepareItem(item);
+        if (item->imageIndex_ >= 0) ApplyImage(item);
+        added.append(item);
+    }
+    addTopLevelItems(added);
 }
 
 TXListItem* TXCustomListView::Item(int index) const { return static_cast<TXListItem*>(topLevelItem(index)); }

@@ -108,6 +108,9 @@ public:
     // The same with the row filled by fill before it enters the list (one change for the
     // view instead of one per text).
     TXListItem* AddItem(const std::function<void(TXListItem& row)>& fill);
+    // Rows made by the caller (a TXListItem or a kind of it), taken over and added at the end
+    // in their order, all in one change for the view.
+    void AddItems(const std::vector<TXListItem*>& rows);
     TXListItem* Item(int index) const;
     int ItemCount() const { return topLevelItemCount(); }
     void DeleteItem(int index);
@@ -146,6 +149,8 @@ public:
 
 private:
     void UpdateColumnImages();
+    // A new row made ready for the list: its insertion position, check box and image.
+    void PrepareItem(TXListItem* item);
     // Each column title shows its mark from the small images (none for -1).
     void ShowColumnImages();
     void ApplyImage(TXListItem* item) const;

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -162,6 +163,47 @@ TEST(LogRows, SortIsStableAndUnsortedRestoresTheAddedOrder)
     const auto before = Order(k);
     SortManualRows(k, lscReply, true);
     EXPECT_EQ(Order(k), before);
+}
+
+// Both lists sort a text column by keys folded once per row: the order must be the stable
+// order of the comparison itself, for every column both ways, over texts that differ only
+// in case, in bytes around the letters and above 127, and as prefixes of each other.
+TEST(LogRows, SortByFoldedKeysKeepsTheComparisonsOrder)
+{
+    std::mt19937 rnd(57);
+    const std::string alphabet = std::string("aAbBzZ[`@{~") + "\x80\xE9\xC9\xFF";
+    auto text = [&] {
+        std::string t;
+        for (size_t n = rnd() % 4; n > 0; --n) t += alphabet[rnd() % alphabet.size()];
+        return t;
+    };
+    Rows r;
+    for (int i = 0; i < 400; ++i) {
+        TqbMailLogItem& it = r.Add(rnd() % 2 == 0);
+        it.SetMFrom(text());
+        it.SetEmail(text());
+        it.SetMSubject(text());
+        it.SetAccount(text());
+        it.Filter = text();
+        it.FilterTerm = text();
+        it.MDate = static_cast<double>(rnd() % 5);
+        it.MBytes = static_cast<int32_t>(rnd() % 5);
+    }
+    for (int c = lscNone; c <= lscReply; ++c)
+        for (const bool ascending : {true, false}) {
+            SCOPED_TRACE(std::to_string(c) + (ascending ? " ascending" : " descending"));
+            const auto col = static_cast<TLogSortColumns>(c);
+            auto expected = r.Keys();
+            std::stable_sort(expected.begin(), expected.end(), [&](const TLogRowKey& a, const TLogRowKey& b) {
+                return CompareLogRows(a, b, col, ascending ? 1 : -1) < 0;
+            });
+            auto manual = r.Keys();
+            SortManualRows(manual, col, ascending);
+            if (col <= lscFilterTerm) EXPECT_EQ(Order(manual), Order(expected));
+            auto deleted = r.Keys();
+            SortDeletedRows(deleted, col, ascending);
+            if (col != lscCheck) EXPECT_EQ(Order(deleted), Order(expected));
+        }
 }
 
 // Irreflexive, asymmetric and transitive over random rows, for every column and direction.
