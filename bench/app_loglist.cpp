@@ -5,12 +5,12 @@
 // left-on-server list, then sorted the same way.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <random>
 #include <stdlib.h>
+#include <time.h>
 #include <string>
 
 #include "app/ListRowsBatch.h"
@@ -73,10 +73,16 @@ std::string WriteLog(int count)
     return file;
 }
 
-double Ms(std::chrono::steady_clock::time_point start)
+// The counters are the CPU time of this thread in milliseconds, which a busy machine bends
+// less than the time on the clock.
+double CpuNow()
 {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
+
+double Ms(double start) { return CpuNow() - start; }
 
 // A main window shown off screen whose log view shows the whole file.
 std::unique_ptr<TMainForm> FormShowingTheWholeLog(const std::string& file)
@@ -96,7 +102,7 @@ void BM_ReadLogFileAlone(benchmark::State& state)
     if (file.empty()) state.SkipWithError("the log could not be written");
     double ms = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = CpuNow();
         TqbMailLogCollection log;
         TqbMailLogFiler filer;
         filer.Attach(&log);
@@ -116,7 +122,7 @@ void BM_ReloadLogShowingTheWholeFile(benchmark::State& state)
     std::unique_ptr<TMainForm> form = FormShowingTheWholeLog(file);
     double ms = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = CpuNow();
         form->ReloadLog(true);
         ms += Ms(start);
     }
@@ -125,7 +131,7 @@ void BM_ReloadLogShowingTheWholeFile(benchmark::State& state)
     // The same file read alone, in the same run: what the view adds to the read.
     double readMs = 0;
     for (int i = 0; i < 3; ++i) {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = CpuNow();
         TqbMailLogCollection log;
         TqbMailLogFiler filer;
         filer.Attach(&log);
@@ -148,11 +154,11 @@ void BM_DeletedLogSortBySubjectAndBack(benchmark::State& state)
     if (form->LogList->ItemCount() != state.range(0)) state.SkipWithError("rows missing");
     double sortMs = 0, backMs = 0;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
+        auto start = CpuNow();
         form->LogListColumnClick(4);  // subject, ascending
         form->LogListColumnClick(4);  // descending
         sortMs += Ms(start);
-        start = std::chrono::steady_clock::now();
+        start = CpuNow();
         form->LogListColumnClick(4);  // the order the rows were added in
         backMs += Ms(start);
     }
@@ -176,7 +182,7 @@ void BM_ManualRowsAddAndSortBySubjectAndBack(benchmark::State& state)
     double addMs = 0, sortMs = 0;
     for (auto _ : state) {
         form->ManualLog->ClearItems();
-        auto start = std::chrono::steady_clock::now();
+        auto start = CpuNow();
         {
             TListRowsBatch batch(form->ManualLog);
             for (int i = 0; i < count; ++i) {
@@ -186,7 +192,7 @@ void BM_ManualRowsAddAndSortBySubjectAndBack(benchmark::State& state)
             }
         }
         addMs += Ms(start);
-        start = std::chrono::steady_clock::now();
+        start = CpuNow();
         form->ManualLogColumnClick(4);  // subject, ascending
         form->ManualLogColumnClick(4);  // descending
         form->ManualLogColumnClick(4);  // the order the rows were added in
