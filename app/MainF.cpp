@@ -24,6 +24,7 @@
 #include "ui/XAppTrayWizard.h"
 #include "ui/XCgiDownloadDialog.h"
 #include "ui/XFolderDialog.h"
+#include "ui/XListView.h"
 #include "ui/XLoginDialog.h"
 #include "ui/XImageList.h"
 #include "ui/XProgressBar.h"
@@ -85,6 +86,9 @@ TMainForm::~TMainForm()
 {
     if (MainWindow() == this) SetMainWindow(nullptr);
     if (LgWizard.OnChange) LgWizard.OnChange = nullptr;
+    // The deleted log's rows read their texts from the log in memory, which goes before the
+    // lists do (and a list may still ask for texts while it is taken apart): the rows go first.
+    if (LogList) LogList->ClearItems();
     // The tray goes first: its icon is removed and the application's events are given back.
     delete Tray;
     Tray = nullptr;
