@@ -90,7 +90,7 @@ void SortRows(TXCustomListView& list, const std::function<void(std::vector<TLogR
     const int count = list.ItemCount();
     if (count < 2) return;
     std::vector<TLogRowKey> keys;
-    std::vector<QTreeWidgetItem*> others;
+    std::vector<TXListItem*> others;
     keys.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         TXListItem* row = list.Item(i);
@@ -101,18 +101,13 @@ void SortRows(TXCustomListView& list, const std::function<void(std::vector<TLogR
     }
     sort(keys);
 
+    std::vector<TXListItem*> ordered;
+    ordered.reserve(static_cast<size_t>(count));
+    for (const TLogRowKey& key : keys) ordered.push_back(list.Item(key.Row));
+    ordered.insert(ordered.end(), others.begin(), others.end());
     const bool updates = list.updatesEnabled();
     list.setUpdatesEnabled(false);
-    QTreeWidgetItem* current = list.currentItem();
-    const QList<QTreeWidgetItem*> selected = list.selectedItems();
-    QList<QTreeWidgetItem*> rows = list.invisibleRootItem()->takeChildren();
-    QList<QTreeWidgetItem*> ordered;
-    ordered.reserve(rows.size());
-    for (const TLogRowKey& key : keys) ordered.append(rows[key.Row]);
-    for (QTreeWidgetItem* row : others) ordered.append(row);
-    list.invisibleRootItem()->addChildren(ordered);
-    for (QTreeWidgetItem* row : selected) row->setSelected(true);
-    if (current) list.setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+    list.PutInOrder(ordered);
     list.setUpdatesEnabled(updates);
 }
 

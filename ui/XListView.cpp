@@ -58,6 +58,11 @@ void TXListItem::SetImageIndex(int value)
     if (auto* list = static_cast<TXCustomListView*>(treeWidget())) list->ApplyImage(this);
 }
 
+bool TXListItem::operator<(const QTreeWidgetItem& other) const
+{
+    return place_ < static_cast<const TXListItem&>(other).place_;
+}
+
 int TXListItem::Index() const
 {
     QTreeWidget* list = treeWidget();
@@ -268,6 +273,14 @@ void TXCustomListView::SetSortMark(int column, uint8_t state)
     sortColumn_ = column;
     sortState_ = state % 3;
     UpdateColumnImages();
+}
+
+void TXCustomListView::PutInOrder(const std::vector<TXListItem*>& rows)
+{
+    // The rows are sorted where they are by the places given, which moves the selection and
+    // the current row along with them, instead of leaving the list and coming back.
+    for (size_t i = 0; i < rows.size(); ++i) rows[i]->place_ = static_cast<int64_t>(i);
+    invisibleRootItem()->sortChildren(0, Qt::AscendingOrder);
 }
 
 void TXCustomListView::UpdateColumnImages()

@@ -50,10 +50,14 @@ public:
     // Not owned.
     TObject* Data = nullptr;
 
+    // Rows order by the place PutInOrder gave them (the list sorts by nothing else).
+    bool operator<(const QTreeWidgetItem& other) const override;
+
 private:
     friend class TXCustomListView;
     int imageIndex_ = -1;
     int64_t insertionPos_ = 0;
+    int64_t place_ = 0;
 };
 
 // Colours the text of every column of a row in a list: the window text when the row is
@@ -141,6 +145,9 @@ public:
     // Sets column and state and shows the mark, leaving the rows where they are (for an
     // owner that orders the rows itself).
     void SetSortMark(int column, uint8_t state);
+    // Puts the rows in the order given, which holds every row of the list once, in one
+    // change for the view; the selection and the current row stay with their rows.
+    void PutInOrder(const std::vector<TXListItem*>& rows);
 
     // After the header click's own handling.
     std::function<void(TXCustomListView* sender, int column)> OnColumnClick;

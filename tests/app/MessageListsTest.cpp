@@ -432,6 +432,41 @@ TEST_F(MessageListsTest, ColumnClicksCycleAndSortBothLists)
     EXPECT_EQ(Column(log, 4), (std::vector<std::string>{"x", "y", "z"}));
 }
 
+// A sort moves the rows, and the selected and the current row go with them: in both lists,
+// by a text column both ways and back to the added order, while the view is shown.
+TEST_F(MessageListsTest, SortingKeepsTheSelectedAndCurrentRowWithTheirRows)
+{
+    TqbAccountItem* home = Account("Home");
+    FillManual(*home, {{"b"}, {"c"}, {"a"}, {"d"}});
+    WriteLogFile({{"y"}, {"z"}, {"x"}, {"w"}});
+    form->qbIni->ShowFullLog = true;
+    form->ReloadLog(true);
+    QApplication::processEvents();
+    const std::pair<TXCustomListView*, std::vector<std::string>> lists[] = {
+        {form->ManualLog, {"b", "c", "a", "d"}}, {form->LogList, {"y", "z", "x", "w"}}};
+    for (const auto& [list, added] : lists) {
+        SCOPED_TRACE(list == form->LogList ? "deleted log" : "left on server");
+        TXListItem* chosen = list->Item(1);
+        TXListItem* other = list->Item(3);
+        list->setCurrentItem(chosen);
+        ASSERT_EQ(list->Selected(), chosen);
+        std::vector<std::string> ascending = added;
+        std::sort(ascending.begin(), ascending.end());
+        const std::vector<std::vector<std::string>> orders = {
+            ascending, {ascending.rbegin(), ascending.rend()}, added};
+        for (const std::vector<std::string>& order : orders) {
+            list->ColumnClick(4);
+            QApplication::processEvents();
+            ASSERT_EQ(Column(list, 4), order);
+            EXPECT_EQ(list->Selected(), chosen);
+            EXPECT_EQ(list->selectedItems().size(), 1);
+            EXPECT_EQ(list->currentItem(), chosen);
+            EXPECT_EQ(list->Item(chosen->Index()), chosen);
+            EXPECT_EQ(list->Item(other->Index()), other);
+        }
+    }
+}
+
 TEST_F(MessageListsTest, StatusPanelsShowTheLastCheckAndTheTotals)
 {
     form->qbIni->MailLastChecked = 0;
