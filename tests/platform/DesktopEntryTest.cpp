@@ -1,4 +1,4 @@
-// Desktop entries in UTF-8 with the string escapes of the Desktop Entry Specification: the
+// Desktop entries in UTF-8 with the string escapes desktops read (\s, \n, \t, \r, \\): the
 // system's texts (Windows-1252) with accents, the euro sign, blanks, tabs and line breaks
 // are converted and escaped, read back unchanged, and every file passes desktop-file-validate
 // without a warning; file names that are not UTF-8 are refused.
