@@ -13,7 +13,7 @@ namespace kvinst {
 // uninstall ends with 0.
 enum TKvExitCode : int {
     kvExitDone = 0,         // the install or the uninstall finished
-    kvExitCancelled = 1,    // the user cancelled (or the program was asked to stop) before the end
+    kvExitCancelled = 1,    // the user cancelled (or a stop signal came) before the end
     kvExitCannotStart = 2,  // wrong command line, or a setup package or uninstall log that cannot be read
     kvExitFailed = 3,       // the install stopped on an error, or the uninstall could not remove everything
     kvExitNeedsAdmin = 4,   // the setup or uninstall needs administrator rights
@@ -25,7 +25,7 @@ enum TKvExitCode : int {
 void TerminateProgram(TKvExitCode code);
 bool ProgramTerminating();
 // The exit status given to TerminateProgram once the loop has returned (at once when the
-// program is ending already); kvExitCancelled when the loop ended otherwise (a stop signal).
+// program is ending already); kvExitCancelled when the loop ended otherwise.
 int RunProgram();
 // The exit status TerminateProgram was given (kvExitCancelled before any call).
 TKvExitCode ProgramExitCode();

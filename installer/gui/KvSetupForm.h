@@ -130,6 +130,8 @@ public:
 protected:
     // On Finish: the program ends (launching the product when asked); elsewhere it asks first.
     void CloseRequested(QCloseEvent* event) override;
+    // On Finish kvExitDone (the product is not launched); elsewhere kvExitCancelled.
+    TKvExitCode StopStatus() const override;
 
 private:
     void BuildWindow();

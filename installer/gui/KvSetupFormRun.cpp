@@ -223,6 +223,8 @@ void TSetupForm::CloseRequested(QCloseEvent* event)
         TerminateProgram(kvExitCancelled);
 }
 
+TKvExitCode TSetupForm::StopStatus() const { return CurrentPage == pgFinish ? kvExitDone : kvExitCancelled; }
+
 void TSetupForm::Launch()
 {
     const TKvXInstall& s = Package.SetupData;
@@ -263,6 +265,7 @@ void TSetupForm::RunInstall()
     const std::string languageFile = ExpandMacros(InstalledLanguageFileName(CurrentLanguageId));
     if (!FileOrDirExists(languageFile)) SaveLanguageFile(CurrentLanguage, languageFile);
     ShowPageIdx(PageIdx + 1);
+    RunEnded();
 }
 
 void TSetupForm::RunImport()
@@ -271,6 +274,7 @@ void TSetupForm::RunImport()
     Package.SetupData.Import();
     busy_ = false;
     ShowPageIdx(PageIdx + 1);
+    RunEnded();
 }
 
 void TSetupForm::ComponentChanged(QListWidgetItem* item)

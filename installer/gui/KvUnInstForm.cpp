@@ -251,6 +251,7 @@ void TUnInstForm::Next()
     FillCleanFolders();
     busy_ = false;
     ShowPage(pgFinish);
+    RunEnded();
 }
 
 void TUnInstForm::FillCleanFolders()
@@ -433,8 +434,12 @@ void TUnInstForm::CloseRequested(QCloseEvent* event)
 {
     event->accept();
     RemoveUninstaller();
-    // Closed before the run, or after a run that could not remove everything: not finished.
-    TerminateProgram(Page != pgFinish ? kvExitCancelled : Complete ? kvExitDone : kvExitFailed);
+    TerminateProgram(StopStatus());
+}
+
+TKvExitCode TUnInstForm::StopStatus() const
+{
+    return Page != pgFinish ? kvExitCancelled : Complete ? kvExitDone : kvExitFailed;
 }
 
 }  // namespace kvinst

@@ -88,6 +88,9 @@ public:
 protected:
     // Closing ends the program.
     void CloseRequested(QCloseEvent* event) override;
+    // Before the run, or after a run that could not remove everything, the uninstall has not
+    // finished: kvExitCancelled or kvExitFailed; after a complete run kvExitDone.
+    TKvExitCode StopStatus() const override;
 
 private:
     void BuildWindow();

@@ -181,6 +181,22 @@ void TKvWizardWindow::closeEvent(QCloseEvent* event)
     CloseRequested(event);
 }
 
+void TKvWizardWindow::StopRequested()
+{
+    if (busy_) {
+        stopPending_ = true;
+        return;
+    }
+    TerminateProgram(StopStatus());
+}
+
+void TKvWizardWindow::RunEnded()
+{
+    if (!stopPending_) return;
+    stopPending_ = false;
+    StopRequested();
+}
+
 void TKvWizardWindow::keyPressEvent(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;

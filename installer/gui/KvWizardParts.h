@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "installer/gui/KvInstApp.h"
+
 class QCloseEvent;
 class QKeyEvent;
 class QLabel;
@@ -52,11 +54,16 @@ protected:
 // without a question, as the runs cannot stop halfway; otherwise CloseRequested decides. For
 // keys no control of the window took, without modifiers: Esc is Cancel; Return and Enter
 // press Next when it is shown and enabled, unless a button has the focus (it answers Space).
+// A stop signal ends the program without a question once no run is in progress.
 class TKvWizardWindow : public QWidget {
     Q_OBJECT
 public:
     virtual void Cancel() = 0;
     bool Busy() const { return busy_; }
+    // A stop signal (SIGTERM, SIGINT, SIGHUP) came: the program ends with StopStatus, nothing
+    // asked and nothing started. One that comes during a run takes effect once the run has
+    // ended and shown its page (RunEnded), so a finished run ends as finished.
+    void StopRequested();
 
     // How long a run waits for running copies to end after the close request.
     int CloseWaitMs = 6000;
@@ -71,9 +78,18 @@ protected:
     virtual void CloseRequested(QCloseEvent* event) = 0;
     void closeEvent(QCloseEvent* event) final;
     void keyPressEvent(QKeyEvent* event) override;
+    // The status the program ends with when it ends now, no run in progress: on the finish
+    // page the one Finish gives; before it kvExitCancelled.
+    virtual TKvExitCode StopStatus() const = 0;
+    // A run has ended (busy_ is false again) and the page after it is shown: a stop signal that
+    // came meanwhile ends the program now.
+    void RunEnded();
 
     // True while running copies are closed or a run is in progress.
     bool busy_ = false;
+
+private:
+    bool stopPending_ = false;
 };
 
 // The frame of a wizard window (fixed size): the header on top, the notebook, a line, and the

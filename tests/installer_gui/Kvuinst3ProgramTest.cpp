@@ -260,10 +260,24 @@ protected:
         for (const std::string& r : insttest::Registry()) lines.insert(r);
         return lines;
     }
+    // Ends the program that shows the window (its process, as the window names it) with SIGTERM.
+    testing::AssertionResult SendStopSignal(const std::string& window)
+    {
+        const std::string pid = Shell("DISPLAY=" + display_ + " xdotool getwindowpid " + window + " 2>/dev/null");
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || std::stol(pid) <= 1)
+            return testing::AssertionFailure() << "no process for window " << window << ": \"" << pid << "\"";
+        if (::kill(static_cast<pid_t>(std::stol(pid)), SIGTERM) != 0)
+            return testing::AssertionFailure() << "SIGTERM to " << pid << " failed";
+        return testing::AssertionSuccess();
+    }
+    // How a run of the program is ended: Finish (or the error's OK) as a user presses it, Cancel
+    // on its first page, or SIGTERM once its Finish page is current.
+    enum class Ending { Finish, Cancel, StopSignal };
     // The setup on package with the keys a user presses: Next on the welcome page, Install on
-    // the summary, then (when the install stops) OK on its error and otherwise Finish. The
-    // exit status, -1 when a window did not come.
-    int RunSmallSetup(const std::string& package, bool stops)
+    // the summary, then (when the install stops) OK on its error and otherwise Finish (or,
+    // with Ending::StopSignal, SIGTERM on the Finish page). The exit status, -1 when a window
+    // did not come.
+    int RunSmallSetup(const std::string& package, bool stops, Ending end = Ending::Finish)
     {
         const std::string title = "Installing: Quellbox";
         std::string wizard;
@@ -275,27 +289,74 @@ protected:
             const std::string box = FindWindow("Error");
             if (box.empty()) return -1;
             EXPECT_TRUE(Press(box, "Error", "OK", "Return"));
+        } else if (end == Ending::StopSignal) {
+            EXPECT_TRUE(state_.WaitFor("^" + title + "$", "Finish", false)) << state_.Last();
+            EXPECT_TRUE(SendStopSignal(wizard));
         } else {
             EXPECT_TRUE(Press(wizard, title, "Finish", "Escape"));
         }
         return setup->Wait();
     }
     // The uninstaller started on log (the program's path in program): Next on its first page,
-    // Finish on the last; with cancel, Cancel on the first. The exit status, -1 when its
-    // window did not come.
-    int RunUninstall(const std::string& program, const std::string& log, bool cancel = false)
+    // then Finish on the last or SIGTERM once it is current; or Cancel on the first. The exit
+    // status, -1 when its window did not come.
+    int RunUninstall(const std::string& program, const std::string& log, Ending end = Ending::Finish)
     {
         const std::string title = "Removing Program From Your Computer";
         std::string window;
         const auto uninstall = Start({"timeout", "120", program, log}, env_, title, window);
         if (!uninstall->Started() || window.empty()) return -1;
-        if (cancel) {
+        if (end == Ending::Cancel) {
             EXPECT_TRUE(Press(window, title, "CancelButton", "Escape"));
         } else {
             EXPECT_TRUE(Press(window, title, "NextButton", "Return"));
-            EXPECT_TRUE(Press(window, title, "Finish", "Escape"));
+            if (end == Ending::StopSignal) {
+                EXPECT_TRUE(state_.WaitFor("^" + title + "$", "Finish", false)) << state_.Last();
+                EXPECT_TRUE(SendStopSignal(window));
+            } else {
+                EXPECT_TRUE(Press(window, title, "Finish", "Escape"));
+            }
         }
         return uninstall->Wait();
+    }
+
+    // The uninstaller on a log whose one record starts a program that runs until the file
+    // "stop" appears in the folder marks (or two minutes have passed), started by Next: null
+    // (with the failure reported) unless that program has started. The window's id in window.
+    std::unique_ptr<Process> StartSleepingUninstall(const std::string& marks, std::string& window)
+    {
+        fs::create_directories(marks);
+        const std::string sleeper = root_.Path() + "sleeper.sh";
+        std::ofstream(sleeper) << "#!/bin/sh\n"
+                                  ": > \"$1/started\"\n"
+                                  "i=0\n"
+                                  "while [ ! -e \"$1/stop\" ] && [ $i -lt 1200 ]; do sleep 0.1; i=$((i+1)); done\n";
+        fs::permissions(sleeper, fs::perms::owner_all);
+        auto* run = new TKvXInstExecuteObject;
+        run->FileName = sleeper;
+        run->Parameters = "\"" + marks + "\"";
+        const std::string logFile = SaveLog(run);
+        EXPECT_FALSE(logFile.empty());
+        if (logFile.empty()) return nullptr;
+        auto uninstall = Start({"timeout", "120", kProgram, logFile}, env_, "Removing Program From Your Computer", window);
+        EXPECT_TRUE(uninstall->Started());
+        EXPECT_FALSE(window.empty()) << "no uninstall window";
+        if (window.empty()) return nullptr;
+        const bool pressed = Press(window, "Removing Program From Your Computer", "NextButton", "Return");
+        EXPECT_TRUE(pressed);  // the run starts
+        if (!pressed) return nullptr;
+        for (int tenth = 0; tenth < 300 && !fs::exists(marks + "/started"); ++tenth) ::usleep(100000);
+        EXPECT_TRUE(fs::exists(marks + "/started")) << "the record's program did not start";
+        return fs::exists(marks + "/started") ? std::move(uninstall) : nullptr;
+    }
+
+    // The uninstaller's application window answers a message within a second.
+    static bool UninstallerAnswers()
+    {
+        const platform::TWindowRef app = platform::FindWindow("TApplication", "Uninstall");
+        int64_t result = 0;
+        return app.Valid() && platform::SendWindowMessage(app, platform::RegisterWindowMessage("QuellboxTestPing"), 0, 0,
+                                                          1000, result) == platform::TSendStatus::ssOk;
     }
 
     // An uninstall log of Quellbox holding the one record (taken over) in the root; its path,
@@ -437,33 +498,11 @@ TEST_F(Kvuinst3ProgramTest, TheSetupCommandOpensTheBuiltPackage)
 TEST_F(Kvuinst3ProgramTest, TheWindowsAnswerWhileAStartedProgramRuns)
 {
     const std::string marks = root_.Path() + "marks";
-    fs::create_directories(marks);
-    const std::string sleeper = root_.Path() + "sleeper.sh";
-    std::ofstream(sleeper) << "#!/bin/sh\n"
-                              ": > \"$1/started\"\n"
-                              "i=0\n"
-                              "while [ ! -e \"$1/stop\" ] && [ $i -lt 1200 ]; do sleep 0.1; i=$((i+1)); done\n";
-    fs::permissions(sleeper, fs::perms::owner_all);
-    auto* run = new TKvXInstExecuteObject;
-    run->FileName = sleeper;
-    run->Parameters = "\"" + marks + "\"";
-    const std::string logFile = SaveLog(run);
-    ASSERT_FALSE(logFile.empty());
-
     std::string window;
-    const auto uninstall =
-        Start({"timeout", "120", kProgram, logFile}, env_, "Removing Program From Your Computer", window);
-    ASSERT_TRUE(uninstall->Started());
-    ASSERT_FALSE(window.empty()) << "no uninstall window";
-    ASSERT_TRUE(Press(window, "Removing Program From Your Computer", "NextButton", "Return"));  // the run starts
-    for (int tenth = 0; tenth < 300 && !fs::exists(marks + "/started"); ++tenth) ::usleep(100000);
-    ASSERT_TRUE(fs::exists(marks + "/started")) << "the record's program did not start";
+    const auto uninstall = StartSleepingUninstall(marks, window);
+    ASSERT_TRUE(uninstall);
 
-    const platform::TWindowRef app = platform::FindWindow("TApplication", "Uninstall");
-    ASSERT_TRUE(app.Valid());
-    int64_t result = 0;
-    EXPECT_EQ(platform::SendWindowMessage(app, platform::RegisterWindowMessage("QuellboxTestPing"), 0, 0, 1000, result),
-              platform::TSendStatus::ssOk);
+    EXPECT_TRUE(UninstallerAnswers());
     EXPECT_FALSE(fs::exists(marks + "/stop")) << "the program was still running";
     insttest::WriteFile(marks + "/stop", "");
     // The run ends with the program; Finish (the cancel button, enabled again) ends the uninstaller.
@@ -539,8 +578,59 @@ TEST_F(Kvuinst3ProgramTest, TheUninstallersStatusSaysHowItEnded)
     record->Folder = full;
     const std::string logFile = SaveLog(record);
     ASSERT_FALSE(logFile.empty());
-    EXPECT_EQ(RunUninstall(kProgram, logFile, true), kvExitCancelled);
+    EXPECT_EQ(RunUninstall(kProgram, logFile, Ending::Cancel), kvExitCancelled);
     EXPECT_TRUE(fs::exists(logFile));
     EXPECT_EQ(RunUninstall(kProgram, logFile), kvExitFailed);
     EXPECT_EQ(insttest::ReadFile(full + "mine.txt"), "the user's");
+}
+
+// A stop signal (SIGTERM, as a logout or a script sends it) once the work is done ends the
+// program with the status Finish gives: the finished install 0, the finished uninstall 0, or
+// 3 when it could not remove everything; never "cancelled". Before the run it ends as Cancel
+// does, changing nothing.
+TEST_F(Kvuinst3ProgramTest, AStopSignalEndsWithTheStatusOfTheWorkDone)
+{
+    const insttest::TestPackage package = MakeSmallPackage();
+    ASSERT_EQ(RunSmallSetup(package.Path, false, Ending::StopSignal), kvExitDone) << state_.Last();
+    EXPECT_TRUE(fs::is_regular_file(root_.Path() + "ProgramFiles/Korvane/Quellbox/quellbox"));
+
+    const std::string empty = root_.Path() + "empty/";
+    fs::create_directories(empty);
+    auto* record = new TKvXInstDelFolderObject;
+    record->Folder = empty;
+    std::string logFile = SaveLog(record);
+    ASSERT_FALSE(logFile.empty());
+    EXPECT_EQ(RunUninstall(kProgram, logFile, Ending::StopSignal), kvExitDone) << state_.Last();
+    EXPECT_FALSE(fs::exists(empty));
+
+    const std::string full = root_.Path() + "full/";
+    insttest::WriteFile(full + "mine.txt", "the user's");
+    record = new TKvXInstDelFolderObject;
+    record->Folder = full;
+    logFile = SaveLog(record);
+    ASSERT_FALSE(logFile.empty());
+    EXPECT_EQ(RunUninstall(kProgram, logFile, Ending::StopSignal), kvExitFailed) << state_.Last();
+    EXPECT_EQ(insttest::ReadFile(full + "mine.txt"), "the user's");
+
+    const std::string title = "Removing Program From Your Computer";
+    std::string window;
+    // During the run: it goes on to its end, and the program ends as finished.
+    const std::string marks = root_.Path() + "marks";
+    const auto running = StartSleepingUninstall(marks, window);
+    ASSERT_TRUE(running);
+    ASSERT_TRUE(SendStopSignal(window));
+    EXPECT_TRUE(UninstallerAnswers());  // it has taken the signal, and goes on
+    int code = 0;
+    EXPECT_FALSE(running->Ended(code)) << code;
+    insttest::WriteFile(marks + "/stop", "");
+    EXPECT_EQ(running->Wait(), kvExitDone);
+
+    // On the first page, before anything is removed.
+    const auto uninstall = Start({"timeout", "120", kProgram, logFile}, env_, title, window);
+    ASSERT_TRUE(uninstall->Started());
+    ASSERT_FALSE(window.empty()) << "no uninstall window";
+    ASSERT_TRUE(state_.WaitFor("^" + title + "$", "NextButton", false)) << state_.Last();
+    ASSERT_TRUE(SendStopSignal(window));
+    EXPECT_EQ(uninstall->Wait(), kvExitCancelled);
+    EXPECT_TRUE(fs::exists(logFile));
 }

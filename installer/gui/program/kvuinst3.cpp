@@ -2,6 +2,7 @@
 // "KVUINST3.EXE" in any letter case) it is the uninstaller and takes an uninstall log as its
 // first argument; under any other name it is the setup program that the setup launcher
 // starts with "-setup", "-s:<offset>" and "-f:<package>".
+#include <QSocketNotifier>
 #include <QString>
 #include <QTimer>
 #include <QtGlobal>
@@ -24,9 +25,11 @@
 #include "installer/gui/KvLoadForm.h"
 #include "installer/gui/KvSetupStart.h"
 #include "installer/gui/KvUnInstForm.h"
+#include "installer/gui/KvWizardParts.h"
 #include "platform/FileVersion.h"
 #include "platform/IdleHook.h"
 #include "platform/ProcessInfo.h"
+#include "platform/StopSignals.h"
 #include "shared/KvShellUtils.h"
 #include "shared/KvSysUtils.h"
 #include "shared/KvString.h"
@@ -78,6 +81,9 @@ int main(int argc, char** argv)
 {
     // A reader that went away (a closed pipe on standard output) never ends the program.
     std::signal(SIGPIPE, SIG_IGN);
+    // A stop signal waits for the event loop (below): the program ends with the status of the
+    // work done, an install or uninstall that has finished as finished.
+    const int stopSignalFd = platform::WatchStopSignals();
     qtMessages = qInstallMessageHandler(StartMessages);
     TXApplication app(argc, argv);
     qInstallMessageHandler(qtMessages);
@@ -105,7 +111,17 @@ int main(int argc, char** argv)
         data = std::make_unique<TData>();  // English for every window until a language is chosen
         loadForm->Timer->start();
     }
+    TKvWizardWindow* window = uninstall ? static_cast<TKvWizardWindow*>(uninstall.get())
+                                        : dynamic_cast<TKvWizardWindow*>(wizard.get());
+    std::unique_ptr<QSocketNotifier> stopSignals;
+    if (stopSignalFd >= 0 && window) {
+        stopSignals = std::make_unique<QSocketNotifier>(stopSignalFd, QSocketNotifier::Read);
+        QObject::connect(stopSignals.get(), &QSocketNotifier::activated, window, [window] {
+            if (platform::TakeStopSignal() != 0) window->StopRequested();
+        });
+    }
     const int code = RunProgram();
+    stopSignals.reset();
     if (uninstall) uninstall->RemoveUninstaller();  // also when a signal ended the program
     loadForm.reset();
     wizard.reset();
