@@ -54,12 +54,14 @@ bool OnPath(const char* tool)
     return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// A process started with the test's environment plus the given variables.
+// A process started with the test's environment plus the given variables, and SIGPIPE at its
+// default action (as a shell starts it), whatever the test's own.
 class Process {
 public:
-    // errorFile: where its standard error goes (empty: the test's own).
+    // errorFile: where its standard error goes (empty: the test's own). outputFd, when not -1:
+    // where its standard output and standard error go.
     Process(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
-            const std::string& errorFile = {})
+            const std::string& errorFile = {}, int outputFd = -1)
     {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) env.emplace_back(*e);
@@ -78,7 +80,19 @@ public:
         posix_spawn_file_actions_init(&fa);
         if (!errorFile.empty())
             posix_spawn_file_actions_addopen(&fa, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (::posix_spawnp(&pid_, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+        if (outputFd >= 0) {
+            posix_spawn_file_actions_adddup2(&fa, outputFd, 1);
+            posix_spawn_file_actions_adddup2(&fa, outputFd, 2);
+        }
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        posix_spawnattr_setsigdefault(&attr, &defaults);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+        if (::posix_spawnp(&pid_, argv[0], &fa, &attr, argv.data(), envp.data()) != 0) pid_ = -1;
+        posix_spawnattr_destroy(&attr);
         posix_spawn_file_actions_destroy(&fa);
     }
     ~Process()
@@ -530,6 +544,22 @@ TEST_F(Kvuinst3ProgramTest, WithoutADisplayItSaysSoAndEnds)
         EXPECT_NE(said.find("kvuinst3 cannot start: the display \":239\" could not be opened."), std::string::npos)
             << name << ": " << said;
     }
+}
+
+// Its standard output and error a pipe nobody reads any more: without a display it still
+// writes why and ends with the status for it, not by SIGPIPE.
+TEST_F(Kvuinst3ProgramTest, AClosedOutputDoesNotEndItBySignal)
+{
+    int fds[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    ::close(fds[0]);
+    std::vector<std::string> env = env_;
+    env.push_back("DISPLAY=");
+    env.push_back("WAYLAND_DISPLAY=");
+    Process program({kProgram, root_.Path() + "missing.ui3"}, env, {}, fds[1]);
+    ::close(fds[1]);
+    ASSERT_TRUE(program.Started());
+    EXPECT_EQ(program.Wait(), kvExitNoDisplay) << "-1: ended by a signal";
 }
 
 // On a fresh machine a setup that ends on Finish and the uninstall of what it installed both
