@@ -13,17 +13,22 @@ namespace {
 
 class MainFormTest : public TMainFormFixture {
 protected:
+    // A message box that adds its text to messages, expects icon and answers OK.
+    static TXMessageDialogProc CollectMessages(std::vector<std::string>& messages, int32_t expectedIcon)
+    {
+        return [&messages, expectedIcon](const std::string& text, const std::string&, int32_t icon, int32_t,
+                                         const TXMsgBoxButtons&) {
+            messages.push_back(text);
+            EXPECT_EQ(icon, expectedIcon);
+            return mrOk;
+        };
+    }
     // Starts the program on its working folder and waits for the data; the texts of the
     // warnings shown meanwhile.
     std::vector<std::string> StartCollectingWarnings()
     {
         std::vector<std::string> messages;
-        TXMessageDialogScope dialogs([&](const std::string& text, const std::string&, int32_t icon, int32_t,
-                                         const TXMsgBoxButtons&) {
-            messages.push_back(text);
-            EXPECT_EQ(icon, miWarning);
-            return mrOk;
-        });
+        TXMessageDialogScope dialogs(CollectMessages(messages, miWarning));
         CloseModals();
         Make();
         EXPECT_TRUE(form->Tray->Open());
@@ -415,12 +420,7 @@ TEST_F(MainFormTest, UnusableFolderShowsWindowAndChangesNothing)
     ASSERT_NE(entryBefore, "<none>");
 
     std::vector<std::string> messages;
-    TXMessageDialogScope dialogs([&](const std::string& text, const std::string&, int32_t icon, int32_t,
-                                     const TXMsgBoxButtons&) {
-        messages.push_back(text);
-        EXPECT_EQ(icon, miError);
-        return mrOk;
-    });
+    TXMessageDialogScope dialogs(CollectMessages(messages, miError));
     Make();
     ASSERT_FALSE(form->Tray->Open());
     form->ShowNoFolderMessage(XError.GetMessage());

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/XDateUtils.h"
@@ -157,6 +158,11 @@ protected:
     ~KvXInstFileObjectsTest() override { CurrentLanguage.Clear(); }
 
     std::string Path(const std::string& name) const { return root.Path() + name; }
+    // Writes each file (its name below the root, its contents), with the folders it needs.
+    void WriteFiles(const std::vector<std::pair<std::string, std::string>>& files) const
+    {
+        for (const auto& [name, bytes] : files) WriteFile(Path(name), bytes);
+    }
 
     qbtest::TempRoot root;
 };
@@ -452,9 +458,7 @@ TEST_F(KvXInstFileObjectsTest, PayloadModeAndDate)
 TEST_F(KvXInstFileObjectsTest, PayloadLeavesTheFilesBesideItAndFollowsNoLink)
 {
     Package pkg({"RIFF sound"});
-    WriteFile(Path("sounds/mail.tmp"), "the user's");
-    WriteFile(Path("sounds/mail2.tmp"), "the user's too");
-    WriteFile(Path("outside/theirs"), "theirs");
+    WriteFiles({{"sounds/mail.tmp", "the user's"}, {"sounds/mail2.tmp", "the user's too"}, {"outside/theirs", "theirs"}});
     fs::create_symlink(Path("outside/theirs"), Path("sounds/mail1.tmp"));
     TKvXInstFileObject f;
     f.FileName = Path("sounds/mail.wav");
@@ -650,11 +654,11 @@ TEST_F(KvXInstFileObjectsTest, DeleteFileTakesHelpCompanions)
 
 TEST_F(KvXInstFileObjectsTest, DeleteByMasksNeverFollowsALink)
 {
-    WriteFile(Path("outside/precious.txt"), "keep");
-    WriteFile(Path("app/a.txt"), "x");
-    WriteFile(Path("app/b.dat"), "x");
-    WriteFile(Path("app/sub/c.txt"), "x");
-    WriteFile(Path("app/sub/deeper/d.txt"), "x");
+    WriteFiles({{"outside/precious.txt", "keep"},
+                {"app/a.txt", "x"},
+                {"app/b.dat", "x"},
+                {"app/sub/c.txt", "x"},
+                {"app/sub/deeper/d.txt", "x"}});
     fs::create_directory_symlink(Path("outside"), Path("app/link"));
     TKvXInstDelFilesObject d;
     d.Folder = Path("app");
@@ -679,9 +683,7 @@ TEST_F(KvXInstFileObjectsTest, DeleteByMasksNeverFollowsALink)
 
 TEST_F(KvXInstFileObjectsTest, CopyByMasks)
 {
-    WriteFile(Path("src/a.txt"), "a");
-    WriteFile(Path("src/b.dat"), "b");
-    WriteFile(Path("src/sub/c.txt"), "c");
+    WriteFiles({{"src/a.txt", "a"}, {"src/b.dat", "b"}, {"src/sub/c.txt", "c"}});
     TKvXInstCopyFilesObject c;
     c.SourceFolder = Path("src");
     c.Folder = Path("dst");
@@ -725,10 +727,7 @@ TEST_F(KvXInstFileObjectsTest, CopyByMasks)
 
 TEST_F(KvXInstFileObjectsTest, RenameByMasks)
 {
-    WriteFile(Path("r/one.OLD"), "1");
-    WriteFile(Path("r/two.OLD"), "2");
-    WriteFile(Path("r/three.dat"), "3");
-    WriteFile(Path("r/sub/four.OLD"), "4");
+    WriteFiles({{"r/one.OLD", "1"}, {"r/two.OLD", "2"}, {"r/three.dat", "3"}, {"r/sub/four.OLD", "4"}});
     TKvXInstRenameFilesObject r;
     r.Folder = Path("r");
     r.OldMasks = "*.OLD;*.dat";
