@@ -26,7 +26,27 @@
 
 namespace {
 
-TqbMailLogItem* RowMessage(const TXListItem* row) { return row ? dynamic_cast<TqbMailLogItem*>(row->Data) : nullptr; }
+// A row of a message list: it keeps its message, so the lists find the message of a row
+// without asking the type of its Data.
+class TMessageRow : public TXListItem {
+public:
+    static constexpr int Type = QTreeWidgetItem::UserType + 1;
+    explicit TMessageRow(TqbMailLogItem* item) : TXListItem(Type), item_(item) { Data = item; }
+    TqbMailLogItem* Message() const { return item_; }
+
+protected:
+    TqbMailLogItem* item_;
+};
+
+TqbMailLogItem* RowMessage(const TXListItem* row)
+{
+    if (!row) return nullptr;
+    if (row->type() == TMessageRow::Type) {
+        auto* message = static_cast<const TMessageRow*>(row)->Message();
+        if (row->Data == message) return message;
+    }
+    return dynamic_cast<TqbMailLogItem*>(row->Data);
+}
 
 // The text of a message's sub-item (0 the date, ... 7 the term, 8 the reply of the deleted
 // log).
@@ -50,9 +70,9 @@ std::string MessageSubItem(const TqbMailLogItem& item, int index)
 // makes its texts from its message when the list asks for them (as it is painted or read)
 // instead of when it is added. A text set on the row takes their place. The messages belong
 // to the log in memory, whose rows are cleared before it drops them.
-class TLoggedMessageRow : public TXListItem {
+class TLoggedMessageRow : public TMessageRow {
 public:
-    explicit TLoggedMessageRow(TqbMailLogItem* item) : item_(item) { Data = item; }
+    explicit TLoggedMessageRow(TqbMailLogItem* item) : TMessageRow(item) {}
 
     QVariant data(int column, int role) const override
     {
@@ -60,9 +80,6 @@ public:
         if (stored.isValid() || column < 1 || (role != Qt::DisplayRole && role != Qt::EditRole)) return stored;
         return Win1252ToQString(MessageSubItem(*item_, column - 1));
     }
-
-private:
-    TqbMailLogItem* item_;
 };
 
 // The lists show the sort by their column's mark: -1 none, 0 ascending, 1 descending.
@@ -89,21 +106,23 @@ void SortRows(TXCustomListView& list, const std::function<void(std::vector<TLogR
 {
     const int count = list.ItemCount();
     if (count < 2) return;
+    std::vector<TXListItem*> rows(static_cast<size_t>(count));
     std::vector<TLogRowKey> keys;
     std::vector<TXListItem*> others;
-    keys.reserve(static_cast<size_t>(count));
+    keys.reserve(rows.size());
+    const bool ticks = list.CheckBoxes();
     for (int i = 0; i < count; ++i) {
-        TXListItem* row = list.Item(i);
+        TXListItem* row = rows[static_cast<size_t>(i)] = list.Item(i);
         if (const TqbMailLogItem* item = RowMessage(row))
-            keys.push_back({item, list.CheckBoxes() && row->Checked(), i});
+            keys.push_back({item, ticks && row->Checked(), i});
         else
             others.push_back(row);
     }
     sort(keys);
 
     std::vector<TXListItem*> ordered;
-    ordered.reserve(static_cast<size_t>(count));
-    for (const TLogRowKey& key : keys) ordered.push_back(list.Item(key.Row));
+    ordered.reserve(rows.size());
+    for (const TLogRowKey& key : keys) ordered.push_back(rows[static_cast<size_t>(key.Row)]);
     ordered.insert(ordered.end(), others.begin(), others.end());
     const bool updates = list.updatesEnabled();
     list.setUpdatesEnabled(false);
@@ -137,8 +156,7 @@ void ShowAccountFailReason(TXListItem& row)
 TXListItem* TMainForm::MakeMailRow(TXCustomListView* list, TqbMailLogItem* item)
 {
     if (list == LogList) return new TLoggedMessageRow(item);
-    auto* row = new TXListItem;
-    row->Data = item;
+    auto* row = new TMessageRow(item);
     if (list == ManualLog) row->SetChecked(item->Marked);
     for (int i = 0; i < 8; ++i) row->SetSubItem(i, MessageSubItem(*item, i));
     return row;

@@ -58,17 +58,23 @@ void TMainForm::ReloadLog(bool fromFile)
         if (qbIni->ShowFullLog) {
             TXProgressItem* view = root->BeginRange(LogViewPercent);
             view->SetMax(static_cast<uint32_t>(std::max(1, logCollection->Count())));
-            // The rows enter the list together: one change for the view instead of one each.
-            std::vector<TXListItem*> rows;
-            rows.reserve(static_cast<size_t>(logCollection->Count()));
+            // The rows are made in the order of the list's sort and enter the list together:
+            // one change for the view instead of one each, and none for a sort after it.
+            std::vector<TLogRowKey> keys;
+            keys.reserve(static_cast<size_t>(logCollection->Count()));
             for (int i = 0; i < logCollection->Count(); ++i) {
                 TqbMailLogItem* item = logCollection->GetItem(i);
                 item->RowIndex = i;
-                rows.push_back(MakeMailRow(LogList, item));
+                keys.push_back({item, false, i});
+            }
+            SortDeletedRows(keys, qbIni->DeletedSortColumn, qbIni->DeletedSortAscending);
+            std::vector<TXListItem*> rows;
+            rows.reserve(keys.size());
+            for (const TLogRowKey& key : keys) {
+                rows.push_back(MakeMailRow(LogList, logCollection->GetItem(key.Row)));
                 view->StepIt();
             }
             LogList->AddItems(rows);
-            SortDeletedLog();
         }
         Progress->Finish();
     }

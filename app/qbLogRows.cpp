@@ -56,25 +56,18 @@ const std::string* SortText(const TqbMailLogItem& x, TLogSortColumns column)
     }
 }
 
-// By a text column the rows sort by keys made once: each text folded as CompareLogText folds
-// it, then compared byte for byte (unsigned, as CompareLogText), which orders them the same.
-void sortRows(std::vector<TLogRowKey>& rows, TLogSortColumns column, int direction)
+// Sorts rows stably by a key made once per row, ascending or descending by less on the keys;
+// the keys lie side by side, so the sort does not go to the messages for each comparison.
+template <class TKey, class TMakeKey>
+void sortByKeys(std::vector<TLogRowKey>& rows, int direction, TMakeKey makeKey)
 {
-    if (rows.empty() || SortText(*rows.front().Item, column) == nullptr) {
-        std::stable_sort(rows.begin(), rows.end(), [column, direction](const TLogRowKey& a, const TLogRowKey& b) {
-            return CompareLogRows(a, b, column, direction) < 0;
-        });
-        return;
-    }
     struct TKeyed {
-        std::string Key;
+        TKey Key;
         size_t Row;
     };
     std::vector<TKeyed> keyed(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
-        std::string& key = keyed[i].Key;
-        key = *SortText(*rows[i].Item, column);
-        for (char& c : key) c = static_cast<char>(foldAZ(static_cast<unsigned char>(c)));
+        makeKey(rows[i], keyed[i].Key);
         keyed[i].Row = i;
     }
     if (direction < 0) {
@@ -86,6 +79,46 @@ void sortRows(std::vector<TLogRowKey>& rows, TLogSortColumns column, int directi
     sorted.reserve(rows.size());
     for (const TKeyed& k : keyed) sorted.push_back(rows[k.Row]);
     rows.swap(sorted);
+}
+
+// Every column sorts by keys made once that order the rows as CompareLogRows does: a text
+// folded as CompareLogText folds it, then compared byte for byte (unsigned, as
+// CompareLogText); the numbers as they are; the check column by a number that puts the
+// unticked rows first and among them the friends first.
+void sortRows(std::vector<TLogRowKey>& rows, TLogSortColumns column, int direction)
+{
+    if (rows.empty()) return;
+    if (SortText(*rows.front().Item, column) != nullptr) {
+        sortByKeys<std::string>(rows, direction, [column](const TLogRowKey& row, std::string& key) {
+            key = *SortText(*row.Item, column);
+            for (char& c : key) c = static_cast<char>(foldAZ(static_cast<unsigned char>(c)));
+        });
+        return;
+    }
+    switch (column) {
+    case lscNone:
+        // The order the rows were added in, whatever the direction.
+        sortByKeys<int32_t>(rows, 1, [](const TLogRowKey& row, int32_t& key) { key = row.Item->RowIndex; });
+        break;
+    case lscCheck:
+        sortByKeys<int>(rows, direction, [](const TLogRowKey& row, int& key) {
+            key = (row.Ticked ? 2 : 0) + (row.Item->Friend ? 0 : 1);
+        });
+        break;
+    case lscDate:
+        sortByKeys<TDateTime>(rows, direction, [](const TLogRowKey& row, TDateTime& key) { key = row.Item->MDate; });
+        break;
+    case lscSize:
+        sortByKeys<int32_t>(rows, direction, [](const TLogRowKey& row, int32_t& key) { key = row.Item->MBytes; });
+        break;
+    case lscReply:
+        sortByKeys<bool>(rows, direction, [](const TLogRowKey& row, bool& key) { key = row.Item->AutoReply; });
+        break;
+    default:
+        std::stable_sort(rows.begin(), rows.end(), [column, direction](const TLogRowKey& a, const TLogRowKey& b) {
+            return CompareLogRows(a, b, column, direction) < 0;
+        });
+    }
 }
 
 }  // namespace

@@ -20,7 +20,7 @@
 
 // ---- rows ----
 
-TXListItem::TXListItem() : QTreeWidgetItem(QTreeWidgetItem::UserType) {}
+TXListItem::TXListItem(int type) : QTreeWidgetItem(type) {}
 
 std::string TXListItem::Caption() const { return QStringToWin1252(text(0)); }
 void TXListItem::SetCaption(const std::string& value) { setText(0, Win1252ToQString(value)); }
@@ -279,6 +279,9 @@ void TXCustomListView::PutInOrder(const std::vector<TXListItem*>& rows)
 {
     // The rows are sorted where they are by the places given, which moves the selection and
     // the current row along with them, instead of leaving the list and coming back.
+    bool inOrder = static_cast<int>(rows.size()) == topLevelItemCount();
+    for (size_t i = 0; inOrder && i < rows.size(); ++i) inOrder = topLevelItem(static_cast<int>(i)) == rows[i];
+    if (inOrder) return;
     for (size_t i = 0; i < rows.size(); ++i) rows[i]->place_ = static_cast<int64_t>(i);
     invisibleRootItem()->sortChildren(0, Qt::AscendingOrder);
 }

@@ -29,7 +29,8 @@ class TStrings;
 
 class TXListItem : public QTreeWidgetItem {
 public:
-    TXListItem();
+    // type: QTreeWidgetItem's, UserType or above, for kinds of rows that their list tells apart.
+    explicit TXListItem(int type = QTreeWidgetItem::UserType);
 
     std::string Caption() const;
     void SetCaption(const std::string& value);
@@ -146,7 +147,8 @@ public:
     // owner that orders the rows itself).
     void SetSortMark(int column, uint8_t state);
     // Puts the rows in the order given, which holds every row of the list once, in one
-    // change for the view; the selection and the current row stay with their rows.
+    // change for the view; the selection and the current row stay with their rows. Rows
+    // already in that order are left alone.
     void PutInOrder(const std::vector<TXListItem*>& rows);
 
     // After the header click's own handling.

@@ -165,9 +165,10 @@ TEST(LogRows, SortIsStableAndUnsortedRestoresTheAddedOrder)
     EXPECT_EQ(Order(k), before);
 }
 
-// Both lists sort a text column by keys folded once per row: the order must be the stable
-// order of the comparison itself, for every column both ways, over texts that differ only
-// in case, in bytes around the letters and above 127, and as prefixes of each other.
+// Both lists sort by keys made once per row (texts folded once): the order must be the
+// stable order of the comparison itself, for every column both ways, over texts that differ
+// only in case, in bytes around the letters and above 127, and as prefixes of each other, and
+// over numbers, ticks, friends and added positions that repeat.
 TEST(LogRows, SortByFoldedKeysKeepsTheComparisonsOrder)
 {
     std::mt19937 rnd(57);
@@ -188,6 +189,9 @@ TEST(LogRows, SortByFoldedKeysKeepsTheComparisonsOrder)
         it.FilterTerm = text();
         it.MDate = static_cast<double>(rnd() % 5);
         it.MBytes = static_cast<int32_t>(rnd() % 5);
+        it.RowIndex = static_cast<int32_t>(rnd() % 300);
+        it.Friend = rnd() % 3 == 0;
+        it.AutoReply = rnd() % 3 == 0;
     }
     for (int c = lscNone; c <= lscReply; ++c)
         for (const bool ascending : {true, false}) {

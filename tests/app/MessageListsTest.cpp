@@ -430,6 +430,10 @@ TEST_F(MessageListsTest, ColumnClicksCycleAndSortBothLists)
     log->ColumnClick(4);
     form->ReloadLog(true);
     EXPECT_EQ(Column(log, 4), (std::vector<std::string>{"x", "y", "z"}));
+    EXPECT_EQ(log->ColumnImageIndex(4), 0);
+    // Rows that entered in the stored order still go back to the order of the file.
+    log->ColumnClick(0);
+    EXPECT_EQ(Column(log, 4), (std::vector<std::string>{"y", "x", "z"}));
 }
 
 // A sort moves the rows, and the selected and the current row go with them: in both lists,
