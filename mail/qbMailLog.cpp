@@ -219,6 +219,26 @@ const std::string& TqbMailLogItem::HeaderText() const
     return *text;
 }
 
-std::string_view TqbMailLogItem::FoldedHeaderText() const { return foldOnce(cache().Header, HeaderText()); }
+// Folded straight from the lines when their text was not asked for: one pass over the bytes
+// into one string of the right size, instead of joining them first and folding the join.
+std::string_view TqbMailLogItem::FoldedHeaderText() const
+{
+    const TStringList& lines = *MHeader();  // first: splitting stored lines drops the cache
+    TFoldCache& c = cache();
+    if (c.Header) return *c.Header;
+    if (c.HeaderText) return foldOnce(c.Header, *c.HeaderText);
+    const int count = lines.Count();
+    size_t size = 0;
+    for (int i = 0; i < count; ++i) size += lines[i].size() + 2;
+    std::string& folded = c.Header.emplace(size, '\0');
+    const unsigned char* up = win1252::UpperTable();
+    auto* out = reinterpret_cast<unsigned char*>(folded.data());
+    for (int i = 0; i < count; ++i) {
+        for (const char ch : lines[i]) *out++ = up[static_cast<unsigned char>(ch)];
+        *out++ = '\r';
+        *out++ = '\n';
+    }
+    return folded;
+}
 std::string_view TqbMailLogItem::FoldedMessageText() const { return foldOnce(cache().Message, MessageText()); }
 std::string_view TqbMailLogItem::FoldedPartialText() const { return foldOnce(cache().Partial, PartialText()); }

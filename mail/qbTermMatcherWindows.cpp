@@ -9,7 +9,7 @@ constexpr uint32_t kMinWindow = 4;
 constexpr uint32_t kMaxWindow = 8;
 // Bits of the bit table per window (two of them set per window: under 1% false hits; half
 // as many bits cost more in look-ups of false hits than the larger table does).
-constexpr size_t kBitsPerWindow = 32;
+constexpr size_t kBitsPerWindow = 16;
 // The bit table stays within the second-level cache.
 constexpr size_t kMaxBloomBytes = size_t{1} << 18;
 

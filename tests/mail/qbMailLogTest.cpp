@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Win1252.h"
 #include "mail/qbFilterBase.h"
 #include "mail/qbMailLog.h"
 #include "qbFilterSamples.h"
@@ -110,7 +111,8 @@ TEST(MailLogItemTest, StoredHeaderLinesReadAsSetLinesInEveryOrderOfUse)
                                             "Subject: one",
                                             "From: a@b.example\r\nSubject: Hi\r\n",
                                             "A: 1\nB: 2\rC: 3\r\n\r\nD: 4\r",
-                                            "Received: from x\r\n\tby y\r\nX-Tail: no break"};
+                                            "Received: from x\r\n\tby y\r\nX-Tail: no break",
+                                            "Subject: \xE0\xE9\xEE\xF5\xFC \x9A\x9C\x9E\xFF \xDF\xB5 \xC0\xFE\r\n"};
     // The ways to use the lines, tried in every order; each notes what it saw.
     using TUse = std::function<std::string(TqbMailLogItem&)>;
     const std::array<TUse, 4> uses = {
@@ -127,6 +129,9 @@ TEST(MailLogItemTest, StoredHeaderLinesReadAsSetLinesInEveryOrderOfUse)
         TqbMailLogItem set;
         set.MHeader()->SetText(text);
         const HeaderView expected = viewOf(set);
+        TqbMailLogItem foldedFirst;  // folded before anything joined the lines
+        foldedFirst.MHeader()->SetText(text);
+        EXPECT_EQ(foldedFirst.FoldedHeaderText(), AnsiUpperCase(expected.Text)) << "text \"" << text << "\"";
         std::array<int, 4> order = {0, 1, 2, 3};
         do {
             TqbMailLogItem stored;
