@@ -107,6 +107,27 @@ TqbTermWindows::TqbTermWindows(const std::vector<std::string_view>& folded, cons
     }
 }
 
+// Four positions with one branch for all: each missing value is below 2^16, so the product
+// of the four is zero exactly when one of them is. What the test needs is held in locals.
+size_t TqbTermWindows::testPlain(const unsigned char* p, size_t from, size_t to, const Group& g, uint32_t* out) const
+{
+    const uint16_t* bloom = bloom_.data();
+    const size_t bloomMask = bloomMask_;
+    const uint64_t mask = g.mask;
+    const uint64_t multiplier = g.multiplier;
+    const auto missingAt = [&](size_t at) { return missing(bloom, bloomMask, (load(p + at) & mask) * multiplier); };
+    size_t count = 0;
+    for (size_t i = from; i < to; i += 4) {
+        const uint32_t m[4] = {missingAt(i), missingAt(i + 1), missingAt(i + 2), missingAt(i + 3)};
+        if (uint64_t{m[0]} * m[1] * m[2] * m[3] != 0) continue;
+        for (uint32_t j = 0; j < 4; ++j) {  // written without a branch
+            out[count] = static_cast<uint32_t>(i + j - from);
+            count += m[j] == 0 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
 uint32_t TqbTermWindows::groupFor(uint32_t k)
 {
     for (uint32_t g = 0; g < groups_.size(); ++g) {

@@ -10,9 +10,11 @@
 // its group's windows (sorted into buckets of about one window each by the same hash), and
 // the patterns filed under it are compared byte for byte where they would start.
 //
-// The bit table test runs either one position at a time in plain code, or eight positions at
-// once with the vector units (AVX2 or AVX-512) where the CPU has them; the widest path the CPU
-// supports is chosen once. Every path computes the same hashes and gives the same answers.
+// The bit table test runs either in plain code (four positions with one branch), or eight
+// positions at once with the vector units (AVX2 or AVX-512) where the CPU has them; the widest
+// path the CPU supports is chosen once. Every path computes the same hashes and gives the same
+// answers. Each path tests a chunk of positions before the windows that passed are looked up,
+// so that the look-ups' cache misses overlap.
 //
 // Plain value built once per change of the terms; read-only afterwards, so it may be shared
 // by readers on any thread. Nothing here fails except by running out of memory.
@@ -77,8 +79,8 @@ private:
     // One more entry than the hash picks from: the vector paths read 4 bytes at a 2-byte entry.
     static const uint16_t kTwoBits[129];
     static std::atomic<TPath> path_;
-    // Positions examined per call of the vector test.
-    static constexpr size_t kWideChunk = 1024;
+    // Positions examined per call of the bit table test.
+    static constexpr size_t kChunk = 1024;
 
     static uint64_t load(const unsigned char* p)
     {
@@ -110,15 +112,14 @@ private:
     bool verify(const unsigned char* text, size_t n, size_t at, uint32_t group, uint64_t key, uint64_t h,
                 Found& found) const;
     template <class Found>
-    bool scanGroup(const unsigned char* p, size_t n, uint32_t group, Found& found) const;
-    template <class Found>
-    bool scanGroupWide(const unsigned char* p, size_t n, uint32_t group, TPath path, Found& found) const;
+    bool scanGroup(const unsigned char* p, size_t n, uint32_t group, TPath path, Found& found) const;
     template <class Found>
     bool scanTail(const unsigned char* p, size_t n, size_t i, uint32_t group, Found& found) const;
     // Writes the positions in [from, to) whose window passes the bit table test to out (less
     // from), in ascending order, and returns how many; out has room for 8 more. to - from is a
-    // multiple of 8, at most kWideChunk, and the text holds 8 bytes more after to.
-    size_t wideTest(TPath path, const unsigned char* p, size_t from, size_t to, const Group& g, uint32_t* out) const;
+    // multiple of 8, at most kChunk, and the text holds 8 bytes more after to.
+    size_t test(TPath path, const unsigned char* p, size_t from, size_t to, const Group& g, uint32_t* out) const;
+    size_t testPlain(const unsigned char* p, size_t from, size_t to, const Group& g, uint32_t* out) const;
     uint32_t groupFor(uint32_t k);
     void file(Group& g);
 
@@ -148,52 +149,6 @@ bool TqbTermWindows::verify(const unsigned char* text, size_t n, size_t at, uint
     return false;
 }
 
-// Tests the windows of one group at every position; true when found said stop.
-template <class Found>
-bool TqbTermWindows::scanGroup(const unsigned char* p, size_t n, uint32_t group, Found& found) const
-{
-    const Group& g = groups_[group];
-    size_t i = 0;
-    // Four positions at a time with one branch for all, while all four can load 8 bytes. What
-    // the test needs is held in locals, so that the look-ups of hits (which call out) do not
-    // make the compiler fetch it again at every step.
-    const uint16_t* bloom = bloom_.data();
-    const size_t bloomMask = bloomMask_;
-    const uint64_t mask = g.mask;
-    const uint64_t multiplier = g.multiplier;
-    const auto missingAt = [&](size_t at) { return missing(bloom, bloomMask, (load(p + at) & mask) * multiplier); };
-    // The hits of a block are looked up after the next block is tested, so that their
-    // prefetched entries have arrived by then.
-    unsigned pending = 0;
-    size_t pendingAt = 0;
-    const auto lookUpPending = [&] {
-        for (unsigned m = pending; m; m &= m - 1) {
-            const size_t at = pendingAt + static_cast<size_t>(std::countr_zero(m));
-            const uint64_t key = load(p + at) & mask;  // rare: hash again rather than keep the hashes
-            if (verify(p, n, at, group, key, key * multiplier, found)) return true;
-        }
-        return false;
-    };
-    for (; i + 11 <= n; i += 4) {
-        // Each of the four is below 2^16, so the product is zero exactly when one of them is.
-        const uint64_t product = uint64_t{missingAt(i)} * missingAt(i + 1) * missingAt(i + 2) * missingAt(i + 3);
-        if (product != 0 && pending == 0) continue;
-        unsigned hits = 0;
-        if (product == 0) {
-            for (unsigned j = 0; j < 4; ++j) hits |= unsigned{missingAt(i + j) == 0} << j;
-            for (unsigned m = hits; m; m &= m - 1) {  // start the look-ups of all hits at once
-                const uint64_t h = (load(p + i + std::countr_zero(m)) & mask) * multiplier;
-                __builtin_prefetch(g.entries.data() + g.dir[bucketOf(h, g)]);
-            }
-        }
-        if (lookUpPending()) return true;
-        pending = hits;
-        pendingAt = i;
-    }
-    if (lookUpPending()) return true;
-    return scanTail(p, n, i, group, found);
-}
-
 // The last positions (fewer than 16 bytes left): read from a zero-filled copy of them,
 // windows only where they fit.
 template <class Found>
@@ -210,17 +165,18 @@ bool TqbTermWindows::scanTail(const unsigned char* p, size_t n, size_t i, uint32
     return false;
 }
 
-// Tests the windows of one group eight positions at a time with the vector units, a chunk of
-// positions per call; the look-ups of a chunk's hits are all started before the first is made.
+// Tests the windows of one group a chunk of positions at a time, then looks up the chunk's
+// hits: all their look-ups are started before the first is made, so that the misses of the
+// scattered buckets overlap instead of following one another.
 template <class Found>
-bool TqbTermWindows::scanGroupWide(const unsigned char* p, size_t n, uint32_t group, TPath path, Found& found) const
+bool TqbTermWindows::scanGroup(const unsigned char* p, size_t n, uint32_t group, TPath path, Found& found) const
 {
     const Group& g = groups_[group];
-    uint32_t hits[kWideChunk + 8];
+    uint32_t hits[kChunk + 8];
     size_t i = 0;
     while (i + 16 <= n) {
-        const size_t to = i + std::min(kWideChunk, (n - 8 - i) / 8 * 8);
-        const size_t count = wideTest(path, p, i, to, g, hits);
+        const size_t to = i + std::min(kChunk, (n - 8 - i) / 8 * 8);
+        const size_t count = test(path, p, i, to, g, hits);
         for (size_t c = 0; c < count; ++c) {
             const uint64_t h = hashOf(load(p + i + hits[c]) & g.mask, g);
             __builtin_prefetch(g.entries.data() + g.dir[bucketOf(h, g)]);
@@ -241,7 +197,6 @@ void TqbTermWindows::Scan(std::string_view text, Found&& found) const
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const TPath path = Path();
     for (uint32_t g = 0; g < groups_.size(); ++g) {
-        if (path == TPath::Plain ? scanGroup(p, text.size(), g, found) : scanGroupWide(p, text.size(), g, path, found))
-            return;
+        if (scanGroup(p, text.size(), g, path, found)) return;
     }
 }

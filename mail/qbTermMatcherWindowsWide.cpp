@@ -173,17 +173,14 @@ bool TqbTermWindows::UsePath(TPath path)
     return true;
 }
 
-size_t TqbTermWindows::wideTest([[maybe_unused]] TPath path, const unsigned char* p, size_t from, size_t to,
-                                const Group& g, uint32_t* out) const
+size_t TqbTermWindows::test(TPath path, const unsigned char* p, size_t from, size_t to, const Group& g,
+                            uint32_t* out) const
 {
 #ifdef QB_WIDE_WINDOWS
-    const WideProbe w{p, bloom_.data(), bloomMask_, g.mask, g.multiplier, kTwoBits};
-    if (path == TPath::Avx512) return testAvx512(w, from, to, out);
-    if (path == TPath::Avx2) return testAvx2(w, from, to, out);
-#endif
-    size_t count = 0;  // not reached: scans take a vector path only where the CPU has it
-    for (size_t i = from; i < to; ++i) {
-        if (mayHold(hashOf(load(p + i) & g.mask, g))) out[count++] = static_cast<uint32_t>(i - from);
+    if (path == TPath::Avx512 || path == TPath::Avx2) {
+        const WideProbe w{p, bloom_.data(), bloomMask_, g.mask, g.multiplier, kTwoBits};
+        return path == TPath::Avx512 ? testAvx512(w, from, to, out) : testAvx2(w, from, to, out);
     }
-    return count;
+#endif
+    return testPlain(p, from, to, g, out);
 }
