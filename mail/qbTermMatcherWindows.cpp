@@ -133,30 +133,22 @@ uint32_t TqbTermWindows::groupFor(uint32_t k)
     for (uint32_t g = 0; g < groups_.size(); ++g) {
         if (groups_[g].k == k) return g;
     }
-    groups_.push_back({lowBytes(k), kMultipliers[groups_.size()], k, 63, {}, {}});
+    groups_.push_back({lowBytes(k), kMultipliers[groups_.size()], k, 63, {}});
     return static_cast<uint32_t>(groups_.size() - 1);
 }
 
-// Sorts the group's entries into buckets (about one window per bucket) and sets their bits.
+// Files the group's entries into their table and sets their bits.
 void TqbTermWindows::file(Group& g)
 {
-    const size_t buckets = std::bit_ceil(std::max<size_t>(16, g.entries.size()));
-    g.dirShift = 64 - static_cast<unsigned>(std::countr_zero(buckets));
-    std::vector<std::pair<size_t, uint32_t>> order;  // (bucket, entry)
-    order.reserve(g.entries.size());
-    for (uint32_t e = 0; e < g.entries.size(); ++e) {
-        const uint64_t h = hashOf(g.entries[e].key, g);
-        order.emplace_back(bucketOf(h, g), e);
+    const size_t slots = std::bit_ceil(std::max<size_t>(16, g.entries.size() + g.entries.size() / 2 + 1));
+    g.slotShift = 64 - static_cast<unsigned>(std::countr_zero(slots));
+    std::vector<Entry> table(slots, Entry{});
+    for (const Entry& e : g.entries) {
+        const uint64_t h = hashOf(e.key, g);
         bloom_[(h >> 40) & bloomMask_] |= kTwoBits[h >> 57];
+        size_t slot = slotOf(h, g);
+        while (table[slot].length != 0) slot = (slot + 1) & (slots - 1);
+        table[slot] = e;
     }
-    std::sort(order.begin(), order.end());
-    std::vector<Entry> sorted;
-    sorted.reserve(g.entries.size());
-    g.dir.assign(buckets + 1, 0);
-    for (const auto& [bucket, e] : order) {
-        sorted.push_back(g.entries[e]);
-        ++g.dir[bucket + 1];
-    }
-    for (size_t b = 0; b < buckets; ++b) g.dir[b + 1] += g.dir[b];
-    g.entries = std::move(sorted);
+    g.entries = std::move(table);
 }

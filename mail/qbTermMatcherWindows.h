@@ -7,8 +7,9 @@
 // group. At each position of the text, the 8 bytes there are loaded; for every group, the
 // first k of them are hashed and two bits of a small bit table (sized to stay in the first-
 // or second-level cache) are checked. Only when both are set is the window looked up among
-// its group's windows (sorted into buckets of about one window each by the same hash), and
-// the patterns filed under it are compared byte for byte where they would start.
+// its group's windows (an open-addressed table indexed by the same hash, so that a look-up
+// starts at a place known from the hash alone), and the patterns filed under it are compared
+// byte for byte where they would start.
 //
 // The bit table test runs either in plain code (four positions with one branch), or eight
 // positions at once with the vector units (AVX2 or AVX-512) where the CPU has them; the widest
@@ -64,16 +65,17 @@ private:
         uint32_t tag;     // reported when the pattern is found
         uint32_t at;      // the pattern's bytes in pool_
         uint32_t offset;  // where the window lies in the pattern
-        uint32_t length;  // equal to the window's: the window is the whole pattern
+        uint32_t length;  // equal to the window's: the window is the whole pattern; 0: a free slot
     };
-    // The windows of one length: its entries by bucket of the window's hash, the entries of
-    // bucket b in entries[dir[b], dir[b + 1]).
+    // The windows of one length. Once filed, entries is a table a power of two long, at most
+    // two thirds full: an entry lies at the slot its window's hash picks or in the first free
+    // one after it (wrapping round), so the entries of a window are found from that slot on,
+    // up to the next free one.
     struct Group {
         uint64_t mask;        // the low k bytes
         uint64_t multiplier;  // one per group: equal keys of two groups hash apart
         uint32_t k;
-        unsigned dirShift;
-        std::vector<uint32_t> dir;
+        unsigned slotShift;
         std::vector<Entry> entries;
     };
     // One more entry than the hash picks from: the vector paths read 4 bytes at a 2-byte entry.
@@ -104,9 +106,9 @@ private:
         if (length < 8 || length > 16) return std::memcmp(a, b, length) == 0;
         return load(a) == load(b) && load(a + length - 8) == load(b + length - 8);
     }
-    static size_t bucketOf(uint64_t h, const Group& g)
+    static size_t slotOf(uint64_t h, const Group& g)
     {
-        return static_cast<size_t>((h * 0xC2B2AE3D27D4EB4Full) >> g.dirShift);
+        return static_cast<size_t>((h * 0xC2B2AE3D27D4EB4Full) >> g.slotShift);
     }
     template <class Found>
     bool verify(const unsigned char* text, size_t n, size_t at, uint32_t group, uint64_t key, uint64_t h,
@@ -135,9 +137,11 @@ bool TqbTermWindows::verify(const unsigned char* text, size_t n, size_t at, uint
                             uint64_t h, Found& found) const
 {
     const Group& g = groups_[group];
-    const size_t b = bucketOf(h, g);
     const auto* pool = reinterpret_cast<const unsigned char*>(pool_.data());
-    for (const Entry *e = g.entries.data() + g.dir[b], *end = g.entries.data() + g.dir[b + 1]; e < end; ++e) {
+    const size_t last = g.entries.size() - 1;
+    for (size_t slot = slotOf(h, g);; slot = (slot + 1) & last) {
+        const Entry* e = g.entries.data() + slot;
+        if (e->length == 0) return false;
         if (e->key != key) continue;
         if (e->length != g.k) {  // else the window was all of it
             if (e->offset > at) continue;
@@ -146,7 +150,6 @@ bool TqbTermWindows::verify(const unsigned char* text, size_t n, size_t at, uint
         }
         if (found(e->tag)) return true;
     }
-    return false;
 }
 
 // The last positions (fewer than 16 bytes left): read from a zero-filled copy of them,
@@ -179,7 +182,7 @@ bool TqbTermWindows::scanGroup(const unsigned char* p, size_t n, uint32_t group,
         const size_t count = test(path, p, i, to, g, hits);
         for (size_t c = 0; c < count; ++c) {
             const uint64_t h = hashOf(load(p + i + hits[c]) & g.mask, g);
-            __builtin_prefetch(g.entries.data() + g.dir[bucketOf(h, g)]);
+            __builtin_prefetch(g.entries.data() + slotOf(h, g));
         }
         for (size_t c = 0; c < count; ++c) {
             const size_t at = i + hits[c];
