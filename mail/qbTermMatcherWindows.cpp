@@ -30,6 +30,10 @@ uint64_t keyAt(const char* p, uint32_t k)
     return v & lowBytes(k);
 }
 
+// The first and the last 8 bytes of a pattern of at least 8 (else 0), as loaded from a text.
+uint64_t headOf(std::string_view f) { return f.size() < 8 ? 0 : keyAt(f.data(), 8); }
+uint64_t tailOf(std::string_view f) { return f.size() < 8 ? 0 : keyAt(f.data() + f.size() - 8, 8); }
+
 }  // namespace
 
 // Two of the sixteen bits of a table entry: every such pair (120), and the first 9 again.
@@ -81,7 +85,8 @@ TqbTermWindows::TqbTermWindows(const std::vector<std::string_view>& folded, cons
         const std::string_view f = folded[i];
         const auto length = static_cast<uint32_t>(f.size());
         if (length < K) {  // windowed whole
-            groups_[groupFor(length)].entries.push_back({keyAt(f.data(), length), tags[i], at[i], 0, length});
+            groups_[groupFor(length)].entries.push_back(
+                {keyAt(f.data(), length), headOf(f), tailOf(f), tags[i], at[i], 0, length});
             continue;
         }
         uint32_t best = 0;
@@ -93,7 +98,8 @@ TqbTermWindows::TqbTermWindows(const std::vector<std::string_view>& folded, cons
                 bestCount = c;
             }
         }
-        groups_[groupFor(K)].entries.push_back({keyAt(f.data() + best, K), tags[i], at[i], best, length});
+        groups_[groupFor(K)].entries.push_back(
+            {keyAt(f.data() + best, K), headOf(f), tailOf(f), tags[i], at[i], best, length});
     }
 
     size_t windows = 0;

@@ -62,6 +62,8 @@ private:
     // A pattern filed under its window.
     struct Entry {
         uint64_t key;     // the window's bytes
+        uint64_t head;    // of a pattern of 8 to 16 bytes, the first 8 and the last 8: such a
+        uint64_t tail;    //   pattern is compared without reading pool_, which the cache seldom holds
         uint32_t tag;     // reported when the pattern is found
         uint32_t at;      // the pattern's bytes in pool_
         uint32_t offset;  // where the window lies in the pattern
@@ -100,11 +102,11 @@ private:
         return (bloom[(h >> 40) & bloomMask] & bits) ^ bits;
     }
     bool mayHold(uint64_t h) const { return missing(bloom_.data(), bloomMask_, h) == 0; }
-    // a and b hold the same length bytes; 8 to 16 bytes by two loads that may overlap.
-    static bool same(const unsigned char* a, const unsigned char* b, size_t length)
+    // The text at t holds the entry's pattern.
+    bool same(const unsigned char* t, const Entry& e) const
     {
-        if (length < 8 || length > 16) return std::memcmp(a, b, length) == 0;
-        return load(a) == load(b) && load(a + length - 8) == load(b + length - 8);
+        if (e.length < 8 || e.length > 16) return std::memcmp(t, pool_.data() + e.at, e.length) == 0;
+        return load(t) == e.head && load(t + e.length - 8) == e.tail;
     }
     static size_t slotOf(uint64_t h, const Group& g)
     {
@@ -137,7 +139,6 @@ bool TqbTermWindows::verify(const unsigned char* text, size_t n, size_t at, uint
                             uint64_t h, Found& found) const
 {
     const Group& g = groups_[group];
-    const auto* pool = reinterpret_cast<const unsigned char*>(pool_.data());
     const size_t last = g.entries.size() - 1;
     for (size_t slot = slotOf(h, g);; slot = (slot + 1) & last) {
         const Entry* e = g.entries.data() + slot;
@@ -146,7 +147,7 @@ bool TqbTermWindows::verify(const unsigned char* text, size_t n, size_t at, uint
         if (e->length != g.k) {  // else the window was all of it
             if (e->offset > at) continue;
             const size_t start = at - e->offset;
-            if (e->length > n - start || !same(text + start, pool + e->at, e->length)) continue;
+            if (e->length > n - start || !same(text + start, *e)) continue;
         }
         if (found(e->tag)) return true;
     }
