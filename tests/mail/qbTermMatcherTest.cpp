@@ -71,6 +71,25 @@ bool referenceAllContained(const std::vector<std::string>& terms, const std::str
     return true;
 }
 
+// Every question asked of m about text gives the term-by-term answer: the first term, all
+// terms, and the set of terms found.
+void expectAgrees(const TqbTermMatcher& m, const std::vector<std::string>& terms, const std::string& text)
+{
+    const std::string folded = AnsiUpperCase(text);
+    EXPECT_EQ(m.FirstContained(folded), referenceFirstContained(terms, text)) << text;
+    EXPECT_EQ(m.AllContained(folded), referenceAllContained(terms, text)) << text;
+    std::vector<int32_t> found;
+    std::vector<uint32_t> stamp(terms.size(), 0);
+    m.CollectContained(folded, found, stamp, 1);
+    std::sort(found.begin(), found.end());
+    std::vector<int32_t> expected;
+    for (size_t i = 0; i < terms.size(); ++i) {
+        const std::string t = AnsiUpperCase(terms[i]);
+        if (!t.empty() && folded.find(t) != std::string::npos) expected.push_back(static_cast<int32_t>(i));
+    }
+    EXPECT_EQ(found, expected) << text;
+}
+
 class TermMatcherEveryWay : public ::testing::TestWithParam<Way> {
 protected:
     void SetUp() override
@@ -173,17 +192,70 @@ TEST_P(TermMatcherEveryWay, AgreesWithTermByTermSearchOnLongTexts)
             const size_t places[] = {0, n - std::min(n, planted.size()), 1020, 1027, 2045, rng() % n};
             const size_t at = places[static_cast<size_t>(round)];
             if (at + planted.size() <= n) t.replace(at, planted.size(), planted);
-            ASSERT_EQ(m.FirstContained(t), referenceFirstContained(terms, t)) << n << " " << round;
-            std::vector<int32_t> found;
-            std::vector<uint32_t> stamp(terms.size(), 0);
-            m.CollectContained(t, found, stamp, 1);
-            std::sort(found.begin(), found.end());
-            std::vector<int32_t> expected;
-            for (size_t i = 0; i < terms.size(); ++i) {
-                if (t.find(terms[i]) != std::string::npos) expected.push_back(static_cast<int32_t>(i));
-            }
-            ASSERT_EQ(found, expected) << n << " " << round;
+            SCOPED_TRACE(std::to_string(n) + " " + std::to_string(round));
+            expectAgrees(m, terms, t);
+            if (HasFailure()) return;
         }
+    }
+}
+
+// The places a wrong window, a wrong comparison of a pattern's first or last bytes, or a wrong
+// fold would answer wrongly: terms at the very start and end of the text, overlapping terms,
+// terms far longer than any window (up to 16 bytes compared from their entries, longer ones
+// byte by byte) met with one byte off at either end, the letters of the code page whose
+// capitals lie elsewhere, and terms that begin or end another.
+TEST_P(TermMatcherEveryWay, EdgeCasesAgreeWithTermByTermSearch)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> terms;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"StartAndEnd",
+         {"alpha", "omega77", "mid-term"},
+         {"alpha", "alpha then", "then omega77", "alphaomega77", "lpha omega7", "mid-ter", "id-term"}},
+        {"Overlapping",
+         {"abcdefgh", "defghijk", "ghijklmnop", "fgh"},
+         {"abcdefghijklmnop", "abcdefghij", "xdefghijkx", "hijklmnop", "abcdefg hijk"}},
+        {"LongerThanTheWindow",
+         {"0123456789", "0123456789ab", "0123456789abcdef", "0123456789abcdefg", "x0123456789abcdefghijklmnopqrstuv"},
+         {"0123456789abcdefg", "_123456789abcdef", "0123456789abcde_", "0123456789abcdef_",
+          "x0123456789abcdefghijklmnopqrstuv", "x0123456789abcdefghijklmnopqrstu_", "_0123456789abcdefghijklmnopqrstuv",
+          "0123456789a"}},
+        {"Folding1252",
+         {"\xE9t\xE9 ici", "stra\xDF" "e", "\x9A\x9C\x9E\xFF", "cr\xE8me br\xFBl\xE9" "e", "\xB5" "m"},
+         {"\xC9T\xC9 ICI", "STRA\xDF" "E", "STRASSE", "\x8A\x8C\x8E\x9F", "CR\xC8ME BR\xDBL\xC9" "E!",
+          "CR\xC8ME BR\xDBLEE", "\xB5M", "\xCCM"}},
+        {"PrefixAndSuffix",
+         {"newsletter", "news", "newsletters", "letter", "sletter"},
+         {"NEWS", "newsletter", "newsletters!", "letters", "newsletteR", "sletters"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TqbTermMatcher m = Make(c.terms);
+        for (const std::string& text : c.texts) expectAgrees(m, c.terms, text);
+    }
+}
+
+// Thousands of terms, so that windows share table slots and bit table entries, met in texts
+// made of the same syllables.
+TEST_P(TermMatcherEveryWay, ManyTermsAgreeWithTermByTermSearch)
+{
+    std::mt19937 rng(5);
+    const char* const syllables[] = {"ka", "lo", "mi", "ne", "ru", "sa", "te", "vo"};
+    auto word = [&](unsigned minSyllables, unsigned maxSyllables) {
+        std::string w;
+        for (unsigned i = minSyllables + rng() % (maxSyllables - minSyllables + 1); i > 0; --i) w += syllables[rng() % 8];
+        return w;
+    };
+    std::vector<std::string> terms;
+    for (int i = 0; i < 3000; ++i) terms.push_back(word(3, 10));
+    const TqbTermMatcher m = Make(terms);
+    for (int round = 0; round < 8; ++round) {
+        std::string text;
+        while (text.size() < 600) text += word(1, 6) + (rng() % 4 == 0 ? " " : "");
+        expectAgrees(m, terms, text);
     }
 }
 
@@ -249,21 +321,7 @@ TEST(TermMatcherTest, HashedWindowsOfEveryShapeAgreeWithTermByTermSearch)
             const PathScope path(way.path);
             if (!path.Supported()) continue;
             const TqbTermMatcher m(c.terms, way.strategy, way.rowBudget);
-            for (const std::string& text : c.texts) {
-                const std::string folded = AnsiUpperCase(text);
-                EXPECT_EQ(m.FirstContained(folded), referenceFirstContained(c.terms, text)) << text;
-                EXPECT_EQ(m.AllContained(folded), referenceAllContained(c.terms, text)) << text;
-                std::vector<int32_t> found;
-                std::vector<uint32_t> stamp(c.terms.size(), 0);
-                m.CollectContained(folded, found, stamp, 1);
-                std::sort(found.begin(), found.end());
-                std::vector<int32_t> expected;
-                for (size_t i = 0; i < c.terms.size(); ++i) {
-                    const std::string t = AnsiUpperCase(c.terms[i]);
-                    if (!t.empty() && folded.find(t) != std::string::npos) expected.push_back(static_cast<int32_t>(i));
-                }
-                EXPECT_EQ(found, expected) << text;
-            }
+            for (const std::string& text : c.texts) expectAgrees(m, c.terms, text);
         }
     }
 }
