@@ -274,14 +274,19 @@ protected:
         for (const std::string& r : insttest::Registry()) lines.insert(r);
         return lines;
     }
+    // The process that shows the window, as the window names it; 0 when it names none.
+    pid_t WindowPid(const std::string& window)
+    {
+        const std::string pid = Shell("DISPLAY=" + display_ + " xdotool getwindowpid " + window + " 2>/dev/null");
+        if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos) return 0;
+        return std::stol(pid) > 1 ? static_cast<pid_t>(std::stol(pid)) : 0;
+    }
     // Ends the program that shows the window (its process, as the window names it) with SIGTERM.
     testing::AssertionResult SendStopSignal(const std::string& window)
     {
-        const std::string pid = Shell("DISPLAY=" + display_ + " xdotool getwindowpid " + window + " 2>/dev/null");
-        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || std::stol(pid) <= 1)
-            return testing::AssertionFailure() << "no process for window " << window << ": \"" << pid << "\"";
-        if (::kill(static_cast<pid_t>(std::stol(pid)), SIGTERM) != 0)
-            return testing::AssertionFailure() << "SIGTERM to " << pid << " failed";
+        const pid_t pid = WindowPid(window);
+        if (pid == 0) return testing::AssertionFailure() << "no process for window " << window;
+        if (::kill(pid, SIGTERM) != 0) return testing::AssertionFailure() << "SIGTERM to " << pid << " failed";
         return testing::AssertionSuccess();
     }
     // How a run of the program is ended: Finish (or the error's OK) as a user presses it, Cancel
@@ -663,4 +668,48 @@ TEST_F(Kvuinst3ProgramTest, AStopSignalEndsWithTheStatusOfTheWorkDone)
     ASSERT_TRUE(SendStopSignal(window));
     EXPECT_EQ(uninstall->Wait(), kvExitCancelled);
     EXPECT_TRUE(fs::exists(logFile));
+}
+
+// A stop signal sent to the setup launcher (as the end of a session or a `kill` of the
+// launcher sends it), not to the setup program: the launcher passes it on and waits, the setup
+// ends as it does on that signal before its work, with 1, and the launcher removes its
+// temporary folder and ends with that status. SIGINT reaches the setup too, although a
+// program a script starts in the background begins with SIGINT ignored.
+TEST_F(Kvuinst3ProgramTest, AStopSignalToTheLauncherEndsTheSetupAndItsFolder)
+{
+    const insttest::TestPackage package = MakeSmallPackage();
+    const std::string temp = root_.Path() + "launcher-temp/";
+    fs::create_directories(temp);
+    std::vector<std::string> env = env_;
+    env.push_back("TMPDIR=" + temp);
+    // The launcher's temporary folders in temp.
+    const auto folders = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(temp))
+            if (e.path().filename().string().rfind("kvsetup.", 0) == 0) names.push_back(e.path().string());
+        return names;
+    };
+    const std::string title = "Installing: Quellbox";
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(::sigabbrev_np(signal));
+        fs::remove(state_.File());  // what the last run's windows showed
+        std::string wizard;
+        const auto launcher = Start({kLauncher, kProgram, package.Path}, env, title, wizard);
+        ASSERT_TRUE(launcher->Started());
+        ASSERT_FALSE(wizard.empty()) << "no wizard";
+        ASSERT_TRUE(state_.WaitFor("^" + title + "$", "Next >", false)) << state_.Last();
+        const pid_t setup = WindowPid(wizard);
+        ASSERT_NE(setup, 0);
+        ASSERT_NE(setup, launcher->Pid());
+        ASSERT_EQ(folders().size(), 1u);
+
+        ASSERT_EQ(::kill(launcher->Pid(), signal), 0);
+        int code = -2;  // -2: still running after a minute; -1: ended by a signal
+        for (int tenth = 0; tenth < 600 && !launcher->Ended(code); ++tenth) ::usleep(100000);
+        const bool setupGone = ::kill(setup, 0) != 0 && errno == ESRCH;
+        if (!setupGone) ::kill(setup, SIGKILL);  // left running without its launcher
+        EXPECT_EQ(code, kvExitCancelled);
+        EXPECT_TRUE(setupGone) << "the setup program still ran";
+        EXPECT_EQ(folders(), std::vector<std::string>{});
+    }
 }
