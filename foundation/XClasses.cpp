@@ -82,6 +82,13 @@ TObject* TObjectList::Extract(TObject* o)
     return o;
 }
 
+TObject* TObjectList::Replace(int index, TObject* o)
+{
+    TObject* old = Items(index);
+    items_[static_cast<size_t>(index)] = o;
+    return old;
+}
+
 void TObjectList::Clear()
 {
     // From the last member to the first, as repeated Delete would, but in linear time: a

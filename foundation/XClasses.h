@@ -73,6 +73,8 @@ public:
     void Delete(int index);
     int Remove(TObject* o);
     TObject* Extract(TObject* o);
+    // Puts o in place of member index and returns the member it replaced, which is not freed.
+    TObject* Replace(int index, TObject* o);
     void Clear();
     int Count() const { return static_cast<int>(items_.size()); }
     TObject* Items(int index) const;

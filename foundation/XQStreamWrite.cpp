@@ -132,7 +132,13 @@ bool TXQStream::Pack(TStream& destination, TXProgressItem* progress, bool raise)
     try {
         if (!CanRead()) Fail(xeRead, "the container is not open for reading");
         int records = 0;
-        for (int i = 0; i < groups_.Count(); ++i) records += groups_.Group(i)->Records.Count();
+        for (int i = 0; i < groups_.Count(); ++i) {
+            const TXRHeaderList& list = groups_.Group(i)->Records;
+            // A copy without the records let go would lose them.
+            if (list.AnyReleased())
+                Fail(xeRead, "group \"" + groups_.Group(i)->Name() + "\": records were let go after they were read");
+            records += list.Count();
+        }
         ProgressSetTotal(progress, static_cast<uint32_t>(records));
 
         destination.SetPosition(0);

@@ -101,6 +101,13 @@ TXRGroupObject* TXRGroupList::NewGroup() const
     throw EClassNotFound(GroupClass->Name() + " is not a container group class");
 }
 
+bool TXRHeaderList::AnyReleased() const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (!Items(i)) return true;
+    return false;
+}
+
 TXRHeaderObject* TXRGroupList::NewRecord() const
 {
     TObject* o = RecordClass->Create();

@@ -50,12 +50,16 @@ public:
     void WriteTable(TStream& stream, int64_t start, uint32_t tagHQ) override;
 };
 
-// The records of one group in file order (owning).
+// The records of one group in file order (owning). A reader that reads each record once
+// may let go of a record it has read (Release), so that the index holds only what is still
+// to be read: the record's place stays, empty (Record gives nullptr).
 class TXRHeaderList : public TObjectList {
     QB_DECLARE_CLASS(TXRHeaderList)
 public:
     TXRHeaderList() : TObjectList(true) {}
     TXRHeaderObject* Record(int index) const { return static_cast<TXRHeaderObject*>(Items(index)); }
+    void Release(int index) { delete Replace(index, nullptr); }
+    bool AnyReleased() const;
 };
 
 // One group: its 85-byte body, its data (uncompressed) and its records. A group made for a

@@ -323,6 +323,19 @@ bool TXRStream::WriteEntryString(int32_t type, const std::string& text, TXProgre
     });
 }
 
+const TXRHeaderObject& TXRStream::ReadRecord(const TXRGroupObject& group, int recordIndex) const
+{
+    const TXRHeaderObject* record = group.Records.Record(recordIndex);
+    if (!record) {
+        XError.SetError(xeRead, 0,
+                        "group \"" + group.Name() + "\": record " + std::to_string(recordIndex) +
+                            " was let go after it was read",
+                        InnerRaise);
+        throw EXError(xeRead);  // not reached: SetError raises
+    }
+    return *record;
+}
+
 bool TXRStream::ReadEntry(const std::string& groupName, int recordIndex, int entryIndex, TStream& stream,
                           TXProgressItem* progress, bool raise)
 {
@@ -332,7 +345,7 @@ bool TXRStream::ReadEntry(const std::string& groupName, int recordIndex, int ent
         if (!g) return false;
         groups_.Selected = g;
         if (recordIndex < 0 || recordIndex >= g->Records.Count()) return false;
-        GetEntryStream(*g->Records.Record(recordIndex), entryIndex, stream, progress);
+        GetEntryStream(ReadRecord(*g, recordIndex), entryIndex, stream, progress);
         return true;
     });
 }
@@ -347,7 +360,7 @@ bool TXRStream::ReadEntryString(const std::string& groupName, int recordIndex, i
         if (!g) return false;
         groups_.Selected = g;
         if (recordIndex < 0 || recordIndex >= g->Records.Count()) return false;
-        GetEntryBuffer(*g->Records.Record(recordIndex), entryIndex, text, progress);
+        GetEntryBuffer(ReadRecord(*g, recordIndex), entryIndex, text, progress);
         return true;
     });
 }

@@ -147,6 +147,8 @@ protected:
                       bool append);
     bool OpenFileAs(uint8_t mode, const std::string& fileName, int64_t start, TXProgressItem* progress, bool raise,
                     bool append);
+    // Record recordIndex (in range) of group; raises (13) when it was let go (Release).
+    const TXRHeaderObject& ReadRecord(const TXRGroupObject& group, int recordIndex) const;
     // Opens the file for the mode (share modes have no counterpart here).
     void OpenOwnedFile(uint8_t mode, const std::string& fileName, int64_t start);
     bool NeedsNewHeader();

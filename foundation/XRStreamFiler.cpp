@@ -87,6 +87,7 @@ bool TXRStreamFilerGroup::ReadGroup(TXRStream& container, TXProgressItem* progre
         for (int r = first; r < count; ++r) {
             TObject* item = nullptr;
             const TItemRead read = ReadItem(container, r, item);
+            if (ReleaseRecordsRead) group->Records.Release(r);
             heap.Check();
             if (read == TItemRead::Failed) {
                 ok = false;
@@ -325,6 +326,8 @@ bool TXRStreamFiler::MergeFromStream(TStream& stream, TXProgressItem* progress, 
 {
     BeginRead();
     bool ok = false;
+    // The index and the items are one load: the heap grows for both alike.
+    platform::THeapGrowth heap;
     try {
         std::unique_ptr<TXRStream> container = newCheckedContainer();
         container->MaxInflatedTotal = InflateBudget(stream.Size());

@@ -41,6 +41,10 @@ public:
     uint32_t RecordKind = 4;
     uint16_t HeaderEntries = 1;
     uint16_t ItemEntries = 2;
+    // ReadGroup lets go of each item record of the container's index once it has read it
+    // (TXRHeaderList::Release): for a group that nothing else reads from the same container,
+    // so that a load of many records does not hold their index to its end.
+    bool ReleaseRecordsRead = false;
 
     // Data entries of descendants; each is done with its progress item and returns true
     // here. Descendants read data entry i only when IsEntrySelected(i, selection).

@@ -1,6 +1,7 @@
 #include "mail/qbMailLog.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "foundation/Win1252.h"
@@ -101,11 +102,32 @@ void TqbMailLogItem::headerChanged() const
     cache_->HeaderAnswers.Version = 0;
 }
 
+std::string_view TqbMailLogItem::TPackedText::View() const
+{
+    if (!block_) return {};
+    size_t size = 0;
+    std::memcpy(&size, block_.get(), sizeof size);
+    return {block_.get() + sizeof size, size};
+}
+
+void TqbMailLogItem::TPackedText::Assign(std::string_view text)
+{
+    if (text.empty()) {
+        block_.reset();
+        return;
+    }
+    const size_t size = text.size();
+    auto block = std::make_unique_for_overwrite<char[]>(sizeof size + size);
+    std::memcpy(block.get(), &size, sizeof size);
+    std::memcpy(block.get() + sizeof size, text.data(), size);
+    block_ = std::move(block);
+}
+
 void TqbMailLogItem::SetStoredHeaderLines(std::string_view text)
 {
     if (header_ && header_->Count() > 0) header_->Clear();
-    storedHeader_.assign(text);
-    headerStored_ = true;
+    // An empty text needs no block: the emptied list holds the lines then.
+    storedHeader_.Assign(text);
     headerChanged();
 }
 
@@ -113,11 +135,10 @@ void TqbMailLogItem::makeHeader() const
 {
     if (!header_)
         header_ = std::make_unique<TqbWatchedStringList>(false, TDuplicates::dupAccept, [this] { headerChanged(); });
-    if (!headerStored_) return;
+    if (storedHeader_.Empty()) return;
     // Taken out first: the list tells the item about its change while it is being set.
-    headerStored_ = false;
-    const std::string text = std::move(storedHeader_);
-    storedHeader_ = std::string();
+    const std::string text(storedHeader_.View());
+    storedHeader_.Clear();
     header_->SetText(text);
 }
 

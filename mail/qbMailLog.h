@@ -81,7 +81,10 @@ public:
     };
     void FinishLoad();
 
-    // --- Published, in stored order (after the inherited Name) ---
+    // --- Published, in Publish's order (after the inherited Name) ---
+    // The members are declared so that they leave no gaps between them (a loaded log holds
+    // many items): the small ones together, the first in the room the base class leaves.
+    int32_t MBytes = 0;  // size in octets as the server lists it
     // The account the message was found in (the inherited Text slot).
     const std::string& Account() const { return Text; }
     void SetAccount(const std::string& v) { Text = v; }
@@ -102,16 +105,15 @@ public:
     const std::string& MReturnPath() const { return fields_[6]; }
     void SetMReturnPath(const std::string& v) { setField(TqbTestField::ReturnPath, v); }
     std::string MsgID;
-    int32_t MBytes = 0;           // size in octets as the server lists it
     std::string Filter;           // the filter that decided, or a reason text
-    TqbFilterAction FilterAction = faNone;
     std::string FilterTerm;       // the term that acted
-    bool AutoReply = false;
     int32_t RFltID = 0;           // FilterID of the deciding word-list filter; 0 otherwise
+    TqbFilterAction FilterAction = faNone;
+    bool AutoReply = false;
     // Stored only while Flag is true.
     TStringList* MHeader() const
     {
-        if (!header_ || headerStored_) makeHeader();
+        if (!header_ || !storedHeader_.Empty()) makeHeader();
         return header_.get();
     }
     // The header lines as a file keeps them (one text with its line breaks) take the place of
@@ -122,7 +124,6 @@ public:
     // --- Run-time fields, not stored ---
     bool Marked = false;
     bool Deleted = false;
-    bool Friend = false;
     // The whole message as fetched (RETR, or a TOP that returned it all).
     const std::string& MessageText() const { return fetched_ ? fetched_->Message : kNoText; }
     void SetMessageText(std::string v);
@@ -132,6 +133,7 @@ public:
     int32_t Position = 0;
     int32_t RowIndex = 0;
     int32_t LinesFetched = 0;
+    bool Friend = false;
     TqbDeleteReason DeleteReason = drNone;
     // The message text was needed but could not be fetched. Set by the checking run; a body
     // test then leaves the message alone instead of searching an empty text.
@@ -175,9 +177,19 @@ private:
     std::array<std::string, qbTestFieldCount> fields_;
     // Made on first use: most messages of a loaded log are never looked at line by line.
     mutable std::unique_ptr<TqbWatchedStringList> header_;
-    // While headerStored_, MHeader's lines are this text, not yet split.
-    mutable std::string storedHeader_;
-    mutable bool headerStored_ = false;
+    // A text kept in one block after its length: the room of a pointer in the item.
+    class TPackedText {
+    public:
+        bool Empty() const { return !block_; }
+        std::string_view View() const;
+        void Assign(std::string_view text);
+        void Clear() { block_.reset(); }
+
+    private:
+        std::unique_ptr<char[]> block_;
+    };
+    // While it is not empty, MHeader's lines are this text, not yet split.
+    mutable TPackedText storedHeader_;
     // The texts fetched from the server, made with the first: a message of a loaded log has
     // none, and is smaller without room for them.
     struct TFetched {

@@ -22,6 +22,7 @@ TqbMailLogFilerGroup::TqbMailLogFilerGroup()
 {
     RecordKind = qbMailLogRecordKind;
     ItemEntries = 3;
+    ReleaseRecordsRead = true;
     // No header record, so the file can be appended to; items are written with Flag false.
     const TXFilerParts noHeader = ~(FilerPart(fpHeader) | FilerPart(fpHeaderData));
     ReadParts &= noHeader;

@@ -1,31 +1,100 @@
 #include "platform/HeapGrowth.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <string>
 
 namespace platform {
 
 namespace {
 // The end of the heap's data segment; the C library keeps it, so asking makes no system call.
 char* HeapEnd() { return static_cast<char*>(::sbrk(0)); }
+
+char* PageStart(char* p)
+{
+    static const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    return reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(p) / page * page);
+}
+
+// When the system backs memory with large pages: on advice, always, or never.
+enum class THugePages { Never, OnAdvice, Always };
+
+THugePages HugePages()
+{
+    static const THugePages mode = [] {
+        std::ifstream f("/sys/kernel/mm/transparent_hugepage/enabled");
+        std::string line;
+        std::getline(f, line);
+        if (line.find("[always]") != std::string::npos) return THugePages::Always;
+        if (line.find("[madvise]") != std::string::npos) return THugePages::OnAdvice;
+        return THugePages::Never;
+    }();
+    return mode;
+}
+
+// While a load runs, the heap grows by this much room past what is asked (address space
+// only: a page takes memory when it is first written); the library's own step after it.
+constexpr int kLoadTopPad = 64 << 20;
+constexpr int kTopPad = 128 << 10;
+
+// The load running on this thread: how many objects are alive, the heap's end at the last
+// check, and the stretch of the heap advised to take large pages.
+struct TLoad {
+    int Depth = 0;
+    char* Top = nullptr;
+    char* AdvisedFrom = nullptr;
+    char* AdvisedTo = nullptr;
+};
+thread_local TLoad load;
 }  // namespace
 
-THeapGrowth::THeapGrowth() : top_(HeapEnd()) {}
+THeapGrowth::THeapGrowth()
+{
+    if (load.Depth++ > 0) return;
+    load.Top = HeapEnd();
+    load.AdvisedFrom = load.AdvisedTo = nullptr;
+    if (HugePages() != THugePages::Never) ::mallopt(M_TOP_PAD, kLoadTopPad);
+}
+
+THeapGrowth::~THeapGrowth()
+{
+    if (--load.Depth > 0) return;
+    if (HugePages() == THugePages::Never) return;
+    ::mallopt(M_TOP_PAD, kTopPad);
+    // On advice only, no advice is the same as advising against: the heap's later growth
+    // takes small pages again, and the system does not gather its pages into large ones.
+    if (load.AdvisedTo > load.AdvisedFrom)
+        ::madvise(load.AdvisedFrom, static_cast<size_t>(load.AdvisedTo - load.AdvisedFrom), MADV_NOHUGEPAGE);
+}
 
 void THeapGrowth::Check()
 {
     char* const end = HeapEnd();
-    if (end == top_) return;
-    if (end > top_ && top_ != reinterpret_cast<char*>(-1)) {
-        static const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-        char* const from = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(top_) / page * page);
-        // Pages mapped in already are passed over; a system without the advice maps them in
-        // as they are written, as before.
-        ::madvise(from, static_cast<size_t>(end - from), MADV_POPULATE_WRITE);
+    if (end == load.Top) return;
+    char* const top = load.Top;
+    load.Top = end;
+    if (end < top || top == reinterpret_cast<char*>(-1) || end == reinterpret_cast<char*>(-1)) return;
+    char* const from = PageStart(top);
+    const auto size = static_cast<size_t>(end - from);
+    switch (HugePages()) {
+    case THugePages::Always:
+        break;  // the large steps suffice
+    case THugePages::OnAdvice:
+        if (::madvise(from, size, MADV_HUGEPAGE) != 0) break;
+        load.AdvisedFrom = load.AdvisedFrom ? std::min(load.AdvisedFrom, from) : from;
+        load.AdvisedTo = std::max(load.AdvisedTo, end);
+        break;
+    case THugePages::Never:
+        // Pages mapped in already are passed over; a system without the advice maps them
+        // in as they are written, as before.
+        ::madvise(from, size, MADV_POPULATE_WRITE);
+        break;
     }
-    top_ = end;
 }
 
 }  // namespace platform

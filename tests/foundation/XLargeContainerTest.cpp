@@ -115,3 +115,35 @@ TEST_F(LargeContainerTest, AppendWalkFindsTheEndAndEveryGroup)
 }
 
 }  // namespace
+
+// A reader that reads each record once lets go of it after reading (a load of many records):
+// the rest still read whole across the slices, and a record let go of is refused clearly,
+// by a read and by a packed copy, which would lose it.
+TEST_F(LargeContainerTest, RecordsLetGoOfAfterReadingAreRefusedClearly)
+{
+    Write();
+    TKvQStream r;
+    ASSERT_TRUE(r.OpenFile(xrmRead, name_, 0, nullptr, DefaultRaise));
+    TXRHeaderList& records = r.Groups().FindByName("G")->Records;
+    std::string t;
+    for (int i = 0; i < kRecords; ++i) {
+        ASSERT_TRUE(r.ReadEntryString("G", i, 0, t, nullptr, DefaultRaise)) << i;
+        ASSERT_EQ(t, Pattern(i, SizeOf(i))) << i;
+        if (i != kRecords - 1) records.Release(i);
+    }
+    EXPECT_EQ(records.Count(), kRecords);
+    EXPECT_EQ(records.Record(kBig), nullptr);
+    EXPECT_TRUE(records.AnyReleased());
+    EXPECT_FALSE(r.ReadEntryString("G", kBig, 0, t, nullptr, DefaultRaise));
+    EXPECT_EQ(XError.GetCode(), xeRead);
+    EXPECT_NE(XError.GetMessage().find("record 1500 was let go"), std::string::npos) << XError.GetMessage();
+    EXPECT_TRUE(t.empty());
+    ASSERT_TRUE(r.ReadEntryString("G", kRecords - 1, 0, t, nullptr, DefaultRaise));
+    EXPECT_EQ(t, Pattern(kRecords - 1, SizeOf(kRecords - 1)));
+
+    TMemoryStream packed;
+    EXPECT_FALSE(r.Pack(packed, nullptr, DefaultRaise));
+    EXPECT_NE(XError.GetMessage().find("let go"), std::string::npos) << XError.GetMessage();
+    EXPECT_EQ(packed.Size(), 0);
+    r.Close();
+}

@@ -1,14 +1,19 @@
 // The message log "quellbox.log": appended to after each run, read back whole or by account,
-// with or without the header lines.
+// with or without the header lines, and a log larger than the slices a load reads at a time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+
+#include "foundation/XStreamView.h"
 
 #include "mail/qbFilters.h"
 #include "mail/qbMailLog.h"
 #include "mail/qbMailLogFiler.h"
 #include "net/MailDate.h"
+#include "qbFilterSamples.h"
 #include "support/TempRoot.h"
+#include "support/TestServers.h"
 
 namespace {
 
@@ -181,4 +186,65 @@ TEST_F(MailLogFile, FilterBaseOfferedAsMessageLogIsRefused)
     const auto before = std::filesystem::file_size(filterFile);
     EXPECT_FALSE(filer.AppendToFile(filterFile, nullptr, DefaultRaise));
     EXPECT_EQ(std::filesystem::file_size(filterFile), before);
+}
+
+namespace {
+
+// Header lines that compress badly, so that a few thousand messages make a file of several
+// slices.
+std::string noisyLine(int n)
+{
+    std::string s = "X-Noise: ";
+    uint32_t x = 2654435761u * static_cast<uint32_t>(n + 1);
+    for (int i = 0; i < 900; ++i) {
+        x = x * 1103515245u + 12345u;
+        s += static_cast<char>('!' + (x >> 24) % 94);
+    }
+    return s;
+}
+
+}  // namespace
+
+// A log larger than the slices a load reads at a time: every message reads back as written
+// (the index lets go of each record as the load reads it), and saving what was read writes
+// the very bytes that saving the messages written does.
+TEST_F(MailLogFile, ALogOfManySlicesReadsBackWholeAndSavesTheSameBytes)
+{
+    TqbMailLogCollection log;
+    constexpr int kMessages = 4000;
+    for (int n = 0; n < kMessages; ++n) {
+        TqbMailLogItem* m = addMessage(log, n % 3 ? "home" : "work", n);
+        if (n % 500 == 7) m->MHeader()->Clear();  // no header lines at all
+        else if (n % 500 == 8) m->MHeader()->SetText("Subject: \xE9t\xE9\r\n\r\nX-Empty:");
+        else m->MHeader()->Add(noisyLine(n));
+        if (n % 2) m->SetMFrom("From " + std::to_string(n));
+        if (n % 5 == 0) m->SetMReturnPath("<r" + std::to_string(n) + "@example.org>");
+    }
+    {
+        TqbMailLogFiler filer;
+        for (int from = 0; from < kMessages; from += 1500) {
+            TqbMailLogCollection part;
+            for (int i = from; i < std::min(from + 1500, kMessages); ++i) part.Add()->Assign(log.GetItem(i));
+            filer.Attach(&part);
+            ASSERT_TRUE(filer.AppendToFile(fileName, nullptr, DefaultRaise)) << XError.GetMessage();
+        }
+    }
+    ASSERT_GT(std::filesystem::file_size(fileName), 3u * static_cast<uintmax_t>(TStreamView::kSlice));
+
+    TqbMailLogCollection back;
+    ASSERT_TRUE(load(fileName, back, AllEntries)) << XError.GetMessage();
+    ASSERT_EQ(back.Count(), kMessages);
+    for (int i = 0; i < kMessages; ++i) {
+        SCOPED_TRACE(i);
+        qbtest::ExpectSameStoredRecord(*log.GetItem(i), *back.GetItem(i));
+        if (HasFailure()) break;
+    }
+
+    const std::string written = root.Path() + "written.log", read = root.Path() + "read.log";
+    for (auto [items, name] : {std::pair{&log, written}, std::pair{&back, read}}) {
+        TqbMailLogFiler filer;
+        filer.Attach(items);
+        ASSERT_TRUE(filer.SaveToFile(name, nullptr, DefaultRaise)) << XError.GetMessage();
+    }
+    EXPECT_TRUE(qbtest::ReadFile(written) == qbtest::ReadFile(read));
 }
