@@ -178,7 +178,7 @@ void InstallDownloadWindow()
     DownloadSaveFileProc = [](std::string& fileName, bool overwritePrompt) {
         TSaveDialog save;
         save.FileName = fileName;
-        save.Options = ofHideReadOnly | ofEnableSizing | (overwritePrompt ? ofOverwritePrompt : 0);
+        save.Options = ofHideReadOnly | ofEnableSizing | (overwritePrompt ? TOpenOptions{ofOverwritePrompt} : TOpenOptions{0});
         if (!save.Execute()) return false;
         fileName = save.FileName;
         return true;

@@ -161,7 +161,7 @@ TEST_F(CheckRunTasksTest, FailedAccountsShowTheirReasonAndTheNoticeSaysNoConnect
             const std::string reason = Lg.Txt(expected[i].Key);
             ASSERT_FALSE(reason.empty());
             EXPECT_EQ(form->AccountLog->Item(i)->toolTip(3).toStdString(), reason);
-            if (progressWindow) EXPECT_EQ(accWork->AccountList->topLevelItem(i)->toolTip(1).toStdString(), reason);
+            if (progressWindow) { EXPECT_EQ(accWork->AccountList->topLevelItem(i)->toolTip(1).toStdString(), reason); }
         }
     };
     expectReasons(true);

@@ -240,7 +240,7 @@ TEST_F(EndProgramTest, TerminateDuringAStartupCheckDeletesOnlyJudgedSpamAndLogsI
             EXPECT_EQ(logged, std::vector<std::string>{"Cheap pills today"});
         }
         EXPECT_EQ(StoredSettings()->MsgDeleted, static_cast<int>(logged.size()));
-        if (point.secondAccount) EXPECT_FALSE(SpamLeft());
+        if (point.secondAccount) { EXPECT_FALSE(SpamLeft()); }
     }
 }
 

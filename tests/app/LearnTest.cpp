@@ -246,7 +246,7 @@ TEST_F(Learn, ApplyDoesNothingForOtherDirectionsOrAGoneComplexFilter)
     r.MarkedAsSpam = false;  // the row was marked friendly since
     EXPECT_TRUE(ApplyLearn(*filters, r));
     for (int i = 0; i < qbBuiltinSpamCount; ++i)
-        if (filters->BuiltinSpamFilters(i)->Data()->GetItem(0)->TextList()) EXPECT_EQ(Spam(i), Words{}) << i;
+        if (filters->BuiltinSpamFilters(i)->Data()->GetItem(0)->TextList()) { EXPECT_EQ(Spam(i), Words{}) << i; }
     for (int i = 0; i < qbBuiltinFriendCount; ++i) EXPECT_EQ(Friend(i), Words{}) << i;
 
     TKvXSkinTCustomFilterBase* complex = AddComplex("Gone");

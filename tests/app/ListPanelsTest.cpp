@@ -287,12 +287,12 @@ TEST_F(ListPanelsTest, PanelsShowWholeRowsOrOnlyTheirTitleAtEveryWindowHeight)
         QApplication::processEvents();
         for (auto [panel, list] : {std::pair{form->DeletedPanel, form->LogList}, std::pair{form->AccountPanel, form->AccountLog}}) {
             EXPECT_TRUE(ShowsTitlesAndAWholeRow(*panel, *list));
-            if (c.Panels != Either) EXPECT_EQ(panel->RollUpState(), c.Panels == Rolled);
+            if (c.Panels != Either) { EXPECT_EQ(panel->RollUpState(), c.Panels == Rolled); }
         }
         // The list of messages left on the server keeps the rest above the panels.
         EXPECT_GE(form->ManualArea->height(), 0);
         EXPECT_EQ(form->ManualArea->y(), 0);
-        if (c.Screen) EXPECT_TRUE(qbtest::SaveScreen(*form, "ListPanelsTest", std::string("Window") + c.Screen));
+        if (c.Screen) { EXPECT_TRUE(qbtest::SaveScreen(*form, "ListPanelsTest", std::string("Window") + c.Screen)); }
     }
 }
 
@@ -337,7 +337,7 @@ TEST_F(ListPanelsTest, AtItsLeastSizeTheWindowKeepsTheToolRowsAndAWholeMessageRo
         for (auto [panel, panelList] :
              {std::pair{form->DeletedPanel, form->LogList}, std::pair{form->AccountPanel, form->AccountLog}})
             EXPECT_TRUE(ShowsTitlesAndAWholeRow(*panel, *panelList));
-        if (c.Screen) EXPECT_TRUE(qbtest::SaveScreen(*form, "ListPanelsTest", std::string("Window") + c.Screen));
+        if (c.Screen) { EXPECT_TRUE(qbtest::SaveScreen(*form, "ListPanelsTest", std::string("Window") + c.Screen)); }
     }
     EXPECT_GT(form->minimumHeight(), 150);
 }

@@ -203,10 +203,10 @@ TEST(LogRows, SortByFoldedKeysKeepsTheComparisonsOrder)
             });
             auto manual = r.Keys();
             SortManualRows(manual, col, ascending);
-            if (col <= lscFilterTerm) EXPECT_EQ(Order(manual), Order(expected));
+            if (col <= lscFilterTerm) { EXPECT_EQ(Order(manual), Order(expected)); }
             auto deleted = r.Keys();
             SortDeletedRows(deleted, col, ascending);
-            if (col != lscCheck) EXPECT_EQ(Order(deleted), Order(expected));
+            if (col != lscCheck) { EXPECT_EQ(Order(deleted), Order(expected)); }
         }
 }
 
@@ -240,10 +240,10 @@ TEST(LogRows, ComparisonsAreStrictWeakOrderings)
                 for (size_t b = 0; b < k.size(); ++b) {
                     ASSERT_EQ(CompareLogRows(k[a], k[b], col, d), -CompareLogRows(k[b], k[a], col, d)) << c;
                     for (size_t e = 0; e < k.size(); ++e) {
-                        if (less(a, b) && less(b, e)) ASSERT_TRUE(less(a, e)) << c;
+                        if (less(a, b) && less(b, e)) { ASSERT_TRUE(less(a, e)) << c; }
                         const bool eqAB = !less(a, b) && !less(b, a);
                         const bool eqBE = !less(b, e) && !less(e, b);
-                        if (eqAB && eqBE) ASSERT_TRUE(!less(a, e) && !less(e, a)) << c;
+                        if (eqAB && eqBE) { ASSERT_TRUE(!less(a, e) && !less(e, a)) << c; }
                     }
                 }
             }

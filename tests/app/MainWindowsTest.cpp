@@ -61,8 +61,9 @@ protected:
     // account would open the accounts window).
     void Start()
     {
-        if (FileBytes(DataFolder() + "Accounts.ini") == "<none>")
+        if (FileBytes(DataFolder() + "Accounts.ini") == "<none>") {
             ASSERT_TRUE(WriteCheckableAccountsFile(DataFolder() + "Accounts.ini"));
+        }
         Make();
         ASSERT_TRUE(form->Tray->Open());
         ASSERT_TRUE(WaitForDataLoad());

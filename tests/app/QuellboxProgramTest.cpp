@@ -138,6 +138,6 @@ TEST_F(QuellboxProgramTest, AStartThatCannotReachTheDisplayIsTriedAgain)
         count >> starts;
         EXPECT_EQ(starts, r.starts);
         EXPECT_EQ(restarts_, r.starts - 1);
-        if (r.code == 1) EXPECT_NE(program->ErrorText().find(r.message), std::string::npos);
+        if (r.code == 1) { EXPECT_NE(program->ErrorText().find(r.message), std::string::npos); }
     }
 }

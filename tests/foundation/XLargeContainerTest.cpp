@@ -46,7 +46,7 @@ protected:
         ASSERT_TRUE(w.AddGroup("G", "", nullptr, DefaultRaise));
         for (int r = 0; r < kRecords; ++r) {
             // A second group's chunk lies deep inside the file.
-            if (r == 3000) ASSERT_TRUE(w.AddGroup("H", "data of H", nullptr, DefaultRaise));
+            if (r == 3000) { ASSERT_TRUE(w.AddGroup("H", "data of H", nullptr, DefaultRaise)); }
             ASSERT_TRUE(w.AddRecord("G", 7, 1, nullptr, DefaultRaise));
             ASSERT_TRUE(w.WriteEntryString(1, Pattern(r, SizeOf(r)), nullptr, DefaultRaise));
             ASSERT_TRUE(w.EndRecord(nullptr, DefaultRaise));
