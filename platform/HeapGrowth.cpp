@@ -39,6 +39,8 @@ THugePages HugePages()
 
 // While a load runs, the heap grows by this much room past what is asked (address space
 // only: a page takes memory when it is first written); the library's own step after it.
+// Setting the step also ends the library's own raising of the size from which it maps a
+// block on its own: that size stays where the program's earlier frees raised it.
 constexpr int kLoadTopPad = 64 << 20;
 constexpr int kTopPad = 128 << 10;
 
