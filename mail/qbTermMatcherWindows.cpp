@@ -7,8 +7,8 @@ namespace {
 
 constexpr uint32_t kMinWindow = 4;
 constexpr uint32_t kMaxWindow = 8;
-// Bits of the bit table per window (two of them set per window: under 1% false hits; half
-// as many bits cost more in look-ups of false hits than the larger table does).
+// Bits of the bit table per window (two of them set per window: about 1.5% false hits,
+// against under 0.4% at 32 bits; the table half that size stays in a nearer cache).
 constexpr size_t kBitsPerWindow = 16;
 // The bit table stays within the second-level cache.
 constexpr size_t kMaxBloomBytes = size_t{1} << 18;
