@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "foundation/Win1252.h"
 #include "foundation/XConsts.h"
 #include "foundation/XDigitCodec.h"
 #include "foundation/XTagHelpers.h"
@@ -69,7 +70,13 @@ bool IsServerDomain(const std::string& domain)
         if (!alnum && !(c == '-' && label > 0)) return false;
         if (++label > 63) return false;
     }
-    return label > 0 && domain.back() != '-';
+    if (label == 0 || domain.back() == '-') return false;
+    // The last label: "localhost" and its subdomains are the user's own machine (name
+    // libraries answer them with the loopback address themselves), and an all-digit one
+    // makes the name read as an IPv4 address.
+    const std::string last = domain.substr(domain.size() - label);
+    if (AnsiSameText(last, "localhost")) return false;
+    return last.find_first_not_of("0123456789") != std::string::npos;
 }
 
 TXServerTagFilerGroup::TXServerTagFilerGroup() { ItemTag = xc::TagServer; }

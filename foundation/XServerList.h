@@ -54,7 +54,8 @@ public:
 // True when domain is a host name that "http://www." + domain names and nothing else:
 // labels of ASCII letters, digits and "-" (not first or last), 1 to 63 characters, joined
 // by single dots, 249 characters at most. "@", ":", "/", "?", "#", blanks, other bytes and
-// empty labels are refused.
+// empty labels are refused, and so are "localhost" and its subdomains (the user's own
+// machine) and names whose last label is all digits (they read as IPv4 addresses).
 bool IsServerDomain(const std::string& domain);
 
 // Group "servers", item tag "server", one field "domain" (escaped).

@@ -221,6 +221,23 @@ TEST(XServerListTest, OnlyHostNamesAreServerDomains)
         {"example-.org", false},
         {"exa_mple.org", false},
         {"[::1]", false},
+        {"::1", false},
+        // The user's own machine: "www.localhost" and "www.x.localhost" resolve to the loopback
+        // address without asking any name server.
+        {"localhost", false},
+        {"LocalHost", false},
+        {"x.localhost", false},
+        {"a.b.LOCALHOST", false},
+        {"localhost.example", true},
+        {"mylocalhost", true},
+        {"localhost-1", true},
+        // Names that read as IPv4 addresses.
+        {"127.0.0.1", false},
+        {"10.1", false},
+        {"2130706433", false},
+        {"example.123", false},
+        {"123.example", true},
+        {"example.1a", true},
         {std::string("exam\0ple.org", 12), false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsServerDomain(c.Domain), c.Ok) << c.Domain;
