@@ -206,6 +206,31 @@ std::string ResolveLocation(const std::string& base, const std::string& location
     return result;
 }
 
+// Whether url (an address ResolveLocation made) carries user information ("user:password@"
+// before the host); when it does, shown is url without it.
+bool CarriesUserInfo(const std::string& url, std::string& shown)
+{
+    CURLU* u = curl_url();
+    bool carries = false;
+    if (u != nullptr && curl_url_set(u, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
+        for (CURLUPart part : {CURLUPART_USER, CURLUPART_PASSWORD, CURLUPART_OPTIONS}) {
+            char* value = nullptr;
+            if (curl_url_get(u, part, &value, 0) == CURLUE_OK) carries = true;
+            curl_free(value);
+        }
+        if (carries) {
+            curl_url_set(u, CURLUPART_USER, nullptr, 0);
+            curl_url_set(u, CURLUPART_PASSWORD, nullptr, 0);
+            curl_url_set(u, CURLUPART_OPTIONS, nullptr, 0);
+            char* full = nullptr;
+            shown = curl_url_get(u, CURLUPART_URL, &full, 0) == CURLUE_OK && full != nullptr ? full : "";
+            curl_free(full);
+        }
+    }
+    curl_url_cleanup(u);
+    return carries;
+}
+
 }  // namespace
 
 THttpClient::THttpClient()
@@ -291,6 +316,15 @@ THttpResult THttpClient::Perform(const std::string& url, int method, const std::
     for (int hops = 0;; ++hops) {
         result = PerformOnce(t);
         if (result.Status != THttpStatus::hsRedirect || result.Location.empty()) break;
+        // A target with a user name or password would hand those to the new host as its
+        // login: never followed, never offered, and not repeated in the result.
+        std::string shown;
+        if (CarriesUserInfo(result.Location, shown)) {
+            result.Status = THttpStatus::hsBadUrl;
+            result.Location = shown;
+            result.Error = "a redirect to an address with a user name or password: " + shown;
+            break;
+        }
         bool follow = HandleRedirects;
         try {
             if (OnRedirect) follow = OnRedirect(result.Location, result.Code);

@@ -5,7 +5,9 @@
 //   fetched, also after a redirect.
 // - Redirects: a 3xx answer with a Location is offered to OnRedirect (when set); it says
 //   whether to follow. Without a handler HandleRedirects decides. A redirect not followed
-//   fails with hsRedirect and the target in Location; its body is never delivered.
+//   fails with hsRedirect and the target in Location; its body is never delivered. A
+//   target that carries user information ("http://user:password@host/") is refused before
+//   it is offered: hsBadUrl, with the target less that information in Location and Error.
 // - Proxy: Proxy.Host empty means no proxy at all; the environment's http_proxy and its
 //   relatives never apply. No error text holds the proxy password.
 // - A body is delivered only for a 2xx answer; any other status fails with hsStatus. A

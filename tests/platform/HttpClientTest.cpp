@@ -246,6 +246,62 @@ TEST_F(HttpClientTest, RedirectsAreOfferedToTheHandler)
     EXPECT_EQ(client_.GetString(Url("/redirect/redirect/small.txt"), body).Status, THttpStatus::hsRedirect);
 }
 
+TEST_F(HttpClientTest, ARedirectCarryingALoginIsRefused)
+{
+    // Each target is sent by the server as the Location of a 302; the client follows every
+    // redirect it is offered.
+    const std::string host = server_->Base().substr(7);  // "127.0.0.1:port"
+    const struct {
+        const char* name;
+        std::string location;
+        bool refused;
+        std::string shown;  // the target reported for a refused one
+    } cases[] = {
+        {"user and password", "http://user:pw@" + host + "/small.txt", true, Url("/small.txt")},
+        {"user only", "http://user@" + host + "/small.txt", true, Url("/small.txt")},
+        {"password only", "http://:pw@" + host + "/small.txt", true, Url("/small.txt")},
+        {"encoded at sign", "http://us%40er:p%3Aw@" + host + "/small.txt?a=1", true, Url("/small.txt?a=1")},
+        {"without the scheme", "//user:pw@" + host + "/small.txt", true, Url("/small.txt")},
+        {"https", "https://user:pw@" + host + "/small.txt", true, "https://" + host + "/small.txt"},
+        {"at sign in the path", "http://" + host + "/small.txt?to=user:pw@x", false, ""},
+        {"plain", "http://" + host + "/small.txt", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int offered = 0;
+        client_.OnRedirect = [&](const std::string&, long) {
+            ++offered;
+            return true;
+        };
+        const size_t before = server_->Requests().size();
+        std::string body;
+        const THttpResult r = client_.GetString(Url("/goto/" + THttpClient::Escape(c.location)), body);
+        const auto requests = server_->Requests();
+        if (!c.refused) {
+            EXPECT_TRUE(r.Ok()) << r.Error;
+            EXPECT_EQ(body, "hello world");
+            EXPECT_EQ(offered, 1);
+            continue;
+        }
+        EXPECT_EQ(r.Status, THttpStatus::hsBadUrl) << r.Error;
+        EXPECT_EQ(offered, 0);
+        EXPECT_TRUE(body.empty());
+        EXPECT_EQ(r.Location, c.shown);
+        for (const char* secret : {"pw", "user:", "user@", "us%40er"})
+            EXPECT_EQ(r.Error.find(secret), std::string::npos) << r.Error;
+        // Only the redirecting request reached the server; nothing was sent with a login.
+        ASSERT_EQ(requests.size(), before + 1);
+        EXPECT_EQ(requests.back().Headers.count("authorization"), 0u);
+    }
+    // Without a handler, redirects followed on their own are refused the same way.
+    client_.OnRedirect = nullptr;
+    client_.HandleRedirects = true;
+    std::string body;
+    const THttpResult r =
+        client_.GetString(Url("/goto/" + THttpClient::Escape("http://user:pw@" + host + "/small.txt")), body);
+    EXPECT_EQ(r.Status, THttpStatus::hsBadUrl);
+}
+
 TEST_F(HttpClientTest, OnlyWebAddressesAreFetched)
 {
     for (const char* url : {"ftp://127.0.0.1/x", "file:///etc/passwd", "gopher://x", "", "127.0.0.1/small.txt"}) {

@@ -468,6 +468,9 @@ class Handler(SimpleHTTPRequestHandler):
         if path.startswith("/redirect/"):
             self.reply(302, b"moved", headers=[("Location", "/" + path[10:])])
             return True
+        if path.startswith("/goto/"):
+            self.reply(302, b"moved", headers=[("Location", urllib.parse.unquote(path[6:]))])
+            return True
         if path.startswith("/headnolength/"):
             data = self.file_bytes(path.split("/", 2)[2])
             if self.command == "HEAD":

@@ -125,6 +125,7 @@ private:
 //                        the same, but HEAD announces the true length
 //   /headshort/<name>    HEAD announces a quarter of the file's length, GET sends it all
 //   /redirect/<path>     302 to /<path>
+//   /goto/<address>      302 to the address (url-encoded in the path) as it stands
 //   /status/<code>       that status with a short body
 // Every request is recorded (method, path, headers, the form fields of a POST).
 struct TRecordedRequest {
