@@ -17,6 +17,7 @@
 #include "app/AConfigureF.h"
 #include "app/ConfigureSMTPF.h"
 #include "app/FormButtons.h"
+#include "app/qbKeyring.h"
 #include "foundation/XLanguage.h"
 #include "foundation/XMessageDialog.h"
 #include "foundation/gui/XQtStrings.h"
@@ -64,6 +65,8 @@ TConfigureForm::TConfigureForm(QWidget* parent) : TXForm(parent)
     AdvancedBtn = new QPushButton(GroupBox);
     grid->addWidget(RememberChk, r, 1);
     grid->addWidget(AdvancedBtn, r++, 2);
+    PasswordNoteLabel = new QLabel(GroupBox);
+    grid->addWidget(PasswordNoteLabel, r++, 1, 1, 2);
     APOPChk = new QCheckBox(GroupBox);
     grid->addWidget(APOPChk, r++, 1, 1, 2);
     SMTPAuthenticationChk = new QCheckBox(GroupBox);
@@ -105,12 +108,20 @@ void TConfigureForm::RefreshLanguage()
     PasswordLabel->setText(Q(Lg.Cap("ychvorbmpspt") + ":"));
     VPasswordLabel->setText(Q(Lg.Txt("ytstzctydrll") + ":"));
     RememberChk->setText(Q(Lg.Cap("ycmqumijiwsn")));
+    ShowPasswordNote();
     AdvancedBtn->setText(Q(Lg.Cap("ycrxeugtrkaz")));
     APOPChk->setText(Q(Lg.Cap("yceybpznrzcd")));
     SMTPAuthenticationChk->setText(Q(Lg.Cap("yczpnwpkpwfd")));
     SMTPSettingsBtn->setText(Q(Lg.Cap("ycrokgidgwdz")));
     OKBtn->setText(Q(Lg.Cap("ycuwlbrdgkyh")));
     CancelBtn->setText(Q(Lg.Cap("ycmrxtrdrmcs")));
+}
+
+void TConfigureForm::ShowPasswordNote()
+{
+    const std::string note = RememberedPasswordNote();
+    PasswordNoteLabel->setText(Q(note));
+    PasswordNoteLabel->setVisible(!note.empty());
 }
 
 void TConfigureForm::SetValues(const TAccountEditValues& v)
@@ -124,6 +135,7 @@ void TConfigureForm::SetValues(const TAccountEditValues& v)
     PasswordEdit->setText(Q(v.Password));
     VPasswordEdit->setText(Q(v.VPassword));
     RememberChk->setChecked(v.RememberPassword);
+    ShowPasswordNote();
     APOPChk->setChecked(v.UseAPOP);
     SMTPAuthenticationChk->setChecked(v.SMTPAuthentication);
     ModeBox->setCurrentIndex(v.ModeIndex >= 0 && v.ModeIndex < ModeBox->count() ? v.ModeIndex : 0);

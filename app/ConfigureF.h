@@ -47,6 +47,9 @@ public:
     QLineEdit* PasswordEdit = nullptr;
     QLineEdit* VPasswordEdit = nullptr;
     QCheckBox* RememberChk = nullptr;
+    // Below RememberChk: where a remembered password is kept when that is the accounts file
+    // (RememberedPasswordNote); hidden when the desktop's keyring keeps it.
+    QLabel* PasswordNoteLabel = nullptr;
     QCheckBox* APOPChk = nullptr;
     QCheckBox* SMTPAuthenticationChk = nullptr;
     QPushButton* AdvancedBtn = nullptr;
@@ -83,4 +86,6 @@ public:
     void SMTPSettingsBtnClick();
     void SMTPAuthenticationChkClick();
     void ModeBoxChange();
+    // PasswordNoteLabel from RememberedPasswordNote (run at each filling and language change).
+    void ShowPasswordNote();
 };

@@ -24,6 +24,7 @@
 #include "app/WordListF.h"
 #include "app/qbEngineData.h"
 #include "app/qbImages.h"
+#include "app/qbKeyring.h"
 #include "foundation/XAppUtils.h"
 #include "foundation/XComponent.h"
 #include "foundation/XErrors.h"
@@ -88,6 +89,11 @@ int EntryPoint(int argc, char** argv)
         FinalizeMainUnit();
         return 0;
     }
+
+    // Remembered passwords go to the desktop's keyring when one answers (never in portable
+    // mode).
+    TqbKeyring keyring;
+    UseKeyringForPasswords(&keyring);
 
     // From here on a stop signal waits for the event loop (below) instead of ending the
     // process at once.
@@ -205,6 +211,7 @@ int EntryPoint(int argc, char** argv)
         data.reset();
         popForm.reset();
     }
+    UseKeyringForPasswords(nullptr);
     FinalizeMainUnit();
     return status;
 }

@@ -274,5 +274,11 @@ bool CopyPortable(const TPortableCopySource& source, const std::string& target, 
         ProgressDone(pass);
         if (!ok) return false;
     }
+    // The passwords the desktop's keyring keeps travel in the copy's accounts file: the copy
+    // runs in portable mode, which reads them from there.
+    const std::string accounts = Find(source.WorkingFolder, "accounts.ini");
+    if (!accounts.empty() && Accounts && Accounts->PasswordKeeper &&
+        !Accounts->SaveToFileWithPasswords(target + FileNameOf(accounts), nullptr))
+        return false;
     return SetCardMode(target + "card.ini", true);
 }

@@ -88,5 +88,7 @@ struct TPortableCopySource {
 // program folder into target (ending in "/"), each under its own name, and then writes
 // "card.ini" there with "CardMode=1". Files missing at the source are passed over; the first
 // copy that fails stops the copy (files copied before stay) and no "card.ini" is written.
-// False with XError on any failure, the marker's included.
+// When the accounts object has a password keeper, the copy's accounts file is then written
+// anew from Accounts with every remembered password in it (the portable copy reads them
+// from there). False with XError on any failure, the marker's included.
 bool CopyPortable(const TPortableCopySource& source, const std::string& target, TXProgressItem* progress);

@@ -43,8 +43,11 @@ void TqbAccountItem::Publish(TPublisher<TqbAccountItem>& p)
     p.Boolean("SMTPRememberPassword", &T::SMTPRememberPassword);
     p.Boolean("SMTPUseAPOP", &T::SMTPUseAPOP);
     p.String("SMTPUserName", &T::SMTPUserName);
-    // The SMTP password reaches the file only when the user asked to remember it.
-    p.String("SMTPCPassword", &T::SMTPCPassword).StoredIf([](const T& a) { return a.SMTPRememberPassword; });
+    // The SMTP password reaches the file only when the user asked to remember it and the
+    // keeper does not hold it.
+    p.String("SMTPCPassword", &T::SMTPCPassword).StoredIf([](const T& a) {
+        return a.SMTPRememberPassword && !a.SMTPPasswordKept;
+    });
     p.String("Reply", &T::Reply);
 }
 
@@ -52,7 +55,7 @@ bool TqbAccountItem::IsCheckable() const { return Active && !POP3Server.empty() 
 
 void TqbAccountItem::StorePassword()
 {
-    if (RememberPassword)
+    if (RememberPassword && !PasswordKept)
         CPassword = SessionPassword;
     else
         CPassword.clear();

@@ -5,7 +5,8 @@
 //
 // Passwords: CPassword is the stored password and holds a value only between StorePassword
 // and the write of the file when RememberPassword is set; SessionPassword is the one in use.
-// Neither is ever put into a log or an error text.
+// Neither is ever put into a log or an error text. A password the accounts object has handed
+// to its keeper (mail/qbPasswordKeeper.h) is written as an empty CPassword or SMTPCPassword.
 //
 // Ownership: an item owns its three message collections; a collection owns its items. GUI
 // thread only. Nothing here fails.
@@ -61,6 +62,10 @@ public:
 
     // --- Run-time fields, neither published nor stored ---
     std::string SessionPassword;  // the password of this program run
+    // Set by the accounts object while it writes the file: the keeper holds the POP3 or the
+    // SMTP password, so the file gets none.
+    bool PasswordKept = false;
+    bool SMTPPasswordKept = false;
     uint8_t HasNewResults = 0;    // 1 once a run of the account completed; never cleared
     TDateTime LastCheck = 0;      // end of the last run
     double DeletedBytes = 0;      // octets deleted in the last run
@@ -82,8 +87,8 @@ public:
 
     // True when the account takes part in runs and names a server and a user.
     bool IsCheckable() const;
-    // Before the item is written: CPassword := SessionPassword when RememberPassword, else
-    // empty.
+    // Before the item is written: CPassword := SessionPassword when RememberPassword and the
+    // keeper does not hold it (PasswordKept), else empty.
     void StorePassword();
     // After the item is read: SessionPassword := CPassword.
     void RestorePassword();

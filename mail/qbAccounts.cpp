@@ -53,6 +53,8 @@ bool TqbAccounts::LoadFromFile(const std::string& fileName, TXProgressItem* prog
         ok = filer.LoadFromFile(fileName, progress, DefaultRaise);
         damaged_.AfterLoad(ok, fileName);
     }
+    keptPlaces_.clear();
+    if (PasswordKeeper && PasswordKeeper->Available()) fetchKeptPasswords();
     ProgressDone(progress);
     return ok;
 }
@@ -60,9 +62,28 @@ bool TqbAccounts::LoadFromFile(const std::string& fileName, TXProgressItem* prog
 bool TqbAccounts::SaveToFile(const std::string& fileName, TXProgressItem* progress)
 {
     if (!damaged_.BeforeSave(fileName)) return false;
+    if (!PasswordKeeper || !PasswordKeeper->Available()) return writeFile(fileName, progress);
+    const std::vector<TqbPasswordPlace> kept = keepPasswords();
+    const bool written = writeFile(fileName, progress);
+    settleKeptPlaces(kept, written);
+    return written;
+}
+
+bool TqbAccounts::SaveToFileWithPasswords(const std::string& fileName, TXProgressItem* progress)
+{
+    return writeFile(fileName, progress);
+}
+
+bool TqbAccounts::writeFile(const std::string& fileName, TXProgressItem* progress)
+{
     TqbAccountFiler filer;
     filer.Attach(this);
-    return filer.SaveToFile(fileName, progress, DefaultRaise);
+    const bool ok = filer.SaveToFile(fileName, progress, DefaultRaise);
+    for (int i = 0; i < items_->Count(); ++i) {
+        TqbAccountItem* account = items_->GetItem(i);
+        account->PasswordKept = account->SMTPPasswordKept = false;
+    }
+    return ok;
 }
 
 bool TqbAccounts::AnyAccountCheckable() const

@@ -39,6 +39,7 @@
 #include "mail/qbDataFiles.h"
 #include "mail/qbAccount.h"
 #include "mail/qbAccountTypes.h"
+#include "mail/qbPasswordKeeper.h"
 
 class TKvPOP3;
 class TMailMessage;
@@ -87,6 +88,17 @@ public:
     // Writes the accounts through a temporary file beside the target (mode 0600), then
     // renames it over the target. False (XError set) when anything fails; the old file stays.
     bool SaveToFile(const std::string& fileName, TXProgressItem* progress);
+    // Where remembered passwords go besides the file (not owned; nullptr: the file alone).
+    // While it is Available, a load fetches the passwords the file left empty (the POP3 one
+    // into SessionPassword, the SMTP one into SMTPCPassword), and a save first hands it every
+    // remembered password (those still in the file too) and writes the file without those it
+    // took; once the file is written, the items of this object's earlier loads and saves that
+    // are no longer wanted (account renamed, deleted, server or user changed, "remember"
+    // unticked, password emptied) are removed; a failed write removes only the new ones.
+    TqbPasswordKeeper* PasswordKeeper = nullptr;
+    // Writes the accounts to fileName with every remembered password in the file, as without
+    // a keeper (the copy that travels with a portable program); the keeper is not asked.
+    bool SaveToFileWithPasswords(const std::string& fileName, TXProgressItem* progress);
     // The copy of the last accounts file that could not be read whole; empty when none.
     const std::string& KeptAsideFileName() const { return damaged_.KeptAside(); }
     // What the last load kept aside, or could not (the file itself then stays unwritten).
@@ -157,6 +169,11 @@ private:
     public:
         const char* what() const noexcept override { return "the checking run failed"; }
     };
+    // The keeper's side of a save and a load (qbAccountPasswords.cpp).
+    std::vector<TqbPasswordPlace> keepPasswords();
+    void settleKeptPlaces(const std::vector<TqbPasswordPlace>& kept, bool written);
+    void fetchKeptPasswords();
+    bool writeFile(const std::string& fileName, TXProgressItem* progress);
     void newClient();
     void freeClient();
     void runSession();
@@ -217,6 +234,8 @@ private:
     bool unitDeleted_ = false;
     std::deque<int64_t> waitingUnits_;
     TDamagedFileGuard damaged_;
+    // The keeper's items this object fetched or stored and has not removed since.
+    std::vector<TqbPasswordPlace> keptPlaces_;
 };
 
 // How a mode treats spam: whether spam filters run and whether their hits are deleted (else

@@ -1,0 +1,55 @@
+// The desktop's keyring (the Secret Service of GNOME Keyring or KWallet, through QtKeychain)
+// as the keeper of the accounts' remembered passwords (mail/qbPasswordKeeper.h).
+//
+// One keyring item per account and kind: its label is "Quellbox POP3 password: <account>"
+// (or SMTP), its user attribute "<user name>@<server>". The names are fixed, not language
+// texts: they are how the item is found again.
+//
+// Absent keyring: no session bus (DBUS_SESSION_BUS_ADDRESS empty), no Secret Service on it,
+// a request refused (a locked keyring the user did not open) or unanswered within TimeoutMs.
+// After one such failure the keyring counts as absent for the rest of the program run, so
+// the passwords stay in the file and nothing waits again. In portable mode (CardModeActive)
+// it is never used: the passwords travel with the program in its file.
+//
+// Each request runs on the Qt event loop; the caller waits in a local event loop that takes
+// no user input. No password reaches a log or an error text. GUI thread.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "mail/qbPasswordKeeper.h"
+
+namespace QKeychain {
+class Job;
+}
+
+class TqbKeyring : public TqbPasswordKeeper {
+public:
+    bool Available() override;
+    bool Store(const TqbPasswordPlace& place, const std::string& password) override;
+    bool Fetch(const TqbPasswordPlace& place, std::string& password) override;
+    void Remove(const TqbPasswordPlace& place) override;
+
+    // The longest one request may take.
+    int TimeoutMs = 20000;
+
+    // The item's label (QtKeychain's service) and user attribute (its key) for place.
+    static std::string ItemLabel(const TqbPasswordPlace& place);
+    static std::string ItemKey(const TqbPasswordPlace& place);
+
+private:
+    enum class TState { Unknown, Answering, Absent };
+    // Runs job and waits for it; false when it failed, or did not end in time (the keyring
+    // is then absent, and job is let go: it frees itself once it ends). A missing item
+    // (notFound) is no failure of the keyring.
+    bool run(std::unique_ptr<QKeychain::Job>& job, bool* notFound = nullptr);
+    TState state_ = TState::Unknown;
+};
+
+// Attaches keyring to the accounts object Accounts (nullptr detaches it).
+void UseKeyringForPasswords(TqbKeyring* keyring);
+// The note the account window shows beside "Remember Password" when a remembered password
+// is kept in the accounts file (portable mode, or no keyring answers); empty when the
+// keyring keeps it.
+std::string RememberedPasswordNote();

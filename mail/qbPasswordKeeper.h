@@ -1,0 +1,39 @@
+// A keeper of remembered account passwords outside the accounts file: the desktop's keyring
+// (app/qbKeyring.h). The accounts object hands it every remembered password when it writes
+// the file and asks it for them when it reads the file (TqbAccounts::PasswordKeeper); a
+// password the keeper holds is written to the file as an empty CPassword or SMTPCPassword.
+//
+// One password per place: the account's name, the kind (the POP3 login or the SMTP login of
+// auto-replies), the server and the user name. A changed name, server or user name is
+// another place.
+//
+// Failures are answered by the Boolean results; a keeper reports no password anywhere.
+// GUI thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum TqbPasswordKind : uint8_t { pkPOP3, pkSMTP };
+
+struct TqbPasswordPlace {
+    TqbPasswordKind Kind = pkPOP3;
+    std::string Account;
+    std::string Server;
+    std::string User;
+    bool operator==(const TqbPasswordPlace&) const = default;
+};
+
+class TqbPasswordKeeper {
+public:
+    virtual ~TqbPasswordKeeper() = default;
+    // True when passwords can go to the keeper now. False makes the accounts object keep
+    // them in the file, as without a keeper, and leave the keeper's own items alone.
+    virtual bool Available() = 0;
+    // Puts the password at place, replacing one there; false when it could not.
+    virtual bool Store(const TqbPasswordPlace& place, const std::string& password) = 0;
+    // The password at place; false when there is none or it could not be read.
+    virtual bool Fetch(const TqbPasswordPlace& place, std::string& password) = 0;
+    // Removes the password at place, if any.
+    virtual void Remove(const TqbPasswordPlace& place) = 0;
+};

@@ -1,0 +1,173 @@
+#include "tests/app/KeyringSession.h"
+
+#include <fcntl.h>
+#include <gio/gio.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "TestServers.h"
+
+namespace qbtest {
+
+namespace {
+
+// Waits for done() (true) or until timeoutMs passed (false).
+template <class Done>
+bool Await(Done done, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+pid_t ReadPid(const std::string& file)
+{
+    const std::string text = ReadFile(file);
+    return text.empty() ? -1 : static_cast<pid_t>(std::atol(text.c_str()));
+}
+
+// The bus daemon's process id (0 when it does not say).
+pid_t BusDaemonPid(GDBusConnection* bus)
+{
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+        g_variant_new("(s)", "org.freedesktop.DBus"), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+        nullptr);
+    if (reply == nullptr) return 0;
+    guint32 pid = 0;
+    g_variant_get(reply, "(u)", &pid);
+    g_variant_unref(reply);
+    return static_cast<pid_t>(pid);
+}
+
+bool SecretsServiceRuns(GDBusConnection* bus)
+{
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+        g_variant_new("(s)", "org.freedesktop.secrets"), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 5000,
+        nullptr, nullptr);
+    if (reply == nullptr) return false;
+    gboolean owned = FALSE;
+    g_variant_get(reply, "(b)", &owned);
+    g_variant_unref(reply);
+    return owned != FALSE;
+}
+
+}  // namespace
+
+TKeyringSession::TKeyringSession() : dir_(std::make_unique<TTempDir>()), session_(std::make_unique<TChildProcess>()) {}
+
+TKeyringSession::~TKeyringSession() { Stop(); }
+
+bool TKeyringSession::Start()
+{
+    const std::string dir = dir_->Path();
+    // The script holds the session open until it is ended (the sleep takes its pid).
+    WriteFile(dir + "/session.sh",
+              "printf 'keyring-test' | gnome-keyring-daemon --unlock --components=secrets --foreground "
+              ">\"$KR_DIR/keyring.log\" 2>&1 &\n"
+              "echo $! >\"$KR_DIR/keyring.pid\"\n"
+              "echo $$ >\"$KR_DIR/holder.pid\"\n"
+              "printf '%s' \"$DBUS_SESSION_BUS_ADDRESS\" >\"$KR_DIR/address.tmp\"\n"
+              "mv \"$KR_DIR/address.tmp\" \"$KR_DIR/address\"\n"
+              "exec sleep 100000\n");
+    for (const char* sub : {"/home/data", "/home/config", "/home/cache", "/run"})
+        std::filesystem::create_directories(dir + sub);
+    ::chmod((dir + "/run").c_str(), 0700);
+    if (!session_->Start({"/usr/bin/env", "KR_DIR=" + dir, "HOME=" + dir + "/home", "XDG_DATA_HOME=" + dir + "/home/data",
+                          "XDG_CONFIG_HOME=" + dir + "/home/config", "XDG_CACHE_HOME=" + dir + "/home/cache",
+                          "XDG_RUNTIME_DIR=" + dir + "/run", "DISPLAY=", "dbus-run-session", "--", "/bin/sh",
+                          dir + "/session.sh"},
+                         dir + "/session.log")) {
+        error_ = "dbus-run-session could not be started";
+        return false;
+    }
+    if (!Await([&] { return !ReadFile(dir + "/address").empty(); }, 30'000)) {
+        error_ = "the session bus did not come up: " + ReadFile(dir + "/session.log");
+        return false;
+    }
+    keyring_ = ReadPid(dir + "/keyring.pid");
+    holder_ = ReadPid(dir + "/holder.pid");
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", ReadFile(dir + "/address").c_str(), 1);
+    // The process's own connection to the session bus, which the keyring library shares.
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (bus == nullptr) {
+        error_ = "no connection to the session bus";
+        return false;
+    }
+    g_dbus_connection_set_exit_on_close(bus, FALSE);
+    busDaemon_ = BusDaemonPid(bus);
+    const bool running = Await([bus] { return SecretsServiceRuns(bus); }, 30'000);
+    g_object_unref(bus);
+    if (!running) {
+        error_ = "gnome-keyring-daemon did not take the secrets service: " + ReadFile(dir + "/keyring.log");
+        return false;
+    }
+    return true;
+}
+
+void TKeyringSession::Stop()
+{
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    // Each by its id: the keyring daemon, the bus (dbus-run-session would end it only once it
+    // saw its child end), the script holding the session, then dbus-run-session itself.
+    for (pid_t pid : {keyring_, busDaemon_, holder_})
+        if (pid > 0) ::kill(pid, SIGTERM);
+    keyring_ = busDaemon_ = holder_ = -1;
+    session_->Stop();
+}
+
+bool TKeyringSession::LockLoginKeyring() const
+{
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (bus == nullptr) return false;
+    const char* collections[] = {"/org/freedesktop/secrets/collection/login", nullptr};
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "Lock",
+        g_variant_new("(^ao)", collections), G_VARIANT_TYPE("(aoo)"), G_DBUS_CALL_FLAGS_NONE, 10000, nullptr,
+        nullptr);
+    g_object_unref(bus);
+    if (reply == nullptr) return false;
+    GVariant* locked = g_variant_get_child_value(reply, 0);
+    const bool done = g_variant_n_children(locked) == 1;
+    g_variant_unref(locked);
+    g_variant_unref(reply);
+    return done;
+}
+
+std::string TKeyringSession::Search(const std::string& attribute, const std::string& value) const
+{
+    const std::string out = dir_->Path() + "/search.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);  // the attributes
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    std::vector<std::string> argv = {"/usr/bin/secret-tool", "search", "--all", attribute, value};
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    const int started = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) return std::string();
+    if (!Await([pid] { return ::waitpid(pid, nullptr, WNOHANG) == pid; }, 30'000)) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    return ReadFile(out);
+}
+
+}  // namespace qbtest

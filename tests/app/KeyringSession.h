@@ -1,0 +1,49 @@
+// A private desktop session for the keyring tests: dbus-run-session with gnome-keyring-daemon
+// (secrets only, its login keyring made and unlocked with a password fed on standard input),
+// its home, keyring files and runtime folder in a fresh temporary folder. Start points this
+// process's DBUS_SESSION_BUS_ADDRESS at the session's bus; Stop (also at destruction) ends
+// the keyring daemon and the session, clears the variable and removes the folder.
+//
+// One session per test process: the bus connection a process makes is kept for its life, so
+// this is set up once per suite. The connection is told not to end the process when the bus
+// goes away. Kept apart from Qt's headers (GLib's own use the name "signals").
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+
+namespace qbtest {
+
+class TChildProcess;
+class TTempDir;
+
+class TKeyringSession {
+public:
+    TKeyringSession();
+    ~TKeyringSession();
+    TKeyringSession(const TKeyringSession&) = delete;
+    TKeyringSession& operator=(const TKeyringSession&) = delete;
+
+    // False with a reason in Error() when the session or the keyring does not come up.
+    bool Start();
+    void Stop();
+    const std::string& Error() const { return error_; }
+    // Locks the login keyring, as a user who shut it would; opening it again would take a
+    // prompt, which has no display here and so is dismissed at once. True when it is locked.
+    bool LockLoginKeyring() const;
+    // The output of "secret-tool search --all attribute value" in the session: every item
+    // with its label, secret and attributes.
+    std::string Search(const std::string& attribute, const std::string& value) const;
+
+private:
+    std::unique_ptr<TTempDir> dir_;
+    std::unique_ptr<TChildProcess> session_;
+    pid_t keyring_ = -1;
+    pid_t busDaemon_ = -1;
+    pid_t holder_ = -1;
+    std::string error_;
+};
+
+}  // namespace qbtest

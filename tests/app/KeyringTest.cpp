@@ -1,0 +1,308 @@
+// Remembered passwords in a real desktop keyring: gnome-keyring-daemon in a private
+// dbus-run-session the suite starts. The accounts file keeps empty passwords, a restart reads
+// them back and a check run against dovecot logs in without asking; an older file is moved
+// on the next save; the account window's rename, delete and unticking act on the items; the
+// portable copy carries the passwords in its file. Without a session bus, and in portable
+// mode, the file keeps them and the account editor says so (pictures under screens/).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <memory>
+#include <string>
+
+#include "TestServers.h"
+#include "app/ConfigureF.h"
+#include "app/UsersF.h"
+#include "app/qbAccountEdit.h"
+#include "app/qbImport.h"
+#include "app/qbKeyring.h"
+#include "foundation/XErrors.h"
+#include "foundation/XSysUtils.h"
+#include "foundation/gui/XQtStrings.h"
+#include "mail/qbAccounts.h"
+#include "mail/qbFilters.h"
+#include "mail/qbMailLog.h"
+#include "support/Screens.h"
+#include "tests/app/AccountsWindowFixture.h"
+#include "tests/app/KeyringSession.h"
+#include "tests/app/ModalHelper.h"
+#include "ui/XListView.h"
+
+namespace {
+
+const char DovecotPassword[] = "s3cret-Pop";
+
+class KeyringTest : public TAccountsWindowTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        session = std::make_unique<qbtest::TKeyringSession>();
+        if (!session->Start()) startError = session->Error();
+    }
+    static void TearDownTestSuite() { session.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(startError.empty()) << startError;
+        TAccountsWindowTest::SetUp();
+        keyring.TimeoutMs = 30'000;
+        main.accounts.PasswordKeeper = &keyring;
+    }
+    void TearDown() override
+    {
+        main.accounts.PasswordKeeper = nullptr;
+        CardModeActive = false;
+        TAccountsWindowTest::TearDown();
+    }
+
+    TqbAccountItem& AddAccount(TqbAccounts& to, const std::string& name, const std::string& password)
+    {
+        TqbAccountItem& a = *to.Items()->Add();
+        a.Name = name;
+        a.Active = true;
+        a.POP3Server = "127.0.0.1";
+        a.UserName = "user-" + name;
+        a.RememberPassword = true;
+        a.SessionPassword = password;
+        a.POP3Port = 110;
+        a.SMTPPort = 25;
+        a.TimeOut = 10;
+        return a;
+    }
+
+    // The passwords the accounts file holds, read without a keyring.
+    static std::string FilePassword(int index, bool smtp = false)
+    {
+        TqbAccounts plain;
+        EXPECT_TRUE(plain.LoadFromFile(AccountsFileName, nullptr));
+        if (index >= plain.Items()->Count()) return "<no account>";
+        const TqbAccountItem& a = *plain.Items()->GetItem(index);
+        return smtp ? a.SMTPCPassword : a.CPassword;
+    }
+
+    // The item of an account's POP3 password as secret-tool lists it; empty when none.
+    static std::string Item(const std::string& account, const std::string& user, TqbPasswordKind kind = pkPOP3,
+                            const std::string& server = "127.0.0.1")
+    {
+        return session->Search("server", TqbKeyring::ItemLabel({kind, account, server, user}));
+    }
+
+    static inline std::unique_ptr<qbtest::TKeyringSession> session;
+    static inline std::string startError;
+    TqbKeyring keyring;
+};
+
+TEST_F(KeyringTest, APasswordSavedGoesToTheKeyringAndARestartLogsInWithIt)
+{
+    qbtest::TDovecotServer dovecot;
+    dovecot.AddUser("jo", DovecotPassword);
+    ASSERT_TRUE(dovecot.Start()) << dovecot.Error();
+    dovecot.AddMessage("jo", "From: a@example.org\nSubject: hello\n\nText\n");
+
+    TqbAccountItem& home = AddAccount(main.accounts, "Home", DovecotPassword);
+    home.UserName = "jo";
+    home.POP3Port = dovecot.Port();
+    home.SMTPServer = "smtp.example.org";
+    home.SMTPRememberPassword = true;
+    home.SMTPUserName = "smtp-user";
+    home.SMTPCPassword = "smtp-\xe9t\xe9";  // Win1252
+    AccountsModified = true;
+    ASSERT_TRUE(SaveAccountsIfModified());
+
+    EXPECT_EQ(FilePassword(0), "");
+    EXPECT_EQ(FilePassword(0, true), "");
+    const std::string item = Item("Home", "jo");
+    EXPECT_NE(item.find("label = Quellbox POP3 password: Home"), std::string::npos) << item;
+    EXPECT_NE(item.find("secret = s3cret-Pop"), std::string::npos) << item;
+    EXPECT_NE(item.find("attribute.user = jo@127.0.0.1"), std::string::npos) << item;
+    const std::string smtp = Item("Home", "smtp-user", pkSMTP, "smtp.example.org");
+    EXPECT_NE(smtp.find("label = Quellbox SMTP password: Home"), std::string::npos) << smtp;
+    EXPECT_NE(smtp.find("secret = smtp-\xc3\xa9t\xc3\xa9"), std::string::npos) << smtp;
+
+    // A restart: another accounts object and keyring read the file and the keyring.
+    TqbFilters filters;
+    TqbAccounts restarted;
+    TqbKeyring again;
+    restarted.Filters = &filters;
+    restarted.PasswordKeeper = &again;
+    ASSERT_TRUE(restarted.LoadFromFile(AccountsFileName, nullptr));
+    ASSERT_EQ(restarted.Items()->Count(), 1);
+    TqbAccountItem& loaded = *restarted.Items()->GetItem(0);
+    EXPECT_EQ(loaded.SessionPassword, DovecotPassword);
+    EXPECT_EQ(loaded.SMTPCPassword, "smtp-\xe9t\xe9");
+    int asked = 0;
+    restarted.OnAuthenticationNeeded = [&asked](TObject*) { ++asked; };
+    restarted.Current = &loaded;
+    restarted.CheckAccount(false);
+    EXPECT_EQ(loaded.CheckStatus, crDone) << XError.GetCode() << " " << XError.GetMessage();
+    EXPECT_EQ(asked, 0);
+    ASSERT_EQ(loaded.RemainingMessages()->Count(), 1);
+}
+
+TEST_F(KeyringTest, AnOlderFileIsReadAsItStandsAndMovedToTheKeyringOnTheNextSave)
+{
+    {
+        TqbAccounts older;
+        AddAccount(older, "Old", "old-pw");
+        ASSERT_TRUE(older.SaveToFile(AccountsFileName, nullptr));
+    }
+    ASSERT_EQ(FilePassword(0), "old-pw");
+    ASSERT_TRUE(main.accounts.LoadFromFile(AccountsFileName, nullptr));
+    EXPECT_EQ(main.accounts.Items()->GetItem(0)->SessionPassword, "old-pw");
+    EXPECT_EQ(Item("Old", "user-Old"), "");
+
+    AccountsModified = true;
+    ASSERT_TRUE(SaveAccountsIfModified());
+    EXPECT_EQ(FilePassword(0), "");
+    EXPECT_NE(Item("Old", "user-Old").find("secret = old-pw"), std::string::npos);
+}
+
+TEST_F(KeyringTest, RenameDeleteAndUntickingInTheAccountWindowActOnTheItems)
+{
+    for (const char* name : {"Rename", "Delete", "Untick"}) AddAccount(main.accounts, name, std::string(name) + "-pw");
+    AccountsModified = true;
+    ASSERT_TRUE(SaveAccountsIfModified());
+    for (const char* name : {"Rename", "Delete", "Untick"})
+        ASSERT_NE(Item(name, std::string("user-") + name), "") << name;
+
+    std::unique_ptr<TUsersForm> users(TXForm::Create<TUsersForm>());
+    users->FillList();
+    users->show();
+    // Rename the first account in the editor.
+    users->UsersList->setCurrentItem(users->UsersList->Item(0));
+    qbtest::WhenModalOf<TConfigureForm>([](TConfigureForm& f) {
+        f.AccountNameEdit->setText("Renamed");
+        f.OKBtn->click();
+    });
+    users->EditBtn->click();
+    // Untick "Remember Password" of the third.
+    users->UsersList->setCurrentItem(users->UsersList->Item(2));
+    qbtest::WhenModalOf<TConfigureForm>([](TConfigureForm& f) {
+        f.RememberChk->setChecked(false);
+        f.OKBtn->click();
+    });
+    users->EditBtn->click();
+    // Delete the second.
+    users->UsersList->setCurrentItem(users->UsersList->Item(1));
+    {
+        auto scope = Answer(mrYes);
+        users->DeleteBtn->click();
+    }
+    users->close();  // saves
+
+    EXPECT_EQ(Item("Rename", "user-Rename"), "");
+    EXPECT_NE(Item("Renamed", "user-Rename").find("secret = Rename-pw"), std::string::npos);
+    EXPECT_EQ(Item("Delete", "user-Delete"), "");
+    EXPECT_EQ(Item("Untick", "user-Untick"), "");
+    EXPECT_EQ(FilePassword(0), "");
+    EXPECT_EQ(FilePassword(1), "");  // unticked: in neither place
+    // The renamed account still has its password for this run and the next.
+    EXPECT_EQ(main.accounts.Items()->GetItem(0)->SessionPassword, "Rename-pw");
+}
+
+TEST_F(KeyringTest, ThePortableCopyCarriesThePasswordsInItsFile)
+{
+    AddAccount(main.accounts, "Home", "home-pw");
+    AccountsModified = true;
+    ASSERT_TRUE(SaveAccountsIfModified());
+    ASSERT_EQ(FilePassword(0), "");
+
+    qbtest::TTempDir program;
+    qbtest::TTempDir target;
+    qbtest::WriteFile(program.Path() + "/quellbox", "program");
+    const TPortableCopySource source{program.Path() + "/quellbox", program.Path() + "/", dir.Path()};
+    ASSERT_TRUE(CopyPortable(source, target.Path() + "/", nullptr));
+    TqbAccounts copied;
+    ASSERT_TRUE(copied.LoadFromFile(target.Path() + "/Accounts.ini", nullptr));
+    ASSERT_EQ(copied.Items()->Count(), 1);
+    EXPECT_EQ(copied.Items()->GetItem(0)->CPassword, "home-pw");
+    // The working file and the keyring stay as they were.
+    EXPECT_EQ(FilePassword(0), "");
+    EXPECT_NE(Item("Home", "user-Home").find("secret = home-pw"), std::string::npos);
+}
+
+TEST_F(KeyringTest, WithoutASessionBusOrInPortableModeTheFileKeepsThePasswordAndTheEditorSaysSo)
+{
+    const struct {
+        const char* name;
+        bool portable;
+        const char* note;
+    } cases[] = {{"NoSessionBus", false, "ytwkpsfilenk"}, {"Portable", true, "ytwkpscardnk"}};
+    const std::string address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TqbKeyring absent;
+        main.accounts.PasswordKeeper = &absent;
+        main.accounts.Items()->Clear();
+        if (c.portable)
+            CardModeActive = true;
+        else
+            ::setenv("DBUS_SESSION_BUS_ADDRESS", "", 1);
+        AddAccount(main.accounts, c.name, "file-pw");
+        AccountsModified = true;
+        ASSERT_TRUE(SaveAccountsIfModified());
+        EXPECT_EQ(FilePassword(0), "file-pw");
+        TqbAccounts again;
+        again.PasswordKeeper = &absent;
+        ASSERT_TRUE(again.LoadFromFile(AccountsFileName, nullptr));
+        EXPECT_EQ(again.Items()->GetItem(0)->SessionPassword, "file-pw");
+
+        std::unique_ptr<TConfigureForm> editor(TXForm::Create<TConfigureForm>());
+        editor->SetValues(AccountValues(*main.accounts.Items()->GetItem(0)));
+        editor->show();
+        ASSERT_TRUE(editor->PasswordNoteLabel->isVisible());
+        EXPECT_EQ(QStringToWin1252(editor->PasswordNoteLabel->text()), Lg.Txt(c.note));
+        EXPECT_TRUE(qbtest::SaveScreen(*editor, "app", std::string("ConfigureForm-Keyring") + c.name));
+        editor->hide();
+
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+        CardModeActive = false;
+        EXPECT_EQ(Item(c.name, std::string("user-") + c.name), "");
+    }
+    // With the keyring answering, the note is gone.
+    main.accounts.PasswordKeeper = &keyring;
+    std::unique_ptr<TConfigureForm> editor(TXForm::Create<TConfigureForm>());
+    editor->SetValues(AccountValues(*main.accounts.Items()->GetItem(0)));
+    editor->show();
+    EXPECT_FALSE(editor->PasswordNoteLabel->isVisible());
+    EXPECT_TRUE(qbtest::SaveScreen(*editor, "app", "ConfigureForm-KeyringAnswers"));
+}
+
+// Last, as the suite's keyring stays locked.
+TEST_F(KeyringTest, ALockedKeyringLeftShutKeepsThePasswordsInTheFileAndItsItems)
+{
+    AddAccount(main.accounts, "Home", "home-pw");
+    AccountsModified = true;
+    ASSERT_TRUE(SaveAccountsIfModified());
+    ASSERT_NE(Item("Home", "user-Home").find("secret = home-pw"), std::string::npos);
+    ASSERT_TRUE(session->LockLoginKeyring());
+
+    // A restart: the item is not given (its prompt is dismissed) and nothing waits for it.
+    TqbKeyring shut;
+    main.accounts.PasswordKeeper = &shut;
+    ASSERT_TRUE(main.accounts.LoadFromFile(AccountsFileName, nullptr));
+    EXPECT_EQ(main.accounts.Items()->GetItem(0)->SessionPassword, "");
+    // The user types the password again: the keyring refuses it, so it is kept in the file
+    // with the other account's; the old item stays.
+    main.accounts.Items()->GetItem(0)->SessionPassword = "typed-pw";
+    AddAccount(main.accounts, "Club", "club-pw");
+    AccountsModified = true;
+    ASSERT_TRUE(SaveAccountsIfModified());
+    EXPECT_EQ(FilePassword(0), "typed-pw");
+    EXPECT_EQ(FilePassword(1), "club-pw");
+    EXPECT_FALSE(shut.Available());
+    EXPECT_NE(Item("Home", "user-Home").find("label = Quellbox POP3 password: Home"), std::string::npos);
+
+    std::unique_ptr<TConfigureForm> editor(TXForm::Create<TConfigureForm>());
+    editor->SetValues(AccountValues(*main.accounts.Items()->GetItem(0)));
+    editor->show();
+    ASSERT_TRUE(editor->PasswordNoteLabel->isVisible());
+    EXPECT_EQ(QStringToWin1252(editor->PasswordNoteLabel->text()), Lg.Txt("ytwkpsfilenk"));
+}
+
+}  // namespace

@@ -1,0 +1,254 @@
+// Remembered passwords handed to a password keeper around the accounts file: what a save
+// hands over and leaves out of the file, what a load takes back, the moves and removals of
+// renamed, deleted and unticked accounts, a failed write, a keeper that is absent or refuses,
+// and the copy that carries every password in the file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "mail/qbAccounts.h"
+#include "support/TempRoot.h"
+
+namespace {
+
+std::string PlaceText(const TqbPasswordPlace& p)
+{
+    return std::string(p.Kind == pkSMTP ? "SMTP" : "POP3") + "|" + p.Account + "|" + p.Server + "|" + p.User;
+}
+
+// A keeper in memory: items by place, with switches for an absent keeper and refused stores.
+class TFakeKeeper : public TqbPasswordKeeper {
+public:
+    bool Available() override { return available; }
+    bool Store(const TqbPasswordPlace& place, const std::string& password) override
+    {
+        calls.push_back("store " + PlaceText(place));
+        if (refuseStores) return false;
+        items[PlaceText(place)] = password;
+        return true;
+    }
+    bool Fetch(const TqbPasswordPlace& place, std::string& password) override
+    {
+        calls.push_back("fetch " + PlaceText(place));
+        const auto it = items.find(PlaceText(place));
+        if (it == items.end()) return false;
+        password = it->second;
+        return true;
+    }
+    void Remove(const TqbPasswordPlace& place) override
+    {
+        calls.push_back("remove " + PlaceText(place));
+        items.erase(PlaceText(place));
+    }
+
+    bool available = true;
+    bool refuseStores = false;
+    std::map<std::string, std::string> items;
+    std::vector<std::string> calls;
+};
+
+class qbAccountPasswordKeeper : public ::testing::Test {
+protected:
+    void SetUp() override { accounts.PasswordKeeper = &keeper; }
+
+    std::string FileName() const { return root.Path() + "Accounts.ini"; }
+
+    static TqbAccountItem& Add(TqbAccounts& to, const std::string& name, bool remember, const std::string& password)
+    {
+        TqbAccountItem& a = *to.Items()->Add();
+        a.Name = name;
+        a.UserName = "user-" + name;
+        a.POP3Server = "pop.example.org";
+        a.SMTPServer = "smtp.example.org";
+        a.Active = true;
+        a.RememberPassword = remember;
+        a.SessionPassword = password;
+        return a;
+    }
+
+    // What the file holds, read without a keeper: account name -> "CPassword|SMTPCPassword".
+    std::map<std::string, std::string> FilePasswords() const
+    {
+        TqbAccounts plain;
+        EXPECT_TRUE(plain.LoadFromFile(FileName(), nullptr));
+        std::map<std::string, std::string> found;
+        for (int i = 0; i < plain.Items()->Count(); ++i) {
+            const TqbAccountItem& a = *plain.Items()->GetItem(i);
+            found[a.Name] = a.CPassword + "|" + a.SMTPCPassword;
+        }
+        return found;
+    }
+
+    qbtest::TempRoot root;
+    TFakeKeeper keeper;
+    TqbAccounts accounts;
+};
+
+TEST_F(qbAccountPasswordKeeper, ASaveHandsOverTheRememberedPasswordsAndALoadTakesThemBack)
+{
+    Add(accounts, "Home", true, "home-pw");
+    TqbAccountItem& work = Add(accounts, "Work", true, "work-pw");
+    work.SMTPRememberPassword = true;
+    work.SMTPUserName = "smtp-user";
+    work.SMTPCPassword = "smtp-pw";
+    Add(accounts, "Forget", false, "forget-pw");
+    Add(accounts, "Empty", true, "");
+    ASSERT_TRUE(accounts.SaveToFile(FileName(), nullptr));
+
+    EXPECT_EQ(keeper.items, (std::map<std::string, std::string>{
+                                {"POP3|Home|pop.example.org|user-Home", "home-pw"},
+                                {"POP3|Work|pop.example.org|user-Work", "work-pw"},
+                                {"SMTP|Work|smtp.example.org|smtp-user", "smtp-pw"},
+                            }));
+    EXPECT_EQ(FilePasswords(), (std::map<std::string, std::string>{
+                                   {"Home", "|"}, {"Work", "|"}, {"Forget", "|"}, {"Empty", "|"}}));
+    // The session keeps its passwords.
+    EXPECT_EQ(accounts.Items()->GetItem(1)->SessionPassword, "work-pw");
+    EXPECT_EQ(accounts.Items()->GetItem(1)->SMTPCPassword, "smtp-pw");
+
+    // A restart: the passwords come back from the keeper.
+    TqbAccounts again;
+    again.PasswordKeeper = &keeper;
+    ASSERT_TRUE(again.LoadFromFile(FileName(), nullptr));
+    ASSERT_EQ(again.Items()->Count(), 4);
+    EXPECT_EQ(again.Items()->GetItem(0)->SessionPassword, "home-pw");
+    EXPECT_EQ(again.Items()->GetItem(1)->SessionPassword, "work-pw");
+    EXPECT_EQ(again.Items()->GetItem(1)->SMTPCPassword, "smtp-pw");
+    EXPECT_EQ(again.Items()->GetItem(2)->SessionPassword, "");
+    EXPECT_EQ(again.Items()->GetItem(3)->SessionPassword, "");
+}
+
+TEST_F(qbAccountPasswordKeeper, AnOlderFileIsReadAsItStandsAndTheNextSaveMovesItsPasswords)
+{
+    {
+        TqbAccounts older;
+        Add(older, "Home", true, "home-pw");
+        TqbAccountItem& a = Add(older, "Work", true, "work-pw");
+        a.SMTPRememberPassword = true;
+        a.SMTPCPassword = "smtp-pw";
+        ASSERT_TRUE(older.SaveToFile(FileName(), nullptr));
+    }
+    ASSERT_EQ(FilePasswords(), (std::map<std::string, std::string>{{"Home", "home-pw|"}, {"Work", "work-pw|smtp-pw"}}));
+
+    ASSERT_TRUE(accounts.LoadFromFile(FileName(), nullptr));
+    EXPECT_EQ(accounts.Items()->GetItem(0)->SessionPassword, "home-pw");
+    EXPECT_EQ(accounts.Items()->GetItem(1)->SMTPCPassword, "smtp-pw");
+    EXPECT_TRUE(keeper.items.empty());
+    // Nothing was asked for what the file holds.
+    EXPECT_TRUE(keeper.calls.empty());
+
+    ASSERT_TRUE(accounts.SaveToFile(FileName(), nullptr));
+    EXPECT_EQ(keeper.items.size(), 3u);
+    EXPECT_EQ(keeper.items["POP3|Home|pop.example.org|user-Home"], "home-pw");
+    EXPECT_EQ(FilePasswords(), (std::map<std::string, std::string>{{"Home", "|"}, {"Work", "|"}}));
+}
+
+TEST_F(qbAccountPasswordKeeper, WithoutAKeeperOrWhenItRefusesThePasswordStaysInTheFile)
+{
+    struct TCase {
+        const char* name;
+        bool available;
+        bool refuse;
+    } cases[] = {{"absent", false, false}, {"refusing", true, true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TqbAccounts own;
+        TFakeKeeper k;
+        own.PasswordKeeper = &k;
+        k.available = c.available;
+        k.refuseStores = c.refuse;
+        TqbAccountItem& a = Add(own, "Home", true, "home-pw");
+        a.SMTPRememberPassword = true;
+        a.SMTPCPassword = "smtp-pw";
+        ASSERT_TRUE(own.SaveToFile(FileName(), nullptr));
+        EXPECT_TRUE(k.items.empty());
+        EXPECT_EQ(FilePasswords(), (std::map<std::string, std::string>{{"Home", "home-pw|smtp-pw"}}));
+        // Read back as today.
+        TqbAccounts again;
+        again.PasswordKeeper = &k;
+        ASSERT_TRUE(again.LoadFromFile(FileName(), nullptr));
+        EXPECT_EQ(again.Items()->GetItem(0)->SessionPassword, "home-pw");
+        if (!c.available) EXPECT_TRUE(k.calls.empty());
+    }
+}
+
+TEST_F(qbAccountPasswordKeeper, RenameDeleteUntickAndNewServerMoveOrRemoveTheItems)
+{
+    Add(accounts, "Home", true, "home-pw");
+    Add(accounts, "Work", true, "work-pw");
+    Add(accounts, "Club", true, "club-pw");
+    TqbAccountItem& shop = Add(accounts, "Shop", true, "shop-pw");
+    shop.SMTPRememberPassword = true;
+    shop.SMTPCPassword = "smtp-pw";
+    ASSERT_TRUE(accounts.SaveToFile(FileName(), nullptr));
+    ASSERT_EQ(keeper.items.size(), 5u);
+
+    // Through a restart, so the places known come from the load.
+    TqbAccounts again;
+    again.PasswordKeeper = &keeper;
+    ASSERT_TRUE(again.LoadFromFile(FileName(), nullptr));
+    again.Items()->GetItem(0)->Name = "House";                  // renamed
+    again.Items()->GetItem(1)->RememberPassword = false;        // unticked
+    again.Items()->GetItem(2)->POP3Server = "pop.example.net";  // another server
+    again.Items()->GetItem(3)->SMTPRememberPassword = false;    // SMTP password no longer kept
+    TqbAccountItem* copy = again.Items()->Add();                // a copy gets its own item
+    copy->Assign(again.Items()->GetItem(2));
+    copy->Name = "Club1";
+    ASSERT_TRUE(again.SaveToFile(FileName(), nullptr));
+
+    EXPECT_EQ(keeper.items, (std::map<std::string, std::string>{
+                                {"POP3|House|pop.example.org|user-Home", "home-pw"},
+                                {"POP3|Club|pop.example.net|user-Club", "club-pw"},
+                                {"POP3|Club1|pop.example.net|user-Club", "club-pw"},
+                                {"POP3|Shop|pop.example.org|user-Shop", "shop-pw"},
+                            }));
+    EXPECT_EQ(FilePasswords(), (std::map<std::string, std::string>{
+                                   {"House", "|"}, {"Work", "|"}, {"Club", "|"}, {"Club1", "|"}, {"Shop", "|"}}));
+
+    // Deleting an account removes its item at the next save.
+    again.Items()->Delete(0);
+    ASSERT_TRUE(again.SaveToFile(FileName(), nullptr));
+    EXPECT_EQ(keeper.items.count("POP3|House|pop.example.org|user-Home"), 0u);
+    EXPECT_EQ(keeper.items.size(), 3u);
+}
+
+TEST_F(qbAccountPasswordKeeper, AFailedWriteKeepsTheItemsTheOldFileNeeds)
+{
+    Add(accounts, "Home", true, "home-pw");
+    ASSERT_TRUE(accounts.SaveToFile(FileName(), nullptr));
+    accounts.Items()->GetItem(0)->Name = "House";
+    // The target is a folder now: the write fails and the old file's item stays.
+    const std::string blocked = root.Path() + "Blocked.ini";
+    ASSERT_EQ(::mkdir(blocked.c_str(), 0700), 0);
+    EXPECT_FALSE(accounts.SaveToFile(blocked, nullptr));
+    EXPECT_EQ(keeper.items, (std::map<std::string, std::string>{{"POP3|Home|pop.example.org|user-Home", "home-pw"}}));
+    // The next good save moves it.
+    ASSERT_TRUE(accounts.SaveToFile(FileName(), nullptr));
+    EXPECT_EQ(keeper.items, (std::map<std::string, std::string>{{"POP3|House|pop.example.org|user-Home", "home-pw"}}));
+}
+
+TEST_F(qbAccountPasswordKeeper, TheCopyWithPasswordsCarriesThemInTheFileAndLeavesTheKeeperAlone)
+{
+    TqbAccountItem& a = Add(accounts, "Home", true, "home-pw");
+    a.SMTPRememberPassword = true;
+    a.SMTPCPassword = "smtp-pw";
+    Add(accounts, "Forget", false, "forget-pw");
+    ASSERT_TRUE(accounts.SaveToFile(FileName(), nullptr));
+    keeper.calls.clear();
+    const std::string copy = root.Path() + "Copy.ini";
+    ASSERT_TRUE(accounts.SaveToFileWithPasswords(copy, nullptr));
+    EXPECT_TRUE(keeper.calls.empty());
+    TqbAccounts plain;
+    ASSERT_TRUE(plain.LoadFromFile(copy, nullptr));
+    EXPECT_EQ(plain.Items()->GetItem(0)->CPassword, "home-pw");
+    EXPECT_EQ(plain.Items()->GetItem(0)->SMTPCPassword, "smtp-pw");
+    EXPECT_EQ(plain.Items()->GetItem(1)->CPassword, "");
+    // The next save of the working file hands them over again.
+    ASSERT_TRUE(accounts.SaveToFile(FileName(), nullptr));
+    EXPECT_EQ(FilePasswords(), (std::map<std::string, std::string>{{"Home", "|"}, {"Forget", "|"}}));
+}
+
+}  // namespace
