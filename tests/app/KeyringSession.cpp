@@ -38,13 +38,12 @@ pid_t ReadPid(const std::string& file)
     return text.empty() ? -1 : static_cast<pid_t>(std::atol(text.c_str()));
 }
 
-// The bus daemon's process id (0 when it does not say).
-pid_t BusDaemonPid(GDBusConnection* bus)
+// The process id of the owner of a bus name (0 when the bus does not say).
+pid_t OwnerPid(GDBusConnection* bus, const char* name)
 {
     GVariant* reply = g_dbus_connection_call_sync(
         bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetConnectionUnixProcessID",
-        g_variant_new("(s)", "org.freedesktop.DBus"), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
-        nullptr);
+        g_variant_new("(s)", name), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
     if (reply == nullptr) return 0;
     guint32 pid = 0;
     g_variant_get(reply, "(u)", &pid);
@@ -98,7 +97,7 @@ bool TKeyringSession::Start()
         error_ = "the session bus did not come up: " + ReadFile(dir + "/session.log");
         return false;
     }
-    keyring_ = ReadPid(dir + "/keyring.pid");
+    starter_ = ReadPid(dir + "/keyring.pid");
     holder_ = ReadPid(dir + "/holder.pid");
     ::setenv("DBUS_SESSION_BUS_ADDRESS", ReadFile(dir + "/address").c_str(), 1);
     // The process's own connection to the session bus, which the keyring library shares.
@@ -108,8 +107,10 @@ bool TKeyringSession::Start()
         return false;
     }
     g_dbus_connection_set_exit_on_close(bus, FALSE);
-    busDaemon_ = BusDaemonPid(bus);
+    busDaemon_ = OwnerPid(bus, "org.freedesktop.DBus");
     const bool running = Await([bus] { return SecretsServiceRuns(bus); }, 30'000);
+    // The daemon that took the name (this one, or one the bus started on demand).
+    if (running) keyring_ = OwnerPid(bus, "org.freedesktop.secrets");
     g_object_unref(bus);
     if (!running) {
         error_ = "gnome-keyring-daemon did not take the secrets service: " + ReadFile(dir + "/keyring.log");
@@ -123,10 +124,16 @@ void TKeyringSession::Stop()
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     // Each by its id: the keyring daemon, the bus (dbus-run-session would end it only once it
     // saw its child end), the script holding the session, then dbus-run-session itself.
-    for (pid_t pid : {keyring_, busDaemon_, holder_})
+    if (keyring_ > 0) ::kill(keyring_, SIGCONT);
+    for (pid_t pid : {keyring_, starter_, busDaemon_, holder_})
         if (pid > 0) ::kill(pid, SIGTERM);
-    keyring_ = busDaemon_ = holder_ = -1;
+    keyring_ = starter_ = busDaemon_ = holder_ = -1;
     session_->Stop();
+}
+
+void TKeyringSession::PauseKeyring(bool paused) const
+{
+    if (keyring_ > 0) ::kill(keyring_, paused ? SIGSTOP : SIGCONT);
 }
 
 bool TKeyringSession::LockLoginKeyring() const

@@ -30,6 +30,9 @@ public:
     bool Start();
     void Stop();
     const std::string& Error() const { return error_; }
+    // Stops (SIGSTOP) or continues the keyring daemon: stopped, it holds the secrets service
+    // and answers nothing.
+    void PauseKeyring(bool paused) const;
     // Locks the login keyring, as a user who shut it would; opening it again would take a
     // prompt, which has no display here and so is dismissed at once. True when it is locked.
     bool LockLoginKeyring() const;
@@ -40,7 +43,8 @@ public:
 private:
     std::unique_ptr<TTempDir> dir_;
     std::unique_ptr<TChildProcess> session_;
-    pid_t keyring_ = -1;
+    pid_t starter_ = -1;  // the keyring daemon the script started
+    pid_t keyring_ = -1;  // the one that owns the secrets service
     pid_t busDaemon_ = -1;
     pid_t holder_ = -1;
     std::string error_;

@@ -273,6 +273,31 @@ TEST_F(KeyringTest, WithoutASessionBusOrInPortableModeTheFileKeepsThePasswordAnd
     EXPECT_TRUE(qbtest::SaveScreen(*editor, "app", "ConfigureForm-KeyringAnswers"));
 }
 
+TEST_F(KeyringTest, AKeyringThatDoesNotAnswerIsGivenUpAndThePasswordStaysInTheFile)
+{
+    session->PauseKeyring(true);
+    TqbKeyring silent;
+    silent.TimeoutMs = 300;
+    main.accounts.PasswordKeeper = &silent;
+    AddAccount(main.accounts, "Quiet", "quiet-pw");
+    AccountsModified = true;
+    ASSERT_TRUE(SaveAccountsIfModified());
+    EXPECT_EQ(FilePassword(0), "quiet-pw");
+    // Given up for the rest of the run: nothing is asked or waited for again.
+    EXPECT_FALSE(silent.Available());
+    TqbAccounts again;
+    again.PasswordKeeper = &silent;
+    ASSERT_TRUE(again.LoadFromFile(AccountsFileName, nullptr));
+    EXPECT_EQ(again.Items()->GetItem(0)->SessionPassword, "quiet-pw");
+
+    // Once the keyring answers again, the request left waiting ends (a new one queues behind
+    // it) and nothing of it was stored.
+    session->PauseKeyring(false);
+    TqbKeyring awake;
+    ASSERT_TRUE(awake.Available());
+    EXPECT_EQ(Item("Quiet", "user-Quiet"), "");
+}
+
 // Last, as the suite's keyring stays locked.
 TEST_F(KeyringTest, ALockedKeyringLeftShutKeepsThePasswordsInTheFileAndItsItems)
 {
