@@ -37,4 +37,10 @@ std::vector<std::string> CommandLineArgs()
     return args;
 }
 
+void StartAgain(char** argv)
+{
+    if (argv == nullptr || argv[0] == nullptr) return;
+    (void)::execv("/proc/self/exe", argv);
+}
+
 }  // namespace platform

@@ -14,4 +14,9 @@ std::string ProgramPath();
 // of command line is read (the system's own limit is lower).
 std::vector<std::string> CommandLineArgs();
 
+// Replaces the running program by a fresh start of its own file with these arguments (argv as
+// main received it, ending in a null pointer); the process keeps its id, so whoever waits for
+// it goes on waiting. Returns only when the start fails.
+void StartAgain(char** argv);
+
 }  // namespace platform

@@ -548,6 +548,12 @@ TEST_F(Kvuinst3ProgramTest, WithoutADisplayItSaysSoAndEnds)
         const std::string said = insttest::ReadFile(errors);
         EXPECT_NE(said.find("kvuinst3 cannot start: the display \":239\" could not be opened."), std::string::npos)
             << name << ": " << said;
+        // A display that does not answer is tried again before the program gives up.
+        size_t tries = 0;
+        for (size_t at = said.find("could not connect to display"); at != std::string::npos;
+             at = said.find("could not connect to display", at + 1))
+            ++tries;
+        EXPECT_EQ(tries, 5u) << name << ": " << said;
     }
 }
 

@@ -2,16 +2,19 @@
 // "KVUINST3.EXE" in any letter case) it is the uninstaller and takes an uninstall log as its
 // first argument; under any other name it is the setup program that the setup launcher
 // starts with "-setup", "-s:<offset>" and "-f:<package>".
+#include <QByteArray>
 #include <QSocketNotifier>
 #include <QString>
 #include <QTimer>
 #include <QtGlobal>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/gui/XAppUtilsGui.h"
@@ -44,6 +47,21 @@ using namespace kvinst;
 namespace {
 
 QtMessageHandler qtMessages = nullptr;
+std::vector<char*> startArgs;  // the command line as started (Qt takes its own options out of argv)
+
+// A display that is there but slow to answer (a loaded machine) is tried again: the program
+// starts afresh up to kDisplayAttempts times, kDisplayPause apart (about two seconds in all).
+// The number of the attempt travels in this variable, which the program removes once the
+// display is open.
+constexpr int kDisplayAttempts = 5;
+constexpr auto kDisplayPause = std::chrono::milliseconds(400);
+constexpr const char* kDisplayAttemptVariable = "KVUINST3_DISPLAY_ATTEMPT";
+
+int DisplayAttempt()
+{
+    const int attempt = qEnvironmentVariableIntValue(kDisplayAttemptVariable);
+    return attempt > 0 ? attempt : 1;
+}
 
 // The display named by the environment, for the message.
 std::string DisplayName()
@@ -66,6 +84,13 @@ void StartMessages(QtMsgType type, const QMessageLogContext& context, const QStr
     // Qt's own words ("no Qt platform plugin could be initialized") would send the user to
     // reinstall; the warning before them has named the display already.
     (void)text;
+    const int attempt = DisplayAttempt();
+    // Only a display that is named can answer later; a stop signal ends the tries.
+    if (!DisplayName().empty() && attempt < kDisplayAttempts && platform::TakeStopSignal() == 0) {
+        std::this_thread::sleep_for(kDisplayPause);
+        qputenv(kDisplayAttemptVariable, QByteArray::number(attempt + 1));
+        platform::StartAgain(startArgs.data());
+    }
     TKvXLanguage english;  // no language is loaded yet
     TMemoryStream file(BuiltinEnglishLanguageFile());
     (void)LoadLanguage(english, file, 0, false, 0);
@@ -84,9 +109,11 @@ int main(int argc, char** argv)
     // A stop signal waits for the event loop (below): the program ends with the status of the
     // work done, an install or uninstall that has finished as finished.
     const int stopSignalFd = platform::WatchStopSignals();
+    startArgs.assign(argv, argv + argc + 1);
     qtMessages = qInstallMessageHandler(StartMessages);
     TXApplication app(argc, argv);
     qInstallMessageHandler(qtMessages);
+    qunsetenv(kDisplayAttemptVariable);  // the programs it starts begin their own count
     const std::vector<std::string> args(argv + 1, argv + argc);
     InitKvSysUtils();
     InitKvShellUtils();
