@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <string_view>
 
 #include "foundation/Win1252.h"
 #include "foundation/XDateUtils.h"
@@ -176,6 +177,41 @@ std::vector<std::string> SubFolderNames(const std::string& folder) { return Entr
 std::vector<std::string> FileEntryNames(const std::string& folder) { return Entries(folder, false); }
 
 bool IsAbsolutePath(const std::string& path) { return !path.empty() && path.front() == '/'; }
+
+std::string WithoutDotSegments(const std::string& path)
+{
+    if (!IsAbsolutePath(path)) return path;
+    std::vector<std::string> parts;
+    size_t start = 1;
+    while (start <= path.size()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos) slash = path.size();
+        const std::string part = path.substr(start, slash - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();  // nothing lies above "/"
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = slash + 1;
+    }
+    std::string out;
+    for (const std::string& part : parts) out += "/" + part;
+    if (out.empty()) return "/";
+    if (path.back() == '/') out += '/';
+    return out;
+}
+
+bool HasDotSegments(const std::string& path)
+{
+    for (size_t start = 0; start <= path.size();) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos) slash = path.size();
+        const std::string_view part = std::string_view(path).substr(start, slash - start);
+        if (part == "." || part == "..") return true;
+        start = slash + 1;
+    }
+    return false;
+}
 
 std::string FolderOf(const std::string& path)
 {

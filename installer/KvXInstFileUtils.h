@@ -58,6 +58,13 @@ std::vector<std::string> FileEntryNames(const std::string& folder);
 // True when the path is absolute (begins with "/"); false for an empty or relative path.
 bool IsAbsolutePath(const std::string& path);
 
+// An absolute path with its "." and ".." segments taken out as text (a ".." takes the segment
+// before it, never more than up to "/") and doubled "/" made single; a trailing "/" is kept.
+// Links are not looked at: "/a/link/.." is "/a". A relative path comes back unchanged.
+std::string WithoutDotSegments(const std::string& path);
+// True when a segment of the path is "." or "..".
+bool HasDotSegments(const std::string& path);
+
 // The folder part with its "/" ("" when there is none) and the name part of a path.
 std::string FolderOf(const std::string& path);
 std::string NameOf(const std::string& path);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <exception>
 
 #include "foundation/XShellUtils.h"
@@ -30,7 +31,35 @@ namespace {
 // Settings files are written compressed, as the program writes them.
 constexpr bool kCompressSettings = true;
 
+// A name below a folder with "\" read as "/": true when its parts hold at least one name and
+// none is "." or "..".
+bool PlainNames(const std::string& below)
+{
+    bool anyName = false;
+    for (size_t start = 0; start < below.size();) {
+        const size_t slash = std::min(below.find('/', start), below.size());
+        const std::string part = below.substr(start, slash - start);
+        if (part == "." || part == "..") return false;
+        anyName = anyName || !part.empty();
+        start = slash + 1;
+    }
+    return anyName;
+}
+
+std::string WithSlashes(std::string name)
+{
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+}
+
 }  // namespace
+
+bool IsUsableGroupName(const std::string& name)
+{
+    const std::string below = WithSlashes(name);
+    const bool drive = below.size() >= 2 && below[1] == ':' && std::isalpha(static_cast<unsigned char>(below[0]));
+    return !below.empty() && below.front() != '/' && !drive && PlainNames(below);
+}
 
 // ---- special folders ----
 
@@ -62,18 +91,9 @@ std::string TKvXInstCustomGroupObject::PathBelow(const std::string& name) const
 {
     const std::string folder = GetSpecialFolder(SpecialFolder);
     if (folder.empty()) return std::string();
-    std::string below = name;
-    std::replace(below.begin(), below.end(), '\\', '/');
+    std::string below = WithSlashes(name);
     below.erase(0, below.find_first_not_of('/'));
-    bool anyName = false;
-    for (size_t start = 0; start < below.size();) {
-        const size_t slash = std::min(below.find('/', start), below.size());
-        const std::string part = below.substr(start, slash - start);
-        if (part == "." || part == "..") return std::string();
-        anyName = anyName || !part.empty();
-        start = slash + 1;
-    }
-    return anyName ? folder + below : std::string();
+    return PlainNames(below) ? folder + below : std::string();
 }
 
 TKvXInstGroupObject::TKvXInstGroupObject() { TypeCode = kInstGroupObject; }
@@ -208,7 +228,12 @@ bool TKvXInstIconObject::Execute(std::unique_ptr<TKvXInstCustomObject>& undoReco
         // The special folder itself always exists where links are kept; a fresh desktop may
         // not have made it yet.
         (void)kvinst::MakeFolders(GetSpecialFolder(SpecialFolder), CreateUndo);
-        kv::CreateShellLink(link, Description, Target, Arguments, WorkDir, std::string(), IconIndex);
+        // The uninstaller is no mail program: its link stays out of the desktop's categories.
+        const bool uninstaller = !kvinst::MacroLogExe.empty() && Unquote(Target) == kvinst::MacroLogExe;
+        if (uninstaller)
+            kv::CreateShellLink(link, Description, Target, Arguments, WorkDir, std::string(), IconIndex, std::string());
+        else
+            kv::CreateShellLink(link, Description, Target, Arguments, WorkDir, std::string(), IconIndex);
     } catch (const std::exception&) {
         ErrorObject.SetError(keFileNotCreated, 0, link.empty() ? LinkName : file, false);
         return false;

@@ -24,6 +24,11 @@
 
 #include "installer/KvXInstObject.h"
 
+// True when a program group name typed or chosen on the setup's icons page names a folder
+// inside the start menu: one or more plain names ("\" read as "/"), none of them "." or "..",
+// and neither a leading "/" nor a drive ("C:").
+bool IsUsableGroupName(const std::string& name);
+
 // The base of the objects acting below a shell special folder.
 class TKvXInstCustomGroupObject : public TKvXInstCustomObject {
     QB_DECLARE_CLASS(TKvXInstCustomGroupObject)

@@ -266,7 +266,8 @@ void TKvXInstall::InitMacros()
 {
     TKvXCustomUI::InitMacros();
     if (!RequiresAdmin && !ProgramFilesUsable(kv::ProgramFilesDir)) kv::ProgramFilesDir = kv::HomeDir + "Programs/";
-    kvinst::MacroInstall = IncludeBackslash(kvinst::ExpandMacroPath(DefaultFolder));
+    // "." and ".." are taken out of the folder before anything uses it.
+    kvinst::MacroInstall = IncludeBackslash(kvinst::WithoutDotSegments(kvinst::ExpandMacroPath(DefaultFolder)));
     kvinst::MacroGroup = GroupName;
 }
 

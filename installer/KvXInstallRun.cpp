@@ -18,6 +18,7 @@
 #include "shared/KvString.h"
 #include "shared/KvXLang.h"
 #include "shared/KvXRes.h"
+#include "platform/PlatformFiles.h"
 #include "platform/Registry.h"
 
 namespace {
@@ -49,14 +50,42 @@ std::string Translated(const char* key, const std::string& arg)
 }
 
 // The message of a failed step: the folder or file that could not be made, else the object.
+// A step whose path is no full path (an empty folder of a delete-files step, say) is named
+// with that path, whatever it was to do.
 std::string FailureMessage(const TKvXInstCustomObject& object)
 {
+    const bool pathCode = ErrorObject.Code == keFolderNotCreated || ErrorObject.Code == keFileNotCreated;
+    if (pathCode && !kvinst::IsAbsolutePath(ErrorObject.Message))
+        return SafeFormat(CurrentLanguage.GetWord(kvres::MsgPathNotUsable), object.GetDisplayText(), ErrorObject.Message);
     switch (ErrorObject.Code) {
     case keFolderNotCreated: return Translated(kvres::MsgUnableCreateFolder, ErrorObject.Message);
     case keFileNotCreated: return Translated(kvres::MsgUnableCreateFile, ErrorObject.Message);
     case keDamagedContainer: return Translated(kvres::MsgSetupPackageDamaged, ErrorObject.Message);
     default: return Translated(kvres::MsgSetupErrorCreatingData, object.GetDisplayText());
     }
+}
+
+// After a folder or file could not be made: its folder when that exists and cannot be written
+// (running the setup again would not help then); else empty.
+std::string UnwritableFolderOf(const std::string& path)
+{
+    if (!kvinst::IsAbsolutePath(path) || RemoveBackslash(path).size() <= 1) return std::string();
+    const std::string folder = kvinst::FolderOf(RemoveBackslash(path));
+    const bool there = kvinst::IsRealFolder(folder.size() > 1 ? RemoveBackslash(folder) : folder);
+    return there && !platform::MayWriteIn(folder) ? folder : std::string();
+}
+
+// What to do about a step that stopped the install: run the setup again, or, when a folder on
+// the way cannot be written, make it writable or choose another (a damaged package has its
+// own advice in the message).
+std::string StopAdvice()
+{
+    if (ErrorObject.Code == keDamagedContainer) return std::string();
+    if (ErrorObject.Code == keFolderNotCreated || ErrorObject.Code == keFileNotCreated) {
+        const std::string folder = UnwritableFolderOf(ErrorObject.Message);
+        if (!folder.empty()) return "\r\n" + Translated(kvres::MsgFolderNotWritable, folder);
+    }
+    return "\r\n" + CurrentLanguage.GetWord(kvres::MsgTrySetupRestart);
 }
 
 void ShowError(const std::string& text)
@@ -161,7 +190,7 @@ void TKvXInstall::FillLogHeader(TKvXUndo& log, int index) const
     log.MutexNames = kvinst::ExpandMacros(MutexNames);
     log.ProgramName = ProgramName;
     log.WindowTitles = WindowTitles;
-    log.InstallFolder = kvinst::MacroInstall;
+    log.InstallFolder = kvinst::WithoutDotSegments(kvinst::MacroInstall);
     log.UninstallerPath = kvinst::ExpandMacroPath(UninstallerPath);
     log.LogName = kvinst::ExpandMacroPath(LogNameList.Get(index));
     log.DataText = kvinst::ExpandMacros(GetLogText(kvinst::CurrentLanguageId, "data", index));
@@ -287,10 +316,7 @@ bool TKvXInstall::Install(TStream* package)
         if (done || skipped) continue;
         if (object.ErrorMode == 1) ShowError(FailureMessage(object));
         if (object.ErrorMode == 2) {
-            // Running the setup again cannot mend a damaged package.
-            const bool damaged = ErrorObject.Code == keDamagedContainer;
-            ShowError(FailureMessage(object) +
-                      (damaged ? std::string() : "\r\n" + CurrentLanguage.GetWord(kvres::MsgTrySetupRestart)));
+            ShowError(FailureMessage(object) + StopAdvice());
             result = false;
             break;
         }

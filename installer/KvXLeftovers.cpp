@@ -1,22 +1,63 @@
 #include "installer/KvXLeftovers.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <filesystem>
+#include <utility>
 
 #include "installer/KvXInstFileUtils.h"
+#include "platform/PlatformFiles.h"
 #include "platform/SpecialFolders.h"
 
 namespace kvinst {
 
 namespace {
 
+using platform::TFileIdentity;
+
 std::string WithSlash(const std::string& path) { return !path.empty() && path.back() == '/' ? path : path + "/"; }
 
 bool IsLink(const std::string& path)
 {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    TFileIdentity id;
+    return platform::FileIdentityOf(path, id, false) && id.Link;
+}
+
+// True when folder (with its "/") is kept (with its "/") or holds it.
+bool SameOrHolds(const std::string& folder, const std::string& kept) { return kept.compare(0, folder.size(), folder) == 0; }
+
+bool IsKept(const TFileIdentity& id, const std::vector<TFileIdentity>& kept)
+{
+    return std::find(kept.begin(), kept.end(), id) != kept.end();
+}
+
+// True when the walk of the folders inside folder (links not followed) meets none of the kept
+// identities and stays within maxEntries entries and maxDepth levels; false too when a folder
+// on the way cannot be read.
+bool HoldsNoneOf(const std::string& folder, const std::vector<TFileIdentity>& kept, int maxEntries, int maxDepth)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::pair<std::string, int>> pending{{folder, 0}};
+    int entries = 0;
+    while (!pending.empty()) {
+        const auto [at, depth] = pending.back();
+        pending.pop_back();
+        std::error_code ec;
+        fs::directory_iterator it(at, ec), end;
+        if (ec) return false;
+        for (; it != end; it.increment(ec)) {
+            if (++entries > maxEntries) return false;
+            std::error_code typeError;
+            if (!it->is_directory(typeError) || it->is_symlink(typeError)) continue;
+            const std::string sub = it->path().string();
+            TFileIdentity id;
+            if (!platform::FileIdentityOf(sub, id, false)) return false;
+            if (id.Link || !id.Folder) continue;
+            if (IsKept(id, kept) || depth + 1 > maxDepth) return false;
+            pending.emplace_back(sub, depth + 1);
+        }
+        if (ec) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -44,19 +85,36 @@ bool ReachedThroughLink(const std::string& path, const std::string& from)
     return false;
 }
 
-bool IsOfferableFolder(const std::string& folder)
+bool IsOfferableFolder(const std::string& folder, int maxEntries, int maxDepth)
 {
-    if (!IsAbsolutePath(folder)) return false;
-    const std::string candidate = WithSlash(folder);
-    // Links are looked for below the deepest protected folder that holds the candidate: how
-    // the home folder or the root of the run is reached is the system's business.
-    std::string from = "/";
-    for (const std::string& kept : ProtectedFolders()) {
-        // The same folder, or one that holds it.
-        if (kept.compare(0, candidate.size(), candidate) == 0) return false;
-        if (candidate.compare(0, kept.size(), kept) == 0 && kept.size() > from.size()) from = kept;
+    if (!IsAbsolutePath(folder) || HasDotSegments(folder)) return false;
+    const std::string candidate = WithSlash(WithoutDotSegments(folder));
+    // The real path equals the path as written: no link on the way, the folder itself none.
+    std::string real;
+    TFileIdentity self;
+    if (!platform::RealPathOf(folder, real) || WithSlash(real) != candidate) return false;
+    if (!platform::FileIdentityOf(candidate, self, false) || self.Link || !self.Folder) return false;
+
+    std::vector<TFileIdentity> kept;
+    for (const std::string& protectedFolder : ProtectedFolders()) {
+        if (SameOrHolds(candidate, WithSlash(WithoutDotSegments(protectedFolder)))) return false;
+        std::string keptReal;
+        if (!platform::RealPathOf(protectedFolder, keptReal)) continue;  // nothing there to lose
+        keptReal = WithSlash(keptReal);
+        if (SameOrHolds(candidate, keptReal)) return false;
+        // The protected folder and every folder that holds it, by identity: the candidate may be
+        // one of them reached by another path (a bind mount).
+        for (std::string at = keptReal;; at = FolderOf(at.substr(0, at.size() - 1))) {
+            TFileIdentity id;
+            if (platform::FileIdentityOf(at, id, false)) {
+                if (id == self) return false;
+                if (at == keptReal) kept.push_back(id);
+            }
+            if (at.size() <= 1) break;
+        }
     }
-    return !IsLink(candidate.substr(0, candidate.size() - 1)) && !ReachedThroughLink(candidate, from);
+    // Nor does anything inside it lead to a protected folder by another path.
+    return HoldsNoneOf(candidate, kept, maxEntries, maxDepth);
 }
 
 }  // namespace kvinst

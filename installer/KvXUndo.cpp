@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "installer/KvXInst.h"
+#include "installer/KvXInstFileUtils.h"
 #include "installer/KvXInstTypes.h"
 #include "installer/KvXMacros.h"
 #include "installer/KvXRecordIO.h"
@@ -125,7 +126,7 @@ void TKvXUndo::InitMacros()
 {
     TKvXCustomUI::InitMacros();
     if (!RequiresAdmin && !kv::IsFolderWritable(kv::ProgramFilesDir)) kv::ProgramFilesDir = kv::HomeDir;
-    kvinst::MacroInstall = kvinst::ExpandMacroPath(InstallFolder);
+    kvinst::MacroInstall = kvinst::WithoutDotSegments(kvinst::ExpandMacroPath(InstallFolder));
     kvinst::MacroLogExe = kvinst::ExpandMacroPath(UninstallerPath);
     kvinst::MacroLogName = kvinst::ExpandMacroPath(LogName);
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cerrno>
 #include <cstring>
 
@@ -170,6 +171,32 @@ bool MakeFolders(const std::string& path, unsigned mode, std::string& error)
         return false;
     }
     return true;
+}
+
+bool RealPathOf(const std::string& path, std::string& real)
+{
+    if (path.empty()) return false;
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return false;
+    real = resolved;
+    std::free(resolved);
+    return !real.empty();
+}
+
+bool FileIdentityOf(const std::string& path, TFileIdentity& id, bool followLink)
+{
+    struct stat st {};
+    if (path.empty() || (followLink ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return false;
+    id.Device = static_cast<uint64_t>(st.st_dev);
+    id.Inode = static_cast<uint64_t>(st.st_ino);
+    id.Folder = S_ISDIR(st.st_mode);
+    id.Link = S_ISLNK(st.st_mode);
+    return true;
+}
+
+bool MayWriteIn(const std::string& folder)
+{
+    return !folder.empty() && ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 }  // namespace platform

@@ -87,7 +87,7 @@ std::string IconBeside(const std::string& target)
 
 void CreateShellLink(const std::string& linkFile, const std::string& description, const std::string& target,
                      const std::string& arguments, const std::string& workDir, const std::string& iconFile,
-                     int iconIndex)
+                     int iconIndex, const std::string& categories)
 {
     (void)iconIndex;
     const std::string file = platform::ShellLinkFileName(linkFile);
@@ -98,7 +98,7 @@ void CreateShellLink(const std::string& linkFile, const std::string& description
     entry.Arguments = platform::SplitArgumentText(arguments);
     entry.Path = workDir;
     entry.Icon = iconFile.empty() ? IconBeside(target) : iconFile;
-    entry.Extra.emplace_back("Categories", "Network;Email;");
+    if (!categories.empty()) entry.Extra.emplace_back("Categories", categories);
     std::string error;
     // Executable, as desktops ask of a launcher they are to trust.
     if (!platform::WriteDesktopEntry(file, entry, 0755, error)) throw EFCreateError(file + ": " + error);

@@ -47,11 +47,12 @@ bool ShellOpen(const std::string& verb, const std::string& fileName, const std::
 // holds one picture); otherwise the picture beside the target with the target's name and the
 // extension ".svg" or ".png", when there is one (a program file here carries no icon of its
 // own). The links of this system are the mail program's: their categories are "Network" and
-// "Email". The folder must exist. Throws EFCreateError when the link cannot be written, a
-// value holds a control character or a file name is not UTF-8.
+// "Email", unless categories says otherwise (empty: the link names no categories and is found
+// only in its own folder). The folder must exist. Throws EFCreateError when the link cannot be
+// written, a value holds a control character or a file name is not UTF-8.
 void CreateShellLink(const std::string& linkFile, const std::string& description, const std::string& target,
                      const std::string& arguments, const std::string& workDir, const std::string& iconFile,
-                     int iconIndex);
+                     int iconIndex, const std::string& categories = "Network;Email;");
 
 // Opens the web address: with program, as that program's one argument; without, with the
 // desktop's default browser, then the registered "http" command (GetAssociatedProgram) with

@@ -154,6 +154,9 @@ private:
     void UpdateFolderNext();
     void BuildSummary();
     bool FolderAccepted();
+    // Next on the icons page: the group must name a folder inside the start menu
+    // (IsUsableGroupName); otherwise a message, and the page stays.
+    bool GroupAccepted();
     void RunInstall();
     void RunImport();
     void Progress(uint8_t stage, int32_t percent, const std::string& text);

@@ -16,6 +16,7 @@
 #include "foundation/gui/XQtStrings.h"
 #include "installer/KvXInst.h"
 #include "installer/KvXInstFileUtils.h"
+#include "installer/KvXInstShellObjects.h"
 #include "installer/KvXInstTextObjects.h"
 #include "installer/KvXMacros.h"
 #include "installer/KvlgStream.h"
@@ -48,7 +49,11 @@ constexpr const char* kPageCaptions[TSetupForm::PageCount] = {
 
 std::string Text(const char* key) { return CurrentLanguage.GetWord(key); }
 
-std::string MappedPath(const QString& text) { return platform::MapWindowsPath(FileNameFromQString(text)); }
+// A typed folder as this system's path, with "." and ".." taken out.
+std::string MappedPath(const QString& text)
+{
+    return WithoutDotSegments(platform::MapWindowsPath(FileNameFromQString(text)));
+}
 
 void Warn(const std::string& text)
 {
@@ -100,7 +105,7 @@ void TSetupForm::ShowPageIdx(int idx)
         NextButton->setText(Word(kvres::CapInstall));
         MacroGroup = QStringToWin1252(GroupEdit->text());
         if (MacroInstall.empty()) {
-            const std::string folder = ExpandMacroPath(GetTagValue("inst folder", DataText()));
+            const std::string folder = WithoutDotSegments(ExpandMacroPath(GetTagValue("inst folder", DataText())));
             MacroInstall = IncludeBackslash(folder);
         }
         // Installing needs a place of its own: never the folder the program happens to run in.
@@ -178,10 +183,19 @@ bool TSetupForm::FolderAccepted()
     return true;
 }
 
+bool TSetupForm::GroupAccepted()
+{
+    const std::string group = QStringToWin1252(GroupEdit->text());
+    if (IsUsableGroupName(group)) return true;
+    Warn(SafeFormat(Text(kvres::MsgSetupGroupNotUsable), group));
+    return false;
+}
+
 void TSetupForm::Next()
 {
     if (busy_ || CurrentPage < 0 || NextButton->isHidden() || !NextButton->isEnabled()) return;
     if (CurrentPage == pgFolder && !FolderAccepted()) return;
+    if (CurrentPage == pgIcons && !GroupAccepted()) return;
     if (CurrentPage == pgUpgrade) MacroOld = IncludeBackslash(MappedPath(UpgradeEdit->text()));
     if (PageIdx + 1 >= static_cast<int>(PageList.size())) return;
     ShowPageIdx(PageIdx + 1);

@@ -151,12 +151,12 @@ void TUnInstForm::Texts()
     NextButton->setText(Word(kvres::CapNext) + " >");
     CancelButton->setText(Word(Page == pgFinish ? kvres::CapFinish : kvres::CapCancel));
     StartTitle->setText(Word(kvres::CapRemoving) + ": " + Win1252ToQString(Undo.DisplayName));
-    std::string folder = Undo.InstallFolder;
-    if (folder.empty()) folder = ExpandMacroPath(GetTagValue("inst folder", Undo.DataText));
+    std::string folder = WithoutDotSegments(Undo.InstallFolder);
+    if (folder.empty()) folder = WithoutDotSegments(ExpandMacroPath(GetTagValue("inst folder", Undo.DataText)));
     StartText->setText(Win1252ToQString(SafeFormat(Text(kvres::TxtUninstallWelcome), Undo.DisplayName, folder)));
     DeleteButton->setText(Word(kvres::CapDelete));
     DeleteAllButton->setText(Word(kvres::CapDeleteAll));
-    Header->SetCaption(Word(kPageCaptions[Page]));
+    Header->SetCaption(Word(PageCaption()));
 }
 
 void TUnInstForm::Start(const std::vector<std::string>& args)
@@ -195,7 +195,7 @@ void TUnInstForm::ShowPage(int page)
 {
     Page = std::clamp(page, int(pgStart), int(pgFinish));
     Notebook->setCurrentIndex(Page);
-    Header->SetCaption(Word(kPageCaptions[Page]));
+    Header->SetCaption(Word(PageCaption()));
     NextButton->setHidden(Page != pgStart);
     CancelButton->setEnabled(Page != pgUninstalling);
     CancelButton->setText(Word(Page == pgFinish ? kvres::CapFinish : kvres::CapCancel));
@@ -262,14 +262,16 @@ void TUnInstForm::FillCleanFolders()
         TStringList lines;
         lines.SetText(ExpandMacros(GetTagValue("clean folder", Undo.DataText)));
         for (int i = 0; i < lines.Count(); ++i) {
-            const std::string folder = platform::MapWindowsPath(Trim(lines[i]));
+            // "." and ".." taken out before anything else looks at the folder.
+            const std::string folder = WithoutDotSegments(platform::MapWindowsPath(Trim(lines[i])));
             // Never the home folder, a special folder, one that holds them or one behind a link.
-            if (!folder.empty() && IsOfferableFolder(folder)) CleanFolders.Add(folder);
+            if (!folder.empty() && CleanFolders.IndexOf(folder) < 0 && IsOfferableFolder(folder))
+                CleanFolders.Add(folder);
         }
     }
     const bool any = CleanFolders.Count() > 0;
     for (int i = 0; i < CleanFolders.Count(); ++i) FolderTree->AddPath(RemoveBackslash(CleanFolders[i]));
-    FolderTree->expandAll();
+    TreeWhole = FolderTree->ExpandWithin(kTreeRows, kTreeDepth);
     FolderTree->setHidden(!any);
     DeleteButton->setHidden(!any);
     DeleteAllButton->setHidden(!any);
@@ -320,7 +322,7 @@ std::vector<std::string> TUnInstForm::ExistingCleanFolders() const
     std::vector<std::string> folders;
     for (int i = 0; i < CleanFolders.Count(); ++i) {
         const std::string folder = RemoveBackslash(CleanFolders[i]);
-        if (IsFolder(folder) && IsOfferableFolder(folder)) folders.push_back(folder);
+        if (IsFolder(folder)) folders.push_back(folder);  // offerable when the list was filled
     }
     return folders;
 }
@@ -330,23 +332,31 @@ void TUnInstForm::ShowLeftovers()
     const bool left = !ExistingCleanFolders().empty();
     const std::string failed = LeftRecordsText();
     Complete = failed.empty();
-    std::string text;
-    if (left)
-        text = Text(kvres::TxtFilesCreatedBeforeInstallation);
-    else if (CleanFolders.Count() > 0)
-        text = Text(kvres::TxtNothingLeftOfInstallation);
-    else if (Complete)
-        text = Text(kvres::TxtUninstallSuccessfullyCompleted);
-    if (!failed.empty()) text = text.empty() ? failed : failed + "\r\n\r\n" + text;
+    // One account: what could not be removed, else what the run did; then the leftovers.
+    std::string text = failed;
+    if (left) {
+        text += (text.empty() ? "" : "\r\n\r\n") + Text(kvres::TxtFilesCreatedBeforeInstallation);
+        if (!TreeWhole) text += "\r\n" + Text(kvres::TxtLeftoversPartlyListed);
+    } else if (Complete) {
+        text = Text(CleanFolders.Count() > 0 ? kvres::TxtNothingLeftOfInstallation
+                                             : kvres::TxtUninstallSuccessfullyCompleted);
+    }
     FinishText->setText(Win1252ToQString(text));
     DeleteButton->setEnabled(left);
     DeleteAllButton->setEnabled(left);
+    Header->SetCaption(Word(PageCaption()));
+}
+
+const char* TUnInstForm::PageCaption() const
+{
+    if (Page == pgFinish && !Complete) return kvres::CapUninstallIncomplete;
+    return kPageCaptions[Page];
 }
 
 void TUnInstForm::ReloadTree()
 {
     FolderTree->Reload();
-    FolderTree->expandAll();
+    TreeWhole = FolderTree->ExpandWithin(kTreeRows, kTreeDepth);
     ShowLeftovers();
 }
 
@@ -390,7 +400,8 @@ void TUnInstForm::DeleteAll()
     for (const std::string& folder : folders) list += (list.empty() ? "  " : "\r\n  ") + folder;
     if (!Ask(SafeFormat(Text(kvres::MsgConfirmDeleteFolders), list))) return;
     for (const std::string& folder : folders) {
-        if (!DeleteFolder(folder, true)) Warn(kvres::MsgUnableDelete, folder);
+        // Looked at again right before: what was offered may have changed since.
+        if (!IsOfferableFolder(folder) || !DeleteFolder(folder, true)) Warn(kvres::MsgUnableDelete, folder);
     }
     ReloadTree();
 }

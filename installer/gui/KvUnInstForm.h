@@ -70,6 +70,11 @@ public:
     // The uninstall run removed all it had to (the uninstaller itself, which goes when it
     // ends, apart); false names what is left on the finish page.
     bool Complete = true;
+    // The leftover tree shows everything in the offered folders (false: its walk stopped at
+    // kTreeRows rows or kTreeDepth levels, and the finish page says so).
+    bool TreeWhole = true;
+    static constexpr int kTreeRows = 2000;
+    static constexpr int kTreeDepth = 8;
     // The uninstall run has been made (RemoveUninstaller has something to do).
     bool Ran = false;
     int Page = pgStart;
@@ -98,6 +103,9 @@ private:
     void Progress(uint8_t stage, int32_t percent);
     void FillCleanFolders();
     void ReloadTree();
+    // The header caption of the page shown (the finish page says whether the uninstall is
+    // complete).
+    const char* PageCaption() const;
     // The finish text: what the run could not remove, then whether leftovers remain (the
     // Delete buttons enabled only then).
     void ShowLeftovers();

@@ -3,6 +3,9 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 
+#include <deque>
+#include <utility>
+
 TKvMultiShellTreeView::TKvMultiShellTreeView(QWidget* parent) : QTreeView(parent), model_(this)
 {
     // Each root is a folder of its own, shown with its path.
@@ -37,6 +40,27 @@ void TKvMultiShellTreeView::Reload()
     model_.ClearRoots();
     for (int i = 0; i < Paths.Count(); ++i) AddPathNode(Paths[i]);
     setUpdatesEnabled(true);
+}
+
+bool TKvMultiShellTreeView::ExpandWithin(int maxRows, int maxDepth)
+{
+    std::deque<std::pair<QPersistentModelIndex, int>> pending;
+    for (int row = 0; row < model_.rowCount(); ++row) pending.emplace_back(model_.index(row, 0), 0);
+    int rows = 0;
+    while (!pending.empty()) {
+        const auto [at, depth] = pending.front();
+        pending.pop_front();
+        if (!at.isValid() || !model_.hasChildren(at)) continue;
+        if (depth >= maxDepth || (model_.canFetchMore(at) && rows >= maxRows)) return false;
+        if (model_.canFetchMore(at)) model_.fetchMore(at);
+        rows += model_.rowCount(at);
+        expand(at);
+        for (int row = 0; row < model_.rowCount(at); ++row) {
+            const QModelIndex child = model_.index(row, 0, at);
+            if (model_.IsFolder(child)) pending.emplace_back(child, depth + 1);
+        }
+    }
+    return true;
 }
 
 void TKvMultiShellTreeView::SetShowFiles(bool show)

@@ -28,6 +28,11 @@ public:
     void AddPathNode(const std::string& path);
     // Clears the rows and adds one for every entry of Paths again.
     void Reload();
+    // Expands the rows breadth-first, reading each folder it opens, until maxRows rows below
+    // the top-level ones are loaded or the folders maxDepth levels below them are reached.
+    // True when every folder is open; false when the walk stopped at a bound with a folder
+    // that holds more still closed (it opens on a click, one level at a time).
+    bool ExpandWithin(int maxRows, int maxDepth);
     // Files are shown below their folders too (the rows are rebuilt).
     void SetShowFiles(bool show);
 

@@ -167,7 +167,7 @@ TEST_F(KvDataTest, EveryKeyHasATextButTwo)
 {
     TData data;
     const std::vector<std::string> keys = ResourceKeys();
-    ASSERT_EQ(keys.size(), 117u);
+    ASSERT_EQ(keys.size(), 122u);
     std::set<std::string> known = {"LangID", "LangName"};
     for (const std::string& key : keys) {
         known.insert(key);
@@ -201,7 +201,8 @@ TEST_F(KvDataTest, PlaceholdersFitWhatTheCallersPass)
         {kvres::MsgFileAlreadyExistsRename, 3},   {kvres::MsgSetupErrorCreatingData, 1},
         {kvres::MsgUnableCreateFile, 1},          {kvres::MsgUnableCreateFolder, 1},
         {kvres::MsgErrorWritingUninstallData, 1}, {kvres::MsgErrorNoDefaultBrowser, 1},
-        {kvres::MsgErrorNoDefaultMail, 1},
+        {kvres::MsgErrorNoDefaultMail, 1},        {kvres::MsgSetupGroupNotUsable, 1},
+        {kvres::MsgFolderNotWritable, 1},         {kvres::MsgPathNotUsable, 2},
     };
     for (const Case& c : cases) {
         const std::string format = CurrentLanguage.GetWord(c.key);

@@ -124,6 +124,10 @@ TEST_F(EndToEndTest, InstallTwiceThenUninstall)
         std::vector<std::string> argv;
         ASSERT_TRUE(platform::ParseDesktopExec(value, argv));
         EXPECT_EQ(argv, (std::vector<std::string>{Kvui() + "kvuinst3", Kvui() + "Quellbox.ui3"}));
+        // The uninstaller is found in the program's group only, not among the mail programs.
+        EXPECT_FALSE(platform::DesktopEntryValue(ReadFile(uninstallLink), "Categories", value)) << uninstallLink;
+        ASSERT_TRUE(platform::DesktopEntryValue(ReadFile(menuLink), "Categories", value)) << menuLink;
+        EXPECT_EQ(value, "Network;Email;");
         for (const std::string& link : {menuLink, desktopLink}) {
             ASSERT_TRUE(platform::DesktopEntryValue(ReadFile(link), "Icon", value)) << link;
             EXPECT_EQ(value, Install() + "quellbox.svg");

@@ -2,6 +2,9 @@
 // conditions), where their undo records go (logs, cleanup), how failures are reported by
 // ErrorMode, and which import objects run for a previous version.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -63,7 +66,8 @@ protected:
         TMemoryStream words(
             "MsgUnableCreateFolder=no folder %s\r\nMsgUnableCreateFile=no file %s\r\n"
             "MsgSetupErrorCreatingData=failed: %s\r\nMsgTrySetupRestart=restart\r\nCapError=Error\r\n"
-            "MsgErrorWritingUninstallData=log %s not written\r\n");
+            "MsgErrorWritingUninstallData=log %s not written\r\nMsgFolderNotWritable=cannot write %s\r\n"
+            "MsgPathNotUsable=step %s: %s is no full path\r\n");
         CurrentLanguage.ClearAndLoadWords(words, true);
         setup.DefaultFolder = root.Path() + "Quellbox";
         setup.InitMacros();
@@ -592,4 +596,91 @@ TEST_F(InstallRunTest, RecordsOfWhatWasMadeOnTheWayKeepWhatHoldsSomething)
         const bool there = c.isKey ? reg.KeyExists("\\" + c.folder) : fs::exists(c.folder);
         EXPECT_EQ(there, c.stays) << c.name;
     }
+}
+
+namespace {
+
+// The folder made read-only for the lifetime of the object: by its mode for a user, by a
+// read-only bind mount onto itself for root (whom modes do not stop). Active() is false when
+// neither is possible here.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const std::string& folder) : folder_(folder)
+    {
+        if (::geteuid() != 0) {
+            active_ = ::chmod(folder.c_str(), 0555) == 0;
+            return;
+        }
+        mounted_ = ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        active_ = mounted_ &&
+                  ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    }
+    ~ReadOnlyFolder()
+    {
+        if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+        ::chmod(folder_.c_str(), 0755);
+    }
+    bool Active() const { return active_; }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+    bool active_ = false;
+};
+
+}  // namespace
+
+// A step that stops the install because its folder cannot be written names that folder
+// instead of asking to run the setup again; one whose folder is missing still asks.
+TEST_F(InstallRunTest, AFolderThatCannotBeWrittenIsNamed)
+{
+    const std::string folder = root.Path() + "ReadOnly/";
+    fs::create_directories(folder);
+    ReadOnlyFolder readOnly(folder);
+    if (!readOnly.Active()) GTEST_SKIP() << "no read-only folder can be made here";
+    const auto folderObject = [&](const std::string& path) {
+        auto* o = new TKvXInstFolderObject;
+        o->Folder = path;
+        o->ErrorMode = 2;
+        setup.Objects.Add(o);
+    };
+    struct Case {
+        std::string folder;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {folder + "sub/", "no folder " + folder + "sub/\r\ncannot write " + folder},
+        {root.Path() + "missing/sub/", "no folder " + root.Path() + "missing/sub/\r\nrestart"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        setup.Objects.Clear();
+        folderObject(c.folder);
+        Messages messages;
+        if (c.folder.rfind(root.Path() + "missing", 0) == 0) {
+            // A folder that cannot be made for another reason: a file in the way.
+            WriteFile(root.Path() + "missing", "a file");
+        }
+        EXPECT_FALSE(Run());
+        EXPECT_EQ(messages.texts, std::vector<std::string>{c.message});
+    }
+}
+
+// A step whose folder is empty or relative names the step and that path, whatever the step
+// was to do (deleting files makes no folder).
+TEST_F(InstallRunTest, AStepWithoutAFullPathSaysSo)
+{
+    auto* del = new TKvXInstDelFilesObject;
+    del->Masks = "*.tmp";
+    del->ErrorMode = 1;
+    setup.Objects.Add(del);
+    auto* rel = new TKvXInstDelFilesObject;
+    rel->Folder = "relative/";
+    rel->Masks = "*.bak";
+    rel->ErrorMode = 1;
+    setup.Objects.Add(rel);
+    Messages messages;
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(messages.texts, (std::vector<std::string>{"step *.tmp: \"\" is no full path",
+                                                        "step relative/*.bak: relative/ is no full path"}));
 }

@@ -10,7 +10,17 @@
 #include <string>
 #include <vector>
 
+#include <sys/mount.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "installer/KvXInstFileUtils.h"
 #include "platform/SpecialFolders.h"
+#include "shared/KvSysUtils.h"
 #include "support/TempRoot.h"
 
 namespace fs = std::filesystem;
@@ -58,7 +68,7 @@ TEST(LeftoversTest, ProtectedLinkedAndRelativeFoldersAreNeverOffered)
         {r + "apps/Quellbox/", true},
         {r + "apps/Quellbox", true},
         {r + "apps/Quellbox/data", true},
-        {r + "apps/Missing/", true},  // nothing to delete, but nothing protected either
+        {r + "apps/Missing/", false},  // what cannot be resolved is not offered
         {"/", false},
         {"", false},
         {"apps/Quellbox", false},
@@ -83,4 +93,200 @@ TEST(LeftoversTest, ProtectedLinkedAndRelativeFoldersAreNeverOffered)
     EXPECT_FALSE(ReachedThroughLink(r + "apps/linked"));  // the link itself
     EXPECT_FALSE(ReachedThroughLink(r + "apps/Quellbox/data/"));
     EXPECT_FALSE(ReachedThroughLink("relative/linked/x"));
+}
+
+TEST(LeftoversTest, DotSegmentsAreTakenOutAsText)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/home/user/..", "/home"},
+        {"/home/user/../", "/home/"},
+        {"/", "/"},
+        {"/..", "/"},
+        {"/../..", "/"},
+        {"/../etc", "/etc"},
+        {"/a/./b", "/a/b"},
+        {"/a//b/", "/a/b/"},
+        {"/a/b/c/../../d/.", "/a/d"},
+        {"/a/..b/c.", "/a/..b/c."},  // names that merely begin or end with dots stay
+        {"a/./b", "a/./b"},          // relative: unchanged (and refused where a folder is needed)
+        {"", ""},
+    };
+    for (const auto& [path, normal] : cases) {
+        EXPECT_EQ(WithoutDotSegments(path), normal) << path;
+        EXPECT_FALSE(HasDotSegments(normal.empty() || !IsAbsolutePath(normal) ? "/x" : normal)) << path;
+    }
+    for (const std::string dotted : {"..", ".", "/a/..", "/a/./b", "a/../b", "/a/.", "./"})
+        EXPECT_TRUE(HasDotSegments(dotted)) << dotted;
+    for (const std::string plain : {"/a/..b", "/.hidden", "/a/b.", "", "/"})
+        EXPECT_FALSE(HasDotSegments(plain)) << plain;
+}
+
+namespace {
+
+// Every path below folder with the contents of its files, for a before-and-after comparison.
+std::map<std::string, std::string> Snapshot(const std::string& folder)
+{
+    std::map<std::string, std::string> tree;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        std::string content;
+        if (it->is_regular_file()) {
+            std::ifstream in(it->path());
+            content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        tree[it->path().string()] = content;
+    }
+    return tree;
+}
+
+void Write(const std::string& path, const std::string& text)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path) << text;
+}
+
+// A folder bind-mounted onto another for the lifetime of the object (when the system lets
+// this process mount).
+class BindMount {
+public:
+    BindMount(const std::string& from, const std::string& onto) : onto_(onto)
+    {
+        mounted_ = ::mount(from.c_str(), onto.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    }
+    ~BindMount()
+    {
+        if (mounted_) ::umount2(onto_.c_str(), MNT_DETACH);
+    }
+    bool Mounted() const { return mounted_; }
+
+private:
+    std::string onto_;
+    bool mounted_ = false;
+};
+
+}  // namespace
+
+// With a decoy tree around the root of the run (the user's files beside the home folder, the
+// documents, files beside the root itself), no folder a log may name through ".", "..", a
+// link or a bind mount is offered, and deleting every folder that is offered leaves the decoys
+// as they were.
+TEST(LeftoversTest, NoPathLeadsTheOfferToAProtectedFolder)
+{
+    char outerName[] = "/tmp/qbtest-decoy-XXXXXX";
+    ASSERT_NE(::mkdtemp(outerName), nullptr);
+    const std::string outer = std::string(outerName) + "/";
+    const std::string r = outer + "root/";
+    fs::create_directories(r);
+    struct Cleanup {
+        std::string folder;
+        ~Cleanup()
+        {
+            std::error_code ec;
+            fs::remove_all(folder, ec);
+        }
+    } cleanup{outer};
+    const char* oldRoot = std::getenv("QUELLBOX_ROOT");
+    const std::string savedRoot = oldRoot ? oldRoot : "";
+    ::setenv("QUELLBOX_ROOT", r.c_str(), 1);
+    const std::string h = r + "home/user/";
+    HomeBelow home(h);
+
+    Write(outer + "beside-root.txt", "outside the run");
+    Write(h + "mail.txt", "the user's mail");
+    Write(r + "home/other/notes.txt", "beside the home folder");
+    const std::string documents = platform::SpecialFolderPath(platform::sfPersonal);
+    Write(documents + "letter.txt", "a document");
+    Write(r + "apps/Quellbox/data.bin", "leftover");
+    Write(r + "apps/Deep/x.txt", "leftover");
+    Write(r + "apps/Holder/Plain/x.txt", "leftover");
+    fs::create_directories(r + "apps/Holder/Bound");
+    fs::create_directory_symlink(r + "apps", r + "via");
+    fs::create_directory_symlink(h, r + "apps/homelink");
+    fs::create_directory_symlink(r + "home", r + "apps/Quellbox/up");
+    // The home folder bind-mounted inside a folder that looks like a leftover.
+    BindMount bound(h, r + "apps/Holder/Bound");
+
+    const auto before = Snapshot(outer);
+    struct Case {
+        std::string folder;
+        bool offered;
+    };
+    std::vector<Case> cases = {
+        {h + "..", false},                // ".." in the path itself
+        {WithoutDotSegments(h + ".."), false},  // taken out: the folder that holds home
+        {documents + "..", false},
+        {WithoutDotSegments(documents + ".."), false},  // the root of the run
+        {"/", false},
+        {"/..", false},
+        {WithoutDotSegments("/.."), false},
+        {"a/./b", false},
+        {r + "apps/./Quellbox", false},  // "." is refused as it stands ...
+        {WithoutDotSegments(r + "apps/./Quellbox"), true},  // ... and offered once taken out
+        {r + "apps/Quellbox/up/..", false},  // through a link and ".."
+        {WithoutDotSegments(r + "apps/Quellbox/up/.."), true},  // as text: the folder itself
+        {r + "via/Quellbox", false},     // reached through a link
+        {r + "apps/homelink", false},    // a link to the home folder
+        {h, false},
+        {documents, false},
+        {r, false},
+        {outer, false},  // holds the root of the run
+        {r + "..", false},
+        {r + "apps/Deep", true},
+    };
+    if (bound.Mounted()) {
+        cases.push_back({r + "apps/Holder", false});        // holds the home folder, mounted
+        cases.push_back({r + "apps/Holder/Bound", false});  // is the home folder
+    } else {
+        std::fprintf(stderr, "bind mounts are not allowed here: those cases are left out\n");
+    }
+    std::vector<std::string> offered;
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsOfferableFolder(c.folder), c.offered) << "\"" << c.folder << "\"";
+        if (IsOfferableFolder(c.folder)) offered.push_back(c.folder);
+    }
+    // Deleting all that was offered takes the leftovers and nothing else.
+    for (const std::string& folder : offered) EXPECT_TRUE(DeleteFolder(folder, true) || !fs::exists(folder)) << folder;
+    auto expected = before;
+    for (auto it = expected.begin(); it != expected.end();) {
+        const bool leftover = it->first.rfind(r + "apps/Quellbox", 0) == 0 || it->first.rfind(r + "apps/Deep", 0) == 0;
+        it = leftover ? expected.erase(it) : std::next(it);
+    }
+    if (bound.Mounted()) {
+        // What the mount shows is the home folder's: in the snapshot twice, kept both times.
+        EXPECT_TRUE(fs::exists(r + "apps/Holder/Bound/mail.txt"));
+    }
+    EXPECT_EQ(Snapshot(outer), expected);
+    if (savedRoot.empty())
+        ::unsetenv("QUELLBOX_ROOT");
+    else
+        ::setenv("QUELLBOX_ROOT", savedRoot.c_str(), 1);
+}
+
+// The walk that looks inside a candidate stops at its bounds: a folder deeper or fuller than
+// that is not offered (it cannot be told safe), one within them is.
+TEST(LeftoversTest, TheWalkInsideACandidateHasABound)
+{
+    qbtest::TempRoot root;
+    const std::string r = root.Path();
+    HomeBelow home(r + "home/user/");
+    constexpr int kDepth = 6;
+    constexpr int kEntries = 40;
+    std::string deep = r + "apps/TooDeep";
+    for (int level = 0; level <= kDepth; ++level) deep += "/d";
+    fs::create_directories(deep);
+    std::string within = r + "apps/Within";
+    for (int level = 0; level < kDepth; ++level) within += "/d";
+    fs::create_directories(within);
+    EXPECT_FALSE(IsOfferableFolder(r + "apps/TooDeep", kEntries, kDepth));
+    EXPECT_TRUE(IsOfferableFolder(r + "apps/Within", kEntries, kDepth));
+    EXPECT_TRUE(IsOfferableFolder(r + "apps/TooDeep"));  // within the bounds the uninstaller uses
+    // More entries than the walk reads, some in a sub-folder: not offered either.
+    const std::string wide = r + "apps/Wide/";
+    fs::create_directories(wide + "sub");
+    for (int i = 0; i < kEntries; ++i) std::ofstream(wide + (i % 2 ? "sub/" : "") + std::to_string(i));
+    EXPECT_FALSE(IsOfferableFolder(wide, kEntries, kDepth));
+    fs::remove(wide + "0");
+    EXPECT_TRUE(IsOfferableFolder(wide, kEntries, kDepth));
+    EXPECT_TRUE(IsOfferableFolder(wide));
 }

@@ -381,6 +381,73 @@ TEST_F(SetupFormTest, EmptyOrRelativeFolderKeepsNextDisabled)
     EXPECT_EQ(MacroInstall, root.Path() + "Apps/Quellbox/");
 }
 
+// A typed folder loses its "." and ".." before anything uses it: the install folder is the
+// folder they lead to as text, never a path that climbs out of it later.
+TEST_F(SetupFormTest, ATypedFolderLosesItsDotSegments)
+{
+    TSetupForm& f = Open(MinimalPackage);
+    f.Next();
+    ASSERT_EQ(f.CurrentPage, 4);
+    const std::string r = root.Path();
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {r + "home/user/..", r + "home/"},
+        {r + "Apps/./Quellbox", r + "Apps/Quellbox/"},
+        {r + "Apps/x/../Quellbox/", r + "Apps/Quellbox/"},
+        {r + "Apps//Quellbox/.", r + "Apps/Quellbox/"},
+        {"/..", "/"},
+    };
+    for (const auto& [typed, folder] : cases) {
+        f.FolderEdit->setText(QString::fromStdString(typed));
+        f.Next();
+        EXPECT_EQ(f.CurrentPage, 6) << typed;
+        EXPECT_EQ(MacroInstall, folder) << typed;
+        EXPECT_NE(f.Summary->SaveToString().find("\t" + folder + "\r\n"), std::string::npos) << typed;
+        f.Back();
+    }
+}
+
+// The icons page keeps a group that would lie beside or above the start menu (".." or "."
+// in it, a leading "/" or a drive), or none at all, with a message, as the folder page keeps
+// a folder it refuses; a plain name or a path of names goes on.
+TEST_F(SetupFormTest, TheIconsPageRefusesAGroupOutsideTheStartMenu)
+{
+    TSetupForm& f = Open([this](TKvXPackDescription& d) { Full(d); });
+    f.LicenseCheck->setChecked(true);
+    f.ShowPageIdx(5);
+    ASSERT_EQ(f.CurrentPage, TSetupForm::pgIcons);
+    struct Case {
+        std::string group;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"../x", false},     {"a/../../x", false}, {"..", false},        {"./x", false},
+        {"a\\..\\..\\x", false}, {"/x", false}, {"\\x", false}, {"/", false},
+        {"C:\\Menu", false}, {"", false},    {"x/..", false},      {"My Mail", true},
+        {"Korvane/Quellbox", true}, {"..x", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.group);
+        MessageRecorder shown;
+        f.GroupEdit->setText(QString::fromStdString(c.group));
+        if (c.group == "../x") Screen("Icons-Refused");
+        f.Next();
+        if (c.accepted) {
+            EXPECT_TRUE(shown.Shown.empty());
+            EXPECT_EQ(f.CurrentPage, TSetupForm::pgStart);
+            EXPECT_EQ(MacroGroup, c.group);
+            f.Back();
+            continue;
+        }
+        ASSERT_EQ(shown.Shown.size(), 1u);
+        EXPECT_EQ(shown.Shown[0].Text, "The Start Menu folder \"" + c.group +
+                                           "\" cannot be used. Type the name of a folder inside the Start Menu, "
+                                           "without \".\" or \"..\" parts and not beginning with \"/\".");
+        EXPECT_EQ(shown.Shown[0].Caption, "Warning");
+        EXPECT_EQ(shown.Shown[0].Icon, 32515);
+        EXPECT_EQ(f.CurrentPage, TSetupForm::pgIcons);
+    }
+}
+
 // Without a folder page the summary page takes the data text's folder: an empty or relative
 // one keeps Install disabled, and nothing is installed in the current folder.
 TEST_F(SetupFormTest, WithoutAFolderPageAnEmptyOrRelativeFolderKeepsInstallDisabled)

@@ -152,7 +152,7 @@ TEST_F(UnInstFormTest, RemovesTheInstallationFromAQuotedLog)
     EXPECT_FALSE(fs::exists(Log()));
     EXPECT_EQ(Str(f.Header->PageLabel->text()), "Uninstall Complete");
     EXPECT_EQ(Str(f.FinishText->text()), "The following files were created before or after the installation.");
-    EXPECT_EQ(f.CleanFolders.Count(), 2);
+    EXPECT_EQ(f.CleanFolders.Count(), 1);  // the folder that never existed is not offered
     EXPECT_FALSE(f.FolderTree->isHidden());
     EXPECT_FALSE(f.DeleteAllButton->isHidden());
     EXPECT_EQ(Str(f.CancelButton->text()), "Finish");
@@ -308,9 +308,150 @@ TEST_F(UnInstFormTest, APartlyFailedUninstallSaysWhatIsLeft)
               0u)
         << text;
     EXPECT_EQ(text.find("Uninstall successfully completed"), std::string::npos);
+    EXPECT_EQ(Str(f.Header->PageLabel->text()), "Uninstall Not Complete");
     EXPECT_FALSE(fs::exists(InstallFolder() + "quellbox"));
     EXPECT_TRUE(fs::exists(InstallFolder() + "mine.txt"));
     Screen("2-Finish-Incomplete");
+}
+
+// The finish page of a partly failed uninstall tells one story, with leftovers offered or
+// not, before and after they are deleted: its caption says the uninstall is not complete, its
+// text names what is left and never that nothing is left or that all went well.
+TEST_F(UnInstFormTest, APartlyFailedUninstallHasOneTruthfulFinishPage)
+{
+    Install();
+    WriteFile(InstallFolder() + "a.txt", "the user's");
+    TUnInstForm& f = Start({Log()});
+    {
+        MessageRecorder shown;
+        f.Next();
+        EXPECT_TRUE(shown.Shown.empty());
+    }
+    const std::string failed = "Uninstall was not completed. These items could not be removed:\r\n  " + InstallFolder();
+    const std::string offered = "\r\n\r\nThe following files were created before or after the installation.";
+    const auto check = [&](const char* name, bool leftovers) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(f.Complete);
+        EXPECT_EQ(Str(f.Header->PageLabel->text()), "Uninstall Not Complete");
+        EXPECT_EQ(Str(f.Header->PageShLabel->text()), "Uninstall Not Complete");
+        const std::string text = Str(f.FinishText->text());
+        EXPECT_EQ(text.rfind(failed, 0), 0u) << text;
+        EXPECT_EQ(text.find("\r\n\r\n") != std::string::npos, leftovers) << text;
+        EXPECT_EQ(text.size() > offered.size() && text.compare(text.size() - offered.size(), offered.size(), offered) == 0,
+                  leftovers)
+            << text;
+        for (const char* never : {"Nothing is left", "successfully"}) EXPECT_EQ(text.find(never), std::string::npos) << text;
+        Screen(std::string("2-Finish-Incomplete-") + name);
+    };
+    check("Leftovers", true);
+    MessageRecorder shown({6});
+    f.DeleteAll();
+    EXPECT_FALSE(fs::exists(Leftover()));
+    check("LeftoversDeleted", false);
+    f.Cancel();
+    EXPECT_TRUE(ProgramTerminating());
+    EXPECT_EQ(ProgramExitCode(), kvExitFailed);
+}
+
+// A log crafted or damaged to name the home folder, the documents or "/" through "." and
+// "..", links or its install folder: nothing of the user's is offered, and Delete All takes
+// only the true leftovers; the tree of the run is as before apart from them.
+TEST_F(UnInstFormTest, DotsAndLinksInALogNeverReachTheUsersFolders)
+{
+    const char* oldHome = std::getenv("HOME");
+    const std::string home = root.Path() + "home/user/";
+    ::setenv("HOME", home.c_str(), 1);
+    WriteFile(home + "mail.txt", "the user's");
+    WriteFile(root.Path() + "home/other/notes.txt", "beside the home folder");
+    const std::string documents = platform::SpecialFolderPath(platform::sfPersonal);
+    WriteFile(documents + "letter.txt", "a document");
+    WriteFile(Leftover() + "Settings.ini", "user data");
+    WriteFile(Leftover() + "up/x.txt", "inside");
+    fs::create_directory_symlink(root.Path() + "home", root.Path() + "homes");
+    const std::vector<std::string> lines = {home + "..",
+                                            documents + "..",
+                                            "/",
+                                            "/..",
+                                            "a/./b",
+                                            root.Path() + "homes/user",
+                                            root.Path() + "homes/user/..",
+                                            Leftover() + "up/.."};
+    TKvXUndo log;
+    log.Version = 3000;
+    log.LanguageId = 9;
+    log.DisplayName = "Quellbox";
+    log.Color1 = 0x00FFFFFF;  // the header colours, as the setup writes them
+    log.Color3 = 0x00800000;
+    log.Color4 = 0x00C0C0C0;
+    log.InstallFolder = home + "../";
+    log.OfferCleanFolders = true;
+    std::string list;
+    for (const std::string& line : lines) list += line + "\r\n";
+    log.DataText = "<clean folder>" + list + "</clean folder>";
+    const std::string file = root.Path() + "crafted.ui3";
+    ASSERT_TRUE(log.SaveToFile(file));
+    const auto tree = [&] {
+        std::set<std::string> paths;
+        for (const auto& e : fs::recursive_directory_iterator(root.Path())) paths.insert(e.path().string());
+        return paths;
+    };
+    std::set<std::string> expected;
+    for (const std::string& path : tree()) {
+        if (path.rfind(RemoveBackslash(Leftover()), 0) != 0) expected.insert(path);
+    }
+
+    TUnInstForm& f = Start({file});
+    // The start page names the folder without "..".
+    EXPECT_NE(Str(f.StartText->text()).find(" " + root.Path() + "home/\r\n"), std::string::npos)
+        << Str(f.StartText->text());
+    {
+        MessageRecorder shown;
+        f.Next();
+        EXPECT_TRUE(shown.Shown.empty());
+    }
+    ASSERT_EQ(f.CleanFolders.Count(), 1);
+    EXPECT_EQ(f.CleanFolders[0], RemoveBackslash(Leftover()));
+    Screen("2-Finish-CraftedLog");
+    MessageRecorder shown({6});
+    f.DeleteAll();
+    ASSERT_EQ(shown.Shown.size(), 1u);
+    EXPECT_EQ(shown.Shown[0].Text, "Are you sure you want to delete these folders and their contents?\r\n  " +
+                                       RemoveBackslash(Leftover()));
+    EXPECT_EQ(tree(), expected);
+    EXPECT_EQ(ReadFile(home + "mail.txt"), "the user's");
+    if (oldHome)
+        ::setenv("HOME", oldHome, 1);
+    else
+        ::unsetenv("HOME");
+}
+
+// A leftover folder that holds more than the tree lists: the walk stops at its bound and the
+// finish page says that only part is listed.
+TEST_F(UnInstFormTest, AHugeLeftoverIsListedInPart)
+{
+    for (int i = 0; i <= TUnInstForm::kTreeRows; ++i) WriteFile(Leftover() + "many/" + std::to_string(i), "");
+    std::string deep = Leftover() + "deep";
+    for (int level = 0; level <= TUnInstForm::kTreeDepth; ++level) deep += "/d";
+    WriteFile(deep + "/x.txt", "");
+    TKvXUndo log;
+    log.Version = 3000;
+    log.LanguageId = 9;
+    log.DisplayName = "Quellbox";
+    log.Color1 = 0x00FFFFFF;
+    log.Color3 = 0x00800000;
+    log.Color4 = 0x00C0C0C0;
+    log.OfferCleanFolders = true;
+    log.DataText = "<clean folder>" + Leftover() + "</clean folder>";
+    const std::string file = root.Path() + "hand.ui3";
+    ASSERT_TRUE(log.SaveToFile(file));
+    TUnInstForm& f = Start({file});
+    f.Next();
+    EXPECT_FALSE(f.TreeWhole);
+    EXPECT_EQ(Str(f.FinishText->text()),
+              "The following files were created before or after the installation.\r\n"
+              "Only part of what these folders hold is listed; open a folder to see more.");
+    EXPECT_FALSE(f.DeleteAllButton->isHidden());
+    Screen("2-Finish-PartlyListed");
 }
 
 TEST_F(UnInstFormTest, WithoutCleanFoldersTheTreeStaysHidden)

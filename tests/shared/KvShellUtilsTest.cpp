@@ -210,6 +210,10 @@ TEST_F(KvShellUtilsTest, CreateShellLinkWritesADesktopEntryThatParsesBack)
     ASSERT_TRUE(platform::DesktopEntryValue(text, "Icon", value));
     EXPECT_EQ(value, "/icons/qb.png");
     EXPECT_FALSE(platform::DesktopEntryValue(text, "Path", value));
+    // A link that is no mail program (the uninstaller's) names no categories.
+    kv::CreateShellLink(root_.Path() + "Uninstall.lnk", "", "kvuinst3", "", "", "", 0, "");
+    ASSERT_TRUE(platform::ReadFileBounded(root_.Path() + "Uninstall.desktop", 1 << 16, text, error));
+    EXPECT_FALSE(platform::DesktopEntryValue(text, "Categories", value));
 
     EXPECT_THROW(kv::CreateShellLink(root_.Path() + "missing/x.lnk", "", "q", "", "", "", 0), EFCreateError);
     EXPECT_THROW(kv::CreateShellLink(root_.Path() + "bad.lnk", "a\x01" "b", "q", "", "", "", 0), EFCreateError);

@@ -107,3 +107,20 @@ TEST_F(KvMultiShellTreeViewTest, SelectionReportsThePath)
 }
 
 }  // namespace
+
+// The bounded expansion opens every folder while it stays within its rows and depth, and
+// tells when it stopped with a folder that holds more still closed.
+TEST_F(KvMultiShellTreeViewTest, ExpandingStopsAtItsBounds)
+{
+    tree_.AddPath(P("Leftovers"));
+    QAbstractItemModel& model = tree_.Model();
+    const QModelIndex top = model.index(0, 0);
+    const QModelIndex b = model.index(0, 0, top);  // Leftovers/b, which holds "deeper"
+    EXPECT_FALSE(tree_.ExpandWithin(100, 1));      // b lies one level below the top row
+    EXPECT_FALSE(tree_.isExpanded(b));
+    EXPECT_FALSE(tree_.ExpandWithin(2, 5));  // the top row's three rows already pass two
+    EXPECT_FALSE(tree_.isExpanded(b));
+    EXPECT_TRUE(tree_.ExpandWithin(100, 5));
+    EXPECT_TRUE(tree_.isExpanded(b));
+    EXPECT_EQ(Captions(model, b), (std::vector<std::string>{"deeper"}));
+}
