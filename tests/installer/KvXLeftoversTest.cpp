@@ -204,6 +204,7 @@ TEST(LeftoversTest, NoPathLeadsTheOfferToAProtectedFolder)
     fs::create_directory_symlink(r + "apps", r + "via");
     fs::create_directory_symlink(h, r + "apps/homelink");
     fs::create_directory_symlink(r + "home", r + "apps/Quellbox/up");
+    fs::create_directory_symlink(r + "nowhere", r + "apps/dangling");
     // The home folder bind-mounted inside a folder that looks like a leftover.
     BindMount bound(h, r + "apps/Holder/Bound");
 
@@ -233,6 +234,9 @@ TEST(LeftoversTest, NoPathLeadsTheOfferToAProtectedFolder)
         {outer, false},  // holds the root of the run
         {r + "..", false},
         {r + "apps/Deep", true},
+        {r + "apps/dangling", false},           // a link to nothing: cannot be resolved
+        {r + "apps/Deep/x.txt/sub", false},     // through a file
+        {r + "apps/Missing", false},            // nothing there
     };
     if (bound.Mounted()) {
         cases.push_back({r + "apps/Holder", false});        // holds the home folder, mounted
