@@ -1,8 +1,14 @@
 // The RTF reader and writer on inputs that make the most of each byte, at 1, 4 and 16 MB:
-// the time per byte stays the same as the input grows, and the counter "memory" (bytes the
-// document takes per input byte: its vectors, texts and shared values) stays a small constant.
-// Kinds: one 4 KB link over runs that toggle bold (the shape that once took gigabytes),
-// paragraphs ("\par"), and runs ("\b1x\b0x").
+// the time per byte stays the same as the input grows, the counter "memory" (bytes the
+// document takes per input byte: its vectors, texts and shared values) stays a small constant,
+// and so does "written" (bytes the writer writes per input byte; "written_MB" is their size).
+// Kinds: 0 one 4 KB link over runs that toggle bold (the shape that once took gigabytes),
+// 1 paragraphs ("\par"), 2 runs ("\b1x\b0x"), 3 a 4 KB link whose result repeats the result
+// of another link ("{\fldrslt b}a", once written as a field with the 4 KB address for each),
+// 4 sets of 31 tab stops at five-digit places restored by groups, with one stop more or none
+// in between (once written as the whole set for each paragraph), 5 a 4 KB link whose result
+// holds a short link in each few bytes ("{\field...{\fldrslt b}}a": the 4 KB link stays open
+// around them).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -14,13 +20,24 @@ namespace {
 
 std::string Amplifier(int kind, size_t size)
 {
-    static const char* units[] = {"\\b1x\\b0x", "\\par", "\\b1x\\b0x"};
+    static const char* units[] = {"\\b1x\\b0x", "\\par", "\\b1x\\b0x", "{\\fldrslt b}a",
+                                  "{\\pard\\par}\\par{\\tx99999\\par}\\par", "{\\field{\\*\\fldinst HYPERLINK M}{\\fldrslt b}}a"};
     std::string s = "{\\rtf1 ";
     if (kind == 0) s += "{\\field{\\*\\fldinst HYPERLINK \"" + std::string(4000, 'L') + "\"}{\\fldrslt ";
+    if (kind == 3 || kind == 5) {
+        s += "{\\field{\\*\\fldinst HYPERLINK \"http://example.com/" + std::string(3960, 'a') + "\"}{\\fldrslt ";
+        if (kind == 3) s += "{\\*\\fldinst HYPERLINK M}";
+    }
+    if (kind == 4) {
+        s += "\\pard";
+        for (int i = 0; i < 31; ++i) s += "\\tx" + std::to_string(10000 + i * 311);
+        s += ' ';
+    }
     s.reserve(size + 16);
     const std::string unit = units[kind];
+    const bool field = kind == 0 || kind == 3 || kind == 5;
     while (s.size() + unit.size() + 3 < size) s += unit;
-    s += kind == 0 ? "}}}" : "}";
+    s += field ? "}}}" : "}";
     return s;
 }
 
@@ -68,11 +85,12 @@ void BM_WriteRtf(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
     state.counters["written"] = double(written) / double(in.size());
+    state.counters["written_MB"] = double(written) / double(1 << 20);
 }
 
 void Sizes(benchmark::internal::Benchmark* b)
 {
-    for (int kind = 0; kind < 3; ++kind) {
+    for (int kind = 0; kind < 6; ++kind) {
         for (const int mb : {1, 4, 16}) b->Args({kind, mb});
     }
     b->ArgNames({"kind", "MB"})->Unit(benchmark::kMillisecond);

@@ -27,6 +27,7 @@ struct TGroupState {
     int Uc = 1;                  // characters of fallback after \uN
     int CodePage = 0;            // of the font in use; 0: the document's
     TRtfShared<std::string> FieldLink;  // the target read from the instruction of the field
+    size_t FieldId = 0;                 // of that instruction, in TRtfReader::fieldTaken_
 };
 
 struct TColorEntry {
@@ -221,6 +222,10 @@ private:
         if (closing == TDest::FieldInst && cur_.Dest != TDest::FieldInst) {
             std::string target = HyperlinkTarget(fieldInst_);
             cur_.FieldLink = target.empty() ? TRtfShared<std::string>() : TRtfShared<std::string>(std::move(target));
+            if (!cur_.FieldLink.Get().empty()) {
+                cur_.FieldId = fieldTaken_.size();
+                fieldTaken_.push_back(false);
+            }
         }
         ignorable_ = false;
     }
@@ -238,7 +243,13 @@ private:
         case '\'': Hex(); break;
         case '{':
         case '}':
-        case '\\': Char(c); break;
+        case '\\':
+            // After a lead byte of a double-byte page the symbol is its trail byte (\'83\\).
+            if (lead_ >= 0)
+                Byte(static_cast<unsigned char>(c));
+            else
+                Char(c);
+            break;
         case '*': ignorable_ = true; break;
         case '~': Char('\xA0'); break;
         case '_': Char('-'); break;
@@ -419,8 +430,14 @@ private:
         } else if (w == "fldinst") {
             StartFieldInst();
         } else if (w == "fldrslt") {
-            // A field that is no link inside the result of a link stays part of the link.
-            if (!cur_.FieldLink.Get().empty()) cur_.Format.Link = cur_.FieldLink;
+            // A field that is no link inside the result of a link stays part of the link. An
+            // instruction gives its link to one result: a second result of the same
+            // instruction is no link (else every few bytes of input could repeat a long
+            // address, and the writer would have to write it again each time).
+            if (!cur_.FieldLink.Get().empty() && !fieldTaken_[cur_.FieldId]) {
+                cur_.Format.Link = cur_.FieldLink;
+                fieldTaken_[cur_.FieldId] = true;
+            }
         } else if (w == "uc") {
             cur_.Uc = static_cast<int>(std::clamp<int64_t>(value, 0, 10));
         } else if (w == "u") {
@@ -530,10 +547,58 @@ private:
     void Unicode(int64_t value)
     {
         if (value < 0) value += 65536;
+        // A character beyond U+FFFF comes as a pair of surrogates, each with its fallback: the
+        // first waits for the second when it follows; either alone shows its fallback.
+        if (value >= 0xD800 && value < 0xDC00 && LowSurrogateFollows()) {
+            high_ = static_cast<int>(value);
+            skip_ = cur_.Uc;
+            return;
+        }
+        if (value >= 0xDC00 && value < 0xE000 && high_ >= 0) {
+            value = 0x10000 + ((int64_t(high_) - 0xD800) << 10) + (value - 0xDC00);
+            high_ = -1;
+            if (value >= 0xF0000) return;  // private use: its fallback reads better
+            CodePoint(static_cast<uint32_t>(value));
+            skip_ = cur_.Uc;
+            return;
+        }
+        high_ = -1;
         const int byte = value < 0 ? -1 : win1252::FromCodePoint(static_cast<uint32_t>(value));
         if (byte < 0 && !Showable(value)) return;  // the fallback characters that follow stand for it
         CodePoint(static_cast<uint32_t>(value));
         skip_ = cur_.Uc;
+    }
+
+    // True when, after the fallback characters of the \uN just read, comes \uN of a low
+    // surrogate (U+DC00 to U+DFFF, or the same as a negative number). Reads nothing.
+    bool LowSurrogateFollows() const
+    {
+        size_t p = pos_;
+        const auto skipBreaks = [&] {
+            while (p < in_.size() && (in_[p] == '\r' || in_[p] == '\n')) ++p;
+        };
+        for (int n = 0; n < cur_.Uc; ++n) {
+            skipBreaks();
+            if (p >= in_.size() || in_[p] == '{' || in_[p] == '}') return false;
+            if (in_[p] == '\\') {
+                if (p + 1 >= in_.size() || IsLetter(in_[p + 1])) break;  // the fallback ends early
+                p += in_[p + 1] == '\'' ? 4 : 2;
+            } else {
+                ++p;
+            }
+        }
+        skipBreaks();
+        if (p + 2 >= in_.size() || in_[p] != '\\' || in_[p + 1] != 'u') return false;
+        p += 2;
+        const bool negative = in_[p] == '-';
+        if (negative) ++p;
+        int64_t value = 0;
+        size_t digits = 0;
+        for (; p < in_.size() && IsDigit(in_[p]) && digits < limits_.MaxDigits; ++p, ++digits)
+            value = value * 10 + (in_[p] - '0');
+        if (digits == 0 || (p < in_.size() && IsDigit(in_[p]))) return false;
+        if (negative) value = 65536 - value;
+        return value >= 0xDC00 && value < 0xE000;
     }
 
     void NamedChar(std::string_view w)
@@ -578,6 +643,7 @@ private:
 
     void Text(std::string_view bytes)
     {
+        high_ = -1;
         if (para_.Runs.empty() || !SameRunFormat(para_.Runs.back().Format, cur_.Format))
             para_.Runs.push_back({{}, cur_.Format});
         para_.Runs.back().Text += bytes;
@@ -595,11 +661,13 @@ private:
     std::vector<TColorEntry> colors_;
     TColorEntry color_;
     std::string fieldInst_;
+    std::vector<bool> fieldTaken_;  // for each link instruction read: a result has taken its link
     TRtfParagraph para_;
     TRtfDocument doc_;
     TRtfCodePages pages_;
     int docPage_ = 1252;  // \ansicpg
     int lead_ = -1;       // a lead byte of a double-byte code page waiting for its trail
+    int high_ = -1;       // a high surrogate of \uN waiting for its low one
     int64_t defaultFont_ = 0, tableFont_ = 0;
     std::unordered_map<int64_t, int> fontPages_;  // font -> code page (0: the document's)
 };

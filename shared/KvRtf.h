@@ -10,12 +10,15 @@
 // (reset by \pard and, like the character properties, restored at the end of a group),
 // \plain \b \i \ul \ulnone \strike \fs \cf, \'hh, \uN with \ucN (the fallback characters,
 // up to the next control word or brace, are used when the code point has no Windows-1252
-// byte), escaped braces and backslash, a few named characters (\~ \emdash \bullet and the
-// quotes), and HYPERLINK fields (address, or \l "place", or both as "address#place"; other
-// fields inside a link's result stay part of the link); every other control word is skipped,
-// as are "{\*...}" groups and destinations such as \info or \pict.
+// byte; a pair of surrogates is one character beyond U+FFFF), escaped braces and backslash, a
+// few named characters (\~ \emdash \bullet and the quotes), and HYPERLINK fields (address, or
+// \l "place", or both as "address#place"; other fields inside a link's result stay part of
+// the link; a field's instruction gives its link to its one result only); every other control
+// word is skipped, as are "{\*...}" groups and destinations such as \info or \pict.
 // Text in another code page (\ansicpg, or a font's \fcharset or \cpg in the font table,
-// chosen by \f) is decoded through iconv. Texts are Windows-1252 bytes while every character
+// chosen by \f; \fcharset0 is Windows-1252 whatever \ansicpg says) is decoded through iconv;
+// in a double-byte page the byte after a lead byte is its trail byte, also when written as
+// an escaped symbol (\'83\\). Texts are Windows-1252 bytes while every character
 // of the document has a byte there, else UTF-8 (TRtfDocument::Utf8). A line break inside a
 // paragraph is "\n", a tab "\t".
 //
@@ -26,8 +29,10 @@
 // the closing brace of the document is ignored.
 //
 // Size: a document takes memory in proportion to its input. Runs and paragraphs do not copy a
-// link or a tab list: they share one value (TRtfShared), and the writer writes one field for
-// all the runs that share a link, so its output grows with the input too.
+// link or a tab list: they share one value (TRtfShared). The writer writes one field for all
+// the runs that share a link, with the fields of links inside it nested in it, and changes
+// paragraph properties in groups that bring back those in force when they close, so its
+// output stays within a small multiple of the input the document was read from.
 // Pure; any thread; nothing throws.
 #pragma once
 
@@ -124,9 +129,11 @@ bool LooksLikeRtf(std::string_view bytes);
 
 // The document as RTF: a header with the font and colour tables, the runs with the character
 // properties that change between them, one HYPERLINK field for each stretch of runs that
-// share a link (SameAs), paragraph properties where they change, "\par" between paragraphs
-// (and after an empty last one). Characters beyond Windows-1252 are written as \uN with "?"
-// for readers that cannot show them.
+// share a link (SameAs), where the runs of other links inside the stretch stand in fields
+// nested in its result, paragraph properties where they change (the words that change, in a
+// group of their own when going back costs less that way), "\par" between paragraphs (and
+// after an empty last one). Characters beyond Windows-1252 are written as \uN with "?" for
+// readers that cannot show them (beyond U+FFFF as a pair of surrogates).
 std::string WriteRtf(const TRtfDocument& doc);
 
 // The text of the document: paragraphs joined by CR LF, in the document's encoding.

@@ -19,8 +19,8 @@ public:
     TRtfCodePages(const TRtfCodePages&) = delete;
     TRtfCodePages& operator=(const TRtfCodePages&) = delete;
 
-    // The code page of a font's character set; 0 for the document's own (ANSI, default and
-    // anything unknown), 1252 for the symbol set.
+    // The code page of a font's character set: 1252 for ANSI (0) and the symbol set, whatever
+    // the document's own page; 0 for the document's own (default and anything unknown).
     static int OfCharset(int64_t charset);
 
     // Decodes byte b of page: true with its code point (U+FFFD for a byte or pair the page does

@@ -1,8 +1,12 @@
 // The writer of shared/KvRtf.h: character and paragraph properties are written where they
-// change, each link once as a field around all the runs that share it, so the output grows
-// with the document and not with its runs times their links.
+// change, each link as a field around all the runs that share it and the links inside it, so
+// the output grows with the input the document was read from, not with its runs times their
+// links or tab stops.
 #include <algorithm>
+#include <cstddef>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "foundation/Win1252.h"
 #include "shared/KvRtf.h"
@@ -46,10 +50,13 @@ void AppendByte(std::string& out, char c)
 }
 
 // Text of Windows-1252 bytes, or of UTF-8 whose characters beyond Windows-1252 become \uN
-// (with "?" for readers that cannot show them; none beyond U+FFFF, which the reader never
-// makes).
+// (with "?" for readers that cannot show them; a character beyond U+FFFF as its pair of
+// surrogates).
 void AppendEscaped(std::string& out, std::string_view text, bool utf8 = false)
 {
+    const auto unicode = [&out](uint32_t unit) {
+        out += "\\u" + std::to_string(unit > 0x7FFF ? static_cast<int>(unit) - 0x10000 : static_cast<int>(unit)) + '?';
+    };
     for (size_t p = 0; p < text.size();) {
         if (!utf8 || static_cast<unsigned char>(text[p]) < 0x80) {
             AppendByte(out, text[p++]);
@@ -57,42 +64,110 @@ void AppendEscaped(std::string& out, std::string_view text, bool utf8 = false)
         }
         const uint32_t cp = NextCodePoint(text, p);
         const int byte = win1252::FromCodePoint(cp);
-        if (byte >= 0)
+        if (byte >= 0) {
             AppendByte(out, static_cast<char>(byte));
-        else if (cp <= 0xFFFF)
-            out += "\\u" + std::to_string(cp > 0x7FFF ? static_cast<int>(cp) - 0x10000 : static_cast<int>(cp)) + '?';
-        else
-            out += '?';
+        } else if (cp <= 0xFFFF) {
+            unicode(cp);
+        } else {
+            unicode(0xD800 + ((cp - 0x10000) >> 10));
+            unicode(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        }
     }
 }
 
+// The control words that take the paragraph properties in force from `from` to `to`: only
+// what changes when the tab stops of `from` begin those of `to` (a reader adds stops to the
+// ones set), else "\pard" and all of them. Only counts their bytes when out is null.
+size_t PropsWords(const TParaProps& from, const TParaProps& to, std::string* out)
+{
+    size_t n = 0;
+    const auto put = [&](std::string_view word, int value, bool withValue) {
+        if (out != nullptr) {
+            *out += word;
+            if (withValue) *out += std::to_string(value);
+        }
+        n += word.size();
+        if (withValue) {
+            n += value < 0 ? 2 : 1;
+            for (int v = value; v >= 10 || v <= -10; v /= 10) ++n;
+        }
+    };
+    const std::vector<TRtfTab>& had = from.Tabs.Get();
+    const std::vector<TRtfTab>& tabs = to.Tabs.Get();
+    const bool adds = from.Tabs.SameAs(to.Tabs) ||
+                      (had.size() <= tabs.size() && std::equal(had.begin(), had.end(), tabs.begin()));
+    const TParaProps none;
+    const TParaProps& base = adds ? from : none;
+    if (!adds) put("\\pard", 0, false);
+    if (to.Left != base.Left) put("\\li", to.Left, true);
+    if (to.First != base.First) put("\\fi", to.First, true);
+    static constexpr std::string_view kAlign[] = {"\\ql", "\\qc", "\\qr", "\\qj"};
+    if (to.Align != base.Align) put(kAlign[static_cast<int>(to.Align) & 3], 0, false);
+    static constexpr std::string_view kKind[] = {"", "\\tqc", "\\tqr", "\\tqdec"};
+    for (size_t i = adds ? had.size() : 0; i < tabs.size(); ++i) {
+        put(kKind[tabs[i].Kind & 3], 0, false);
+        put("\\tx", tabs[i].Position, true);
+    }
+    if (n > 0) put(" ", 0, false);
+    return n;
+}
+
+// Writes a document. Links and paragraph properties that the reader could bring back for a
+// few bytes (a link's result holding other links, a group that ends and restores the tab
+// stops in force) are written so that they come back as cheaply:
+// - a link whose runs stand around those of other links stays open as a field, and the others
+//   are fields inside its result (at most kMaxFields deep);
+// - paragraph properties are changed in groups of their own (at most kMaxParaGroups inside
+//   each field), so that going back to those in force before costs one closing brace; which
+//   way to go is chosen by what it costs to write this paragraph's properties and the next
+//   paragraph's after them.
+// Every group is closed at the end, and the last paragraph takes its properties outside all.
 class TRtfWriter {
 public:
     std::string Write(const TRtfDocument& doc)
     {
         Header(doc);
+        Index(doc);
+        size_t run = 0;  // of the runs with text, in document order
         for (size_t i = 0; i < doc.Paragraphs.size(); ++i) {
             const TRtfParagraph& p = doc.Paragraphs[i];
             for (const TRtfRun& r : p.Runs) {
                 if (r.Text.empty()) continue;
-                SetLink(r.Format.Link);
+                SetLink(r.Format.Link, run++);
                 SetFormat(r.Format);
                 AppendEscaped(out_, r.Text, doc.Utf8);
             }
             // "\par" ends every paragraph but the last; an empty last one needs it to exist.
-            // The last takes the properties in force at the end of the document, outside any
-            // field.
+            // Fields that the next run does not stand in close before it; the last paragraph
+            // takes the properties in force at the end of the document, outside every group.
             const bool last = i + 1 == doc.Paragraphs.size();
-            if (last) SetLink(TRtfShared<std::string>());
-            SetProps(PropsOf(p));
+            if (last) {
+                CloseTo(0);
+                SetPropsInPlace(PropsOf(p));
+            } else {
+                CloseFieldsFor(run < links_.size() ? links_[run] : nullptr, run);
+                SetProps(PropsOf(p), NextProps(doc, i));
+            }
             if (!last || !HasText(p)) out_ += "\\par\r\n";
         }
-        SetLink(TRtfShared<std::string>());
+        CloseTo(0);
         out_ += '}';
         return std::move(out_);
     }
 
 private:
+    static constexpr size_t kMaxFields = 8;
+    static constexpr size_t kMaxParaGroups = 4;
+
+    // A group the writer has open: a link's field (two braces: the field and its result) or
+    // a group of paragraph properties; closing it brings back what was in force at its start.
+    struct TGroup {
+        bool Field = false;
+        TRtfShared<std::string> Link;
+        TRtfFormat FormatAtOpen;
+        TParaProps PropsAtOpen;
+    };
+
     void Header(const TRtfDocument& doc)
     {
         out_ = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}";
@@ -110,28 +185,95 @@ private:
         out_ += "\r\n";
     }
 
-    // Opens a field for a link other than the one open, or closes the open one. Closing the
-    // field's groups brings back the properties in force where it opened.
-    void SetLink(const TRtfShared<std::string>& link)
+    // The link of each run with text (null: none), and the last run of each link.
+    void Index(const TRtfDocument& doc)
     {
-        const bool want = !link.Get().empty();
-        if (fieldOpen_ && want && link.SameAs(link_)) return;
-        if (fieldOpen_) {
-            out_ += "}}";
-            format_ = formatAtOpen_;
-            props_ = propsAtOpen_;
-            fieldOpen_ = false;
+        for (const TRtfParagraph& p : doc.Paragraphs) {
+            for (const TRtfRun& r : p.Runs) {
+                if (r.Text.empty()) continue;
+                const std::string* link = r.Format.Link.Get().empty() ? nullptr : &r.Format.Link.Get();
+                if (link != nullptr) lastUse_[link] = links_.size();
+                links_.push_back(link);
+            }
         }
-        if (!want) return;
+    }
+
+    // The properties of the first paragraph after paragraph i whose properties differ from
+    // its own; i's when there is none. Each paragraph is passed over once: the writer asks
+    // again only where the properties change.
+    TParaProps NextProps(const TRtfDocument& doc, size_t i)
+    {
+        const TParaProps own = PropsOf(doc.Paragraphs[i]);
+        if (nextFrom_ <= i) {
+            nextFrom_ = i + 1;
+            while (nextFrom_ < doc.Paragraphs.size() && PropsOf(doc.Paragraphs[nextFrom_]) == own) ++nextFrom_;
+        }
+        return nextFrom_ < doc.Paragraphs.size() ? PropsOf(doc.Paragraphs[nextFrom_]) : own;
+    }
+
+    // The position of the innermost field; npos when none is open.
+    size_t TopField() const
+    {
+        for (size_t i = groups_.size(); i-- > 0;)
+            if (groups_[i].Field) return i;
+        return std::string::npos;
+    }
+
+    size_t Fields() const
+    {
+        return static_cast<size_t>(std::count_if(groups_.begin(), groups_.end(), [](const TGroup& g) { return g.Field; }));
+    }
+
+    void CloseTo(size_t depth)
+    {
+        while (groups_.size() > depth) {
+            const TGroup& g = groups_.back();
+            out_ += g.Field ? "}}" : "}";
+            format_ = g.FormatAtOpen;
+            props_ = g.PropsAtOpen;
+            groups_.pop_back();
+        }
+    }
+
+    // Closes the fields that run `run` (of link `link`) does not stand in: all for no link;
+    // those inside the field of the link when one is open; else those whose link has no runs
+    // after this one.
+    void CloseFieldsFor(const std::string* link, size_t run)
+    {
+        if (link == nullptr) {
+            for (size_t i = 0; i < groups_.size(); ++i) {
+                if (groups_[i].Field) {
+                    CloseTo(i);
+                    return;
+                }
+            }
+            return;
+        }
+        for (size_t i = groups_.size(); i-- > 0;) {
+            if (groups_[i].Field && &groups_[i].Link.Get() == link) {
+                CloseTo(i + 1);
+                return;
+            }
+        }
+        for (size_t top = TopField(); top != std::string::npos; top = TopField()) {
+            if (lastUse_[&groups_[top].Link.Get()] > run) break;
+            CloseTo(top);
+        }
+    }
+
+    // Opens a field for a link other than the one in force, or closes fields for none.
+    void SetLink(const TRtfShared<std::string>& link, size_t run)
+    {
+        CloseFieldsFor(links_[run], run);
+        const size_t top = TopField();
+        if (links_[run] == nullptr || (top != std::string::npos && groups_[top].Link.SameAs(link))) return;
+        if (Fields() >= kMaxFields) CloseTo(TopField());
+        groups_.push_back({true, link, format_, props_});
         out_ += "{\\field{\\*\\fldinst{HYPERLINK \"";
         std::string target;
         for (const char c : link.Get()) target += c == '"' ? std::string("%22") : std::string(1, c);
         AppendEscaped(out_, target);
         out_ += "\"}}{\\fldrslt ";
-        link_ = link;
-        fieldOpen_ = true;
-        formatAtOpen_ = format_;
-        propsAtOpen_ = props_;
     }
 
     // The character properties of f where they differ from those in force (the link aside).
@@ -151,28 +293,64 @@ private:
         format_.Link = std::move(keep);
     }
 
-    void SetProps(const TParaProps& p)
+    void SetPropsInPlace(const TParaProps& p)
     {
         if (p == props_) return;
-        out_ += "\\pard";
-        if (p.Left != 0) out_ += "\\li" + std::to_string(p.Left);
-        if (p.First != 0) out_ += "\\fi" + std::to_string(p.First);
-        static constexpr const char* kAlign[] = {"", "\\qc", "\\qr", "\\qj"};
-        out_ += kAlign[static_cast<int>(p.Align) & 3];
-        static constexpr const char* kKind[] = {"", "\\tqc", "\\tqr", "\\tqdec"};
-        for (const TRtfTab& t : p.Tabs.Get()) (out_ += kKind[t.Kind & 3]) += "\\tx" + std::to_string(t.Position);
-        out_ += ' ';
+        PropsWords(props_, p, &out_);
         props_ = p;
+    }
+
+    // What it costs to get from the last of states (those in force) to p: closing the `close`
+    // innermost groups, then, unless that brings back p, a group of the words that change them.
+    // Npos when that group would be one more than kMaxParaGroups.
+    static size_t Cost(const std::vector<const TParaProps*>& states, size_t close, const TParaProps& p)
+    {
+        const TParaProps& from = *states[states.size() - 1 - close];
+        if (from == p) return close;
+        if (close == 0 && states.size() > kMaxParaGroups) return std::string::npos;
+        return close + 1 + PropsWords(from, p, nullptr);
+    }
+
+    // Puts the properties p of a paragraph in force, and those of the paragraph after it (next)
+    // within reach: of the ways there (close some of the paragraph groups above the innermost
+    // field, then open one of its own where needed) the one that costs least for both.
+    void SetProps(const TParaProps& p, const TParaProps& next)
+    {
+        if (p == props_) return;
+        const size_t top = TopField();
+        const size_t floor = top == std::string::npos ? 0 : top + 1;
+        // The states one can close back to, the one in force last.
+        std::vector<const TParaProps*> states;
+        for (size_t i = floor; i < groups_.size(); ++i) states.push_back(&groups_[i].PropsAtOpen);
+        states.push_back(&props_);
+        size_t best = 0, bestCost = std::string::npos;
+        for (size_t close = 0; close < states.size(); ++close) {
+            const size_t first = Cost(states, close, p);
+            if (first == std::string::npos) continue;
+            std::vector<const TParaProps*> after(states.begin(), states.end() - static_cast<std::ptrdiff_t>(close));
+            if (!(*after.back() == p)) after.push_back(&p);
+            size_t second = std::string::npos;
+            for (size_t c = 0; c < after.size(); ++c) second = std::min(second, Cost(after, c, next));
+            if (second != std::string::npos && first + second < bestCost) {
+                bestCost = first + second;
+                best = close;
+            }
+        }
+        CloseTo(groups_.size() - best);
+        if (p == props_) return;
+        out_ += '{';
+        groups_.push_back({false, {}, format_, props_});
+        SetPropsInPlace(p);
     }
 
     std::string out_;
     std::unordered_map<uint32_t, int> colors_;  // colour -> its number in the table
     TRtfFormat format_;                         // in force
     TParaProps props_;                          // in force
-    bool fieldOpen_ = false;
-    TRtfShared<std::string> link_;  // of the open field
-    TRtfFormat formatAtOpen_;
-    TParaProps propsAtOpen_;
+    std::vector<TGroup> groups_;                // open, the innermost last
+    std::vector<const std::string*> links_;     // of each run with text
+    std::unordered_map<const std::string*, size_t> lastUse_;
+    size_t nextFrom_ = 0;  // NextProps: the paragraph found last
 };
 
 }  // namespace

@@ -8,12 +8,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <unordered_map>
 
 #include "foundation/Win1252.h"
 #include "foundation/XStringList.h"
 #include "foundation/gui/XQtColors.h"
 #include "foundation/gui/XQtStrings.h"
+#include "shared/KvXLang.h"
+#include "shared/KvXRes.h"
 
 namespace {
 
@@ -138,46 +141,91 @@ bool NeedsUtf8(const QString& text)
     return std::any_of(text.begin(), text.end(), [](QChar c) { return win1252::FromCodePoint(c.unicode(), true) < 0; });
 }
 
-// Cuts doc after maxParagraphs paragraphs or maxChars characters, whichever comes first, and
-// returns the rest; joins tells whether the rest begins inside doc's last paragraph.
-TRtfDocument SplitAfter(TRtfDocument& doc, size_t maxParagraphs, size_t maxChars, bool& joins)
+// Cuts doc after maxParagraphs paragraphs, maxRuns runs or maxChars characters, whichever
+// comes first, and returns the rest; joins tells whether the rest begins inside doc's last
+// paragraph. The rest keeps doc's own paragraphs (the shown part is moved out of them), so a
+// long document is not held twice.
+TRtfDocument SplitAfter(TRtfDocument& doc, size_t maxParagraphs, size_t maxRuns, size_t maxChars, bool& joins)
 {
+    joins = false;
+    // Where the cut falls: before run `run` of paragraph `para`, keeping `keep` bytes of it.
+    size_t para = 0, run = 0, keep = 0, chars = 0, runs = 0;
+    bool cut = false;
+    for (; para < doc.Paragraphs.size() && !cut; ++para) {
+        if (para == maxParagraphs) break;
+        const std::vector<TRtfRun>& r = doc.Paragraphs[para].Runs;
+        for (run = 0; run < r.size(); ++run) {
+            if (runs == maxRuns || r[run].Text.size() > maxChars - chars) {
+                keep = runs == maxRuns ? 0 : maxChars - chars;
+                const std::string& text = r[run].Text;
+                while (doc.Utf8 && keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
+                cut = true;
+                break;
+            }
+            chars += r[run].Text.size();
+            ++runs;
+        }
+        if (cut) break;
+    }
     TRtfDocument rest;
     rest.Utf8 = doc.Utf8;
-    joins = false;
-    const auto moveFrom = [&](size_t i) {
-        rest.Paragraphs.insert(rest.Paragraphs.end(), std::make_move_iterator(doc.Paragraphs.begin() + i),
-                               std::make_move_iterator(doc.Paragraphs.end()));
-        doc.Paragraphs.erase(doc.Paragraphs.begin() + i, doc.Paragraphs.end());
-    };
-    size_t chars = 0;
-    for (size_t i = 0; i < doc.Paragraphs.size(); ++i) {
-        if (i == maxParagraphs) {
-            moveFrom(i);
-            return rest;
-        }
-        TRtfParagraph& p = doc.Paragraphs[i];
-        for (size_t j = 0; j < p.Runs.size(); ++j) {
-            if (p.Runs[j].Text.size() <= maxChars - chars) {
-                chars += p.Runs[j].Text.size();
-                continue;
-            }
-            TRtfParagraph tail = p;
-            tail.Runs.assign(std::make_move_iterator(p.Runs.begin() + j), std::make_move_iterator(p.Runs.end()));
-            p.Runs.erase(p.Runs.begin() + j, p.Runs.end());
-            size_t keep = maxChars - chars;
-            const std::string& text = tail.Runs[0].Text;
-            while (doc.Utf8 && keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
-            if (keep > 0) p.Runs.push_back({tail.Runs[0].Text.substr(0, keep), tail.Runs[0].Format});
+    if (para >= doc.Paragraphs.size()) return rest;
+    // The shown part: the paragraphs before the cut, and the start of the one cut.
+    TRtfDocument shown;
+    shown.Utf8 = doc.Utf8;
+    shown.Paragraphs.reserve(para + (cut ? 1 : 0));
+    std::move(doc.Paragraphs.begin(), doc.Paragraphs.begin() + static_cast<std::ptrdiff_t>(para), std::back_inserter(shown.Paragraphs));
+    size_t erase = para;
+    if (cut) {
+        TRtfParagraph& tail = doc.Paragraphs[para];
+        TRtfParagraph head = tail;  // its properties
+        head.Runs.assign(std::make_move_iterator(tail.Runs.begin()),
+                         std::make_move_iterator(tail.Runs.begin() + static_cast<std::ptrdiff_t>(run)));
+        tail.Runs.erase(tail.Runs.begin(), tail.Runs.begin() + static_cast<std::ptrdiff_t>(run));
+        if (keep > 0) {
+            head.Runs.push_back({tail.Runs[0].Text.substr(0, keep), tail.Runs[0].Format});
             tail.Runs[0].Text.erase(0, keep);
-            rest.Paragraphs.push_back(std::move(tail));
-            moveFrom(i + 1);
-            joins = true;
-            return rest;
         }
+        shown.Paragraphs.push_back(std::move(head));
+        joins = true;
     }
+    doc.Paragraphs.erase(doc.Paragraphs.begin(), doc.Paragraphs.begin() + static_cast<std::ptrdiff_t>(erase));
+    rest = std::move(doc);
+    doc = std::move(shown);
     return rest;
 }
+
+// The formats of Qt for the runs of one document: runs of the same format (and the very same
+// link) share one, so a link's target is converted once, not for each run.
+class TCharFormats {
+public:
+    const QTextCharFormat& Of(const TRtfFormat& f)
+    {
+        const TKey key{f.Bold, f.Italic, f.Underline, f.Strike, f.HasColor, f.HalfPoints, f.Color,
+                       f.Link.Get().empty() ? nullptr : &f.Link.Get()};
+        auto it = formats_.find(key);
+        if (it == formats_.end()) it = formats_.emplace(key, ToCharFormat(f)).first;
+        return it->second;
+    }
+
+private:
+    struct TKey {
+        bool Bold, Italic, Underline, Strike, HasColor;
+        int HalfPoints;
+        uint32_t Color;
+        const std::string* Link;
+        bool operator==(const TKey&) const = default;
+    };
+    struct THash {
+        size_t operator()(const TKey& k) const
+        {
+            const size_t bits = size_t(k.Bold) | size_t(k.Italic) << 1 | size_t(k.Underline) << 2 |
+                                size_t(k.Strike) << 3 | size_t(k.HasColor) << 4;
+            return std::hash<const void*>()(k.Link) ^ (bits + (size_t(k.HalfPoints) << 5) + (size_t(k.Color) << 17)) * 0x9E3779B97F4A7C15ull;
+        }
+    };
+    std::unordered_map<TKey, QTextCharFormat, THash> formats_;
+};
 
 }  // namespace
 
@@ -196,10 +244,20 @@ void TKvRichEditOLE::LoadFromString(const std::string& s)
 {
     clear();
     hidden_ = TRtfDocument();
+    tooLarge_.clear();
     TRtfDocument doc;
     std::string error;
-    if (!PlainText && LooksLikeRtf(s) && ReadRtf(s, doc, error)) {
-        Show(std::move(doc));
+    if (!PlainText && LooksLikeRtf(s)) {
+        if (ReadRtf(s, doc, error)) {
+            Show(std::move(doc));
+            return;
+        }
+        // Rich text the reader refuses is larger than it takes: its code is no text to show.
+        std::string message = CurrentLanguage.GetWord(kvres::MsgDocumentTooLarge);
+        if (message.empty()) message = "This document is too large to be shown.";
+        setPlainText(Win1252ToQString(message));
+        document()->setModified(false);
+        tooLarge_ = s;
         return;
     }
     // Plain text: lines ended by CR LF, LF or CR; a break at the very end adds no line.
@@ -225,6 +283,7 @@ void TKvRichEditOLE::LoadFromString(const std::string& s)
 std::string TKvRichEditOLE::SaveToString() const
 {
     if (document()->isEmpty()) return std::string();
+    if (!tooLarge_.empty() && !document()->isModified()) return tooLarge_;
     if (PlainText) {
         QString text = toPlainText();
         text.replace(kLineSeparator, QChar('\n'));
@@ -304,7 +363,9 @@ void TKvRichEditOLE::SetDocument(const TRtfDocument& doc) { Show(doc); }
 void TKvRichEditOLE::Show(TRtfDocument doc)
 {
     clear();
-    hidden_ = SplitAfter(doc, kShownParagraphs, kShownChars, hiddenJoins_);
+    tooLarge_.clear();
+    hidden_ = SplitAfter(doc, kShownParagraphs, kShownRuns, kShownChars, hiddenJoins_);
+    TCharFormats formats;
     QTextCursor cursor(document());
     cursor.beginEditBlock();
     const double pixelsPerTwip = logicalDpiX() / 1440.0;
@@ -317,7 +378,7 @@ void TKvRichEditOLE::Show(TRtfDocument doc)
         for (const TRtfRun& run : doc.Paragraphs[i].Runs) {
             QString text = doc.Utf8 ? QString::fromUtf8(run.Text) : Win1252ToQString(run.Text);
             text.replace(QChar('\n'), kLineSeparator);
-            cursor.insertText(text, ToCharFormat(run.Format));
+            cursor.insertText(text, formats.Of(run.Format));
         }
     }
     cursor.endEditBlock();

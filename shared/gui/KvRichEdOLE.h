@@ -7,9 +7,12 @@
 // clicks (any mouse button, over a link's text) raise URLClick with the link's target as it
 // was stored; the control never opens a link itself.
 //
-// A long text shows only its first kShownParagraphs paragraphs or kShownChars characters
-// (Qt's layout of more takes seconds and hundreds of megabytes); the rest is kept aside as it
-// was loaded and comes after the shown text in Document and SaveToString.
+// A long text shows only its first kShownParagraphs paragraphs, kShownRuns runs of text or
+// kShownChars characters, whichever ends first (Qt's layout of more takes seconds and hundreds
+// of megabytes); the rest is kept aside as it was loaded and comes after the shown text in
+// Document and SaveToString. Rich text larger than the reader takes (TRtfLimits::MaxInput)
+// shows the message that the document is too large, in the user's language, and is saved as
+// it was loaded while the control is not edited.
 // GUI thread only; nothing throws.
 #pragma once
 
@@ -42,6 +45,7 @@ public:
     void SetDocument(const TRtfDocument& doc);
 
     static constexpr size_t kShownParagraphs = 20000;
+    static constexpr size_t kShownRuns = 20000;
     static constexpr size_t kShownChars = size_t(1) << 20;
 
 signals:
@@ -56,5 +60,6 @@ private:
     void AppendHidden(TRtfDocument& doc) const;
 
     TRtfDocument hidden_;       // the text after what is shown
+    std::string tooLarge_;      // rich text too large to show, as it was loaded
     bool hiddenJoins_ = false;  // its first paragraph goes on from the last one shown
 };

@@ -365,9 +365,7 @@ TEST(KvRtfReaderTest, DocumentAndOutputGrowWithTheInput)
         {"pages", head + Repeat("x\\page ", kSize) + "}"},
         {"cells and rows", head + Repeat("\\cell\\row", kSize) + "}"},
         {"groups that set and restore", head + Repeat("{\\b\\i\\ul\\strike\\fs40\\cf1 x}y", kSize) + "}"},
-        {"tab stops restored", head + tabs + Repeat("{\\pard x\\par}x\\par", kSize) + "}",
-         // each paragraph outside the groups gets its 32 tab stops written again
-         12},
+        {"tab stops restored", head + tabs + Repeat("{\\pard x\\par}x\\par", kSize) + "}"},
         {"short links", head + Repeat("{\\field{\\*\\fldinst HYPERLINK u}{\\fldrslt x}}", kSize) + "}"},
         {"deep groups", head + Repeat(std::string(300, '{') + "x" + std::string(300, '}'), kSize) + "}"},
         {"fallback characters", head + Repeat("\\uc1\\u8364?\\u1?", kSize) + "}"},
@@ -395,6 +393,161 @@ TEST(KvRtfWriterTest, PlainTextAndQuotesInLinks)
     std::string error;
     ASSERT_TRUE(ReadRtf(WriteRtf(doc), back, error));
     EXPECT_EQ(back.Paragraphs.at(1).Runs.at(0).Format.Link.Get(), "http://x/%22y%22");
+}
+
+// The readings of characters the reader once got wrong: a Western font in a document of
+// another code page, characters beyond U+FFFF as pairs of surrogates, and trail bytes written
+// as escaped symbols.
+TEST(KvRtfReaderTest, CharactersOfFontsSurrogatesAndTrailBytes)
+{
+    const struct {
+        const char* name;
+        std::string in;
+        const char* text;  // UTF-8 when utf8, else Windows-1252
+        bool utf8;
+    } rows[] = {
+        {"a font of character set 0 is Windows-1252 in a document of 1251",
+         "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset204 Arial;}{\\f1\\fcharset0 Arial;}}\\f0 \\'cf\\'f0\\'e8 {\\f1 caf\\'e9}}",
+         "При café", true},
+        {"character set 0 as the default font", "{\\rtf1\\ansi\\ansicpg1251\\deff1{\\fonttbl{\\f1\\fcharset0 A;}{\\f2\\fcharset204 B;}}"
+                                                "\\f2 \\'cf\\plain  \\'e9}", "П é", true},
+        {"character set 0 alone stays Windows-1252", "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset0 Arial;}}\\f0 caf\\'e9}",
+         "caf\xe9", false},
+        {"a pair of surrogates, negative", "{\\rtf1 a\\u-10179?\\u-8704?b}", "a\xF0\x9F\x98\x80" "b", true},
+        {"a pair of surrogates, positive", "{\\rtf1 a\\u55357?\\u56832?b}", "a\xF0\x9F\x98\x80" "b", true},
+        {"a pair without fallbacks", "{\\rtf1\\uc0 \\u-10179\\u-8704 b}", "\xF0\x9F\x98\x80" "b", true},
+        {"a pair with fallbacks of two characters and line breaks", "{\\rtf1\\uc2 \\u-10179\\'3f\r\n?\r\n\\u-8704??b}",
+         "\xF0\x9F\x98\x80" "b", true},
+        {"a pair of the private planes keeps a fallback", "{\\rtf1 \\u-9344?\\u-9216?}", "?", false},
+        {"a high surrogate alone keeps its fallback", "{\\rtf1 \\u-10179?x\\u-8704?}", "?x?", false},
+        {"a high surrogate before another character", "{\\rtf1 \\u-10179?\\u233?}", "?\xe9", false},
+        {"a high surrogate before a group", "{\\rtf1 \\u-10179?{\\u-8704?}}", "??", false},
+        {"a low surrogate first", "{\\rtf1 \\u-8704?\\u-10179?}", "??", false},
+        {"trail byte as an escaped backslash", "{\\rtf1\\ansicpg932 \\'83\\\\b}", "ソb", true},
+        {"trail bytes as escaped braces", "{\\rtf1\\ansicpg932 \\'95\\{\\'95\\}\\'83\\{ \\{}", "府扶ボ {", true},
+        {"escaped symbols with no lead byte", "{\\rtf1\\ansicpg932 \\{\\}\\\\}", "{}\\", false},
+    };
+    for (const auto& row : rows) {
+        TRtfDocument doc;
+        std::string error;
+        ASSERT_TRUE(ReadRtf(row.in, doc, error)) << row.name;
+        EXPECT_EQ(RtfPlainText(doc), row.text) << row.name;
+        EXPECT_EQ(doc.Utf8, row.utf8) << row.name;
+        TRtfDocument back;
+        ASSERT_TRUE(ReadRtf(WriteRtf(doc), back, error)) << row.name;
+        EXPECT_TRUE(back == doc) << row.name << ": " << WriteRtf(doc);
+    }
+}
+
+// A field's instruction gives its link to its own result only: a result that follows the
+// instruction again is no link.
+TEST(KvRtfReaderTest, AnInstructionLinksOneResult)
+{
+    const TRtfDocument doc = Doc({{{"a", Linked("u")}, {"bc", Fmt()}}});
+    const char* rows[] = {
+        "{\\rtf1{\\*\\fldinst HYPERLINK u}{\\fldrslt a}b{\\fldrslt c}}",
+        "{\\rtf1{\\field{\\*\\fldinst HYPERLINK u}{\\fldrslt a}b{\\fldrslt c}}}",
+        "{\\rtf1{\\*\\fldinst HYPERLINK u}{\\fldrslt a}{b}{{\\fldrslt c}}}",
+    };
+    for (const char* in : rows) {
+        TRtfDocument read;
+        std::string error;
+        ASSERT_TRUE(ReadRtf(in, read, error));
+        EXPECT_EQ(Describe(read), Describe(doc)) << in;
+    }
+}
+
+std::string LinkResultRepeatsALongLink(size_t repeats)
+{
+    const std::string link = "http://example.com/" + std::string(3960, 'a');
+    return "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"" + link + "\"}{\\fldrslt {\\*\\fldinst HYPERLINK M}" +
+           Repeat("{\\fldrslt b}a", repeats * 13) + "}}}";
+}
+
+// Sets of 31 tab stops at five-digit places that groups restore, and one stop more or none.
+std::string AlternatingTabStops(size_t size)
+{
+    std::string s = "{\\rtf1\\pard";
+    for (int i = 0; i < 31; ++i) s += "\\tx" + std::to_string(10000 + i * 311);
+    return s + ' ' + Repeat("{\\pard\\par}\\par{\\tx99999\\par}\\par", size) + "}";
+}
+
+// Inputs that once made the writer write many times their size, some beyond what the reader
+// takes: the written form stays within a small multiple of the input and reads back the same.
+TEST(KvRtfWriterTest, WrittenFormStaysNearTheSizeOfTheInput)
+{
+    const std::string longLink = std::string(4000, 'M');
+    const struct {
+        const char* name;
+        std::string in;
+    } rows[] = {
+        {"a link's result repeating a link (as reported, 59,993 bytes)", LinkResultRepeatsALongLink(4303)},
+        {"the same at 1 MB", LinkResultRepeatsALongLink(1 << 20 >> 4)},
+        {"long links in a long link's result", "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"" + longLink + "\"}{\\fldrslt " +
+                                                  Repeat("{\\field{\\*\\fldinst HYPERLINK \"" + std::string(100, 'N') + "\"}{\\fldrslt b}}a", 1 << 20) + "}}}"},
+        {"links nested deeper than the writer nests them",
+         [&] {
+             std::string s = "{\\rtf1 ";
+             for (int i = 0; i < 40; ++i) s += "{\\field{\\*\\fldinst HYPERLINK \"" + std::to_string(i) + longLink + "\"}{\\fldrslt x";
+             for (int i = 0; i < 40; ++i) s += "y}}z";
+             return s + "}";
+         }()},
+        {"one instruction before many results", "{\\rtf1{\\*\\fldinst HYPERLINK \"" + longLink + "\"}" + Repeat("{\\fldrslt b}a", 1 << 20) + "}"},
+        {"alternating tab stops (1 MB)", AlternatingTabStops(1 << 20)},
+        {"tab stops added and restored", "{\\rtf1\\pard\\tx10000 " + Repeat("{\\tx20000\\tx30000\\par}\\par{\\pard\\tx40000\\par}\\par", 1 << 20) + "}"},
+        {"indents and tab stops inside a link", "{\\rtf1\\li12345\\fi-12345\\qc" + AlternatingTabStops(0).substr(6, 300) +
+                                                "{\\field{\\*\\fldinst HYPERLINK u}{\\fldrslt " +
+                                                Repeat("{\\pard\\par}\\par{\\tx99999 x\\par}y\\par", 1 << 20) + "}}}"},
+    };
+    for (const auto& row : rows) {
+        TRtfDocument doc;
+        std::string error;
+        ASSERT_TRUE(ReadRtf(row.in, doc, error)) << row.name << ": " << error;
+        const std::string rtf = WriteRtf(doc);
+        EXPECT_LE(rtf.size(), 3 * row.in.size() + 1024) << row.name << ": " << row.in.size() << " bytes";
+        TRtfDocument back;
+        ASSERT_TRUE(ReadRtf(rtf, back, error)) << row.name << ": " << error;
+        EXPECT_TRUE(back == doc) << row.name;
+    }
+}
+
+// Tab stops and indents change by the words that change them; a group that held others
+// brings back those in force when it closes.
+TEST(KvRtfWriterTest, ParagraphPropertiesWriteWhatChanges)
+{
+    const std::vector<TRtfTab> a = {{10000, TRtfTab::Left}, {20000, TRtfTab::Right}};
+    std::vector<TRtfTab> more = a;
+    more.push_back({30000, TRtfTab::Center});
+    TRtfDocument doc = Doc({{{"a", Fmt()}}, {{"more", Fmt()}}, {{"a", Fmt()}}, {{"none", Fmt()}}, {{"a", Fmt()}}, {{"indented", Fmt()}}});
+    doc = Tabbed(Tabbed(Tabbed(Tabbed(doc, 0, a), 1, more), 2, a), 4, a);
+    doc = Tabbed(Indented(doc, {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {720, -360}}), 5, a);
+    const std::string rtf = WriteRtf(doc);
+    const auto count = [&](std::string_view word) {
+        size_t n = 0;
+        for (size_t p = rtf.find(word); p != std::string::npos; p = rtf.find(word, p + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("\\tx10000"), 2u) << rtf;  // in a group, and for the last paragraph outside all
+    EXPECT_EQ(count("\\tqc\\tx30000"), 1u) << rtf;
+    EXPECT_EQ(count("\\pard"), 1u) << rtf;
+    EXPECT_EQ(count("\\li720\\fi-360"), 1u) << rtf;
+    TRtfDocument back;
+    std::string error;
+    ASSERT_TRUE(ReadRtf(rtf, back, error));
+    EXPECT_EQ(Describe(back), Describe(doc)) << rtf;
+}
+
+// Characters beyond U+FFFF are written as pairs of surrogates and read back.
+TEST(KvRtfWriterTest, WritesCharactersBeyondTheBasicPlaneAsPairs)
+{
+    TRtfDocument doc = Doc({{{"\xF0\x9F\x98\x80 \xF0\x90\x8D\x88 \xE4\xB8\xAD", Fmt()}}});
+    doc.Utf8 = true;
+    const std::string rtf = WriteRtf(doc);
+    EXPECT_NE(rtf.find("\\u-10179?\\u-8704? \\u-10240?\\u-8376? \\u20013?"), std::string::npos) << rtf;
+    TRtfDocument back;
+    std::string error;
+    ASSERT_TRUE(ReadRtf(rtf, back, error));
+    EXPECT_EQ(back, doc);
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <QMouseEvent>
 #include <QTextBlock>
 
+#include "foundation/XStreams.h"
 #include "foundation/XStringList.h"
+#include "shared/KvXLang.h"
 #include "support/Screens.h"
 
 namespace {
@@ -268,6 +270,75 @@ TEST(KvRichEditOLETest, LongTextsShowTheirStartAndKeepTheRest)
         EXPECT_LE(static_cast<size_t>(edit.document()->blockCount()), TKvRichEditOLE::kShownParagraphs);
         EXPECT_TRUE(edit.SaveToString() == text);
     }
+}
+
+// Many runs and links in little text: only the runs of the shown part are shown, the rest is
+// kept and saved.
+TEST(KvRichEditOLETest, ManyLinkedRunsShowTheirStartAndKeepTheRest)
+{
+    const std::string link = "http://example.com/" + std::string(3960, 'a');
+    std::string rtf = "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"" + link + "\"}{\\fldrslt ";
+    for (size_t i = 0; i < 3 * TKvRichEditOLE::kShownRuns; ++i) rtf += i % 2 ? "\\b0 a" : "\\b b";
+    rtf += "}}\\par{\\field{\\*\\fldinst HYPERLINK u}{\\fldrslt end}}}";
+    TRtfDocument doc;
+    std::string error;
+    ASSERT_TRUE(ReadRtf(rtf, doc, error));
+    TKvRichEditOLE edit;
+    edit.setReadOnly(true);
+    edit.resize(320, 120);
+    edit.LoadFromString(rtf);
+    edit.show();
+    qbtest::SaveScreen(edit, "KvRichEditOLE", "linkedruns");
+
+    size_t fragments = 0;
+    for (QTextBlock b = edit.document()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) ++fragments;
+    EXPECT_LE(fragments, TKvRichEditOLE::kShownRuns);
+    EXPECT_GT(fragments, TKvRichEditOLE::kShownRuns / 2);
+    EXPECT_EQ(edit.document()->blockCount(), 1);
+    QTextCursor c(edit.document());
+    c.setPosition(1);
+    EXPECT_EQ(c.charFormat().anchorHref().toStdString(), link);
+    EXPECT_TRUE(edit.Document() == doc);
+    TRtfDocument saved;
+    ASSERT_TRUE(ReadRtf(edit.SaveToString(), saved, error));
+    EXPECT_TRUE(saved == doc);
+}
+
+// Rich text over the reader's limit shows the message that it is too large, in the language
+// in use, never its code; unchanged, it is saved as it was loaded.
+TEST(KvRichEditOLETest, TooLargeRichTextShowsAMessage)
+{
+    const std::string huge = "{\\rtf1 " + std::string(TRtfLimits().MaxInput, 'x') + "}";
+    const struct {
+        const char* words;
+        const char* shown;
+    } rows[] = {
+        {"", "This document is too large to be shown."},
+        {"MsgDocumentTooLarge=Das Dokument ist zu gro\xdf.\r\n", "Das Dokument ist zu gro\xc3\x9f."},
+    };
+    const std::string saved = CurrentLanguage.Words.Text();
+    for (const auto& row : rows) {
+        TMemoryStream words{std::string(row.words)};
+        CurrentLanguage.LoadWords(words, true);
+        TKvRichEditOLE edit;
+        edit.setReadOnly(true);
+        edit.resize(320, 80);
+        edit.LoadFromString(huge);
+        edit.show();
+        qbtest::SaveScreen(edit, "KvRichEditOLE", *row.words ? "toolarge-translated" : "toolarge");
+        EXPECT_EQ(edit.toPlainText().toStdString(), row.shown);
+        EXPECT_TRUE(edit.SaveToString() == huge);
+        edit.setReadOnly(false);
+        QTextCursor c(edit.document());
+        c.insertText("Edited. ");
+        EXPECT_EQ(edit.SaveToString().find("{\\rtf1"), 0u);
+        EXPECT_EQ(edit.SaveToString().find('x'), std::string::npos);
+        edit.LoadFromString("{\\rtf1 small}");
+        EXPECT_EQ(edit.toPlainText().toStdString(), "small");
+        EXPECT_EQ(edit.SaveToString().find("xxx"), std::string::npos);
+    }
+    CurrentLanguage.Words.SetText(saved);
 }
 
 }  // namespace
