@@ -6,6 +6,7 @@
 // words. The counter "shown_runs" is the number of fragments the control holds.
 #include <benchmark/benchmark.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QTextBlock>
 

@@ -3,6 +3,7 @@
 // the output grows with the input the document was read from, not with its runs times their
 // links or tab stops.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <string_view>
 #include <unordered_map>
@@ -88,8 +89,9 @@ size_t PropsWords(const TParaProps& from, const TParaProps& to, std::string* out
         }
         n += word.size();
         if (withValue) {
-            n += value < 0 ? 2 : 1;
-            for (int v = value; v >= 10 || v <= -10; v /= 10) ++n;
+            const unsigned v = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+            const size_t digits = v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : v < 10000 ? 4 : v < 100000 ? 5 : std::to_string(v).size();
+            n += (value < 0 ? 1 : 0) + digits;
         }
     };
     const std::vector<TRtfTab>& had = from.Tabs.Get();
@@ -145,7 +147,7 @@ public:
                 CloseTo(0);
                 SetPropsInPlace(PropsOf(p));
             } else {
-                CloseFieldsFor(run < links_.size() ? links_[run] : nullptr, run);
+                CloseFieldsFor(NextLink(doc, i), run);
                 SetProps(PropsOf(p), NextProps(doc, i));
             }
             if (!last || !HasText(p)) out_ += "\\par\r\n";
@@ -185,17 +187,35 @@ private:
         out_ += "\r\n";
     }
 
-    // The link of each run with text (null: none), and the last run of each link.
+    static const std::string* LinkOf(const TRtfRun& r) { return r.Format.Link.Get().empty() ? nullptr : &r.Format.Link.Get(); }
+
+    // The last run (counting the runs with text) of each link; and room in the output for
+    // about what it will take (growing it step by step would take fresh memory each time).
     void Index(const TRtfDocument& doc)
     {
+        size_t run = 0, bytes = 0;
         for (const TRtfParagraph& p : doc.Paragraphs) {
             for (const TRtfRun& r : p.Runs) {
                 if (r.Text.empty()) continue;
-                const std::string* link = r.Format.Link.Get().empty() ? nullptr : &r.Format.Link.Get();
-                if (link != nullptr) lastUse_[link] = links_.size();
-                links_.push_back(link);
+                if (const std::string* link = LinkOf(r)) lastUse_[link] = run;
+                ++run;
+                bytes += r.Text.size();
             }
         }
+        out_.reserve(out_.size() + bytes + 4 * run + 8 * doc.Paragraphs.size() + 64);
+    }
+
+    // The link of the first run with text after paragraph i (null: none, or no run).
+    const std::string* NextLink(const TRtfDocument& doc, size_t i)
+    {
+        if (nextLinkFrom_ <= i) {
+            nextLinkFrom_ = i + 1;
+            while (nextLinkFrom_ < doc.Paragraphs.size() && !HasText(doc.Paragraphs[nextLinkFrom_])) ++nextLinkFrom_;
+        }
+        if (nextLinkFrom_ >= doc.Paragraphs.size()) return nullptr;
+        for (const TRtfRun& r : doc.Paragraphs[nextLinkFrom_].Runs)
+            if (!r.Text.empty()) return LinkOf(r);
+        return nullptr;
     }
 
     // The properties of the first paragraph after paragraph i whose properties differ from
@@ -264,9 +284,10 @@ private:
     // Opens a field for a link other than the one in force, or closes fields for none.
     void SetLink(const TRtfShared<std::string>& link, size_t run)
     {
-        CloseFieldsFor(links_[run], run);
+        const std::string* linked = link.Get().empty() ? nullptr : &link.Get();
+        CloseFieldsFor(linked, run);
         const size_t top = TopField();
-        if (links_[run] == nullptr || (top != std::string::npos && groups_[top].Link.SameAs(link))) return;
+        if (linked == nullptr || (top != std::string::npos && groups_[top].Link.SameAs(link))) return;
         if (Fields() >= kMaxFields) CloseTo(TopField());
         groups_.push_back({true, link, format_, props_});
         out_ += "{\\field{\\*\\fldinst{HYPERLINK \"";
@@ -303,35 +324,46 @@ private:
     // What it costs to get from the last of states (those in force) to p: closing the `close`
     // innermost groups, then, unless that brings back p, a group of the words that change them.
     // Npos when that group would be one more than kMaxParaGroups.
-    static size_t Cost(const std::vector<const TParaProps*>& states, size_t close, const TParaProps& p)
-    {
-        const TParaProps& from = *states[states.size() - 1 - close];
-        if (from == p) return close;
-        if (close == 0 && states.size() > kMaxParaGroups) return std::string::npos;
-        return close + 1 + PropsWords(from, p, nullptr);
-    }
-
     // Puts the properties p of a paragraph in force, and those of the paragraph after it (next)
     // within reach: of the ways there (close some of the paragraph groups above the innermost
-    // field, then open one of its own where needed) the one that costs least for both.
+    // field, then open one of its own where needed) the one that costs least for both, in
+    // bytes: a brace for each group closed, and a brace and the words for a group opened.
     void SetProps(const TParaProps& p, const TParaProps& next)
     {
         if (p == props_) return;
         const size_t top = TopField();
         const size_t floor = top == std::string::npos ? 0 : top + 1;
-        // The states one can close back to, the one in force last.
-        std::vector<const TParaProps*> states;
-        for (size_t i = floor; i < groups_.size(); ++i) states.push_back(&groups_[i].PropsAtOpen);
-        states.push_back(&props_);
-        size_t best = 0, bestCost = std::string::npos;
-        for (size_t close = 0; close < states.size(); ++close) {
-            const size_t first = Cost(states, close, p);
-            if (first == std::string::npos) continue;
-            std::vector<const TParaProps*> after(states.begin(), states.end() - static_cast<std::ptrdiff_t>(close));
-            if (!(*after.back() == p)) after.push_back(&p);
-            size_t second = std::string::npos;
-            for (size_t c = 0; c < after.size(); ++c) second = std::min(second, Cost(after, c, next));
-            if (second != std::string::npos && first + second < bestCost) {
+        // The states one can close back to, the one in force last, and what it costs to go
+        // from each to p and to next in a group of its own (0: the same).
+        std::array<const TParaProps*, kMaxParaGroups + 2> states{};
+        size_t n = 0;
+        for (size_t i = floor; i < groups_.size() && n + 1 < states.size(); ++i) states[n++] = &groups_[i].PropsAtOpen;
+        states[n++] = &props_;
+        const auto cost = [](const TParaProps& from, const TParaProps& to) {
+            return from == to ? 0 : 1 + PropsWords(from, to, nullptr);
+        };
+        std::array<size_t, kMaxParaGroups + 2> toP{}, toNext{};
+        for (size_t k = 0; k < n; ++k) {
+            toP[k] = cost(*states[k], p);
+            toNext[k] = cost(*states[k], next);
+        }
+        const size_t pToNext = cost(p, next);
+        constexpr size_t kNone = std::string::npos;
+        size_t best = 0, bestCost = kNone;
+        for (size_t close = 0; close < n; ++close) {
+            const size_t k = n - 1 - close;  // the state closing brings back
+            if (close == 0 && toP[k] > 0 && n > kMaxParaGroups) continue;  // no room for a group
+            const size_t first = close + toP[k];
+            // Then from the states left (and p when a group was opened for it) to next.
+            const size_t m = k + 1 + (toP[k] > 0 ? 1 : 0);
+            size_t second = kNone;
+            for (size_t c = 0; c < m; ++c) {
+                const size_t j = m - 1 - c;
+                const size_t step = j == k + 1 ? pToNext : toNext[j];
+                if (c == 0 && step > 0 && m > kMaxParaGroups) continue;
+                second = std::min(second, c + step);
+            }
+            if (second != kNone && first + second < bestCost) {
                 bestCost = first + second;
                 best = close;
             }
@@ -348,9 +380,9 @@ private:
     TRtfFormat format_;                         // in force
     TParaProps props_;                          // in force
     std::vector<TGroup> groups_;                // open, the innermost last
-    std::vector<const std::string*> links_;     // of each run with text
     std::unordered_map<const std::string*, size_t> lastUse_;
-    size_t nextFrom_ = 0;  // NextProps: the paragraph found last
+    size_t nextFrom_ = 0;      // NextProps: the paragraph found last
+    size_t nextLinkFrom_ = 0;  // NextLink: the paragraph found last
 };
 
 }  // namespace
