@@ -178,7 +178,11 @@ TRtfDocument SplitAfter(TRtfDocument& doc, size_t maxParagraphs, size_t maxRuns,
     size_t erase = para;
     if (cut) {
         TRtfParagraph& tail = doc.Paragraphs[para];
-        TRtfParagraph head = tail;  // its properties
+        TRtfParagraph head;
+        head.LeftIndent = tail.LeftIndent;
+        head.FirstIndent = tail.FirstIndent;
+        head.Align = tail.Align;
+        head.Tabs = tail.Tabs;
         head.Runs.assign(std::make_move_iterator(tail.Runs.begin()),
                          std::make_move_iterator(tail.Runs.begin() + static_cast<std::ptrdiff_t>(run)));
         tail.Runs.erase(tail.Runs.begin(), tail.Runs.begin() + static_cast<std::ptrdiff_t>(run));

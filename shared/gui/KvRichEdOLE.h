@@ -45,7 +45,7 @@ public:
     void SetDocument(const TRtfDocument& doc);
 
     static constexpr size_t kShownParagraphs = 20000;
-    static constexpr size_t kShownRuns = 20000;
+    static constexpr size_t kShownRuns = 10000;
     static constexpr size_t kShownChars = size_t(1) << 20;
 
 signals:
