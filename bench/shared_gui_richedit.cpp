@@ -1,6 +1,7 @@
 // The rich-text control showing large documents off screen, at 1, 4 and 16 MB (the last just
-// within the reader's limit): loading, laying out and painting what is shown takes about the
-// same time whatever the size, since only the start is shown and the rest kept aside.
+// within the reader's limit): what Qt lays out stays the same whatever the size (only the
+// start is shown, the rest kept aside; "shown_runs" counts the fragments the control holds),
+// so the time beyond it is the reading of the input, which grows in proportion to it.
 // Kinds: 0 a help text of linked runs (a 4 KB link over runs that toggle bold, about 260,000
 // runs a megabyte), 1 pages ("x\page": two paragraphs in six bytes), 2 paragraphs of plain
 // words. The counter "shown_runs" is the number of fragments the control holds.
@@ -23,8 +24,9 @@ QApplication& app()
     static int argc = 1;
     static char name[] = "bench_shared_gui_richedit";
     static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
-    return application;
+    // Never destroyed: Qt's input devices outlive a static application at exit.
+    static QApplication* application = new QApplication(argc, argv);
+    return *application;
 }
 
 std::string Document(int kind, size_t size)
