@@ -26,6 +26,7 @@
 #include "foundation/XProgress.h"
 #include "foundation/XSafeFormat.h"
 #include "foundation/XSysUtils.h"
+#include "mail/qbDataFiles.h"
 #include "mail/qbMailLog.h"
 #include "mail/qbMailLogFiler.h"
 #include "shared/KvSysUtils.h"
@@ -132,8 +133,7 @@ void TMainForm::actExportLogExecute()
     const bool ok = ExportLogRows(dialog.FileName, rows, xml, ShortDateTimeText, [root] { root->StepIt(); });
     Progress->Finish();
     if (!ok)
-        XMessageDialog(SafeFormat(Lg.Msg("ymwqphmzypgm"), dialog.FileName), Lg.Cap("yckqpmvtpmwq"), miError, 0,
-                       MsgButtonsOK);
+        XMessageDialog(SaveFailureText(dialog.FileName), Lg.Cap("yckqpmvtpmwq"), miError, 0, MsgButtonsOK);
 }
 
 void TMainForm::actLogsExecute()

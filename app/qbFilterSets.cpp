@@ -5,10 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "foundation/XLanguage.h"
 #include "foundation/XMessageDialog.h"
-#include "foundation/XSafeFormat.h"
-#include "mail/qbEngineTexts.h"
+#include "mail/qbDataFiles.h"
 #include "mail/qbFilterBase.h"
 #include "mail/qbFilterItem.h"
 #include "mail/qbFilters.h"
@@ -233,7 +231,7 @@ bool SaveFilterSets(TqbFilters& filters)
 bool SaveFiltersAsking()
 {
     while (!SaveFiltersIfModified()) {
-        const std::string text = SafeFormat(Lg.Msg(qbkey::AccountsSaveFailed), FiltersFileName);
+        const std::string text = SaveFailureText(FiltersFileName);
         if (XMessageDialog(text, std::string(), miWarning, 0, MsgButtonsRetryCancel) != mrRetry) return false;
     }
     return true;

@@ -2,13 +2,11 @@
 
 #include <array>
 
-#include "foundation/XLanguage.h"
 #include "foundation/XMessageDialog.h"
-#include "foundation/XSafeFormat.h"
 #include "foundation/XStrUtils.h"
 #include "foundation/XStringList.h"
 #include "foundation/XSysUtils.h"
-#include "mail/qbEngineTexts.h"
+#include "mail/qbDataFiles.h"
 #include "mail/qbFilterIni.h"
 #include "mail/qbFilters.h"
 
@@ -61,7 +59,6 @@ bool SaveFriendPasswords(TqbFilters& filters, const std::string& fileName)
 {
     if (filters.SaveFilterBase(fileName, nullptr)) return true;
     FiltersModified = true;
-    XMessageDialog(SafeFormat(Lg.Msg(qbkey::AccountsSaveFailed), fileName), std::string(), miWarning, 0,
-                   MsgButtonsOK);
+    XMessageDialog(SaveFailureText(fileName), std::string(), miWarning, 0, MsgButtonsOK);
     return false;
 }

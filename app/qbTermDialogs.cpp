@@ -5,7 +5,7 @@
 #include "foundation/XMessageDialog.h"
 #include "foundation/XSafeFormat.h"
 #include "foundation/XStringList.h"
-#include "mail/qbEngineTexts.h"
+#include "mail/qbDataFiles.h"
 
 namespace {
 
@@ -76,6 +76,6 @@ bool ExportTerms(const TStrings& list)
     std::string fileName;
     if (!TermFileDialogs().ExecuteSave(ExportTermsFilter(), fileName)) return false;
     if (WriteTermFile(fileName, list)) return true;
-    warn(qbkey::AccountsSaveFailed, fileName);
+    XMessageDialog(SaveFailureText(fileName), std::string(), miWarning, 0, MsgButtonsOK);
     return false;
 }

@@ -1,5 +1,7 @@
 #include "foundation/XErrors.h"
 
+#include "platform/PlatformFiles.h"
+
 QB_IMPLEMENT_CLASS(TXErrorObject, TPersistent)
 QB_IMPLEMENT_CLASS(TXError, TPersistent)
 
@@ -55,4 +57,11 @@ void TXError::SetResultFirst(bool ok, int32_t code, int32_t param, const std::st
 {
     if (ok) return;
     SetFirstError(code, param, message, raise);
+}
+
+std::string XErrorReason()
+{
+    const int32_t code = XError.GetCode();
+    if ((code != xeFileCopy && code != xeWrite) || XError.GetParam() <= 0) return std::string();
+    return platform::SystemErrorMessage(XError.GetParam());
 }

@@ -71,6 +71,11 @@ private:
 // The one error object of the process.
 extern TXError XError;
 
+// The system's reason for the failure recorded in XError, in the system's words ("No space
+// left on device"): the text of the system error number that a failed copy (code 3) or write
+// (code 14) carries as its parameter. Empty when no such number was recorded.
+std::string XErrorReason();
+
 // The raise argument of public callers (failures only recorded) and of the inner steps of a
 // protected operation (failures raise, to unwind to the outer step).
 constexpr bool DefaultRaise = false;

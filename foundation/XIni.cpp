@@ -159,7 +159,8 @@ void TXIni::Publish(TPublisher<TXIni>& p)
 bool SafeWriteFile(const std::string& fileName, const std::string& data, unsigned permissions)
 {
     std::string error;
-    if (platform::WriteFileAtomic(fileName, data, permissions, error)) return true;
-    XError.SetError(xeWrite, 0, fileName, false);
+    int err = 0;
+    if (platform::WriteFileAtomic(fileName, data, permissions, error, &err)) return true;
+    XError.SetError(xeWrite, err, fileName, false);
     return false;
 }

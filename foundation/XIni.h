@@ -56,6 +56,7 @@ public:
 };
 
 // Writes data to fileName through a temporary file in the same folder that is flushed and
-// renamed over the target. On failure records code 14 in XError (message: the file name),
-// removes the temporary file and leaves any old file as it was.
+// renamed over the target. On failure records code 14 in XError (parameter: the system error
+// number, whose text XErrorReason gives; message: the file name), removes the temporary file
+// and leaves any old file as it was.
 bool SafeWriteFile(const std::string& fileName, const std::string& data, unsigned permissions = 0644);

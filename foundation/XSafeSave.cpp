@@ -7,9 +7,26 @@
 
 std::string SafeSaveTempName(const std::string& fileName) { return platform::SaveTempName(fileName); }
 
+namespace {
+
+// The system's reason err goes with the failure of the save of fileName (when no failure was
+// recorded before the save began): nothing recorded yet gives code 14; a code the writer
+// recorded without a reason keeps its code and takes err as parameter.
+void KeepSystemReason(int err, const std::string& fileName)
+{
+    if (XError.GetCode() == xeSuccess)
+        XError.SetError(xeWrite, err, fileName, false);
+    else if (XError.GetParam() == 0 && err != 0)
+        XError.SetError(XError.GetCode(), err, XError.GetMessage().empty() ? fileName : XError.GetMessage(), false);
+}
+
+}  // namespace
+
 bool SaveFileThroughTemp(const std::string& fileName, unsigned permissions,
                          const std::function<bool(TStream&)>& write)
 {
+    // A failure recorded before stays the first one (the caller may report several files).
+    const bool recordedBefore = XError.GetCode() != xeSuccess;
     platform::TSaveTemp temp(fileName);
     if (!temp.Create(permissions)) {
         XError.SetFirstError(xeFileCopy, errno, fileName, false);
@@ -17,7 +34,7 @@ bool SaveFileThroughTemp(const std::string& fileName, unsigned permissions,
     }
     const int handle = temp.DupHandle();
     if (handle < 0) {
-        XError.SetFirstError(xeFileCopy, errno, temp.Path(), false);
+        XError.SetFirstError(xeFileCopy, errno, fileName, false);
         return false;
     }
     bool ok = false;
@@ -28,10 +45,8 @@ bool SaveFileThroughTemp(const std::string& fileName, unsigned permissions,
         } catch (const std::exception&) {
             ok = false;
         }
-        if (ok && !file.Flush()) {
-            XError.SetFirstError(xeWrite, errno, temp.Path(), false);
-            ok = false;
-        }
+        if (ok && !file.Flush()) ok = false;
+        if (!ok && !recordedBefore) KeepSystemReason(file.LastError(), fileName);
     }
     if (ok && !temp.Commit()) {
         XError.SetFirstError(xeFileCopy, errno, fileName, false);

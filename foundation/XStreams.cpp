@@ -173,7 +173,10 @@ int64_t TFileStream::Write(const void* buffer, int64_t count)
     while (done < count) {
         const ssize_t n = ::write(fd_, p + done, static_cast<size_t>(count - done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n <= 0) {
+            lastError_ = n < 0 ? errno : EIO;
+            break;
+        }
         done += n;
     }
     return done;
@@ -190,8 +193,16 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin)
 
 void TFileStream::SetSize(int64_t size)
 {
-    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) throw EWriteError("Cannot set the size of " + fileName_);
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+        lastError_ = errno;
+        throw EWriteError("Cannot set the size of " + fileName_ + ": " + std::strerror(lastError_));
+    }
     if (Position() > size) SetPosition(size);
 }
 
-bool TFileStream::Flush() { return ::fsync(fd_) == 0; }
+bool TFileStream::Flush()
+{
+    if (::fsync(fd_) == 0) return true;
+    lastError_ = errno;
+    return false;
+}

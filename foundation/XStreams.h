@@ -95,8 +95,12 @@ public:
     bool Flush();
     const std::string& FileName() const { return fileName_; }
     int Handle() const { return fd_; }
+    // The system error number of the last write, size change or flush that failed (0: none
+    // failed), so that a caller can tell why ("No space left on device").
+    int LastError() const { return lastError_; }
 
 private:
     std::string fileName_;
     int fd_ = -1;
+    int lastError_ = 0;
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -197,14 +196,7 @@ void UniqueFileName(const std::string& fileName, std::string& name)
 bool IsFolderWritable(const std::string& folder)
 {
     ForceDirs(folder);
-    std::string probe;
-    UniqueFileName(IncludeTrailingPathDelimiter(folder) + "tmp.tmp", probe);
-    if (probe.empty()) return false;
-    std::FILE* f = std::fopen(probe.c_str(), "wx");  // exclusive: never opens a file that exists
-    if (!f) return false;
-    const bool closed = std::fclose(f) == 0;
-    std::remove(probe.c_str());
-    return closed;
+    return platform::IsFolderWritable(folder);
 }
 
 bool CopyFileTo(const std::string& name, const std::string& fromFolder, const std::string& toFolder, bool raise)

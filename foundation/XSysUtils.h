@@ -61,8 +61,9 @@ std::string ChangeFileExt(const std::string& path, const std::string& ext);
 // The file name itself when nothing of that path exists, else the name with 1, 2, ...
 // before its extension (log.txt, log1.txt, log2.txt); empty after 2147483646 tries.
 void UniqueFileName(const std::string& fileName, std::string& name);
-// Creates and deletes a probe file in the folder (creating the folder first); true when the
-// probe could be created.
+// Creates the folder when missing, then creates and deletes a probe file of the program's own
+// pattern there, exclusively and never through a link (platform::IsFolderWritable); true when
+// the probe could be created. Other files and links in the folder do not matter.
 bool IsFolderWritable(const std::string& folder);
 
 // Copies fromFolder/name over toFolder/name (through a temporary file that is renamed, so a

@@ -108,7 +108,7 @@ bool SaveAccountsIfModified()
             AccountsModified = false;
             return true;
         }
-        const std::string text = SafeFormat(Lg.Msg(qbkey::AccountsSaveFailed), AccountsFileName);
+        const std::string text = SaveFailureText(AccountsFileName);
         if (XMessageDialog(text, std::string(), miWarning, 0, MsgButtonsRetryCancel) != mrRetry) return false;
     }
     return true;

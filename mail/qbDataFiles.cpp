@@ -1,7 +1,10 @@
 #include "mail/qbDataFiles.h"
 
 #include "foundation/XErrors.h"
+#include "foundation/XLanguage.h"
+#include "foundation/XSafeFormat.h"
 #include "foundation/XSysUtils.h"
+#include "mail/qbEngineTexts.h"
 #include "platform/PlatformFiles.h"
 
 bool KeepDamagedFileAside(const std::string& fileName, std::string& aside, unsigned modeMask)
@@ -43,4 +46,13 @@ bool TDamagedFileGuard::BeforeSave(const std::string& fileName)
     if (!keepAside(fileName)) return false;
     pending_.clear();
     return true;
+}
+
+std::string SaveFailureText(const std::string& fileName)
+{
+    std::string text = SafeFormat(Lg.Msg(qbkey::AccountsSaveFailed), fileName);
+    const std::string reason = XErrorReason();
+    const std::string said = reason.empty() ? std::string() : SafeFormat(Lg.Msg(qbkey::SaveFailedReason), reason);
+    if (!said.empty()) text += "\r\n" + said;
+    return text;
 }

@@ -41,6 +41,11 @@ inline TXRFileHeader DataFileHeader(const std::string& name)
     return h;
 }
 
+// The message that a file could not be saved, naming it (Windows-1252, from the language
+// table): the general advice that the disk may be full or write protected and, when XError
+// holds the system's reason (XErrorReason), a line with it ("No space left on device").
+std::string SaveFailureText(const std::string& fileName);
+
 // Copies a data file that could not be read whole to "<name>.damaged<ext>" beside it
 // ("Filters.ini" gives "Filters.damaged.ini", made unique by UniqueFileName), keeping its
 // permission bits narrowed by modeMask. False when that fails: code 3 (errno as parameter) as

@@ -37,9 +37,32 @@ bool WriteAll(int fd, const char* p, size_t n)
 
 }  // namespace
 
-std::string SystemErrorText(const std::string& path, int err)
+std::string SystemErrorText(const std::string& path, int err) { return path + ": " + SystemErrorMessage(err); }
+
+std::string SystemErrorMessage(int err)
 {
-    return path + ": " + std::strerror(err);
+    char buffer[256] = {};
+    return ::strerror_r(err, buffer, sizeof buffer);  // the GNU form: the text, maybe not in buffer
+}
+
+bool IsFolderWritable(const std::string& folder)
+{
+    Fd dir;
+    dir.fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir.fd < 0) return false;
+    constexpr int kMaxTries = 100;
+    for (int tries = 0; tries < kMaxTries; ++tries) {
+        const std::string name = ".~probe-" + RandomNamePart() + ".tmp";
+        const int fd = ::openat(dir.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        const bool closed = ::close(fd) == 0;
+        ::unlinkat(dir.fd, name.c_str(), 0);
+        return closed;
+    }
+    return false;
 }
 
 bool ReadFileBounded(const std::string& path, int64_t maxSize, std::string& data, std::string& error,
@@ -94,21 +117,20 @@ bool ReadFileBounded(const std::string& path, int64_t maxSize, std::string& data
     return true;
 }
 
-bool WriteFileAtomic(const std::string& path, const std::string& data, unsigned mode, std::string& error)
+bool WriteFileAtomic(const std::string& path, const std::string& data, unsigned mode, std::string& error,
+                     int* errorNumber)
 {
+    auto fail = [&](const std::string& what, int err) {
+        error = SystemErrorText(what, err);
+        if (errorNumber) *errorNumber = err;
+        return false;
+    };
     TSaveTemp temp(path);
-    if (!temp.Create(mode)) {
-        error = SystemErrorText(path, errno);
-        return false;
-    }
-    if (!WriteAll(temp.Handle(), data.data(), data.size()) || ::fsync(temp.Handle()) != 0) {
-        error = SystemErrorText(temp.Path(), errno ? errno : EIO);
-        return false;
-    }
-    if (!temp.Commit()) {
-        error = SystemErrorText(path, errno);
-        return false;
-    }
+    if (!temp.Create(mode)) return fail(path, errno);
+    errno = 0;
+    if (!WriteAll(temp.Handle(), data.data(), data.size()) || ::fsync(temp.Handle()) != 0)
+        return fail(temp.Path(), errno ? errno : EIO);
+    if (!temp.Commit()) return fail(path, errno);
     return true;
 }
 

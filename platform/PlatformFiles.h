@@ -1,5 +1,5 @@
 // Small file primitives of the platform layer: a bounded whole-file read, an atomic
-// replace-by-rename write, and folder creation with a given mode.
+// replace-by-rename write, folder creation with a given mode, and the writability probe.
 // Stateless; callable from any thread. Failures are reported by a false result and a text
 // in `error` (system message and path); nothing throws.
 #pragma once
@@ -17,10 +17,11 @@ namespace platform {
 
 // Replaces `path` by a file holding `data`: writes a temporary file beside it (SaveTemp.h)
 // with the given permission bits, flushes it to the disk, renames it over `path` and flushes
-// the folder. On failure the old file is untouched and the temporary file removed. After a
-// success, the temporary files that interrupted saves of `path` left behind are removed.
+// the folder. On failure the old file is untouched and the temporary file removed, and
+// errorNumber (when given) receives the system error number. After a success, the temporary
+// files that interrupted saves of `path` left behind are removed.
 [[nodiscard]] bool WriteFileAtomic(const std::string& path, const std::string& data, unsigned mode,
-                                   std::string& error);
+                                   std::string& error, int* errorNumber = nullptr);
 
 // Creates the folder and every missing parent, new ones with `mode` (before the umask).
 // True when the folder exists afterwards.
@@ -33,8 +34,17 @@ namespace platform {
 [[nodiscard]] bool CopyFileReplacing(const std::string& from, const std::string& to, int& err, std::string& error,
                                      unsigned modeMask = 07777);
 
+// Whether a new file can be made in the folder (which must exist): creates a file of this
+// program's own probe pattern (".~probe-<12 random characters>.tmp") exclusively and without
+// following a link, closes it and removes it. Nothing else in the folder decides the answer:
+// a file or a link of any name (dangling or not) is never opened, and a name taken by chance
+// takes another. False when the file cannot be made or closed.
+[[nodiscard]] bool IsFolderWritable(const std::string& folder);
+
 // The text of a system error number, with the path it concerns: "<path>: <message>".
 std::string SystemErrorText(const std::string& path, int err);
+// The system's text of an error number alone ("No space left on device").
+std::string SystemErrorMessage(int err);
 
 // The absolute path of an existing file or folder with every link on the way resolved and no
 // "." or ".." left (realpath); folders without a trailing "/" ("/" itself stays "/"). False

@@ -20,13 +20,19 @@ constexpr size_t kMarkSize = sizeof kMark - 1;
 constexpr char kExt[] = ".tmp";
 constexpr size_t kExtSize = sizeof kExt - 1;
 constexpr size_t kRandomSize = 12;
-// A file name holds at most 255 bytes: a longer target name is cut in its temporaries.
+// A file name holds at most 255 bytes: a longer target name is cut in its temporaries, and
+// the cut name carries "~" and a hash of the whole name, so that two targets whose names share
+// their beginning never take each other's temporaries for their own.
 constexpr size_t kMaxBase = 255 - 1 - kMarkSize - kRandomSize - kExtSize;
+constexpr size_t kHashSize = 16;
+constexpr size_t kCutBase = kMaxBase - 1 - kHashSize;
 constexpr int kMaxTries = 100;
 
 bool IsRandomChar(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); }
 
-std::string RandomPart()
+}  // namespace
+
+std::string RandomNamePart()
 {
     static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     unsigned char bytes[kRandomSize];
@@ -47,9 +53,26 @@ std::string RandomPart()
     return out;
 }
 
+namespace {
+
+// The target's name as its temporaries carry it: whole when it fits, else cut with the hash.
+std::string NameInTemp(const std::string& base)
+{
+    if (base.size() <= kMaxBase) return base;
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a, 64 bits
+    for (const char c : base) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out = base.substr(0, kCutBase) + "~";
+    for (size_t i = 0; i < kHashSize; ++i) out += hex[(hash >> (4 * (kHashSize - 1 - i))) & 15];
+    return out;
+}
+
 std::string TempNameOf(const std::string& base)
 {
-    return "." + base.substr(0, kMaxBase) + kMark + RandomPart() + kExt;
+    return "." + NameInTemp(base) + kMark + RandomNamePart() + kExt;
 }
 
 void SplitTarget(const std::string& target, std::string& folder, std::string& base)
@@ -180,7 +203,7 @@ std::string SaveTempName(const std::string& target)
 
 bool IsSaveTempOf(const std::string& name, const std::string& targetName)
 {
-    const std::string head = "." + targetName.substr(0, kMaxBase) + kMark;
+    const std::string head = "." + NameInTemp(targetName) + kMark;
     if (name.size() != head.size() + kRandomSize + kExtSize || name.compare(0, head.size(), head) != 0 ||
         name.compare(name.size() - kExtSize, kExtSize, kExt) != 0)
         return false;

@@ -2,7 +2,9 @@
 // beside it, which is then renamed over it in one step. The temporary is created exclusively
 // (never through a link, never over a file that exists) under a name of this program's own
 // pattern, ".<target name>.~save-<12 random characters>.tmp", which a user's file does not
-// have by chance; a clash takes another random name. While it lives it is locked, so that the
+// have by chance; a clash takes another random name. A target name too long for that (more
+// than 231 bytes) is cut to its first 214 bytes followed by "~" and 16 hexadecimal digits of
+// a hash of the whole name. While it lives it is locked, so that the
 // clean-up of another save of the same target (in this or another process) leaves it alone.
 //
 // A committed save replaces whatever the target name held: a link there is replaced by the
@@ -53,6 +55,9 @@ private:
 
 // A fresh path of the temporary pattern for target (not created).
 std::string SaveTempName(const std::string& target);
+
+// 12 random characters of 0-9 and a-z, for names of this program's own patterns.
+std::string RandomNamePart();
 
 // True when name (a file name without folder) has the temporary pattern of a save of the file
 // named targetName (without folder).

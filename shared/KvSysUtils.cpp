@@ -1,6 +1,5 @@
 #include "shared/KvSysUtils.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/FileVersion.h"
 #include "platform/NamedMutex.h"
+#include "platform/PlatformFiles.h"
 #include "platform/ProcessInfo.h"
 #include "platform/SpecialFolders.h"
 #include "shared/KvString.h"
@@ -52,18 +52,7 @@ std::string GetProgramFilesDir()
 
 bool RemoveAutoRunOf(const std::string& programPath) { return ::RemoveAutoRun(programPath); }
 
-bool IsFolderWritable(const std::string& folder)
-{
-    try {
-        const std::string probe = ::UniqueFileName(IncludeBackslash(folder) + "kvtmp.tmp");
-        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) return false;
-        const bool closed = ::close(fd) == 0;
-        return ::unlink(probe.c_str()) == 0 && closed;
-    } catch (...) {
-        return false;
-    }
-}
+bool IsFolderWritable(const std::string& folder) { return platform::IsFolderWritable(folder); }
 
 }  // namespace kv
 

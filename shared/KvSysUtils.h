@@ -51,8 +51,9 @@ std::string GetTempDir();
 // the platform's program-files folder.
 std::string GetProgramFilesDir();
 
-// Creates and deletes a probe file UniqueFileName(folder/"kvtmp.tmp"); creates no folder.
-// False when any step fails (nothing is thrown).
+// Creates and deletes a probe file of the program's own pattern in the folder, exclusively and
+// never through a link (platform::IsFolderWritable); creates no folder. False when any step
+// fails (nothing is thrown). Other files and links in the folder do not matter.
 bool IsFolderWritable(const std::string& folder);
 
 // Deletes the autostart values (HKEY_CURRENT_USER "...\Run") whose program part is the file,

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/XErrors.h"
 #include "foundation/XStreams.h"
 #include "installer/KvlgStream.h"
 #include "shared/KvMessages.h"
@@ -81,8 +82,11 @@ int main(int argc, char** argv)
     if (!nameGiven) language.Header.Strings[0] = language.GetLangName();
     if (language.Header.LangID < 0 || language.Header.Strings[0].empty())
         return Usage(words + ": the table names no LangID or LangName");
+    ErrorObject.ClearError();
     if (!kvinst::SaveLanguageFile(language, out)) {
-        std::fprintf(stderr, "kvlgmake: %s cannot be written: %s\n", out.c_str(), ErrorObject.Message.c_str());
+        // The file's own failure carries the system's reason; an entry's, the library's text.
+        const std::string reason = !XErrorReason().empty() ? XErrorReason() : ErrorObject.Message;
+        std::fprintf(stderr, "kvlgmake: %s cannot be written: %s\n", out.c_str(), reason.c_str());
         return 1;
     }
     return 0;

@@ -656,7 +656,8 @@ TEST_F(MessageListsTest, ExportWritesTheViewInItsOrder)
     std::filesystem::create_directory(folder + "/x.txt");
     form->actExportLog->trigger();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], Lg.Cap("yckqpmvtpmwq") + ": " + SafeFormat(Lg.Msg("ymwqphmzypgm"), folder + "/x.txt"));
+    EXPECT_EQ(boxes[0], Lg.Cap("yckqpmvtpmwq") + ": " + SafeFormat(Lg.Msg("ymwqphmzypgm"), folder + "/x.txt") +
+                            "\r\nThe system says: Is a directory.");
     EXPECT_TRUE(std::filesystem::is_directory(folder + "/x.txt"));
     EXPECT_TRUE(std::filesystem::is_empty(folder + "/x.txt"));
 }

@@ -15,12 +15,16 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
+#include "foundation/XErrors.h"
+#include "foundation/XIni.h"
 #include "foundation/XSafeSave.h"
 #include "platform/PlatformFiles.h"
 #include "platform/SaveTemp.h"
+#include "support/FileSystemLimits.h"
 #include "support/TempRoot.h"
 
 namespace {
@@ -230,12 +234,15 @@ TEST_F(XSafeSaveTest, ATargetNamedTmpIsSavedAndKept)
 // next successful save; those of other targets in the folder stay.
 TEST_F(XSafeSaveTest, LeftoversOfTheTargetAreCleanedThoseOfOtherTargetsKept)
 {
+    // A neighbour whose name shares all the target's name that fits in a temporary.
     const struct {
         const char* name;
         std::string target;
+        std::string neighbour;
     } rows[] = {
-        {"plain name", "report.pdf"},
-        {"a name too long to be whole in its temporary", std::string(250, 'r') + ".pdf"},
+        {"plain name", "report.pdf", "report.pdf.bak"},
+        {"a name too long to be whole in its temporary", std::string(250, 'r') + ".pdf", std::string(250, 'r') + ".pdX"},
+        {"the longest name", std::string(255, 'r'), std::string(254, 'r') + "s"},
     };
     for (const Saver& saver : Savers()) {
         for (const auto& row : rows) {
@@ -247,8 +254,13 @@ TEST_F(XSafeSaveTest, LeftoversOfTheTargetAreCleanedThoseOfOtherTargetsKept)
             for (const std::string& l : left) WriteAll(l, "left");
             const std::string others[] = {SafeSaveTempName(B() + "report"), SafeSaveTempName(B() + "report.pd"),
                                           SafeSaveTempName(B() + "report.pdf.bak"),
-                                          SafeSaveTempName(B() + "Report.pdf")};
-            for (const std::string& o : others) WriteAll(o, "another file's");
+                                          SafeSaveTempName(B() + "Report.pdf"), SafeSaveTempName(B() + row.neighbour),
+                                          SafeSaveTempName(B() + row.target.substr(0, row.target.size() - 1))};
+            for (const std::string& o : others) {
+                EXPECT_LE(fs::path(o).filename().string().size(), 255u);
+                EXPECT_FALSE(platform::IsSaveTempOf(fs::path(o).filename().string(), row.target)) << o;
+                WriteAll(o, "another file's");
+            }
 
             ASSERT_TRUE(saver.save(target, "new"));
             EXPECT_EQ(ReadAll(target), "new");
@@ -421,3 +433,93 @@ TEST_F(XSafeSaveTest, TwoProcessesSavingInALoopNeverLeaveAPartFile)
 }
 
 }  // namespace
+
+// A failed save keeps the system's reason in the error object, on every way it can fail, for
+// the routines that report there; the old file stays whole and no temporary is left.
+class SaveFailureTest : public XSafeSaveTest {
+protected:
+    struct Reporter {
+        const char* name;
+        std::function<bool(const std::string& target, const std::string& bytes)> save;
+    };
+    static const std::vector<Reporter>& Reporters()
+    {
+        static const std::vector<Reporter> reporters = {
+            {"safe save", Savers()[0].save},
+            // As the container writers do: the stream's exception is caught and a code of
+            // their own recorded, without the system's reason.
+            {"safe save whose writer records a code",
+             [](const std::string& target, const std::string& bytes) {
+                 return SaveFileThroughTemp(target, 0644, [&](TStream& s) {
+                     try {
+                         s.WriteString(bytes);
+                     } catch (const EStreamError&) {
+                         XError.SetFirstError(xeWrite, 0, "item data", false);
+                         return false;
+                     }
+                     return true;
+                 });
+             }},
+            {"safe write of a settings file",
+             [](const std::string& target, const std::string& bytes) { return SafeWriteFile(target, bytes); }},
+        };
+        return reporters;
+    }
+    // Saves a large content over the target.
+    void ExpectFailureWithReason(const Reporter& r, const std::string& target, const std::string& reason)
+    {
+        XError.Clear();
+        EXPECT_FALSE(r.save(target, Pattern('n', 300000)));
+        EXPECT_EQ(XErrorReason(), reason);
+        EXPECT_TRUE(XError.GetCode() == xeWrite || XError.GetCode() == xeFileCopy) << XError.GetCode();
+        EXPECT_FALSE(XError.GetMessage().empty());
+    }
+};
+
+TEST_F(SaveFailureTest, AFolderThatIsNotThereGivesItsReason)
+{
+    for (const Reporter& r : Reporters()) {
+        SCOPED_TRACE(r.name);
+        ExpectFailureWithReason(r, "/proc/nonexistent/x.lg", "No such file or directory");
+        EXPECT_EQ(XError.GetMessage(), "/proc/nonexistent/x.lg");
+    }
+    // The safe save keeps a failure recorded before it as the first one (a caller that saves
+    // several files reports the first).
+    XError.SetError(xeCrcMismatch, 0, "an earlier failure", false);
+    EXPECT_FALSE(Reporters()[0].save("/proc/nonexistent/x.lg", "new"));
+    EXPECT_EQ(XError.GetCode(), xeCrcMismatch);
+    EXPECT_EQ(XError.GetMessage(), "an earlier failure");
+}
+
+TEST_F(SaveFailureTest, AWriteBeyondTheFileSizeLimitGivesItsReasonAndKeepsTheOldFile)
+{
+    const std::string target = B() + "quellbox.ini";
+    for (const Reporter& r : Reporters()) {
+        SCOPED_TRACE(r.name);
+        WriteAll(target, "old");
+        {
+            const qbtest::FileSizeLimit limit(64 * 1024);
+            ExpectFailureWithReason(r, target, "File too large");
+        }
+        EXPECT_EQ(ReadAll(target), "old");
+        EXPECT_EQ(Names(B()), Strings{"quellbox.ini"});
+    }
+}
+
+TEST_F(SaveFailureTest, AFullFileSystemGivesItsReasonAndKeepsTheOldFile)
+{
+    for (const Reporter& r : Reporters()) {
+        SCOPED_TRACE(r.name);
+        const std::optional<std::string> result = qbtest::OnAFullFileSystem(
+            B() + "full", [](const std::string& folder) { WriteAll(folder + "/quellbox.ini", "old"); },
+            [&](const std::string& folder) {
+                XError.Clear();
+                const bool ok = r.save(folder + "/quellbox.ini", Pattern('n', 300000));
+                Strings names = Names(folder);
+                return std::string(ok ? "saved" : "failed") + "|" + XErrorReason() + "|" +
+                       ReadAll(folder + "/quellbox.ini") + "|" + std::to_string(names.size());
+            });
+        if (!result) GTEST_SKIP() << "no file system can be mounted here";
+        EXPECT_EQ(*result, "failed|No space left on device|old|2") << "the old file and the filler, nothing else";
+    }
+}

@@ -106,6 +106,12 @@ TEST_F(XSysUtilsTest, IsFolderWritable)
     EXPECT_TRUE(IsFolderWritable(root.Path() + "new/folder/"));
     EXPECT_TRUE(fs::is_directory(root.Path() + "new/folder"));
     EXPECT_FALSE(IsFolderWritable("/proc/"));  // read-only even for root
+    // A dangling link where the probe used to go does not make the folder look read-only.
+    fs::create_symlink(root.Path() + "gone", root.Path() + "w/tmp1.tmp");
+    fs::create_symlink(root.Path() + "gone", root.Path() + "new/folder/tmp.tmp");
+    EXPECT_TRUE(IsFolderWritable(root.Path() + "w"));
+    EXPECT_TRUE(IsFolderWritable(root.Path() + "new/folder"));
+    EXPECT_FALSE(fs::exists(root.Path() + "gone"));
 }
 
 TEST_F(XSysUtilsTest, CopyFileToReportsCode3)

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <sys/resource.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "foundation/XErrors.h"
 #include "foundation/XStreams.h"
 #include "installer/KvXMacros.h"
 #include "shared/KvMessages.h"
@@ -418,9 +421,26 @@ TEST_F(KvlgStreamTest, AFailedSaveKeepsTheOldFileAndLeavesNoPartOne)
     signal(SIGXFSZ, oldHandler);
 
     EXPECT_FALSE(ok);
+    EXPECT_EQ(XErrorReason(), "File too large");
     EXPECT_EQ(fs::file_size(file), oldSize);
     TKvXLanguage back;
     ASSERT_TRUE(LoadLanguageFromFile(back, file, 1, false, 3));
     EXPECT_EQ(back.GetLangName(), "Old");
     EXPECT_EQ(std::distance(fs::directory_iterator(root.Path()), fs::directory_iterator()), 1);
+}
+
+// The language file maker says why a file cannot be written, in the system's words.
+TEST_F(KvlgStreamTest, TheMakerSaysWhyAFileCannotBeWritten)
+{
+    const std::string maker = std::string(QB_BUILD_DIR) + "/installer/kvlgmake";
+    const std::string words = std::string(QB_SOURCE_DIR) + "/installer/lang/english.txt";
+    const std::string command = maker + " --out /proc/nonexistent/x.lg --words " + words + " 2>&1";
+    std::FILE* out = ::popen(command.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string said;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, out)) said += buffer;
+    const int status = ::pclose(out);
+    EXPECT_EQ(said, "kvlgmake: /proc/nonexistent/x.lg cannot be written: No such file or directory\n");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
 }

@@ -30,9 +30,11 @@ TEST(PlatformFiles, AtomicWriteReplacesAndSetsTheMode)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root.Path()), {}), 1);
 
-    // A folder that does not exist: failure, and nothing written.
-    EXPECT_FALSE(WriteFileAtomic(root.Path() + "no/f", "x", 0600, error));
+    // A folder that does not exist: failure with the system's reason, and nothing written.
+    int err = 0;
+    EXPECT_FALSE(WriteFileAtomic(root.Path() + "no/f", "x", 0600, error, &err));
     EXPECT_NE(error.find("no/f"), std::string::npos) << error;
+    EXPECT_EQ(err, ENOENT);
 }
 
 // Temporary files of saves that crashed: those of the save's own pattern for this file go
@@ -50,6 +52,42 @@ TEST(PlatformFiles, AtomicWriteRemovesTheTempFilesOfCrashedSaves)
     ASSERT_TRUE(WriteFileAtomic(file, "one", 0600, error)) << error;
     EXPECT_FALSE(std::filesystem::exists(left));
     for (const std::string& o : others) EXPECT_TRUE(std::filesystem::exists(o)) << o;
+}
+
+// The writability probe opens nothing that is in the folder: links of every name a probe
+// ever took, dangling or leading to a file outside, leave the folder writable and untouched.
+TEST(PlatformFiles, WritableFolderProbeNeverFollowsALink)
+{
+    qbtest::TempRoot root;
+    namespace fs = std::filesystem;
+    const std::string folder = root.Path() + "w/";
+    const std::string outside = root.Path() + "outside/";
+    fs::create_directory(folder);
+    fs::create_directory(outside);
+    std::ofstream(outside + "theirs") << "theirs";
+    const std::string planted[] = {"tmp.tmp", "tmp1.tmp", "kvtmp.tmp", "kvtmp1.tmp", ".~probe-.tmp"};
+    for (const std::string& name : planted) fs::create_symlink(outside + name + ".gone", folder + name);
+    fs::create_symlink(outside + "theirs", folder + "tmp2.tmp");
+    std::ofstream(folder + "kvtmp2.tmp") << "the user's";
+
+    for (const std::string& f : {folder, folder.substr(0, folder.size() - 1)}) {
+        SCOPED_TRACE(f);
+        EXPECT_TRUE(IsFolderWritable(f));
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), std::ssize(planted) + 2) << "the probe is removed";
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), {}), 1) << "nothing made through a link";
+    for (const std::string& name : planted) EXPECT_TRUE(fs::is_symlink(folder + name)) << name;
+
+    EXPECT_FALSE(IsFolderWritable(root.Path() + "missing"));
+    EXPECT_FALSE(fs::exists(root.Path() + "missing"));
+    EXPECT_FALSE(IsFolderWritable(outside + "theirs"));  // a file is no folder
+    EXPECT_FALSE(IsFolderWritable("/proc/"));            // refuses new files even to root
+}
+
+TEST(PlatformFiles, SystemErrorTexts)
+{
+    EXPECT_EQ(SystemErrorMessage(ENOSPC), "No space left on device");
+    EXPECT_EQ(SystemErrorText("/x/f", EROFS), "/x/f: Read-only file system");
 }
 
 TEST(PlatformFiles, BoundedRead)

@@ -86,6 +86,13 @@ TEST_F(KvSysUtilsTest, WritableFolderProbeLeavesNothingAndCreatesNoFolder)
     EXPECT_FALSE(kv::IsFolderWritable(root.Path() + "missing"));
     EXPECT_FALSE(fs::exists(root.Path() + "missing"));
 
+    // Dangling links of the probe names leave the folder writable.
+    fs::create_symlink(root.Path() + "gone", f + "kvtmp1.tmp");
+    fs::create_symlink(root.Path() + "gone", f + "kvtmp2.tmp");
+    EXPECT_TRUE(kv::IsFolderWritable(f));
+    EXPECT_EQ(std::distance(fs::directory_iterator(f), fs::directory_iterator()), 3);
+    EXPECT_FALSE(fs::exists(root.Path() + "gone"));
+
     if (::geteuid() != 0) {  // root writes anywhere
         const std::string ro = Folder("ro");
         ::chmod(ro.c_str(), 0500);

@@ -108,7 +108,11 @@ TEST_F(DataFolderTest, ReadOnlyFolderOnlyWhenAllowed)
         {"proc, allowed", "/proc/self/", true, true, true},
         {"below a file, allowed", BelowAFile(), true, false, false},
         {"writable, allowed", Root() + "fine/", true, true, false},
+        {"dangling links of probe names, not allowed", Root() + "planted/", false, true, false},
     };
+    std::filesystem::create_directories(Root() + "planted");
+    for (const char* name : {"tmp.tmp", "tmp1.tmp", "tmp2.tmp", "kvtmp.tmp"})
+        std::filesystem::create_symlink(Root() + "gone/" + name, Root() + "planted/" + name);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         StoreFolder(c.Folder);
