@@ -277,6 +277,9 @@ public:
     void ToggleHangUpWhenFinished() override;
     bool CloseQuery() override;
     void SetMainEnabled(bool enabled) override;
+    // Writes the settings file and the autostart value. A file that cannot be written is told
+    // with the system's reason: Retry or Cancel, or, at an end from outside
+    // (endWithoutQuestions), a line on standard error.
     void SaveSettings() override;
 
     // ---- Start-up, tray, window moves, close (MainFStart.cpp) ----

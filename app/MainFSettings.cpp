@@ -1,6 +1,7 @@
 // TMainForm's settings: LoadSettings applies "quellbox.ini" to the window and loads the data
-// files; SaveSettings collects what is kept elsewhere and writes the file; StoreLayout puts
-// the window's layout into the settings at the close.
+// files; SaveSettings collects what is kept elsewhere and writes the file, telling a failure
+// with the system's reason; StoreLayout puts the window's layout into the settings at the
+// close.
 #include <QAction>
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -8,12 +9,17 @@
 #include <QScreen>
 #include <QSpinBox>
 
+#include <cstdio>
+
 #include "app/AccWorkF.h"
 #include "app/MainF.h"
 #include "app/qbDockPanel.h"
 #include "app/qbEngineData.h"
+#include "foundation/XMessageDialog.h"
 #include "foundation/XShellUtils.h"
 #include "foundation/XSysUtils.h"
+#include "foundation/gui/XQtStrings.h"
+#include "mail/qbDataFiles.h"
 #include "net/MailDate.h"
 #include "ui/XAppTrayWizard.h"
 #include "ui/XDataFolder.h"
@@ -98,7 +104,18 @@ void TMainForm::SaveSettings()
     qbIni->DefaultMailParam = MailProgramParams;
     StoreAdState();
     settingsStore.FileName = settingsFileName;
-    (void)settingsStore.Save(opened, ProgramPath);
+    // A failed write is told as a failed save of the filters is: Retry or Cancel while
+    // someone can answer; at an end from outside (a stop signal, the session's end) a line on
+    // standard error. The old file stays whole either way.
+    while (!settingsStore.Save(opened, ProgramPath)) {
+        const std::string text = SaveFailureText(settingsFileName);
+        if (endWithoutQuestions) {
+            const QString line = Win1252ToQString(text).replace("\r\n", " ");
+            std::fprintf(stderr, "quellbox: %s\n", line.toLocal8Bit().constData());
+            return;
+        }
+        if (XMessageDialog(text, std::string(), miWarning, 0, MsgButtonsRetryCancel) != mrRetry) return;
+    }
 }
 
 void TMainForm::TraySaveIniAtClose()

@@ -72,9 +72,11 @@ void TMainForm::TrayLoadData()
 {
     ShowKeptAsideMessage();
     if (qbIni->StartHelp) {
-        actHelp->trigger();
+        // Cleared and saved before the help is shown: a program ended while it is open (a
+        // stop signal, the session's end) does not show it again at every start.
         qbIni->StartHelp = false;
         SaveSettings();
+        actHelp->trigger();
     }
     if (!AnyCheckableAccount()) actConfigure->trigger();
     ReloadLog(qbIni->ShowFullLog);

@@ -4,8 +4,16 @@
 // a second load of the settings (also over panels rolled up for want of room), and a start
 // without a usable working folder, after which nothing of the user's has changed.
 #include <QKeyEvent>
-#include <filesystem>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+#include <optional>
+
+#include "platform/SaveTemp.h"
+#include "support/FileSystemLimits.h"
 #include "tests/app/MainFormFixture.h"
 #include "ui/XPanels.h"
 
@@ -269,6 +277,173 @@ TEST_F(MainFormTest, FirstStartShowsHelpOnceAndTheAccountsWindow)
     ASSERT_TRUE(WaitForDataLoad());
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(modals, (std::vector<std::string>{"TKvXHelpDlg", "TUsersForm"}));
+}
+
+// A stop signal while the first start's help is shown ends the program; the help was marked
+// as shown before it opened, so the next start does not show it again.
+TEST_F(MainFormTest, AStopSignalDuringTheFirstHelpDoesNotBringItBack)
+{
+    bool helpSeen = false;
+    bool storedWhileShown = true;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, &watcher, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible()) return;
+        if (std::string(modal->metaObject()->className()) == "TKvXHelpDlg" && !helpSeen) {
+            helpSeen = true;
+            storedWhileShown = ReadSettings()->StartHelp;
+            form->EndRequested(false);  // as the stop signal's handler does
+        }
+        modal->close();
+    });
+    watcher.start(10);
+    Make();
+    ASSERT_TRUE(form->Tray->Open());
+    ASSERT_TRUE(WaitForDataLoad());
+    ASSERT_TRUE(WaitFor([&] { return terminated == 1; }));
+    watcher.stop();
+    EXPECT_TRUE(helpSeen);
+    EXPECT_FALSE(storedWhileShown) << "the settings file said StartHelp while the help was shown";
+    EXPECT_FALSE(ReadSettings()->StartHelp);
+
+    form.reset();
+    DataDir.clear();
+    events.clear();
+    CloseModals();
+    Make();
+    ASSERT_TRUE(form->Tray->Open());
+    ASSERT_TRUE(WaitForDataLoad());
+    EXPECT_EQ(events, std::vector<std::string>{"accounts"}) << "no help at the next start";
+}
+
+// What the program writes on its standard error while the object lives (through a pipe: no
+// file, which a file-size limit would cut).
+class StandardErrorCapture {
+public:
+    StandardErrorCapture()
+    {
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        if (::pipe(pipe_) != 0) throw std::runtime_error("pipe failed");
+        ::fcntl(pipe_[0], F_SETFL, O_NONBLOCK);
+        ::dup2(pipe_[1], 2);
+    }
+    ~StandardErrorCapture()
+    {
+        Text();
+        ::close(pipe_[0]);
+    }
+    // What was written so far; the standard error is the old one again.
+    std::string Text()
+    {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            ::dup2(saved_, 2);
+            ::close(saved_);
+            ::close(pipe_[1]);
+            saved_ = -1;
+            char buffer[4096];
+            for (ssize_t n; (n = ::read(pipe_[0], buffer, sizeof buffer)) > 0;) text_.append(buffer, static_cast<size_t>(n));
+        }
+        return text_;
+    }
+
+private:
+    int saved_ = -1;
+    int pipe_[2] = {-1, -1};
+    std::string text_;
+};
+
+// A settings file that cannot be written (a full disk; a file-size limit, which fails for root
+// too) is told with the system's reason: Retry or Cancel while the window is up, and a line on
+// standard error at an end from outside (a stop signal). The old file stays whole.
+TEST_F(MainFormTest, AFailedSettingsSaveIsToldWithTheSystemsReason)
+{
+    const struct {
+        const char* name;
+        bool fullDisk;
+        const char* reason;
+    } cases[] = {{"a full disk", true, "No space left on device"}, {"a file-size limit", false, "File too large"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<qbtest::SmallFileSystem> disk;
+        if (c.fullDisk) {
+            ASSERT_TRUE(ForceDirs(DataFolder()));
+            disk.emplace(DataFolder());
+            if (!disk->Mounted()) {
+                std::cout << "No file system can be mounted here: the full disk is not tried.\n";
+                continue;
+            }
+        }
+        WriteSettings([](TQuellboxIni& ini) {
+            ini.StartHelp = false;
+            ini.HangUpWhenFinished = true;
+        });
+        const std::string old = FileBytes(IniFile());
+        CloseModals();
+        Make();
+        ASSERT_TRUE(form->Tray->Open());
+        ASSERT_TRUE(WaitForDataLoad());
+        StopClosingModals();
+        const std::string told = "Unable to save " + IniFile() +
+                                 ".\r\nThe disk may be full or write protected.\r\nThe system says: " + c.reason + ".";
+
+        std::optional<qbtest::FileSizeLimit> limit;
+        const auto breakWrites = [&] {
+            if (c.fullDisk)
+                disk->Fill();
+            else
+                limit.emplace(64);
+        };
+        const auto makeRoom = [&] {
+            if (c.fullDisk)
+                disk->Free();
+            else
+                limit.reset();
+        };
+        // Retry, then (with room made) Retry again; the next time Cancel.
+        std::vector<std::string> asked;
+        TXMessageDialogScope dialogs([&](const std::string& text, const std::string&, int32_t icon, int32_t defaultIndex,
+                                         const TXMsgBoxButtons& buttons) -> int32_t {
+            asked.push_back(text);
+            EXPECT_EQ(icon, miWarning);
+            EXPECT_EQ(buttons[static_cast<size_t>(defaultIndex)].ModalResult, mrRetry);
+            if (asked.size() == 2) makeRoom();
+            return asked.size() <= 2 ? mrRetry : mrCancel;
+        });
+
+        breakWrites();
+        form->actHangUpWhenFinished->trigger();  // a change the window saves at once
+        EXPECT_EQ(asked, (std::vector<std::string>{told, told})) << "asked again after Retry";
+        EXPECT_FALSE(ReadSettings()->HangUpWhenFinished) << "the Retry with room wrote";
+        const std::string saved = FileBytes(IniFile());
+
+        breakWrites();
+        form->actHangUpWhenFinished->trigger();
+        ASSERT_EQ(asked.size(), 3u);
+        EXPECT_EQ(asked[2], told);
+        EXPECT_EQ(FileBytes(IniFile()), saved) << "cancelled: the old file, whole";
+
+        std::string said;
+        {
+            StandardErrorCapture standardError;
+            form->EndRequested(false);  // as the stop signal's handler does
+            said = standardError.Text();
+        }
+        makeRoom();
+        EXPECT_EQ(terminated, 1);
+        EXPECT_EQ(asked.size(), 3u) << "nobody is asked at an end from outside";
+        std::string line = told;
+        for (size_t at; (at = line.find("\r\n")) != std::string::npos;) line.replace(at, 2, " ");
+        EXPECT_NE(said.find("quellbox: " + line + "\n"), std::string::npos) << said;
+        EXPECT_EQ(FileBytes(IniFile()), saved);
+        EXPECT_NE(saved, old);
+        for (const auto& e : std::filesystem::directory_iterator(DataFolder()))
+            EXPECT_FALSE(platform::IsSaveTempOf(e.path().filename().string(), "quellbox.ini")) << e.path();
+        form.reset();
+        DataDir.clear();
+        terminated = 0;
+    }
 }
 
 TEST_F(MainFormTest, SecondLoadFiresNoHandlerAndKeepsNoRow)
