@@ -61,17 +61,17 @@ void TAConfigureForm::RefreshLanguage()
     CloseBtn->setText(Win1252ToQString(Lg.Cap("ycmrxtrdrmcs")));
 }
 
-int32_t TAConfigureForm::POP3Port() const
+std::optional<int32_t> TAConfigureForm::POP3Port() const
 {
     return NumberFromText(QStringToWin1252(POP3PortEdit->text()), DefaultPOP3Port);
 }
 
-int32_t TAConfigureForm::SMTPPort() const
+std::optional<int32_t> TAConfigureForm::SMTPPort() const
 {
     return NumberFromText(QStringToWin1252(SMTPPortEdit->text()), DefaultSMTPPort);
 }
 
-int32_t TAConfigureForm::TimeOut() const
+std::optional<int32_t> TAConfigureForm::TimeOut() const
 {
     return NumberFromText(QStringToWin1252(TimeOutEdit->text()), DefaultTimeOut);
 }

@@ -214,9 +214,10 @@ void TConfigureForm::AdvancedBtnClick()
     form->SMTPPortEdit->setText(QString::number(HeldSMTPPort));
     form->TimeOutEdit->setText(QString::number(HeldTimeOut));
     if (form->exec() != QDialog::Accepted) return;
-    HeldPOP3Port = form->POP3Port();
-    HeldSMTPPort = form->SMTPPort();
-    HeldTimeOut = form->TimeOut();
+    // OK took only numbers.
+    HeldPOP3Port = form->POP3Port().value_or(DefaultPOP3Port);
+    HeldSMTPPort = form->SMTPPort().value_or(DefaultSMTPPort);
+    HeldTimeOut = form->TimeOut().value_or(DefaultTimeOut);
 }
 
 void TConfigureForm::SMTPSettingsBtnClick()

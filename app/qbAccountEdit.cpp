@@ -78,7 +78,15 @@ void StoreAccountValues(const TAccountEditValues& v, TqbAccountItem& a)
     a.SMTPCPassword = v.SMTPPassword;
 }
 
-int32_t NumberFromText(std::string_view text, int32_t def) { return StrToIntDef(text, def); }
+std::optional<int32_t> NumberFromText(std::string_view text, int32_t def)
+{
+    const std::string number = Trim(text);
+    if (number.empty()) return def;
+    // StrToIntDef answers its default for a text that is no number: two defaults tell.
+    const int32_t value = StrToIntDef(number, 0);
+    if (value == 0 && StrToIntDef(number, 1) == 1) return std::nullopt;
+    return value;
+}
 
 TAccountEditCheck CheckAccountEdit(const TAccountEditValues& v, const TqbAccountCollection& accounts,
                                    const TqbAccountItem* self)
@@ -94,11 +102,12 @@ TAccountEditCheck CheckAccountEdit(const TAccountEditValues& v, const TqbAccount
     return TAccountEditCheck::Ok;
 }
 
-TAccountEditCheck CheckAccountNumbers(int32_t pop3Port, int32_t smtpPort, int32_t timeOut)
+TAccountEditCheck CheckAccountNumbers(std::optional<int32_t> pop3Port, std::optional<int32_t> smtpPort,
+                                      std::optional<int32_t> timeOut)
 {
-    if (pop3Port < 1 || pop3Port > MaxPort) return TAccountEditCheck::BadPOP3Port;
-    if (smtpPort < 1 || smtpPort > MaxPort) return TAccountEditCheck::BadSMTPPort;
-    if (timeOut < 0 || timeOut > MaxTimeOut) return TAccountEditCheck::BadTimeOut;
+    if (!pop3Port || *pop3Port < 1 || *pop3Port > MaxPort) return TAccountEditCheck::BadPOP3Port;
+    if (!smtpPort || *smtpPort < 1 || *smtpPort > MaxPort) return TAccountEditCheck::BadSMTPPort;
+    if (!timeOut || *timeOut < 0 || *timeOut > MaxTimeOut) return TAccountEditCheck::BadTimeOut;
     return TAccountEditCheck::Ok;
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -64,8 +65,10 @@ TAccountEditValues AccountValues(const TqbAccountItem& account);
 // SMTP password as SMTPCPassword). The account's Active and its reply settings stay.
 void StoreAccountValues(const TAccountEditValues& values, TqbAccountItem& account);
 
-// A port or time-out text: the integer it holds, else def.
-int32_t NumberFromText(std::string_view text, int32_t def);
+// A port or time-out text: def when it is empty or only blanks, the decimal integer it holds
+// (blanks around it allowed), else nothing: a text that is no number ("abc", "12x", a number
+// beyond 32 bits) is refused, never replaced.
+std::optional<int32_t> NumberFromText(std::string_view text, int32_t def);
 
 enum class TAccountEditCheck {
     Ok,
@@ -73,13 +76,15 @@ enum class TAccountEditCheck {
     PasswordMismatch,  // the two password fields differ
     NameEmpty,         // the name is empty or only blanks
     NameTaken,         // another account has that name (ignoring case)
-    BadPOP3Port,       // the POP3 port is outside 1 to 65535
-    BadSMTPPort,       // the SMTP port is outside 1 to 65535
-    BadTimeOut,        // the time-out is outside 0 to MaxTimeOut seconds
+    BadPOP3Port,       // the POP3 port is no number or outside 1 to 65535
+    BadSMTPPort,       // the SMTP port is no number or outside 1 to 65535
+    BadTimeOut,        // the time-out is no number or outside 0 to MaxTimeOut seconds
 };
-// The advanced settings' own check, made where they are typed: the first value outside its
-// range, or Ok. (Values held from an older file are not refused: the run tells why it fails.)
-TAccountEditCheck CheckAccountNumbers(int32_t pop3Port, int32_t smtpPort, int32_t timeOut);
+// The advanced settings' own check, made where they are typed: the first value that is no
+// number (nothing) or outside its range, or Ok. (Values held from an older file are not
+// refused: the run tells why it fails.)
+TAccountEditCheck CheckAccountNumbers(std::optional<int32_t> pop3Port, std::optional<int32_t> smtpPort,
+                                      std::optional<int32_t> timeOut);
 // The checks of the editor's OK in their order. self: the account being edited (nullptr
 // when adding), whose own name is no clash.
 TAccountEditCheck CheckAccountEdit(const TAccountEditValues& values, const TqbAccountCollection& accounts,

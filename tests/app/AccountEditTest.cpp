@@ -125,14 +125,18 @@ TEST_F(AccountEditTest, ValuesRoundTripThroughAnAccountWithTheSmtpLogin)
     EXPECT_EQ(AccountValues(*a), v);
 }
 
+// An empty field stands for the default; a text that is no number is no value at all.
 TEST_F(AccountEditTest, NumbersFromText)
 {
+    const std::optional<int32_t> none;
     const struct {
         const char* text;
         int32_t def;
-        int32_t expected;
-    } rows[] = {{"", 110, 110}, {"abc", 110, 110}, {"995", 110, 995}, {" 25", 25, 25}, {"12x", 25, 25},
-                {"0", 110, 0}, {"99999999999", 0, 0}};
+        std::optional<int32_t> expected;
+    } rows[] = {{"", 110, 110},         {"  ", 25, 25},    {"995", 110, 995},         {" 25", 25, 25},
+                {"25 ", 25, 25},        {"0", 110, 0},     {"-5", 0, -5},             {"abc", 110, none},
+                {"12x", 25, none},      {"1 2", 25, none}, {"99999999999", 0, none}, {"$6E", 110, none},
+                {"0x6E", 110, none},    {"1", 1, 1}};
     for (const auto& r : rows) EXPECT_EQ(NumberFromText(r.text, r.def), r.expected) << '"' << r.text << '"';
 }
 
@@ -177,7 +181,7 @@ TEST_F(AccountEditTest, ChecksOfOkInTheirOrder)
 TEST_F(AccountEditTest, PortsAndTimeOutsInTheirRanges)
 {
     const struct {
-        int32_t pop3, smtp, timeOut;
+        std::optional<int32_t> pop3, smtp, timeOut;
         TAccountEditCheck expected;
     } rows[] = {
         {110, 25, 0, TAccountEditCheck::Ok},
@@ -189,10 +193,13 @@ TEST_F(AccountEditTest, PortsAndTimeOutsInTheirRanges)
         {110, -5, 0, TAccountEditCheck::BadSMTPPort},
         {110, 25, -5, TAccountEditCheck::BadTimeOut},
         {110, 25, 3601, TAccountEditCheck::BadTimeOut},
+        {std::nullopt, 25, 0, TAccountEditCheck::BadPOP3Port},  // no number
+        {110, std::nullopt, 0, TAccountEditCheck::BadSMTPPort},
+        {110, 25, std::nullopt, TAccountEditCheck::BadTimeOut},
     };
     for (const auto& r : rows)
         EXPECT_EQ(CheckAccountNumbers(r.pop3, r.smtp, r.timeOut), r.expected)
-            << r.pop3 << " " << r.smtp << " " << r.timeOut;
+            << r.pop3.value_or(-99) << " " << r.smtp.value_or(-99) << " " << r.timeOut.value_or(-99);
 }
 
 TEST_F(AccountEditTest, ModeColours)

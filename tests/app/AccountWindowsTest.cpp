@@ -206,13 +206,13 @@ TEST_F(AccountWindowsTest, AdvancedSettingsPortsAndDefaults)
 {
     TConfigureForm* f = users->ConfigureForm;
     f->SetValues(NewAccountValues());
-    // Texts that are no integer give the defaults.
+    // Empty fields give the defaults.
     qbtest::WhenModalOf<TAConfigureForm>([](TAConfigureForm& a) {
         EXPECT_EQ(a.POP3PortEdit->text(), "110");
         EXPECT_EQ(a.SMTPPortEdit->text(), "25");
         EXPECT_EQ(a.TimeOutEdit->text(), "0");
         a.POP3PortEdit->clear();
-        a.SMTPPortEdit->setText("abc");
+        a.SMTPPortEdit->setText(" ");
         a.TimeOutEdit->setText("45");
         a.OKBtn->click();
     });
@@ -252,8 +252,9 @@ TEST_F(AccountWindowsTest, AdvancedSettingsPortsAndDefaults)
     EXPECT_EQ(f->HeldPOP3Port, 110);
 }
 
-// A port outside 1 to 65535 or a time-out outside 0 to an hour is refused where it is typed:
-// the message names the field, which gets the focus, and the window stays open.
+// A port that is no number or outside 1 to 65535, or such a time-out outside 0 to an hour, is
+// refused where it is typed: the message names the field, which gets the focus, and the
+// window stays open; nothing is stored.
 TEST_F(AccountWindowsTest, AdvancedSettingsRefuseBadPortsAndTimeOutsNamingTheField)
 {
     const auto scope = Answer(mrOk);
@@ -267,7 +268,9 @@ TEST_F(AccountWindowsTest, AdvancedSettingsRefuseBadPortsAndTimeOutsNamingTheFie
     } refused[] = {
         {"70000", "25", "0", "POP3 port"}, {"0", "25", "0", "POP3 port"},   {"-5", "25", "0", "POP3 port"},
         {"110", "65536", "0", "SMTP port"}, {"110", "0", "0", "SMTP port"}, {"110", "25", "-5", "time-out"},
-        {"110", "25", "70000", "time-out"},
+        {"110", "25", "70000", "time-out"}, {"abc", "25", "0", "POP3 port"}, {"11O", "25", "0", "POP3 port"},
+        {"110", "abc", "0", "SMTP port"},   {"110", "2 5", "0", "SMTP port"}, {"110", "25", "xyz", "time-out"},
+        {"110", "25", "99999999999", "time-out"},
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(std::string(r.pop3) + "/" + r.smtp + "/" + r.timeOut);
@@ -290,6 +293,7 @@ TEST_F(AccountWindowsTest, AdvancedSettingsRefuseBadPortsAndTimeOutsNamingTheFie
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_NE(messages[0].find(r.field), std::string::npos) << messages[0];
         EXPECT_EQ(f->HeldPOP3Port, 110);
+        EXPECT_EQ(f->HeldSMTPPort, 25);
         EXPECT_EQ(f->HeldTimeOut, 0);
     }
     // The edges are taken; the label says what 0 does.
