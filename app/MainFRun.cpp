@@ -247,7 +247,11 @@ bool TMainForm::AbortCheck() { return Accounts && Accounts->AbortCheck(); }
 bool TMainForm::RunAllowsClose()
 {
     if (!checkInProgress) return true;
-    // As Stop: no further account, the current one ends without committing anything.
+    // As Stop: no further account is checked. The current one, while it still connects or
+    // reads headers, is cut off without QUIT, so nothing of it is deleted; once its filtering
+    // has begun it runs to its end: the DELE batch already sent finishes, QUIT commits it and
+    // its auto-replies go out (on a slow server this takes a while). The program ends when
+    // the run has ended.
     closeAfterRun = true;
     if (!runFlags.waitingForConnection) AbortCheck();
     runFlags.cancelRequested = true;
