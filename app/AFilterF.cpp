@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/AdvFilterF.h"
+#include "app/qbDockPanel.h"
 #include "foundation/XLanguage.h"
 #include "foundation/XMessageDialog.h"
 #include "foundation/gui/XQtStrings.h"
@@ -51,6 +52,7 @@ TAdvancedFilterForm::TAdvancedFilterForm(TAdvFilterForm* editor, QWidget* parent
     FilterList->setSelectionBehavior(QAbstractItemView::SelectRows);
     FilterList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FilterList->setMinimumHeight(140);
+    KeepStyleRowHeight(*FilterList);
     filters->addWidget(FilterList, 1);
     outer->addWidget(spSkinGroupBox1, 1);
 
@@ -84,7 +86,6 @@ TAdvancedFilterForm::TAdvancedFilterForm(TAdvFilterForm* editor, QWidget* parent
         TXListItem* item = selectedItem();
         FilterListSelectItem(item, item != nullptr);
     });
-    FilterList->OnItemChecked = [this](TXCustomListView*, TXListItem* item) { FilterListCustomDrawSubItem(item); };
 
     resize(460, 520);
     // FormCreate
@@ -129,7 +130,6 @@ void TAdvancedFilterForm::AddFilterItem(TKvXSkinTCustomFilterBase* filter)
     item->SetSubItem(0, filter->FilterName);
     item->SetChecked(filter->FilterActive);
     filter->AddFreeListener(this);
-    FilterListCustomDrawSubItem(item);
 }
 
 void TAdvancedFilterForm::FillList(TqbFilters& filters)
@@ -216,8 +216,6 @@ void TAdvancedFilterForm::FilterListSelectItem(TXListItem* item, bool selected)
     }
     PanelReady = true;
 }
-
-void TAdvancedFilterForm::FilterListCustomDrawSubItem(TXListItem* item) { ColourRowByTick(item); }
 
 // ---------------------------------------------------------------------------------------------
 // Handlers

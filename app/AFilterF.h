@@ -62,8 +62,6 @@ public:
 
     void ClearSelection();
     void FilterListSelectItem(TXListItem* item, bool selected);
-    // Row colours: unticked rows grey.
-    void FilterListCustomDrawSubItem(TXListItem* item);
 
     void RefreshLanguage() override;
     void OKBtnClick();

@@ -1,13 +1,19 @@
 #include "app/AccWorkF.h"
 
 #include <QCloseEvent>
+#include <QIcon>
+#include <QLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "app/qbMainWindow.h"
 #include "foundation/XGraphics.h"
@@ -20,16 +26,36 @@
 namespace {
 constexpr int AccountRole = Qt::UserRole + 1;
 
-// Widens column until its texts show whole (never narrows it); the window keeps room for
-// every column.
+// Widens column until its texts show whole (never narrows it), but no wider than lets the
+// window keep every column within the screen; the window keeps room for every column.
 void WidenToShow(QTreeWidget& list, int column)
 {
     const int width = list.columnWidth(column);
     list.resizeColumnToContents(column);
-    if (list.columnWidth(column) <= width) {
+    int wanted = list.columnWidth(column);
+    if (const QScreen* screen = list.screen()) {
+        int others = 0;
+        for (int c = 0; c < list.columnCount(); ++c)
+            if (c != column) others += list.columnWidth(c);
+        // What the window needs around the columns: its frame, the margins of its layout
+        // around the list, and the list's frame and scroll bar.
+        int around = 2 * list.frameWidth() + list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list);
+        for (const QWidget* w = list.parentWidget(); w; w = w->parentWidget()) {
+            const QMargins own = w->contentsMargins();
+            around += own.left() + own.right();
+            if (const QLayout* layout = w->layout()) around += layout->contentsMargins().left() + layout->contentsMargins().right();
+            if (w->isWindow()) {
+                around += w->frameGeometry().width() - w->width();
+                break;
+            }
+        }
+        wanted = std::min(wanted, screen->availableGeometry().width() - around - others);
+    }
+    if (wanted <= width) {
         list.setColumnWidth(column, width);
         return;
     }
+    list.setColumnWidth(column, wanted);
     FitWidthToColumns(list);
 }
 }  // namespace
@@ -94,11 +120,12 @@ void TAccWorkForm::RefreshLanguage()
     StopBtn->setText(Win1252ToQString(Lg.Cap("ycocuuqxtdcf")));
 }
 
-QTreeWidgetItem* TAccWorkForm::AddRow(TqbAccountItem* account)
+QTreeWidgetItem* TAccWorkForm::AddRow(TqbAccountItem* account, const QIcon& image)
 {
     auto* item = new QTreeWidgetItem(AccountList);
     item->setData(0, AccountRole, QVariant::fromValue(static_cast<void*>(account)));
     if (account) item->setText(0, Win1252ToQString(account->Name));
+    item->setIcon(0, image);
     UpdateRowColor(AccountList->indexOfTopLevelItem(item));
     WidenToShow(*AccountList, 0);
     return item;

@@ -14,6 +14,7 @@
 #include "mail/qbAccountTypes.h"
 
 class QGroupBox;
+class QIcon;
 class QProgressBar;
 class QPushButton;
 class QTreeWidget;
@@ -37,8 +38,10 @@ public:
     QPushButton* StopBtn = nullptr;
 
     // The rows: each carries its account (not owned). ClearRows drops every row, so no row
-    // holds an account that is about to be freed.
-    QTreeWidgetItem* AddRow(TqbAccountItem* account);
+    // holds an account that is about to be freed. The account's name shows whole with its
+    // image; the window grows for it as far as the screen allows (what does not fit there is
+    // elided).
+    QTreeWidgetItem* AddRow(TqbAccountItem* account, const QIcon& image = QIcon());
     void ClearRows();
     TqbAccountItem* RowAccount(int row) const;
     // Drops the rows of an account that is about to be freed.

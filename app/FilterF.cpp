@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/qbDockPanel.h"
 #include "foundation/XLanguage.h"
 #include "foundation/XShellUtils.h"
 #include "foundation/gui/XQtStrings.h"
@@ -40,6 +41,7 @@ TFilterForm::TFilterForm(TqbFilters& filters, QWidget* parent) : TXForm(parent),
     FilterList->setSelectionBehavior(QAbstractItemView::SelectRows);
     FilterList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FilterList->setAlternatingRowColors(false);
+    KeepStyleRowHeight(*FilterList);
     top->addWidget(FilterList);
     AddFilterBtn = new QPushButton(spSkinGroupBox1);
     auto* addRow = new QHBoxLayout;
@@ -77,7 +79,6 @@ TFilterForm::TFilterForm(TqbFilters& filters, QWidget* parent) : TXForm(parent),
         TXListItem* item = FilterList->Selected();
         FilterListSelectItem(item, item != nullptr);
     });
-    FilterList->OnItemChecked = [this](TXCustomListView*, TXListItem* item) { paintRow(item); };
 
     panelReady_ = false;
     ClearSelection();
@@ -125,7 +126,6 @@ bool TFilterForm::PrebuiltTicked(int index) const
 void TFilterForm::SetPrebuiltTicked(int index, bool ticked)
 {
     FilterList->Item(index)->SetChecked(ticked);
-    paintRow(FilterList->Item(index));
 }
 
 void TFilterForm::AddFilterItem(TKvXSkinTFilterBase* filter)
@@ -135,7 +135,6 @@ void TFilterForm::AddFilterItem(TKvXSkinTFilterBase* filter)
     item->SetCaption(std::string());
     item->Data = filter;
     item->SetSubItem(0, filter->FilterName);
-    paintRow(item);
 }
 
 void TFilterForm::ClearSelection()
@@ -190,8 +189,6 @@ void TFilterForm::AddFilterBtnClick()
 {
     OpenURL(Lg.Url(NewFiltersPage), std::string(), true);
 }
-
-void TFilterForm::paintRow(TXListItem* item) { ColourRowByTick(item); }
 
 void TFilterForm::RefreshLanguage()
 {

@@ -63,7 +63,6 @@ public:
 
 private:
     TKvXSkinTFilterBase* selectedFilter() const;
-    void paintRow(TXListItem* item);
 
     TqbFilters& filters_;
     bool panelReady_ = false;

@@ -123,7 +123,10 @@ void ApplyWidths(QTreeWidget& list, const std::string& text, int count)
 std::string WidthsOf(const QTreeWidget& list, int count)
 {
     std::vector<int> widths;
-    for (int i = 0; i < count; ++i) widths.push_back(i < list.columnCount() ? list.columnWidth(i) : 0);
+    // A last column that fills the list keeps its own width.
+    const auto* own = dynamic_cast<const TXCustomListView*>(&list);
+    for (int i = 0; i < count; ++i)
+        widths.push_back(i >= list.columnCount() ? 0 : own ? own->ColumnStoredWidth(i) : list.columnWidth(i));
     return ColumnWidthsText(widths);
 }
 
@@ -197,8 +200,7 @@ void TMainForm::CreateListParts()
 void TMainForm::AddWorkRow(TqbAccountItem* account)
 {
     if (!AccWorkForm || !account) return;
-    QTreeWidgetItem* row = AccWorkForm->AddRow(account);
-    row->setIcon(0, ModeImages->Icon(AccountImageIndex(*account)));
+    QTreeWidgetItem* row = AccWorkForm->AddRow(account, ModeImages->Icon(AccountImageIndex(*account)));
     for (int column = 1; column <= 3; ++column) row->setText(column, QString());
 }
 

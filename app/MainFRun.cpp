@@ -77,6 +77,8 @@ void RunFinished(TMainForm& f)
 {
     // The mail program belonged to this run only.
     f.launchMailerAfterRun = false;
+    // However the run ended (cancelled, no connection, accounts done), no gauge stays part-filled.
+    f.AccWorkingEnd(nullptr);
     if (!f.closeAfterRun) return;
     QPointer<TMainForm> form(&f);
     QTimer::singleShot(0, &f, [form] {
@@ -168,8 +170,11 @@ void TMainForm::actAutoCleanStartExecute()
     QApplication::processEvents();
     if (!checkInProgress) return;  // a close during the processing ended the run
     runFlags.waitingForConnection = true;
-    RunSetStatus(*this, Lg.Cap("ycumrkqviybq"));
-    RunSetCaption(*this, Lg.Cap("ycumrkqviybq"));
+    // "Waiting for an Internet connection..." only where the run waits for one: a manual run
+    // that needs none checks the mail at the first tick.
+    const std::string text = NeedsNoConnection(*this) ? Lg.Cap("ycfmcpggmthk") : Lg.Cap("ycumrkqviybq");
+    RunSetStatus(*this, text);
+    RunSetCaption(*this, text);
     RunSetGauge(*this, 10, 1);
     if (NeedsNoConnection(*this) || RunConnection->Dial()) {
         waitTicks = 0;
@@ -193,6 +198,7 @@ void TMainForm::ConnectWaitTimerTimer()
             actProcessAccountsExecute();
         } else {
             checkInProgress = false;
+            RunSetStatus(*this, std::string());
             RunHideProgress(*this);
             RunSetMinuteTimer(*this);
             RunFinished(*this);

@@ -88,6 +88,8 @@ void TMainForm::actAutoCleanEndExecute()
     if (qbIni->HangUpWhenFinished && (wasAutomatic || qbIni->ManualAutoConnect)) RunConnection->HangUp();
     if (Tray->IconIndex() != tsRed) Tray->SetIconIndex(tsGreen);
 
+    // The run's progress texts end with it, whatever its accounts came to.
+    RunSetStatus(*this, std::string());
     bool friendLeft = false;
     bool anyDeleted = false;
     std::vector<std::string> logNotices;
@@ -98,7 +100,6 @@ void TMainForm::actAutoCleanEndExecute()
     for (int i = 0; i < items->Count(); ++i) {
         TqbAccountItem* a = items->GetItem(i);
         if (!a->IsCheckable() || !a->HasNewResults) continue;
-        RunSetStatus(*this, "");
         qbIni->MailLastChecked = checkTime;
         minutesCounter = 0;
         qbIni->MBDeleted += a->DeletedBytes / 1048576.0;

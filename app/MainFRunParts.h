@@ -16,7 +16,8 @@ void RunHideProgress(TMainForm& f);
 void RunSetGauge(TMainForm& f, int max, int position);
 // The pop-up notice with text and the new-mail or failure sound.
 void RunShowNotice(TMainForm& f, const std::string& text, bool failed);
-// A run has ended: a close asked for during it comes now, from the event loop.
+// A run has ended: the gauges are emptied, and a close asked for during it comes now, from
+// the event loop.
 void RunFinished(TMainForm& f);
 // The user's ticks in the left-on-server list into its messages (Marked).
 void RunTakeTicks(TMainForm& f);

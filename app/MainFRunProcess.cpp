@@ -39,6 +39,8 @@ int ProgressRow(const TMainForm& f, const TqbAccountItem* account)
 
 void SetProgressAction(TMainForm& f, const TqbAccountItem* account, const std::string& action)
 {
+    // The status bar tells the same (the progress window names the account).
+    RunSetStatus(f, action);
     const int row = ProgressRow(f, account);
     if (row < 0) return;
     f.AccWorkForm->AccountList->topLevelItem(row)->setText(1, Win1252ToQString(action));
@@ -100,6 +102,7 @@ void TMainForm::actProcessAccountsExecute()
     Accounts->OnWorkingStepIt = [this](TObject* sender) { AccWorkingStepIt(sender); };
     Accounts->OnWorkingEnd = [this](TObject* sender) { AccWorkingEnd(sender); };
     actCheckUpdatesExecute();
+    RunSetStatus(*this, Lg.Cap("ycfmcpggmthk"));
     RunSetCaption(*this, Lg.Cap("ycfmcpggmthk"));
     if (AccWorkForm) AccWorkForm->SkipAccountBtn->show();
 

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 
 #include <algorithm>
@@ -141,6 +142,25 @@ int ListRowHeight(const QTreeView& list)
     // The grid line below the row's text.
     return style->sizeFromContents(QStyle::CT_ItemViewItem, &row, QSize(), &list).height() + 1;
 }
+
+namespace {
+
+class TStyleRowHeight : public QStyledItemDelegate {
+public:
+    explicit TStyleRowHeight(QTreeView* list) : QStyledItemDelegate(list), list_(list) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QSize size = QStyledItemDelegate::sizeHint(option, index);
+        return {size.width(), std::max(size.height(), ListRowHeight(*list_))};
+    }
+
+private:
+    QTreeView* list_;
+};
+
+}  // namespace
+
+void KeepStyleRowHeight(QTreeView& list) { list.setItemDelegate(new TStyleRowHeight(&list)); }
 
 int WholeRowHeight(const TXCustomGroupPanel& panel, const QTreeView& list)
 {

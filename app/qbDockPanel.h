@@ -75,6 +75,9 @@ void FillBelowStrip(TXCustomGroupPanel* panel, QWidget* content);
 // The height of a row of a report list as the style draws one with text, a 16 x 16 image
 // and a check box, and the grid line below it: the rows of the main window's lists.
 int ListRowHeight(const QTreeView& list);
+// Makes list's rows at least ListRowHeight high, whatever their first row holds, so that a
+// row's check box shows whole.
+void KeepStyleRowHeight(QTreeView& list);
 
 // The least height of panel, holding list below its strip, that shows the list's column
 // titles and one whole row of text, image and check box

@@ -120,6 +120,11 @@ TXCustomListView::TXCustomListView(QWidget* parent) : QTreeWidget(parent)
     header()->setSectionsClickable(true);
     header()->setStretchLastSection(false);
     connect(header(), &QHeaderView::sectionClicked, this, [this](int column) { ColumnClick(column); });
+    connect(header(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+        if (!lastColumnFills_ || filling_) return;
+        if (column == columnCount() - 1) lastOwnWidth_ = size;
+        FillLastColumn();
+    });
     connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
         if (column == 0 && checkBoxes_ && OnItemChecked) OnItemChecked(this, static_cast<TXListItem*>(item));
     });
@@ -143,6 +148,46 @@ std::string TXCustomListView::ColumnCaption(int column) const
 int TXCustomListView::ColumnImageIndex(int column) const
 {
     return column >= 0 && column < static_cast<int>(columnImages_.size()) ? columnImages_[static_cast<size_t>(column)] : -1;
+}
+
+void TXCustomListView::SetLastColumnFills(bool value)
+{
+    if (value == lastColumnFills_) return;
+    const int last = columnCount() - 1;
+    if (value) {
+        lastOwnWidth_ = last >= 0 ? columnWidth(last) : 0;
+        lastColumnFills_ = true;
+        FillLastColumn();
+        return;
+    }
+    lastColumnFills_ = false;
+    if (last >= 0) setColumnWidth(last, lastOwnWidth_);
+}
+
+int TXCustomListView::ColumnStoredWidth(int column) const
+{
+    if (lastColumnFills_ && column == columnCount() - 1) return lastOwnWidth_;
+    return columnWidth(column);
+}
+
+void TXCustomListView::FillLastColumn()
+{
+    const int last = columnCount() - 1;
+    if (!lastColumnFills_ || filling_ || last < 0) return;
+    int others = 0;
+    for (int column = 0; column < last; ++column)
+        if (!isColumnHidden(column)) others += columnWidth(column);
+    const int width = std::max(lastOwnWidth_, viewport()->width() - others);
+    if (width == columnWidth(last)) return;
+    filling_ = true;
+    setColumnWidth(last, width);
+    filling_ = false;
+}
+
+void TXCustomListView::resizeEvent(QResizeEvent* event)
+{
+    QTreeWidget::resizeEvent(event);
+    FillLastColumn();
 }
 
 TXListItem* TXCustomListView::AddItem() { return AddItem({}); }

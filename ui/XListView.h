@@ -131,6 +131,16 @@ public:
     // The image at index (a null icon for none).
     QIcon SmallImage(int index) const { return images_ ? images_->Icon(index) : QIcon(); }
 
+    // The last column takes the room the other columns leave in the list, as a stretching last
+    // section does, and never less than its own width: the width it was last given, by the
+    // program or by the user's drag. Its own width is what ColumnStoredWidth answers, so a
+    // width stored and read back does not grow with the window.
+    bool LastColumnFills() const { return lastColumnFills_; }
+    void SetLastColumnFills(bool value);
+    // The width of a column to keep in the settings: its present width, except for a filling
+    // last column, whose own width.
+    int ColumnStoredWidth(int column) const;
+
     // Sorting by the column headers.
     bool ColumnSort() const { return columnSort_; }
     void SetColumnSort(bool value);
@@ -156,7 +166,12 @@ public:
     // A row's check box changed.
     std::function<void(TXCustomListView* sender, TXListItem* item)> OnItemChecked;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // The last column's width := its own width or the room left, whichever is more.
+    void FillLastColumn();
     void UpdateColumnImages();
     // A new row made ready for the list: its insertion position, check box and image.
     void PrepareItem(TXListItem* item);
@@ -167,6 +182,9 @@ private:
 
     bool columnSort_ = false;
     bool checkBoxes_ = false;
+    bool lastColumnFills_ = false;
+    bool filling_ = false;
+    int lastOwnWidth_ = 0;
     uint8_t sortState_ = 0;
     int sortColumn_ = 0;
     std::vector<int> columnImages_;

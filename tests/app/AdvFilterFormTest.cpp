@@ -31,6 +31,7 @@
 #include "app/AdvTermList.h"
 #include "app/DescrF.h"
 #include "app/qbAdvFilterState.h"
+#include "app/qbDockPanel.h"
 #include "foundation/XLanguage.h"
 #include "foundation/gui/XQtColors.h"
 #include "foundation/XLanguageBuiltin.h"
@@ -386,10 +387,14 @@ TEST_F(AdvFilterForms, ListTextsRowsAndPicture)
     Select(0);
     EXPECT_TRUE(list->DoubleChk->isEnabled());
     EXPECT_NE(list->DescriptionMemo->SaveToString().find("Subject contains any of \"meds\""), std::string::npos);
-    const QPalette& palette = list->FilterList->palette();
-    EXPECT_EQ(list->FilterList->Item(0)->foreground(1).color(), ColorToQColor(clWindowText, palette));
-    EXPECT_EQ(list->FilterList->Item(1)->foreground(1).color(), ColorToQColor(clGrayText, palette));
+    // Ticked or not, the names are in the list's own text colour; the check boxes show whole.
     list->show();
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        TXListItem* item = list->FilterList->Item(row);
+        EXPECT_FALSE(item->data(1, Qt::ForegroundRole).isValid());
+        EXPECT_GE(list->FilterList->visualItemRect(item).height(), ListRowHeight(*list->FilterList));
+    }
     EXPECT_TRUE(qbtest::SaveScreen(*list, "app", "AdvancedFilterForm"));
 }
 

@@ -3,6 +3,8 @@
 // password answered at the prompt), Delete Marked, Stop before the run, a close asked for
 // during a run, a trigger inside a run, a due tick while a modal window is open, dial-up
 // failures, and a message log that cannot be appended to.
+#include <QScreen>
+
 #include "app/qbDateText.h"
 #include "foundation/XSafeFormat.h"
 #include "net/MailDate.h"
@@ -91,6 +93,139 @@ TEST_F(CheckRunTest, TheGaugesAreEmptyAfterAFailedAccount)
     EXPECT_EQ(bad->CheckStatus, crFailed);
     EXPECT_EQ(form->WorkingGauge->value(), 0);
     EXPECT_EQ(accWork->WorkingGauge->value(), 0);
+}
+
+// Nor after a cancelled one: Stop while the run waits for its connection, and Stop while
+// an account is being checked.
+TEST_F(CheckRunTest, TheGaugesAreEmptyAfterACancelledRun)
+{
+    AddAccount("Prompt", "prompt", "");
+    form->qbIni->ManualAutoConnect = true;
+    connection->IsConnected = false;
+    form->CheckMailBtnClick();
+    form->ConnectWaitTimerTimer();
+    ASSERT_TRUE(form->runFlags.waitingForConnection);
+    EXPECT_GT(form->WorkingGauge->value(), 0) << "the wait shows on the gauge";
+    accWork->StopBtnClick();
+    form->ConnectWaitTimerTimer();
+    ASSERT_FALSE(form->checkInProgress);
+    EXPECT_EQ(form->WorkingGauge->value(), 0);
+    EXPECT_EQ(accWork->WorkingGauge->value(), 0);
+
+    connection->IsConnected = true;
+    form->OnLoginPrompt = [&](std::string&, std::string&) {
+        EXPECT_GT(form->WorkingGauge->value(), 0);
+        accWork->StopBtnClick();
+        return false;
+    };
+    form->CheckMailBtnClick();
+    form->ConnectWaitTimerTimer();
+    ASSERT_FALSE(form->checkInProgress);
+    EXPECT_EQ(form->WorkingGauge->value(), 0);
+    EXPECT_EQ(accWork->WorkingGauge->value(), 0);
+}
+
+// "Waiting for an Internet connection..." shows only while the run waits for one; while the
+// accounts are checked the status bar tells what the progress window tells, and after the
+// run (done, failed or stopped) it tells neither.
+TEST_F(CheckRunTest, TheStatusBarTellsTheRunsOwnProgress)
+{
+    const std::string waiting = Lg.Cap("ycumrkqviybq");
+    const std::string checking = Lg.Cap("ycfmcpggmthk");
+    server->AddMessage("prompt", Mail("Prompted"));
+    TqbAccountItem* prompt = AddAccount("Dovecot local test account", "prompt", "");
+    std::string during, progressCaption;
+    bool stop = false;
+    form->OnLoginPrompt = [&](std::string&, std::string& password) {
+        during = form->StatusBar->Panel(0).Text;
+        progressCaption = accWork->windowTitle().toStdString();
+        if (stop) {
+            accWork->StopBtnClick();
+            return false;
+        }
+        EXPECT_TRUE(qbtest::SaveScreen(*form, "CheckRunTest", "StatusDuringRun"));
+        password = Password;
+        return true;
+    };
+
+    // A manual run that needs no connection does not wait for one.
+    form->CheckMailBtnClick();
+    EXPECT_EQ(form->StatusBar->Panel(0).Text, checking);
+    EXPECT_EQ(accWork->windowTitle().toStdString(), checking);
+    form->ConnectWaitTimerTimer();
+    ASSERT_FALSE(form->checkInProgress);
+    EXPECT_EQ(prompt->CheckStatus, crDone);
+    EXPECT_EQ(progressCaption, checking);
+    EXPECT_TRUE(during == Lg.Cap("ycmwggqbjsdm") || during == Lg.Cap("ycukoxomwpbb")) << during;
+    EXPECT_EQ(form->StatusBar->Panel(0).Text, "");
+    EXPECT_TRUE(qbtest::SaveScreen(*form, "CheckRunTest", "StatusAfterRun"));
+
+    // A failed account and a stopped run leave nothing of the run's texts behind.
+    struct Case {
+        const char* Name;
+        std::string Password;
+        bool Stop;
+        TqbCheckResult Status;
+    };
+    const Case cases[] = {{"failed", "wrong", false, crFailed}, {"stopped", "", true, crAborted}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        prompt->SessionPassword = c.Password;
+        stop = c.Stop;
+        RunManually();
+        EXPECT_FALSE(form->checkInProgress);
+        EXPECT_EQ(prompt->CheckStatus, c.Status);
+        EXPECT_EQ(form->StatusBar->Panel(0).Text, "");
+    }
+
+    // With the connection asked for, the run waits for it until it is there.
+    form->qbIni->ManualAutoConnect = true;
+    prompt->SessionPassword = Password;
+    connection->IsConnected = false;
+    form->CheckMailBtnClick();
+    EXPECT_EQ(form->StatusBar->Panel(0).Text, waiting);
+    EXPECT_EQ(accWork->windowTitle().toStdString(), waiting);
+    form->ConnectWaitTimerTimer();
+    EXPECT_EQ(form->StatusBar->Panel(0).Text, waiting);
+    EXPECT_TRUE(qbtest::SaveScreen(*form, "CheckRunTest", "StatusWaiting"));
+    connection->IsConnected = true;
+    form->ConnectWaitTimerTimer();
+    EXPECT_FALSE(form->checkInProgress);
+    EXPECT_EQ(prompt->CheckStatus, crDone);
+    EXPECT_EQ(form->StatusBar->Panel(0).Text, "");
+}
+
+// The progress window shows an account's name whole beside its image, growing as far as
+// the screen allows; only a name too long for the screen is cut.
+TEST_F(CheckRunTest, TheProgressWindowShowsAccountNamesWhole)
+{
+    TqbAccountItem* named = AddAccount("Dovecot local test account", "good", Password);
+    TqbAccountItem* endless = AddAccount(std::string(400, 'W'), "good", Password);
+    form->CheckMailBtnClick();
+    form->ConnectWaitTimerTimer();
+    ASSERT_FALSE(form->checkInProgress);
+    accWork->ClearRows();
+    accWork->show();
+    ASSERT_TRUE(WaitFor([this] { return accWork->isVisible(); }));
+    QTreeWidget& list = *accWork->AccountList;
+    form->AddWorkRow(named);
+    QApplication::processEvents();
+    const int image = list.iconSize().isValid() ? list.iconSize().width() : 16;
+    const int name = list.fontMetrics().horizontalAdvance(QString::fromStdString(named->Name));
+    EXPECT_GE(list.columnWidth(0), name + image);
+    int columns = 0;
+    for (int c = 0; c < list.columnCount(); ++c) columns += list.columnWidth(c);
+    EXPECT_LE(columns, list.viewport()->width());
+    EXPECT_TRUE(qbtest::SaveScreen(*accWork, "CheckRunTest", "ProgressLongName"));
+
+    form->AddWorkRow(endless);
+    QApplication::processEvents();
+    EXPECT_GT(list.columnWidth(0), name + image);
+    EXPECT_LE(accWork->frameGeometry().width(), accWork->screen()->availableGeometry().width())
+        << list.columnWidth(0) << " " << list.columnWidth(1) << " " << list.columnWidth(2) << " " << list.columnWidth(3)
+        << " viewport " << list.viewport()->width() << " list " << list.width() << " min " << list.minimumWidth();
+    EXPECT_TRUE(qbtest::SaveScreen(*accWork, "CheckRunTest", "ProgressEndlessName"));
+    accWork->hide();
 }
 
 TEST_F(CheckRunTest, AutomaticRunAsksNobodyAndHangsUp)

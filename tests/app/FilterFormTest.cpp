@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QStyle>
 
 #include <algorithm>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "TempRoot.h"
 #include "TestServers.h"
 #include "app/FilterF.h"
+#include "app/qbDockPanel.h"
 #include "foundation/XErrors.h"
 #include "foundation/XLanguage.h"
 #include "foundation/XLanguageBuiltin.h"
@@ -31,6 +33,7 @@
 #include "mail/qbMailLog.h"
 #include "shared/gui/KvRichEdOLE.h"
 #include "support/Screens.h"
+#include "tests/app/WindowTestSupport.h"
 #include "ui/XListView.h"
 
 namespace fs = std::filesystem;
@@ -233,12 +236,18 @@ TEST_F(FilterForm, PanelShowsTheSelectedFilterAndSwitchesSaveOnlyWhenTheUserChan
         EXPECT_TRUE(stored.GetItem(i)->AlwaysDelete);
     }
     EXPECT_TRUE(found);
-    // Unticked filters in the readable grey text, ticked ones in the window text.
-    const QPalette& palette = form->FilterList->palette();
+    // Ticked or not, the names are in the list's own text colour (none of their own); every
+    // row is as high as the style's row with a check box, which shows whole.
+    form->FilterList->Item(0)->SetChecked(true);
+    form->show();
+    ASSERT_TRUE(qbtest::WaitFor([this] { return form->FilterList->isVisible(); }));
     for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
         TXListItem* item = form->FilterList->Item(row);
-        EXPECT_EQ(item->foreground(1).color(), ColorToQColor(item->Checked() ? clWindowText : clGrayText, palette))
-            << row;
+        EXPECT_FALSE(item->data(1, Qt::ForegroundRole).isValid());
+        const QRect rect = form->FilterList->visualItemRect(item);
+        EXPECT_GE(rect.height(), ListRowHeight(*form->FilterList));
+        EXPECT_GE(rect.height(), form->FilterList->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, form->FilterList) + 2);
     }
     ASSERT_TRUE(qbtest::SaveScreen(*form, "FilterForm", "selected"));
 

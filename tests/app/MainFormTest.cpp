@@ -543,6 +543,52 @@ TEST_F(MainFormTest, AGrownWindowSharesItsHeightWithTheLowerPanels)
     EXPECT_EQ(form->qbIni->DeletedPanel_Height, 200 - share);
 }
 
+// A window wider than the columns gives the room to the last column of each list, so no
+// room is left over beside columns cut short; the widths stored are those the user set, not
+// the room the window gave, and a narrow window shows them again.
+TEST_F(MainFormTest, AWiderWindowGivesItsRoomToTheLastColumnsAndKeepsTheStoredWidths)
+{
+    const std::string manual = "20,120,150,150,200,70,110,170,140,";
+    const std::string accounts = "20,120,160,150,150,160,";
+    WriteSettings([&](TQuellboxIni& ini) {
+        ini.StartHelp = false;
+        ini.Form_Width = 1500;
+        ini.Form_Height = 700;
+        ini.ManualColumnWidths = manual;
+        ini.AccountColumnWidths = accounts;
+    });
+    ASSERT_TRUE(WriteCheckableAccountsFile(DataFolder() + "Accounts.ini"));
+    Make();
+    ASSERT_TRUE(form->Tray->Open());
+    ASSERT_TRUE(WaitForDataLoad());
+    ASSERT_TRUE(form->isVisible());
+    ASSERT_EQ(form->width(), 1500);
+    TXListItem* row = form->ManualLog->AddItem();
+    const char* texts[] = {"12/14/2026 09:15", "Gregory Pygmy of the long name", "gregory.pygmy@example.org",
+                           "A subject much longer than its column is wide", "2.40 KB", "Dovecot local",
+                           "Spam Words in Subject", "offer"};
+    for (int i = 0; i < 8; ++i) row->SetSubItem(i, texts[i]);
+    QApplication::processEvents();
+    for (TXCustomListView* list : {form->ManualLog, form->LogList, form->AccountLog}) {
+        int total = 0;
+        for (int i = 0; i < list->ColumnCount(); ++i) total += list->columnWidth(i);
+        EXPECT_EQ(total, list->viewport()->width());
+    }
+    EXPECT_EQ(form->ManualLog->columnWidth(4), 200);
+    EXPECT_GT(form->ManualLog->columnWidth(8), 140);
+    EXPECT_GT(form->AccountLog->columnWidth(5), 160);
+    EXPECT_TRUE(qbtest::SaveScreen(*form, "MainFormTest", "WiderWindow"));
+    form->StoreLayout();
+    EXPECT_EQ(form->qbIni->ManualColumnWidths, manual);
+    EXPECT_EQ(form->qbIni->AccountColumnWidths, accounts);
+
+    form->resize(900, TMainForm::DesignedFormHeight);
+    QApplication::processEvents();
+    EXPECT_EQ(form->ManualLog->columnWidth(8), 140);
+    form->StoreLayout();
+    EXPECT_EQ(form->qbIni->ManualColumnWidths, manual);
+}
+
 TEST_F(MainFormTest, DamagedSettingsAreKeptAsideAndReported)
 {
     ASSERT_TRUE(ForceDirs(DataFolder()));

@@ -337,3 +337,58 @@ TEST(XListView, UntickedRowsTakeAGreyThatStaysReadable)
     }
     ColourRowByTick(nullptr);  // no row: nothing to do
 }
+
+namespace {
+
+// A list whose last column fills the room the others leave: it grows and shrinks with the
+// list but never below its own width, which is what is stored; the user's drag of any
+// column, and a stored width read back, are kept.
+TEST(ListFill, TheLastColumnTakesTheRoomLeftAndKeepsItsOwnWidth)
+{
+    TXCustomListView list;
+    list.AddColumn("", 20);
+    list.AddColumn("From", 100);
+    list.AddColumn("Subject", 120);
+    for (int i = 0; i < 3; ++i) list.AddItem()->SetSubItem(1, "A subject that is long enough to be cut " + std::to_string(i));
+    list.resize(400, 150);
+    list.SetLastColumnFills(true);
+    list.show();
+    ASSERT_TRUE(list.isVisible());
+    auto room = [&list] { return list.viewport()->width() - list.columnWidth(0) - list.columnWidth(1); };
+    EXPECT_EQ(list.columnWidth(2), room());
+    EXPECT_EQ(list.ColumnStoredWidth(2), 120);
+    EXPECT_EQ(list.ColumnStoredWidth(1), 100);
+
+    // Wider: the last column takes the room; no room is left over beside it.
+    list.resize(900, 150);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.columnWidth(2), room());
+    EXPECT_EQ(list.header()->length(), list.viewport()->width());
+    EXPECT_TRUE(qbtest::SaveScreen(list, "ListView", "LastColumnFills"));
+    // A wider column beside it takes its room from the last column.
+    list.setColumnWidth(1, 300);
+    EXPECT_EQ(list.columnWidth(1), 300);
+    EXPECT_EQ(list.columnWidth(2), room());
+    EXPECT_EQ(list.ColumnStoredWidth(2), 120);
+
+    // Narrower than the columns: the last column keeps its own width.
+    list.resize(300, 150);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.columnWidth(2), 120);
+
+    // A width given to the last column (a stored one, or the user's drag) is its own width.
+    list.setColumnWidth(2, 250);
+    EXPECT_EQ(list.ColumnStoredWidth(2), 250);
+    EXPECT_EQ(list.columnWidth(2), 250);
+    list.resize(900, 150);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.columnWidth(2), room());
+    EXPECT_EQ(list.ColumnStoredWidth(2), 250);
+
+    // Switched off, the column has its own width again.
+    list.SetLastColumnFills(false);
+    EXPECT_EQ(list.columnWidth(2), 250);
+    EXPECT_EQ(list.ColumnStoredWidth(2), 250);
+}
+
+}  // namespace
