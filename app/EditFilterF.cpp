@@ -5,9 +5,13 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "app/qbFilterSets.h"
 #include "app/qbTermDialogs.h"
@@ -33,6 +37,35 @@ TStringList* termsOf(TKvXSkinTFilterBase* filter)
     return filter && filter->Data()->Count() > 0 ? filter->Data()->GetItem(0)->TextList() : nullptr;
 }
 
+// The rows of a term list are as high as a framed edit box, and the edit box a caption is
+// typed in has its frame: a new, empty row in edit stands out from the list.
+class TTermRowDelegate : public QStyledItemDelegate {
+public:
+    explicit TTermRowDelegate(QTreeView* list) : QStyledItemDelegate(list), list_(list) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QSize size = QStyledItemDelegate::sizeHint(option, index);
+        return {size.width(), std::max(size.height(), EditBoxHeight())};
+    }
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) line->setFrame(true);
+        return editor;
+    }
+
+private:
+    int EditBoxHeight() const
+    {
+        QLineEdit probe;
+        probe.setFont(list_->font());
+        return probe.minimumSizeHint().height();
+    }
+
+    QTreeView* list_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -47,6 +80,7 @@ TTermListView::TTermListView(QWidget* parent) : TXCustomListView(parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    setItemDelegate(new TTermRowDelegate(this));
 }
 
 bool TTermListView::Editing() const

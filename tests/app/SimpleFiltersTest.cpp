@@ -43,6 +43,7 @@
 #include "support/Screens.h"
 #include "tests/app/FilterWindowsFixture.h"
 #include "tests/app/ModalHelper.h"
+#include "tests/app/WindowTestSupport.h"
 
 namespace fs = std::filesystem;
 using Words = std::vector<std::string>;
@@ -359,6 +360,32 @@ TEST_F(SimpleFilters, KeysAndClicksAddATermInEditMode)
         list->setCurrentItem(list->Item(0));
         QApplication::sendEvent(list->viewport(), &click);
         EXPECT_EQ(list->ItemCount(), 5);
+    });
+}
+
+// The first click on Add Term, in a list without terms, opens the new row's edit box where
+// the row is, whole and with its frame, ready for typing.
+TEST_F(SimpleFilters, TheFirstAddTermOpensAVisibleEditBox)
+{
+    InEditor(simple->SpSubjectCoBtn, [&] {
+        TTermListView* list = editor->WordList;
+        ASSERT_EQ(list->ItemCount(), 0);
+        ASSERT_TRUE(qbtest::WaitFor([&] { return editor->AddBtn->isVisible() && editor->AddBtn->isEnabled(); }));
+        editor->AddBtn->click();
+        ASSERT_EQ(list->ItemCount(), 1);
+        QLineEdit* typing = OpenEditor(list);
+        ASSERT_NE(typing, nullptr);
+        ASSERT_TRUE(qbtest::WaitFor([&] { return typing->isVisible(); }));
+        const QRect row = list->visualItemRect(list->Item(0));
+        EXPECT_FALSE(row.isEmpty());
+        EXPECT_TRUE(typing->geometry().intersects(row)) << "the box is where the row is";
+        EXPECT_GE(typing->height(), typing->minimumSizeHint().height()) << "the box shows whole";
+        EXPECT_TRUE(typing->hasFrame()) << "the box stands out from the row";
+        EXPECT_EQ(editor->focusWidget(), typing);
+        EXPECT_TRUE(qbtest::SaveScreen(*editor, "SimpleFilters", "FirstAddTerm"));
+        typing->insert("casino");
+        list->CommitEdit();
+        EXPECT_EQ(list->Captions(), Words{"casino"});
     });
 }
 
