@@ -42,7 +42,6 @@ class QMenuBar;
 class QPushButton;
 class QSpinBox;
 class QTimer;
-class QToolBar;
 class TAccWorkForm;
 class TAutoChangeForm;
 class TAutoUnChangeForm;
@@ -538,13 +537,10 @@ public:
     void RefreshLearnLanguage();
     void CreateLearnParts();
 
-    // ---- Menu commands with windows of their own, and the tool bar (MainFCommands.cpp) ----
-    QToolBar* ToolBar1 = nullptr;  // MainMenu1's menus as the captions of flat tool buttons
+    // ---- Menu commands with windows of their own (MainFCommands.cpp) ----
     QPointer<TFrPasswordForm> FrPasswordForm;  // made on first use, kept
     // Plays the tests of the sound window (the system's player unless a test sets its own).
     std::shared_ptr<ISoundPlayer> OptionsSoundPlayer;
-    // Tool buttons again from MainMenu1's menus (their titles as they are now).
-    void RebuildToolBar();
     void actResetCountersExecute();
     void actSoundOptionsExecute();
     void actTrayOptionsExecute();

@@ -3,6 +3,7 @@
 // the ad state kept in the settings, the ad state written back before every save, the
 // version announcements shown again, and the online update the check run asks for.
 #include <QAction>
+#include <QLabel>
 #include <QPushButton>
 
 #include "app/DataF.h"
@@ -44,6 +45,7 @@ void TMainForm::CreateAdsParts()
     QWidget* row = CheckMailBtn->parentWidget();
     row->setMinimumHeight(AdHeight + 2 * AdvPanel->BorderWidth());
     row->installEventFilter(this);
+    MinutesLabel->installEventFilter(this);
 
     connect(actViewLastUpdate, &QAction::triggered, this, [this] { actViewLastUpdateExecute(); });
     OnUpdateAds = [this] { return UpdateAds(); };

@@ -3,15 +3,11 @@
 // commands that open windows of their own are wired as those windows come.
 #include <QAction>
 #include <QCheckBox>
-#include <QCursor>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTimer>
-#include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/AFilterF.h"
@@ -49,16 +45,6 @@
 void TMainForm::CreateCommandParts()
 {
     CreateImportParts();
-    // The menus are shown as the captions of a flat tool bar in the menu bar's place.
-    ToolBar1 = new QToolBar(this);
-    ToolBar1->setObjectName("ToolBar1");
-    ToolBar1->setMovable(false);
-    ToolBar1->setFloatable(false);
-    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    if (auto* outer = qobject_cast<QVBoxLayout*>(layout())) outer->setMenuBar(ToolBar1);
-    MainMenu1->hide();
-    RebuildToolBar();
-
     connect(actChangeWorkingFolder, &QAction::triggered, this, [this] { actChangeWorkingFolderExecute(); });
     connect(actResetCounters, &QAction::triggered, this, [this] { actResetCountersExecute(); });
     connect(actSoundOptions, &QAction::triggered, this, [this] { actSoundOptionsExecute(); });
@@ -68,38 +54,6 @@ void TMainForm::CreateCommandParts()
     connect(actOnlineHelp, &QAction::triggered, this, [this] { OpenLanguageUrl("yxzdgedomlxo"); });
     connect(actVisitKv, &QAction::triggered, this, [this] { OpenLanguageUrl("yxrrmrpzzftf"); });
     connect(actDownloadNewFilters, &QAction::triggered, this, [this] { OpenLanguageUrl("yxlzyzknjcii"); });
-}
-
-void TMainForm::RebuildToolBar()
-{
-    // Each button is made again with the menu's title, so its "&" letter opens the menu from
-    // the keyboard. The old ones go later: a language chosen in a button's menu rebuilds the
-    // bar while that button's menu is still open.
-    const QList<QAction*> old = ToolBar1->actions();
-    ToolBar1->clear();
-    for (QAction* action : old) action->deleteLater();
-    for (QAction* entry : MainMenu1->actions()) {
-        QMenu* menu = entry->menu();
-        if (!menu || !entry->isVisible()) continue;
-        auto* button = new QToolButton(ToolBar1);
-        button->setText(menu->title());
-        button->setMenu(menu);
-        button->setPopupMode(QToolButton::InstantPopup);
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        button->setAutoRaise(true);
-        // No menu arrow: the buttons read as the captions of a menu bar.
-        button->setStyleSheet("QToolButton::menu-indicator { image: none; width: 0px; }");
-        // A window opened from the menu takes the mouse before the button sees it leave, and
-        // the button would keep its raised look behind that window and after it.
-        connect(menu, &QMenu::aboutToHide, button, [button] {
-            QTimer::singleShot(0, button, [button] {
-                if (button->rect().contains(button->mapFromGlobal(QCursor::pos()))) return;
-                button->setAttribute(Qt::WA_UnderMouse, false);
-                button->update();
-            });
-        });
-        ToolBar1->addWidget(button);
-    }
 }
 
 void TMainForm::actResetCountersExecute()
@@ -356,5 +310,4 @@ void TMainForm::RefreshLanguage()
 
     UpdateTotalsPanel();
     UpdateLastCheckedPanel();
-    if (ToolBar1) RebuildToolBar();
 }

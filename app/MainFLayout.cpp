@@ -121,6 +121,8 @@ void TMainForm::CreateControls()
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
+    // The menus are the window's own menu bar, drawn by the application's style as every Qt
+    // program's on the desktop; its titles follow the menus' titles by themselves.
     MainMenu1 = new QMenuBar(this);
     MainMenu1->setNativeMenuBar(false);
     outer->setMenuBar(MainMenu1);
@@ -360,8 +362,8 @@ void TMainForm::resizeEvent(QResizeEvent* event)
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == StatusBar && event->type() == QEvent::Resize) PlaceGauge();
-    // The ads panel follows the row below the menu.
-    if (watched == CheckMailBtn->parentWidget() && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
-        AdvPanelResize();
+    // The ads panel follows the row below the menu and the end of the timed-check controls.
+    const bool moved = event->type() == QEvent::Move || event->type() == QEvent::Resize;
+    if (moved && (watched == CheckMailBtn->parentWidget() || watched == MinutesLabel)) AdvPanelResize();
     return TXForm::eventFilter(watched, event);
 }

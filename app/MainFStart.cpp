@@ -5,10 +5,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 
+#include <algorithm>
 #include <exception>
 
 #include "app/AccWorkF.h"
@@ -253,8 +256,13 @@ void TMainForm::ProgressFinish() { WorkingGauge->setValue(0); }
 
 void TMainForm::AdvPanelResize()
 {
-    // At the right edge of the row below the menu.
-    AdvPanel->move(width() - AdvPanel->width(), CheckMailBtn->parentWidget()->y());
+    // At the right edge of the row below the menu. In a window too narrow for the ad beside
+    // the timed-check controls the ad yields: it moves right, past the window's edge, and
+    // leaves the "minutes" label visible.
+    QWidget* row = CheckMailBtn->parentWidget();
+    const int gap = row->layout() ? row->layout()->spacing() : 0;
+    const int controls = MinutesLabel->mapTo(this, QPoint(MinutesLabel->width(), 0)).x() + std::max(gap, 0);
+    AdvPanel->move(std::max(width() - AdvPanel->width(), controls), row->y());
 }
 
 // ---- messages at start ----

@@ -87,7 +87,7 @@ protected:
     static void SetUpTestSuite()
     {
         server = std::make_unique<qbtest::TDovecotServer>();
-        for (const char* user : {"good", "bad", "prompt", "quit", "stop", "append", "login", "kept", "mailer", "sort", "stopped", "friend", "ending"}) server->AddUser(user, Password);
+        for (const char* user : {"good", "bad", "prompt", "quit", "stop", "append", "login", "kept", "mailer", "sort", "stopped", "friend", "ending", "counted"}) server->AddUser(user, Password);
         started = server->Start();
     }
     static void TearDownTestSuite() { server.reset(); }

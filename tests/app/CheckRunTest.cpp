@@ -228,6 +228,31 @@ TEST_F(CheckRunTest, TheProgressWindowShowsAccountNamesWhole)
     accWork->hide();
 }
 
+// "Quellboxed so far" in the statistics is each account's count since the program started
+// (it is not stored), the status bar's the count of all runs (stored): after a restart the
+// row says 0 while the bar keeps the stored total, and a deletion adds to both.
+TEST_F(CheckRunTest, QuellboxedSoFarCountsThisProgramRunPerAccountAndAllRunsInTheStatusBar)
+{
+    server->AddMessage("counted", Mail("Spam to delete"));
+    AddAccount("Counted", "counted", Password);
+    form->qbIni->MsgDeleted = 12;
+    form->qbIni->MBDeleted = 0.5;
+    form->RefreshAccounts();
+    form->UpdateTotalsPanel();
+    ASSERT_EQ(form->AccountLog->ItemCount(), 1);
+    EXPECT_EQ(Column(form->AccountLog, 0, 5), "0 (0.00 MB)");
+    EXPECT_EQ(form->StatusBar->Panel(3).Text, SafeFormat(Lg.Msg("ymdiamfqpjlg"), 12.0, 0.5));
+
+    RunManually();
+    ASSERT_EQ(form->ManualLog->ItemCount(), 1);
+    form->ManualLog->Item(0)->SetChecked(true);
+    RunManually(true);
+    EXPECT_EQ(Column(form->AccountLog, 0, 5).substr(0, 3), "1 (");
+    EXPECT_EQ(form->qbIni->MsgDeleted, 13);
+    EXPECT_EQ(form->StatusBar->Panel(3).Text.substr(0, 28), SafeFormat(Lg.Msg("ymdiamfqpjlg"), 13.0, 0.5).substr(0, 28));
+    EXPECT_TRUE(qbtest::SaveScreen(*form, "CheckRunTest", "QuellboxedSoFar"));
+}
+
 TEST_F(CheckRunTest, AutomaticRunAsksNobodyAndHangsUp)
 {
     server->AddMessage("stop", Mail("Auto one"));

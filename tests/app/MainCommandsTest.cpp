@@ -10,9 +10,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QToolBar>
 #include <QTimer>
-#include <QToolButton>
 
 #include "app/AutoChangeF.h"
 #include "app/FrPasswordF.h"
@@ -326,14 +324,12 @@ void LoadMarkedLanguage()
     Lg.LoadWords(stream, true);
 }
 
-// The captions of the tool bar's menu buttons, in order.
-std::vector<std::string> ToolButtonTexts(TMainForm& f)
+// The titles of the menu bar's menus, in order.
+std::vector<std::string> MenuBarTexts(TMainForm& f)
 {
     std::vector<std::string> texts;
-    for (QAction* a : f.ToolBar1->actions()) {
-        auto* button = qobject_cast<QToolButton*>(f.ToolBar1->widgetForAction(a));
-        if (button && button->menu()) texts.push_back(button->text().toStdString());
-    }
+    for (QAction* a : f.MainMenu1->actions())
+        if (a->menu() && a->isVisible()) texts.push_back(a->text().toStdString());
     return texts;
 }
 
@@ -360,7 +356,7 @@ std::vector<std::pair<std::string, std::string>> VisibleTexts(TMainForm& f)
     };
     for (QAction* a : f.MainMenu1->actions())
         if (a->menu()) addMenu(a->menu());
-    for (const std::string& caption : ToolButtonTexts(f)) add("tool button", QString::fromStdString(caption));
+    for (const std::string& caption : MenuBarTexts(f)) add("menu bar", QString::fromStdString(caption));
     for (QMenu* popup : {f.TrayMenu, f.ManualMenu, f.LogMenu})
         for (QAction* a : popup->actions())
             if (!a->isSeparator()) add("pop-up", a->text());
@@ -377,39 +373,35 @@ std::vector<std::pair<std::string, std::string>> VisibleTexts(TMainForm& f)
     return texts;
 }
 
-TEST_F(MainCommandsTest, AMenuButtonDoesNotStayRaisedWhenItsMenuCloses)
+// The menus are the window's own menu bar, as in every Qt program: it is shown in the
+// window's style and takes no keyboard focus, and no title keeps its look of being open or
+// pointed at once its menu has closed, also when a window the command opened took the mouse
+// and the main window comes back from being disabled.
+TEST_F(MainCommandsTest, TheMenusAreAMenuBarThatKeepsNoTitleLitAfterUse)
 {
     Open();
     form->show();
-    ASSERT_TRUE(qbtest::WaitFor([this] {
-        QWidget* first = form->ToolBar1->widgetForAction(form->ToolBar1->actions().value(0));
-        return first && first->isVisible();
-    }));
-    QToolButton* options = nullptr;
-    for (QAction* a : form->ToolBar1->actions()) {
-        auto* button = qobject_cast<QToolButton*>(form->ToolBar1->widgetForAction(a));
-        if (button && button->menu() == form->OptionsMenu) options = button;
-    }
-    ASSERT_NE(options, nullptr);
+    ASSERT_TRUE(qbtest::WaitFor([this] { return form->MainMenu1->isVisible() && form->MainMenu1->height() > 0; }));
+    EXPECT_EQ(MenuBarTexts(*form), (std::vector<std::string>{"&File", "Spam Filters", "Friendly Content", "Options", "Help"}));
+    EXPECT_EQ(form->MainMenu1->style(), form->style());
+    EXPECT_TRUE(form->MainMenu1->styleSheet().isEmpty());
+    EXPECT_EQ(form->MainMenu1->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(form->MainMenu1->geometry().top(), 0);
+    EXPECT_GE(form->CheckMailBtn->parentWidget()->y(), form->MainMenu1->geometry().bottom());
 
-    // The mouse opened the menu over the button; a window the command opens takes it from
-    // there, so the button is never told that it left.
-    options->setAttribute(Qt::WA_UnderMouse, true);
+    QAction* options = form->OptionsMenu->menuAction();
+    form->MainMenu1->setActiveAction(options);
+    ASSERT_TRUE(qbtest::WaitFor([this] { return form->OptionsMenu->isVisible(); }));
+    EXPECT_TRUE(qbtest::SaveScreen(*form, "MainCommands", "OptionsOpen"));
+    form->OptionsMenu->hide();
+    ASSERT_TRUE(qbtest::WaitFor([this] { return !form->OptionsMenu->isVisible(); }));
+    // As after a command whose window disabled the main window.
+    form->SetMainEnabled(false);
+    form->SetMainEnabled(true);
     QCursor::setPos(form->mapToGlobal(QPoint(form->width() / 2, form->height() - 20)));
-    form->OptionsMenu->popup(options->mapToGlobal(QPoint(0, options->height())));
-    form->OptionsMenu->hide();
-    EXPECT_TRUE(qbtest::WaitFor([options] { return !options->underMouse(); }));
+    EXPECT_TRUE(qbtest::WaitFor([this] { return form->MainMenu1->activeAction() == nullptr; }));
+    EXPECT_NE(QApplication::focusWidget(), form->MainMenu1);
     EXPECT_TRUE(qbtest::SaveScreen(*form, "MainCommands", "MenuClosed"));
-
-    // With the mouse still on the button it keeps its look.
-    options->setAttribute(Qt::WA_UnderMouse, true);
-    QCursor::setPos(options->mapToGlobal(options->rect().center()));
-    form->OptionsMenu->popup(options->mapToGlobal(QPoint(0, options->height())));
-    form->OptionsMenu->hide();
-    bool turned = false;
-    QTimer::singleShot(0, form.get(), [&turned] { turned = true; });
-    ASSERT_TRUE(qbtest::WaitFor([&turned] { return turned; }));
-    EXPECT_TRUE(options->underMouse());
 }
 
 TEST_F(MainCommandsTest, EveryTextFollowsTheLanguage)
@@ -428,10 +420,7 @@ TEST_F(MainCommandsTest, EveryTextFollowsTheLanguage)
     for (const auto& [where, text] : marked) EXPECT_EQ(text.substr(0, 1), "~") << where << ": " << text;
     EXPECT_EQ(row->SubItem(8), "~Yes");
     EXPECT_TRUE(form->windowTitle().endsWith(" 5.0"));
-    ASSERT_TRUE(qbtest::WaitFor([this] {
-        QWidget* first = form->ToolBar1->widgetForAction(form->ToolBar1->actions().value(0));
-        return first && first->isVisible();
-    }));
+    ASSERT_TRUE(qbtest::WaitFor([this] { return form->MainMenu1->isVisible(); }));
     EXPECT_TRUE(qbtest::SaveScreen(*form, "MainCommands", "MarkedLanguage"));
     form->FileMenu->popup(form->mapToGlobal(QPoint(0, 30)));
     EXPECT_TRUE(qbtest::SaveScreen(*form->FileMenu, "MainCommands", "MarkedFileMenu"));
@@ -440,12 +429,7 @@ TEST_F(MainCommandsTest, EveryTextFollowsTheLanguage)
     ASSERT_TRUE(LgWizard.SwitchLanguage(0));
     for (const auto& [where, text] : VisibleTexts(*form)) EXPECT_NE(text.substr(0, 1), "~") << where << ": " << text;
     EXPECT_EQ(row->SubItem(8), "Yes");
-    EXPECT_EQ(ToolButtonTexts(*form), (std::vector<std::string>{"&File", "Spam Filters", "Friendly Content", "Options", "Help"}));
-    // The bar lays its new buttons out on the next turn of the event loop.
-    ASSERT_TRUE(qbtest::WaitFor([this] {
-        QWidget* first = form->ToolBar1->widgetForAction(form->ToolBar1->actions().value(0));
-        return first && first->isVisible();
-    }));
+    EXPECT_EQ(MenuBarTexts(*form), (std::vector<std::string>{"&File", "Spam Filters", "Friendly Content", "Options", "Help"}));
     EXPECT_TRUE(qbtest::SaveScreen(*form, "MainCommands", "English"));
     form->OptionsMenu->popup(form->mapToGlobal(QPoint(150, 30)));
     EXPECT_TRUE(qbtest::SaveScreen(*form->OptionsMenu, "MainCommands", "OptionsMenu"));

@@ -4,6 +4,7 @@
 // External Programs window (saved whatever the answer), the ads panel (built-in ad, the ad
 // state kept in the settings, the last update shown again, a failed online update) and the
 // start-up check held back while a modal window is open.
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -240,6 +241,35 @@ TEST_F(MainWindowsTest, AdsPanelKeepsItsStateAndShowsTheLastUpdateAgain)
     EXPECT_EQ(form->AdvPanel->CurrentAd().Name, "release");
     EXPECT_EQ(form->AdvPanel->PauseSet(), 0);
     SetAdsProgramVersion("");
+}
+
+// At the window's least width the ad yields to the timed-check controls: the "minutes"
+// label stays whole and visible; a wider window has the ad at its right edge again.
+TEST_F(MainWindowsTest, AtTheLeastWidthTheAdLeavesTheMinutesLabelVisible)
+{
+    CloseModals();
+    Make();
+    ASSERT_TRUE(form->Tray->Open());
+    ASSERT_TRUE(WaitForDataLoad());
+    ASSERT_TRUE(form->AdvPanel->isVisible());
+    const auto labelRect = [this] {
+        return QRect(form->MinutesLabel->mapTo(form.get(), QPoint(0, 0)), form->MinutesLabel->size());
+    };
+    for (const int width : {1, TMainForm::DesignedFormWidth}) {
+        SCOPED_TRACE(width);
+        form->resize(width, TMainForm::DesignedFormHeight);
+        QApplication::processEvents();
+        const QRect label = labelRect();
+        EXPECT_TRUE(form->rect().contains(label));
+        EXPECT_FALSE(form->AdvPanel->geometry().intersects(label));
+        EXPECT_GE(label.width(), form->MinutesLabel->sizeHint().width());
+        if (width == 1) {
+            EXPECT_EQ(form->width(), form->minimumWidth());
+            EXPECT_TRUE(qbtest::SaveScreen(*form, "app", "MainWindows-LeastWidth"));
+        } else {
+            EXPECT_EQ(form->AdvPanel->geometry().right(), form->width() - 1);
+        }
+    }
 }
 
 TEST_F(MainWindowsTest, AFailedOnlineAdsUpdateKeepsTheCacheAndShowsNothing)
