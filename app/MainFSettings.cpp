@@ -108,6 +108,9 @@ void TMainForm::SaveSettings()
     // someone can answer; at an end from outside (a stop signal, the session's end) a line on
     // standard error. The old file stays whole either way.
     while (!settingsStore.Save(opened, ProgramPath)) {
+        // A file that could be neither read nor kept aside is not written over: the start
+        // told the user so, and asking again at every save would only repeat it.
+        if (!settingsStore.NotKeptAside().empty()) return;
         const std::string text = SaveFailureText(settingsFileName);
         if (endWithoutQuestions) {
             const QString line = Win1252ToQString(text).replace("\r\n", " ");
