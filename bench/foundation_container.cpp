@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "bench/BenchFolder.h"
 #include "foundation/XErrors.h"
 #include "foundation/XQStream.h"
 #include "foundation/XStreams.h"
@@ -34,15 +35,14 @@ void WriteRecord(TXRStream& c, int i)
     c.EndRecord(nullptr, DefaultRaise);
 }
 
-// The log file of n records, written once per run.
+// The log file of n records, written once per run into the run's own folder.
 const std::string& LogFile(int n)
 {
     static std::map<int, std::string> files;
     auto it = files.find(n);
     if (it != files.end()) return it->second;
-    const fs::path dir = fs::temp_directory_path() / "qb_bench_container";
-    fs::create_directories(dir);
-    const std::string name = (dir / ("log" + std::to_string(n) + ".dat")).string();
+    static const qbbench::TBenchFolder folder;
+    const std::string name = folder.Path() + "log" + std::to_string(n) + ".dat";
     TKvQStream c;
     c.SetHeader({1, 8000, 2000, 500, 0, "Message Log"});
     c.OpenFile(xrmCreate | xrmWrite, name, 0, nullptr, DefaultRaise);

@@ -2,31 +2,21 @@
 // complex filters. The load must bring each list in with one sort, not term by term.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <string>
 
+#include "bench/BenchFolder.h"
 #include "mail/qbFilters.h"
 
 namespace {
 
 constexpr int kTerms = 20000;
 
+// A folder of the run's own with the prebuilt filters' folder in it.
 struct Folder {
-    Folder()
-    {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "qbbench-XXXXXX").string();
-        if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path = tmpl + "/";
-        std::filesystem::create_directories(path + "program");
-    }
-    ~Folder()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string path;
+    Folder() { std::filesystem::create_directories(own.Path() + "program"); }
+    qbbench::TBenchFolder own;
+    const std::string& path = own.Path();
 };
 
 // Terms in no particular order, as users add them.

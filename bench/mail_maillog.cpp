@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchFolder.h"
 #include "foundation/XQStream.h"
 #include "foundation/XStreams.h"
 #include "mail/qbMailLog.h"
@@ -54,12 +55,8 @@ void fillLog(TqbMailLogCollection& log, int first, int count)
 }
 
 struct LogFile {
-    explicit LogFile(int messages)
+    explicit LogFile(int messages) : fileName(own.Path() + "quellbox.log")
     {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "qbbench-XXXXXX").string();
-        if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        folder = tmpl + "/";
-        fileName = folder + "quellbox.log";
         for (int done = 0; done < messages; done += kPerRun) {
             TqbMailLogCollection log;
             fillLog(log, done, std::min(kPerRun, messages - done));
@@ -68,12 +65,8 @@ struct LogFile {
             if (!filer.AppendToFile(fileName, nullptr, DefaultRaise)) throw std::runtime_error("append failed");
         }
     }
-    ~LogFile()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    }
-    std::string folder, fileName;
+    qbbench::TBenchFolder own;
+    std::string fileName;
 };
 
 const LogFile& logFile(int messages)

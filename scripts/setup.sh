@@ -3,8 +3,8 @@
 # (Release, in build-release/ unless BUILD_DIR names another build folder; a folder that is
 # configured already keeps its configuration) and starts the setup on the package, as the
 # setup launcher does. With QUELLBOX_ROOT set, Quellbox is installed below that folder. The
-# exit status is the setup program's (README, "Installer"); any other than 0 is named on
-# standard error.
+# exit status is the setup program's (README, "Installing Quellbox with KVUINST3"); any other
+# than 0 is named on standard error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh

@@ -6,12 +6,9 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
+
+#include "platform/PlatformFiles.h"
 
 namespace {
 
@@ -48,22 +45,11 @@ void AddControls(std::string& out, const std::string& title, const QWidget* wind
     }
 }
 
-// Writes text to a file of our own beside path and renames it over path.
+// Replaces the report; one that cannot be written is left for the next change.
 void Replace(const std::string& path, const std::string& text)
 {
-    static unsigned serial = 0;
-    const std::string temp = path + ".state-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    const bool whole = done == text.size();
-    if (::close(fd) != 0 || !whole || ::rename(temp.c_str(), path.c_str()) != 0) ::unlink(temp.c_str());
+    std::string error;
+    (void)platform::WriteFileAtomic(path, text, 0600, error);
 }
 
 class TWidgetStateReport : public QObject {
