@@ -1,7 +1,5 @@
 #include "app/qbImport.h"
 
-#include <sys/stat.h>
-
 #include <exception>
 #include <memory>
 
@@ -22,6 +20,7 @@
 #include "mail/qbImportQuestions.h"
 #include "mail/qbMailLog.h"
 #include "mail/qbMailLogFiler.h"
+#include "platform/FileSystem.h"
 #include "platform/SpecialFolders.h"
 #include "ui/XDataFolder.h"
 
@@ -63,8 +62,8 @@ void CopyFilterSettings(const TqbIni& old, TqbFilterIni& ini)
 
 bool ReadWordList(const std::string& fileName, std::string& text)
 {
-    struct stat st {};
-    if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxWordListBytes) return false;
+    platform::TFileStatus st;
+    if (!platform::FileStatus(fileName, st) || !st.Regular() || st.Size > kMaxWordListBytes) return false;
     try {
         TMemoryStream stream;
         stream.LoadFromFile(fileName);
@@ -79,9 +78,9 @@ bool ReadWordList(const std::string& fileName, std::string& text)
 
 bool SameFileObject(const std::string& a, const std::string& b)
 {
-    struct stat sa {}, sb {};
-    if (a.empty() || b.empty() || ::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    platform::TFileStatus sa, sb;
+    if (a.empty() || b.empty() || !platform::FileStatus(a, sa) || !platform::FileStatus(b, sb)) return false;
+    return sa.SameObject(sb);
 }
 
 bool Is4xDataFolder(const std::string& folder)

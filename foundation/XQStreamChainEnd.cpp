@@ -17,26 +17,22 @@
 // leads to it. Every write of the file moves its modification time, so what was changed
 // since is walked. A reader that finds the chain broken drops the stored end. File systems
 // without extended attributes just walk.
-#include <sys/inotify.h>
-#include <sys/stat.h>
-#include <sys/xattr.h>
-#include <unistd.h>
-
 #include <map>
 #include <mutex>
-#include <set>
 #include <tuple>
 #include <vector>
 
 #include "foundation/XCrc.h"
 #include "foundation/XLECursor.h"
 #include "foundation/XQStream.h"
+#include "platform/FileChangeWatch.h"
+#include "platform/FileSystem.h"
 
 namespace {
 
 struct TChainKey {
-    dev_t Dev = 0;
-    ino_t Ino = 0;
+    uint64_t Dev = 0;
+    uint64_t Ino = 0;
     int64_t Start = 0;
     bool operator<(const TChainKey& o) const { return std::tie(Dev, Ino, Start) < std::tie(o.Dev, o.Ino, o.Start); }
 };
@@ -50,8 +46,8 @@ struct TKeptGroup {
 
 struct TChainEnd {
     int64_t Size = 0;
-    timespec Modified{};
-    timespec Changed{};
+    platform::TFileTime Modified;
+    platform::TFileTime Changed;
     std::string TagBase;
     int64_t Start = 0;
     uint64_t Inode = 0;
@@ -78,8 +74,8 @@ std::string EncodeStoredEnd(const TChainEnd& e)
     w.U64(static_cast<uint64_t>(e.Start));
     w.U64(e.Inode);
     w.U64(static_cast<uint64_t>(e.Size));
-    w.U64(static_cast<uint64_t>(e.Modified.tv_sec));
-    w.U64(static_cast<uint64_t>(e.Modified.tv_nsec));
+    w.U64(static_cast<uint64_t>(e.Modified.Seconds));
+    w.U64(static_cast<uint64_t>(e.Modified.Nanoseconds));
     w.U64(static_cast<uint64_t>(e.AppendPos));
     w.U64(static_cast<uint64_t>(e.LastUnit));
     w.U32(static_cast<uint32_t>(e.Groups.size()));
@@ -114,8 +110,8 @@ bool DecodeStoredEnd(std::string_view bytes, TChainEnd& e)
     e.Start = static_cast<int64_t>(r.U64());
     e.Inode = r.U64();
     e.Size = static_cast<int64_t>(r.U64());
-    e.Modified.tv_sec = static_cast<time_t>(r.U64());
-    e.Modified.tv_nsec = static_cast<long>(r.U64());
+    e.Modified.Seconds = static_cast<int64_t>(r.U64());
+    e.Modified.Nanoseconds = static_cast<int64_t>(r.U64());
     e.AppendPos = static_cast<int64_t>(r.U64());
     e.LastUnit = static_cast<int64_t>(r.U64());
     const uint32_t count = r.U32();
@@ -138,23 +134,19 @@ bool DecodeStoredEnd(std::string_view bytes, TChainEnd& e)
 // The end stored with the open file fd, when there is one of this layout.
 bool LoadStoredEnd(int fd, TChainEnd& e)
 {
-    std::string value(kMaxStoredEnd, '\0');
-    const ssize_t n = ::fgetxattr(fd, kStoredEndName, value.data(), value.size());
-    if (n <= 0) return false;
-    value.resize(static_cast<size_t>(n));
-    return DecodeStoredEnd(value, e);
+    std::string value;
+    return platform::ReadHandleAttribute(fd, kStoredEndName, kMaxStoredEnd, value) && DecodeStoredEnd(value, e);
 }
 
 // Stores the end with the file when a later process may take it; else drops what an earlier
 // close stored. Failures leave the next process to walk.
 void StoreEnd(int fd, const TChainEnd& e)
 {
-    if (e.EndMarked && e.Start + e.AppendPos + kXRMarkerSize == e.Size && e.Modified.tv_nsec != 0) {
+    if (e.EndMarked && e.Start + e.AppendPos + kXRMarkerSize == e.Size && e.Modified.Nanoseconds != 0) {
         const std::string value = EncodeStoredEnd(e);
-        if (value.size() <= kMaxStoredEnd && ::fsetxattr(fd, kStoredEndName, value.data(), value.size(), 0) == 0)
-            return;
+        if (value.size() <= kMaxStoredEnd && platform::WriteHandleAttribute(fd, kStoredEndName, value)) return;
     }
-    ::fremovexattr(fd, kStoredEndName);
+    (void)platform::RemoveHandleAttribute(fd, kStoredEndName);
 }
 
 // A handful of files are appended to (the message log, the filter log); more are dropped.
@@ -178,70 +170,19 @@ TXQStream::TChainEndCounts& keptTaken()
     return counts;
 }
 
-bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-
 // True when the file open as fd holds exactly these bytes at pos.
 bool BytesAt(int fd, int64_t pos, const std::string& expected)
 {
     std::string bytes(expected.size(), '\0');
-    return ::pread(fd, bytes.data(), bytes.size(), pos) == static_cast<ssize_t>(bytes.size()) && bytes == expected;
+    return platform::ReadHandleAt(fd, bytes.data(), static_cast<int64_t>(bytes.size()), pos) ==
+               static_cast<int64_t>(bytes.size()) &&
+           bytes == expected;
 }
 
 // The change notices of the files whose chain ends are kept. Callers hold keptMutex().
-class TChangeWatch {
-public:
-    TChangeWatch() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
-    ~TChangeWatch()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    TChangeWatch(const TChangeWatch&) = delete;
-    TChangeWatch& operator=(const TChangeWatch&) = delete;
-
-    // Watches the file open as fileFd from now on (what it noticed before is this process's
-    // own doing); -1 when the file cannot be watched.
-    int Mark(int fileFd)
-    {
-        if (fd_ < 0) return -1;
-        const std::string path = "/proc/self/fd/" + std::to_string(fileFd);
-        const int wd = ::inotify_add_watch(fd_, path.c_str(), IN_MODIFY | IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF);
-        if (wd < 0) return -1;
-        drain();
-        changed_.erase(wd);
-        return wd;
-    }
-    // The generation of Mark: notices lost since make every watch count as changed.
-    uint64_t Generation() const { return lost_; }
-    bool ChangedSince(int wd, uint64_t generation)
-    {
-        drain();
-        return wd < 0 || generation != lost_ || changed_.count(wd) > 0;
-    }
-
-private:
-    void drain()
-    {
-        alignas(inotify_event) char buf[4096];
-        for (;;) {
-            const ssize_t n = ::read(fd_, buf, sizeof buf);
-            if (n <= 0) return;
-            for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
-                const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
-                if (e->mask & IN_Q_OVERFLOW) ++lost_;
-                else changed_.insert(e->wd);
-                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-            }
-        }
-    }
-
-    int fd_ = -1;
-    uint64_t lost_ = 0;
-    std::set<int> changed_;
-};
-
-TChangeWatch& changeWatch()
+platform::TFileChangeWatch& changeWatch()
 {
-    static TChangeWatch watch;
+    static platform::TFileChangeWatch watch;
     return watch;
 }
 
@@ -251,13 +192,13 @@ bool TXQStream::RestoreChainEnd()
 {
     if (!file_ || stream_ != file_.get()) return false;
     const int fd = file_->Handle();
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return false;
+    platform::TFileStatus st;
+    if (!platform::HandleStatus(fd, st)) return false;
     TChainEnd end;
     bool inMemory = false;
     {
         std::lock_guard<std::mutex> lock(keptMutex());
-        const auto it = keptEnds().find(TChainKey{st.st_dev, st.st_ino, start_});
+        const auto it = keptEnds().find(TChainKey{st.Device, st.Inode, start_});
         if (it != keptEnds().end()) {
             if (changeWatch().ChangedSince(it->second.Watch, it->second.Generation)) {
                 keptEnds().erase(it);
@@ -268,11 +209,10 @@ bool TXQStream::RestoreChainEnd()
         }
     }
     if (!inMemory && !LoadStoredEnd(fd, end)) return false;
-    if (end.TagBase != tagBase_ || end.Size != static_cast<int64_t>(st.st_size) || !sameTime(end.Modified, st.st_mtim))
-        return false;
-    if (inMemory && !sameTime(end.Changed, st.st_ctim)) return false;
-    if (!inMemory && (end.Start != start_ || end.Inode != static_cast<uint64_t>(st.st_ino) ||
-                      end.Modified.tv_nsec == 0 || start_ + end.AppendPos + kXRMarkerSize != end.Size))
+    if (end.TagBase != tagBase_ || end.Size != st.Size || end.Modified != st.Modified) return false;
+    if (inMemory && end.Changed != st.Changed) return false;
+    if (!inMemory && (end.Start != start_ || end.Inode != st.Inode || end.Modified.Nanoseconds == 0 ||
+                      start_ + end.AppendPos + kXRMarkerSize != end.Size))
         return false;
     if (end.EndMarked && !BytesAt(fd, start_ + end.AppendPos, XREncodeEnd(tags_.EQ))) return false;
     if (!inMemory) {
@@ -324,14 +264,14 @@ void TXQStream::Closing()
 void TXQStream::keepChainEnd()
 {
     const int fd = file_->Handle();
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return;
+    platform::TFileStatus st;
+    if (!platform::HandleStatus(fd, st)) return;
     TChainEnd end;
-    end.Size = static_cast<int64_t>(st.st_size);
-    end.Modified = st.st_mtim;
+    end.Size = st.Size;
+    end.Modified = st.Modified;
     end.TagBase = tagBase_;
     end.Start = start_;
-    end.Inode = static_cast<uint64_t>(st.st_ino);
+    end.Inode = st.Inode;
     end.AppendPos = appendPos_;
     end.LastUnit = lastUnit_;
     end.EndMarked = endSeen_ || unitWritten_;
@@ -342,9 +282,9 @@ void TXQStream::keepChainEnd()
     // Storing the end changes the file's times of change (not of modification): read them
     // after it, so the end kept in memory still matches.
     StoreEnd(fd, end);
-    if (::fstat(fd, &st) != 0) return;
-    end.Changed = st.st_ctim;
-    const TChainKey key{st.st_dev, st.st_ino, start_};
+    if (!platform::HandleStatus(fd, st)) return;
+    end.Changed = st.Changed;
+    const TChainKey key{st.Device, st.Inode, start_};
     std::lock_guard<std::mutex> lock(keptMutex());
     end.Watch = changeWatch().Mark(file_->Handle());
     end.Generation = changeWatch().Generation();
@@ -362,7 +302,7 @@ void TXQStream::keepChainEnd()
 
 void TXQStream::ForgetStoredChainEnd()
 {
-    if (file_ && stream_ == file_.get()) ::fremovexattr(file_->Handle(), kStoredEndName);
+    if (file_ && stream_ == file_.get()) (void)platform::RemoveHandleAttribute(file_->Handle(), kStoredEndName);
 }
 
 void TXQStream::ForgetKeptChainEnds()

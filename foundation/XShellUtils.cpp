@@ -1,8 +1,5 @@
 #include "foundation/XShellUtils.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "foundation/Win1252.h"
 #include "foundation/XAppUtils.h"
 #include "foundation/XLanguage.h"
@@ -10,6 +7,7 @@
 #include "foundation/XSafeFormat.h"
 #include "foundation/XStrUtils.h"
 #include "foundation/XSysUtils.h"
+#include "platform/FileSystem.h"
 #include "platform/MimeApps.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
@@ -95,10 +93,11 @@ bool ShellExecArgs(const std::string& file, const std::vector<std::string>& args
         return false;
     }
     if (file.find('/') != std::string::npos) {
-        struct stat st {};
-        if (::stat(file.c_str(), &st) != 0) return false;
+        platform::TFileStatus st;
+        if (!platform::FileStatus(file, st)) return false;
         // A folder or a document opens with the desktop's program for it.
-        if (!S_ISREG(st.st_mode) || ::access(file.c_str(), X_OK) != 0) return platform::OpenWithDesktop(file, error);
+        if (!st.Regular() || !platform::MayAccess(file, platform::kMayRun))
+            return platform::OpenWithDesktop(file, error);
     }
     return platform::StartProgram({file, args, folder}, error);
 }

@@ -1,13 +1,10 @@
 #include "foundation/XStreamView.h"
 
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "foundation/XExceptions.h"
+#include "platform/FileSystem.h"
 
 QB_IMPLEMENT_CLASS(TViewStream, TStream)
 
@@ -20,10 +17,10 @@ TStreamView::TStreamView(TStream& stream)
     const int64_t size = stream.Size();
     if (size < 0) throw EReadError("The stream has no size");
     if (auto* file = dynamic_cast<TFileStream*>(&stream); file && size > 0) {
-        struct stat st {};
-        if (::fstat(file->Handle(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == size) {
-            void* p = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, file->Handle(), 0);
-            if (p != MAP_FAILED) {
+        platform::TFileStatus st;
+        if (platform::HandleStatus(file->Handle(), st) && st.Regular() && st.Size == size) {
+            void* p = platform::MapFileHandle(file->Handle(), static_cast<size_t>(size));
+            if (p != nullptr) {
                 map_ = p;
                 mapSize_ = static_cast<size_t>(size);
                 bytes_ = std::string_view(static_cast<const char*>(p), mapSize_);
@@ -41,12 +38,12 @@ TStreamView::TStreamView(TStream& stream)
 
 TStreamView::~TStreamView()
 {
-    if (map_) ::munmap(map_, mapSize_);
+    if (map_) platform::UnmapFile(map_, mapSize_);
 }
 
 void TStreamView::mapSlice(int64_t at) const
 {
-    static const int64_t page = ::sysconf(_SC_PAGESIZE);
+    const int64_t page = platform::PageSize();
     const int64_t from = at / kSlice * kSlice;  // a multiple of the page size
     const int64_t to = std::min(from + kSlice, Size());
     char* base = static_cast<char*>(map_);
@@ -55,17 +52,18 @@ void TStreamView::mapSlice(int64_t at) const
     const int64_t oldFrom = sliceFrom_, oldTo = sliceTo_;
     if (oldTo > oldFrom) {
         const int64_t keepFrom = from / page * page, keepTo = (to + page - 1) / page * page;
-        if (oldFrom < keepFrom) ::madvise(base + oldFrom, static_cast<size_t>(std::min(oldTo, keepFrom) - oldFrom), MADV_DONTNEED);
+        if (oldFrom < keepFrom)
+            platform::DropMappedPages(base + oldFrom, static_cast<size_t>(std::min(oldTo, keepFrom) - oldFrom));
         if (oldTo > keepTo) {
             const int64_t start = std::max(oldFrom, keepTo);
-            ::madvise(base + start, static_cast<size_t>(oldTo - start), MADV_DONTNEED);
+            platform::DropMappedPages(base + start, static_cast<size_t>(oldTo - start));
         }
     }
     sliceFrom_ = from;
     sliceTo_ = (to + page - 1) / page * page;
     // A system without the advice maps the pages as they are read.
-    ::madvise(base + sliceFrom_, static_cast<size_t>(std::min<int64_t>(sliceTo_, static_cast<int64_t>(mapSize_)) - sliceFrom_),
-              MADV_POPULATE_READ);
+    const int64_t fetchTo = std::min<int64_t>(sliceTo_, static_cast<int64_t>(mapSize_));
+    platform::FetchMappedPages(base + sliceFrom_, static_cast<size_t>(fetchTo - sliceFrom_));
 }
 
 int64_t TViewStream::Read(void* buffer, int64_t count)

@@ -1,12 +1,10 @@
 #include "foundation/XStreams.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/FileSystem.h"
 
 QB_IMPLEMENT_CLASS(TStream, TObject)
 QB_IMPLEMENT_CLASS(TMemoryStream, TStream)
@@ -131,18 +129,18 @@ void TMemoryStream::SaveToFile(const std::string& fileName) const
 TFileStream::TFileStream(const std::string& fileName, uint32_t mode, unsigned permissions) : fileName_(fileName)
 {
     if ((mode & 0xFF00) == fmCreate) {
-        fd_ = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, permissions);
+        fd_ = platform::CreateFileHandle(fileName, permissions);
         if (fd_ < 0) throw EFCreateError("Cannot create file \"" + fileName + "\": " + std::strerror(errno));
         return;
     }
-    int flags = O_RDONLY;
-    if ((mode & 3) == fmOpenWrite) flags = O_WRONLY;
-    if ((mode & 3) == fmOpenReadWrite) flags = O_RDWR;
-    fd_ = ::open(fileName.c_str(), flags | O_CLOEXEC);
+    platform::THandleAccess access = platform::THandleAccess::Read;
+    if ((mode & 3) == fmOpenWrite) access = platform::THandleAccess::Write;
+    if ((mode & 3) == fmOpenReadWrite) access = platform::THandleAccess::ReadWrite;
+    fd_ = platform::OpenFileHandle(fileName, access);
     if (fd_ < 0) throw EFOpenError("Cannot open file \"" + fileName + "\": " + std::strerror(errno));
-    struct stat st {};
-    if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd_);
+    platform::TFileStatus st;
+    if (platform::HandleStatus(fd_, st) && st.Folder()) {
+        platform::CloseHandle(fd_);
         fd_ = -1;
         throw EFOpenError("Cannot open file \"" + fileName + "\": is a folder");
     }
@@ -150,50 +148,29 @@ TFileStream::TFileStream(const std::string& fileName, uint32_t mode, unsigned pe
 
 TFileStream::~TFileStream()
 {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) platform::CloseHandle(fd_);
 }
 
-int64_t TFileStream::Read(void* buffer, int64_t count)
-{
-    int64_t done = 0;
-    char* p = static_cast<char*>(buffer);
-    while (done < count) {
-        const ssize_t n = ::read(fd_, p + done, static_cast<size_t>(count - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += n;
-    }
-    return done;
-}
+int64_t TFileStream::Read(void* buffer, int64_t count) { return platform::ReadHandle(fd_, buffer, count); }
 
 int64_t TFileStream::Write(const void* buffer, int64_t count)
 {
-    int64_t done = 0;
-    const char* p = static_cast<const char*>(buffer);
-    while (done < count) {
-        const ssize_t n = ::write(fd_, p + done, static_cast<size_t>(count - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            lastError_ = n < 0 ? errno : EIO;
-            break;
-        }
-        done += n;
-    }
+    const int64_t done = platform::WriteHandle(fd_, buffer, count);
+    if (done < count) lastError_ = errno;
     return done;
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin)
 {
-    int whence = SEEK_SET;
-    if (origin == TSeekOrigin::soCurrent) whence = SEEK_CUR;
-    if (origin == TSeekOrigin::soEnd) whence = SEEK_END;
-    const off_t r = ::lseek(fd_, static_cast<off_t>(offset), whence);
-    return r < 0 ? -1 : static_cast<int64_t>(r);
+    platform::TSeekFrom from = platform::TSeekFrom::Start;
+    if (origin == TSeekOrigin::soCurrent) from = platform::TSeekFrom::Current;
+    if (origin == TSeekOrigin::soEnd) from = platform::TSeekFrom::End;
+    return platform::SeekHandle(fd_, offset, from);
 }
 
 void TFileStream::SetSize(int64_t size)
 {
-    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+    if (!platform::SetHandleSize(fd_, size)) {
         lastError_ = errno;
         throw EWriteError("Cannot set the size of " + fileName_ + ": " + std::strerror(lastError_));
     }
@@ -202,7 +179,7 @@ void TFileStream::SetSize(int64_t size)
 
 bool TFileStream::Flush()
 {
-    if (::fsync(fd_) == 0) return true;
+    if (platform::SyncHandle(fd_)) return true;
     lastError_ = errno;
     return false;
 }

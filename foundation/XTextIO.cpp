@@ -1,10 +1,9 @@
 #include "foundation/XTextIO.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "foundation/XStreams.h"
+#include "platform/FileSystem.h"
 #include "platform/PlatformFiles.h"
 
 void WriteText(TStream& stream, std::string_view s)
@@ -28,8 +27,8 @@ void ReadText(TStream& stream, int64_t count, std::string& s)
 
 void SaveTextToFile(const std::string& fileName, std::string_view s)
 {
-    struct stat st {};
-    const unsigned mode = ::stat(fileName.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;  // private stays private
+    platform::TFileStatus st;
+    const unsigned mode = platform::FileStatus(fileName, st) ? st.Mode : 0644;  // private stays private
     std::string error;
     if (!platform::WriteFileAtomic(fileName, std::string(s), mode, error))
         throw EFCreateError("Cannot create file \"" + fileName + "\": " + error);

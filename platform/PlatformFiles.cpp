@@ -1,5 +1,6 @@
 #include "platform/PlatformFiles.h"
 
+#include "platform/FileSystem.h"
 #include "platform/SaveTemp.h"
 
 #include <fcntl.h>
@@ -25,14 +26,7 @@ struct Fd {
 
 bool WriteAll(int fd, const char* p, size_t n)
 {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
+    return WriteHandle(fd, p, static_cast<int64_t>(n)) == static_cast<int64_t>(n);
 }
 
 }  // namespace

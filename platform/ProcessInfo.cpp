@@ -8,6 +8,8 @@
 
 namespace platform {
 
+int ProcessId() { return static_cast<int>(::getpid()); }
+
 std::string ProgramPath()
 {
     std::vector<char> buf(4096);

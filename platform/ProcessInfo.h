@@ -1,11 +1,14 @@
-// Facts about the running process: the path of its program file and its command line.
-// Read from /proc on each call; callable from any thread. Failures give empty results.
+// Facts about the running process: its id, the path of its program file and its command line
+// (read from /proc on each call). Callable from any thread. Failures give empty results.
 #pragma once
 
 #include <string>
 #include <vector>
 
 namespace platform {
+
+// The id of the running process.
+int ProcessId();
 
 // The absolute path of the running program's file; empty when it cannot be read.
 std::string ProgramPath();

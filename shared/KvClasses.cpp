@@ -1,7 +1,5 @@
 #include "shared/KvClasses.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "foundation/Win1252.h"
@@ -11,6 +9,7 @@
 #include "foundation/XSafeSave.h"
 #include "foundation/XStrUtils.h"
 #include "foundation/XStringList.h"
+#include "platform/FileSystem.h"
 
 QB_IMPLEMENT_CLASS_PUBLISHED(TKvStoredStream, TComponent)
 
@@ -158,14 +157,14 @@ bool WriteObjectText(const std::string& text, TStream& stream, bool compress)
 bool WriteObjectTextFile(const std::string& text, const std::string& fileName, bool compress)
 {
     unsigned mode = 0644;
-    struct stat st {};
-    if (::stat(fileName.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return false;
-        mode = st.st_mode & 07777;
+    platform::TFileStatus st;
+    if (platform::FileStatus(fileName, st)) {
+        if (st.Folder()) return false;
+        mode = st.Mode;
     }
     return SaveFileThroughTemp(fileName, mode, [&](TStream& out) {
         // The mode of the old file exactly, whatever the umask says.
-        if (auto* file = dynamic_cast<TFileStream*>(&out)) ::fchmod(file->Handle(), mode);
+        if (auto* file = dynamic_cast<TFileStream*>(&out)) (void)platform::SetHandleMode(file->Handle(), mode);
         return WriteObjectText(text, out, compress);
     });
 }

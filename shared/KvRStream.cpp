@@ -1,7 +1,5 @@
 #include "shared/KvRStream.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +11,7 @@
 #include "foundation/XSafeSave.h"
 #include "foundation/XStreams.h"
 #include "foundation/XZStreams.h"
+#include "platform/FileSystem.h"
 #include "shared/KvCRC.h"
 #include "shared/KvMessages.h"
 
@@ -23,8 +22,8 @@ namespace {
 // The permission bits of an extracted file: those of the file it replaces, else rw-r--r--.
 unsigned ExtractPermissions(const std::string& fileName)
 {
-    struct stat st {};
-    if (::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+    platform::TFileStatus st;
+    if (platform::FileStatus(fileName, st) && st.Regular()) return st.Mode;
     return 0644;
 }
 
@@ -72,10 +71,10 @@ bool TKvXResStream::OpenFile(uint8_t mode, int64_t base, const std::string& file
     Reset();
     try {
         uint32_t fileMode = fmOpenRead;
-        struct stat st {};
+        platform::TFileStatus st;
         if ((mode & kvrCreate) != 0) {
             // A container placed behind data already in the file keeps that data.
-            fileMode = base > 0 && ::stat(fileName.c_str(), &st) == 0 ? fmOpenReadWrite : fmCreate;
+            fileMode = base > 0 && platform::FileStatus(fileName, st) ? fmOpenReadWrite : fmCreate;
         } else if ((mode & kvrWrite) != 0) {
             // The container is read before entries are added to it.
             fileMode = fmOpenReadWrite;

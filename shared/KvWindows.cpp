@@ -1,7 +1,5 @@
 #include "shared/KvWindows.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <limits>
 #include <thread>
@@ -9,6 +7,7 @@
 #include "foundation/XStrUtils.h"
 #include "foundation/XStringList.h"
 #include "platform/IdleHook.h"
+#include "platform/ProcessInfo.h"
 
 namespace {
 
@@ -43,7 +42,7 @@ bool SendToAll(const std::string& className, const std::string& title, uint32_t 
 THWndArray FindWindows(const std::string& className, const std::string& title)
 {
     THWndArray found = platform::FindWindows(className, title);
-    const int self = static_cast<int>(::getpid());
+    const int self = platform::ProcessId();
     std::erase_if(found, [&](const THWnd& w) { return w.Pid == self && w.ClassName == kApplicationClass; });
     return found;
 }

@@ -1,7 +1,5 @@
 #include "ui/XAdvLoad.h"
 
-#include <sys/stat.h>
-
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
@@ -14,6 +12,7 @@
 #include "foundation/XLanguage.h"
 #include "foundation/XLanguageWizard.h"
 #include "foundation/XTagCgi.h"
+#include "platform/FileSystem.h"
 #include "ui/XAdvFeed.h"
 #include "ui/XAdvFiler.h"
 #include "ui/XAdvIni.h"
@@ -28,8 +27,8 @@ constexpr const char* kAdsCgiPath = "0057014301470151005501420151015600570141014
 // A regular file (a folder of that name counts as missing).
 bool IsFile(const std::string& fileName)
 {
-    struct stat st {};
-    return ::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    platform::TFileStatus st;
+    return platform::FileStatus(fileName, st) && st.Regular();
 }
 
 // The state collection kept for an ad collection: the published TXAdIniCollection property

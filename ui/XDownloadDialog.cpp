@@ -1,7 +1,5 @@
 #include "ui/XDownloadDialog.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -19,6 +17,7 @@
 #include "foundation/XStrUtils.h"
 #include "foundation/XSysUtils.h"
 #include "foundation/XTagHelpers.h"
+#include "platform/FileSystem.h"
 #include "platform/HttpClient.h"
 #include "platform/SpecialFolders.h"
 #include "ui/XProxySettings.h"
@@ -100,9 +99,9 @@ bool IsDownloadAddress(const std::string& url)
 bool MayOpenDownloadedFile(const std::string& fileName)
 {
     if (fileName.empty() || EndsWithNoCase(fileName, ".exe") || EndsWithNoCase(fileName, ".desktop")) return false;
-    struct stat st {};
-    if (::lstat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    return (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0;
+    platform::TFileStatus st;
+    if (!platform::LinkStatus(fileName, st) || !st.Regular()) return false;
+    return !st.Executable();
 }
 
 TXCustomDownloadDialog::TXCustomDownloadDialog(TComponent* owner)

@@ -10,8 +10,6 @@
 #include <QWidget>
 #include <QWindow>
 
-#include <unistd.h>
-
 #include "foundation/XAppUtils.h"
 #include "foundation/XExceptions.h"
 #include "foundation/XMessageDialog.h"
@@ -20,6 +18,7 @@
 #include "foundation/gui/XMessageForm.h"
 #include "foundation/gui/XQtStrings.h"
 #include "foundation/gui/XWidgetState.h"
+#include "platform/ProcessInfo.h"
 #include "platform/WindowMessages.h"
 
 namespace {
@@ -138,7 +137,7 @@ void TXApplication::ActivateSelf()
         return;
     }
     for (const platform::TWindowRef& w : platform::FindWindows("TPUtilWindow", Title())) {
-        if (w.Pid != ::getpid()) continue;
+        if (w.Pid != platform::ProcessId()) continue;
         int64_t result = 0;
         (void)platform::SendWindowMessage(w, platform::WM_USER + 1, 0, TrayDoubleClick, ActivateTimeoutMs, result);
         return;

@@ -1,0 +1,173 @@
+#include "platform/FileSystem.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform {
+
+namespace {
+
+TFileTime TimeOf(const struct timespec& t) { return {static_cast<int64_t>(t.tv_sec), static_cast<int64_t>(t.tv_nsec)}; }
+
+void Fill(const struct stat& st, TFileStatus& status)
+{
+    status.Kind = S_ISREG(st.st_mode)   ? TFileKind::Regular
+                  : S_ISDIR(st.st_mode) ? TFileKind::Folder
+                  : S_ISLNK(st.st_mode) ? TFileKind::Link
+                                        : TFileKind::Other;
+    status.Mode = static_cast<unsigned>(st.st_mode & 07777);
+    status.Size = static_cast<int64_t>(st.st_size);
+    status.Modified = TimeOf(st.st_mtim);
+    status.Changed = TimeOf(st.st_ctim);
+    status.Device = static_cast<uint64_t>(st.st_dev);
+    status.Inode = static_cast<uint64_t>(st.st_ino);
+}
+
+}  // namespace
+
+bool FileStatus(const std::string& path, TFileStatus& status)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    Fill(st, status);
+    return true;
+}
+
+bool LinkStatus(const std::string& path, TFileStatus& status)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    Fill(st, status);
+    return true;
+}
+
+bool HandleStatus(int handle, TFileStatus& status)
+{
+    struct stat st {};
+    if (::fstat(handle, &st) != 0) return false;
+    Fill(st, status);
+    return true;
+}
+
+bool MayAccess(const std::string& path, unsigned what)
+{
+    int mode = F_OK;
+    if (what & kMayRun) mode |= X_OK;
+    if (what & kMayWrite) mode |= W_OK;
+    if (what & kMayRead) mode |= R_OK;
+    return ::access(path.c_str(), mode) == 0;
+}
+
+bool SetHandleMode(int handle, unsigned mode) { return ::fchmod(handle, static_cast<mode_t>(mode & 07777)) == 0; }
+
+int OpenFileHandle(const std::string& path, THandleAccess access)
+{
+    const int flags = access == THandleAccess::Write       ? O_WRONLY
+                      : access == THandleAccess::ReadWrite ? O_RDWR
+                                                           : O_RDONLY;
+    return ::open(path.c_str(), flags | O_CLOEXEC);
+}
+
+int CreateFileHandle(const std::string& path, unsigned mode)
+{
+    return ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
+}
+
+bool CloseHandle(int handle) { return ::close(handle) == 0; }
+
+int64_t ReadHandle(int handle, void* buffer, int64_t count)
+{
+    int64_t done = 0;
+    char* p = static_cast<char*>(buffer);
+    while (done < count) {
+        const ssize_t n = ::read(handle, p + done, static_cast<size_t>(count - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
+}
+
+int64_t ReadHandleAt(int handle, void* buffer, int64_t count, int64_t position)
+{
+    int64_t done = 0;
+    char* p = static_cast<char*>(buffer);
+    while (done < count) {
+        const ssize_t n =
+            ::pread(handle, p + done, static_cast<size_t>(count - done), static_cast<off_t>(position + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && done == 0) return -1;
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
+}
+
+int64_t WriteHandle(int handle, const void* buffer, int64_t count)
+{
+    int64_t done = 0;
+    const char* p = static_cast<const char*>(buffer);
+    while (done < count) {
+        const ssize_t n = ::write(handle, p + done, static_cast<size_t>(count - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = EIO;  // nothing written and no reason given
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
+}
+
+int64_t SeekHandle(int handle, int64_t offset, TSeekFrom from)
+{
+    const int whence = from == TSeekFrom::Current ? SEEK_CUR : from == TSeekFrom::End ? SEEK_END : SEEK_SET;
+    const off_t r = ::lseek(handle, static_cast<off_t>(offset), whence);
+    return r < 0 ? -1 : static_cast<int64_t>(r);
+}
+
+bool SetHandleSize(int handle, int64_t size) { return ::ftruncate(handle, static_cast<off_t>(size)) == 0; }
+
+bool SyncHandle(int handle) { return ::fsync(handle) == 0; }
+
+bool ReadHandleAttribute(int handle, const std::string& name, size_t maxSize, std::string& value)
+{
+    value.assign(maxSize, '\0');
+    const ssize_t n = ::fgetxattr(handle, name.c_str(), value.data(), value.size());
+    if (n <= 0) {
+        value.clear();
+        return false;
+    }
+    value.resize(static_cast<size_t>(n));
+    return true;
+}
+
+bool WriteHandleAttribute(int handle, const std::string& name, const std::string& value)
+{
+    return ::fsetxattr(handle, name.c_str(), value.data(), value.size(), 0) == 0;
+}
+
+bool RemoveHandleAttribute(int handle, const std::string& name) { return ::fremovexattr(handle, name.c_str()) == 0; }
+
+int64_t PageSize()
+{
+    static const int64_t page = ::sysconf(_SC_PAGESIZE);
+    return page;
+}
+
+void* MapFileHandle(int handle, size_t size)
+{
+    void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, handle, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+void UnmapFile(void* map, size_t size) { ::munmap(map, size); }
+
+void DropMappedPages(void* from, size_t size) { ::madvise(from, size, MADV_DONTNEED); }
+
+void FetchMappedPages(void* from, size_t size) { ::madvise(from, size, MADV_POPULATE_READ); }
+
+}  // namespace platform

@@ -1,0 +1,105 @@
+// The file-system calls of the libraries above the platform layer, one routine per job: what a
+// path or an open file is (kind, permission bits, size, times, identity), what the program may
+// do with a path, permission bits, the descriptor of an open file (open, read, write, seek,
+// size, flush, close), the extended attributes of an open file, and a read-only mapping of one.
+// The atomic save, the bounded read and the making of folders are PlatformFiles.h's.
+// Stateless; any thread. Failures answer false (or -1, or nullptr) with errno set; nothing
+// throws.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+enum class TFileKind { Regular, Folder, Link, Other };
+
+// A time of a file, to the nanosecond.
+struct TFileTime {
+    int64_t Seconds = 0;
+    int64_t Nanoseconds = 0;
+    bool operator==(const TFileTime&) const = default;
+};
+
+struct TFileStatus {
+    TFileKind Kind = TFileKind::Other;
+    unsigned Mode = 0;  // the permission bits (07777)
+    int64_t Size = 0;
+    TFileTime Modified;  // the content's last change
+    TFileTime Changed;   // the last change of content or attributes
+    uint64_t Device = 0;  // with Inode: the object's identity on this machine
+    uint64_t Inode = 0;
+
+    bool Regular() const { return Kind == TFileKind::Regular; }
+    bool Folder() const { return Kind == TFileKind::Folder; }
+    bool Link() const { return Kind == TFileKind::Link; }
+    // Some execute bit (owner, group or others) is set.
+    bool Executable() const { return (Mode & 0111) != 0; }
+    bool SameObject(const TFileStatus& o) const { return Device == o.Device && Inode == o.Inode; }
+};
+
+// What path names, a link at its end followed. False when it names nothing or cannot be
+// looked at.
+[[nodiscard]] bool FileStatus(const std::string& path, TFileStatus& status);
+// The same with a link at the end of path taken as itself.
+[[nodiscard]] bool LinkStatus(const std::string& path, TFileStatus& status);
+// What an open file is.
+[[nodiscard]] bool HandleStatus(int handle, TFileStatus& status);
+
+// What the program may do with path (a link at its end followed): any of these together;
+// kMayExist alone asks whether the path names anything.
+inline constexpr unsigned kMayExist = 0, kMayRun = 1, kMayWrite = 2, kMayRead = 4;
+[[nodiscard]] bool MayAccess(const std::string& path, unsigned what);
+
+// Sets the permission bits of an open file, whatever the umask says.
+[[nodiscard]] bool SetHandleMode(int handle, unsigned mode);
+
+// ---- the descriptor of an open file ----
+
+enum class THandleAccess { Read, Write, ReadWrite };
+// Opens the existing file path (or folder); -1 when it cannot be opened.
+[[nodiscard]] int OpenFileHandle(const std::string& path, THandleAccess access);
+// Creates path, or empties the file there, open for reading and writing; a new file gets the
+// permission bits given (before the umask). -1 when it cannot be made.
+[[nodiscard]] int CreateFileHandle(const std::string& path, unsigned mode);
+// Closes the descriptor; false when the system reported an error at the close.
+bool CloseHandle(int handle);
+// Reads up to count bytes at the file position (retrying interrupted reads); fewer only at
+// the end of the file or on an error. The number read.
+int64_t ReadHandle(int handle, void* buffer, int64_t count);
+// The same at position, leaving the file position alone; -1 when the first read fails.
+int64_t ReadHandleAt(int handle, void* buffer, int64_t count, int64_t position);
+// Writes up to count bytes at the file position (retrying interrupted writes); fewer only on
+// an error, whose number errno then holds (EIO when the system gave none). The number written.
+int64_t WriteHandle(int handle, const void* buffer, int64_t count);
+enum class TSeekFrom { Start, Current, End };
+// Moves the file position; the new position, or -1.
+int64_t SeekHandle(int handle, int64_t offset, TSeekFrom from);
+// Cuts or extends the file to size bytes.
+[[nodiscard]] bool SetHandleSize(int handle, int64_t size);
+// Flushes the file's content to the disk.
+[[nodiscard]] bool SyncHandle(int handle);
+
+// ---- extended attributes of an open file ----
+
+// value := the attribute's value, when it has one of 1 to maxSize bytes.
+[[nodiscard]] bool ReadHandleAttribute(int handle, const std::string& name, size_t maxSize, std::string& value);
+[[nodiscard]] bool WriteHandleAttribute(int handle, const std::string& name, const std::string& value);
+// Removes the attribute (false also when the file has none of that name).
+bool RemoveHandleAttribute(int handle, const std::string& name);
+
+// ---- a read-only mapping of an open file ----
+
+// The size of a page of memory, to which mappings and their advice are aligned.
+int64_t PageSize();
+// Maps the first size bytes of the open file privately for reading; nullptr when it cannot.
+[[nodiscard]] void* MapFileHandle(int handle, size_t size);
+void UnmapFile(void* map, size_t size);
+// Lets the system drop the pages of a mapping's range (they are read again when touched) /
+// asks it to read them in now (a system without that advice reads them as they are touched).
+// from is a page boundary.
+void DropMappedPages(void* from, size_t size);
+void FetchMappedPages(void* from, size_t size);
+
+}  // namespace platform

@@ -1,0 +1,170 @@
+#include "platform/FileSystem.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/FileChangeWatch.h"
+#include "support/TempRoot.h"
+
+namespace {
+
+using namespace platform;
+
+void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// What a path names, followed through a link at its end or not; the identity of two names of
+// one file; nothing for a missing path or a dangling link.
+TEST(FileSystem, StatusOfEachKind)
+{
+    qbtest::TempRoot root;
+    const std::string file = root.Path() + "file", folder = root.Path() + "folder", link = root.Path() + "link",
+                      hard = root.Path() + "hard", dangling = root.Path() + "dangling";
+    Write(file, "12345");
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::link(file.c_str(), hard.c_str()), 0);
+    ASSERT_EQ(::symlink((root.Path() + "none").c_str(), dangling.c_str()), 0);
+
+    TFileStatus f, d, l, h, ll;
+    ASSERT_TRUE(FileStatus(file, f));
+    EXPECT_TRUE(f.Regular());
+    EXPECT_EQ(f.Size, 5);
+    EXPECT_EQ(f.Mode, 0640u);
+    EXPECT_FALSE(f.Executable());
+    EXPECT_GT(f.Modified.Seconds, 0);
+    ASSERT_TRUE(FileStatus(folder, d));
+    EXPECT_TRUE(d.Folder());
+    EXPECT_EQ(d.Mode, 0700u);
+    ASSERT_TRUE(FileStatus(link, l));
+    EXPECT_TRUE(l.Regular());
+    EXPECT_TRUE(l.SameObject(f));
+    ASSERT_TRUE(FileStatus(hard, h));
+    EXPECT_TRUE(h.SameObject(f));
+    EXPECT_FALSE(d.SameObject(f));
+    ASSERT_TRUE(LinkStatus(link, ll));
+    EXPECT_TRUE(ll.Link());
+    EXPECT_FALSE(ll.SameObject(f));
+    ASSERT_TRUE(LinkStatus(file, ll));
+    EXPECT_TRUE(ll.Regular());
+
+    TFileStatus none;
+    EXPECT_FALSE(FileStatus(root.Path() + "none", none));
+    EXPECT_FALSE(FileStatus(dangling, none));
+    ASSERT_TRUE(LinkStatus(dangling, none));
+    EXPECT_TRUE(none.Link());
+    EXPECT_FALSE(MayAccess(dangling, kMayExist));
+    EXPECT_TRUE(MayAccess(file, kMayExist));
+    EXPECT_TRUE(MayAccess(folder, kMayRun | kMayWrite));
+}
+
+// A descriptor: create, write, seek, read at a position without moving, cut, mode, status;
+// opening for reading only refuses writes.
+TEST(FileSystem, HandleCalls)
+{
+    qbtest::TempRoot root;
+    const std::string file = root.Path() + "f";
+    const int fd = CreateFileHandle(file, 0600);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(WriteHandle(fd, "abcdefgh", 8), 8);
+    EXPECT_EQ(SeekHandle(fd, 2, TSeekFrom::Start), 2);
+    char buf[16] = {};
+    EXPECT_EQ(ReadHandle(fd, buf, 3), 3);
+    EXPECT_EQ(std::string(buf, 3), "cde");
+    EXPECT_EQ(ReadHandleAt(fd, buf, 16, 6), 2);
+    EXPECT_EQ(std::string(buf, 2), "gh");
+    EXPECT_EQ(SeekHandle(fd, 0, TSeekFrom::Current), 5);
+    EXPECT_EQ(SeekHandle(fd, -1, TSeekFrom::End), 7);
+    ASSERT_TRUE(SetHandleSize(fd, 4));
+    ASSERT_TRUE(SetHandleMode(fd, 0751));
+    ASSERT_TRUE(SyncHandle(fd));
+    TFileStatus st;
+    ASSERT_TRUE(HandleStatus(fd, st));
+    EXPECT_EQ(st.Size, 4);
+    EXPECT_EQ(st.Mode, 0751u);
+    EXPECT_TRUE(st.Executable());
+    EXPECT_TRUE(CloseHandle(fd));
+
+    const int ro = OpenFileHandle(file, THandleAccess::Read);
+    ASSERT_GE(ro, 0);
+    EXPECT_EQ(WriteHandle(ro, "x", 1), 0);
+    EXPECT_EQ(ReadHandle(ro, buf, 16), 4);
+    EXPECT_EQ(std::string(buf, 4), "abcd");
+    EXPECT_TRUE(CloseHandle(ro));
+    EXPECT_LT(OpenFileHandle(root.Path() + "none", THandleAccess::ReadWrite), 0);
+    EXPECT_LT(ReadHandleAt(-1, buf, 1, 0), 0);
+}
+
+// The mapping of an open file shows its bytes; page advice leaves them readable.
+TEST(FileSystem, MapsAnOpenFile)
+{
+    qbtest::TempRoot root;
+    const std::string file = root.Path() + "f";
+    const std::string text(3 * PageSize() + 5, 'q');
+    Write(file, text);
+    const int fd = OpenFileHandle(file, THandleAccess::Read);
+    ASSERT_GE(fd, 0);
+    void* map = MapFileHandle(fd, text.size());
+    ASSERT_NE(map, nullptr);
+    FetchMappedPages(map, text.size());
+    DropMappedPages(map, static_cast<size_t>(PageSize()));
+    EXPECT_EQ(std::string(static_cast<const char*>(map), text.size()), text);
+    UnmapFile(map, text.size());
+    EXPECT_TRUE(CloseHandle(fd));
+}
+
+// An extended attribute is read back whole, a larger one than asked for is not read, and a
+// removed one is gone. File systems without them (some temp folders) skip.
+TEST(FileSystem, AttributesOfAnOpenFile)
+{
+    qbtest::TempRoot root;
+    const std::string file = root.Path() + "f";
+    Write(file, "x");
+    const int fd = OpenFileHandle(file, THandleAccess::ReadWrite);
+    ASSERT_GE(fd, 0);
+    if (!WriteHandleAttribute(fd, "user.quellbox.test", "value")) {
+        CloseHandle(fd);
+        GTEST_SKIP() << "no extended attributes here";
+    }
+    std::string value;
+    ASSERT_TRUE(ReadHandleAttribute(fd, "user.quellbox.test", 64, value));
+    EXPECT_EQ(value, "value");
+    EXPECT_FALSE(ReadHandleAttribute(fd, "user.quellbox.test", 3, value));
+    EXPECT_TRUE(RemoveHandleAttribute(fd, "user.quellbox.test"));
+    EXPECT_FALSE(ReadHandleAttribute(fd, "user.quellbox.test", 64, value));
+    EXPECT_FALSE(RemoveHandleAttribute(fd, "user.quellbox.test"));
+    CloseHandle(fd);
+}
+
+// A watched file counts as changed after a write by anyone, not before; a file that cannot be
+// watched always counts as changed.
+TEST(FileSystem, ChangeWatchSeesWrites)
+{
+    qbtest::TempRoot root;
+    const std::string a = root.Path() + "a", b = root.Path() + "b";
+    Write(a, "1");
+    Write(b, "1");
+    const int fa = OpenFileHandle(a, THandleAccess::ReadWrite), fb = OpenFileHandle(b, THandleAccess::Read);
+    ASSERT_GE(fa, 0);
+    ASSERT_GE(fb, 0);
+    TFileChangeWatch watch;
+    EXPECT_EQ(WriteHandle(fa, "2", 1), 1);  // before the mark: not counted
+    const int wa = watch.Mark(fa), wb = watch.Mark(fb);
+    ASSERT_GE(wa, 0);
+    ASSERT_GE(wb, 0);
+    const uint64_t generation = watch.Generation();
+    EXPECT_FALSE(watch.ChangedSince(wa, generation));
+    EXPECT_FALSE(watch.ChangedSince(wb, generation));
+    Write(a, "changed by another writer");
+    EXPECT_TRUE(watch.ChangedSince(wa, generation));
+    EXPECT_FALSE(watch.ChangedSince(wb, generation));
+    EXPECT_TRUE(watch.ChangedSince(-1, generation));
+    CloseHandle(fa);
+    CloseHandle(fb);
+}
+
+}  // namespace
