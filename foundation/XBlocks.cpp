@@ -37,9 +37,10 @@ void RequireInside(TStream& stream, int64_t position, int64_t storedSize)
                          " lies outside a stream of " + std::to_string(stream.Size()) + " bytes");
 }
 
-// The stored bytes of a compressed block, copied into memory first.
+// The stored bytes of a compressed block, copied into memory first. With crc given, the
+// CRC-32 of the inflated bytes is taken on the way.
 void InflateStored(TStream& source, int64_t storedSize, TStream& destination, TXProgressItem* progress,
-                   int64_t outputLimit)
+                   int64_t outputLimit, uint32_t* crc = nullptr)
 {
     TMemoryStream packed;
     packed.CopyFrom(source, storedSize);
@@ -47,14 +48,19 @@ void InflateStored(TStream& source, int64_t storedSize, TStream& destination, TX
     TXDecompressionStream z(packed);
     z.SetSourceSize(storedSize);
     z.SetOutputLimit(outputLimit);
+    if (crc) z.TakeCrc();
     z.ReadToStream(destination, progress, 0);
+    if (crc) *crc = z.Crc();
 }
 
+// With crc given, a compressed block's CRC-32 is taken while inflating (a stored block's is
+// left to the caller).
 bool ReadBlockStreamCounted(TStream& source, TStream& destination, bool compressed, bool raise,
                             TXProgressItem* progress, int64_t storedSize, int64_t position, int64_t outputLimit,
-                            int64_t& written)
+                            int64_t& written, uint32_t* crc = nullptr)
 {
     written = 0;
+    if (crc) *crc = 0;
     return BlockFrame(xeRead, raise, progress, [&] {
         destination.SetSize(0);
         destination.SetPosition(0);
@@ -62,7 +68,7 @@ bool ReadBlockStreamCounted(TStream& source, TStream& destination, bool compress
         RequireInside(source, position, storedSize);
         source.SetPosition(position);
         if (compressed) {
-            InflateStored(source, storedSize, destination, progress, outputLimit);
+            InflateStored(source, storedSize, destination, progress, outputLimit, crc);
         } else {
             destination.CopyFrom(source, storedSize);
         }
@@ -207,6 +213,17 @@ bool ReadBlockStream(TStream& source, TStream& destination, bool compressed, boo
     int64_t written = 0;
     return ReadBlockStreamCounted(source, destination, compressed, raise, progress, storedSize, position, outputLimit,
                                   written);
+}
+
+bool ReadBlockStreamCrc(TStream& source, TStream& destination, bool compressed, bool raise, TXProgressItem* progress,
+                        int64_t storedSize, int64_t position, int64_t outputLimit, uint32_t& crc)
+{
+    int64_t written = 0;
+    if (!ReadBlockStreamCounted(source, destination, compressed, raise, progress, storedSize, position, outputLimit,
+                                written, &crc))
+        return false;
+    if (compressed) return true;
+    return StreamCRC32(destination, crc, raise, 0, written);
 }
 
 bool ReadBlockCheck(TStream& stream, void* buffer, bool compressed, bool raise, TXProgressItem* progress,

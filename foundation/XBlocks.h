@@ -49,6 +49,10 @@ bool ReadStreamText(TStream& stream, std::string& text, bool compressed, bool ra
 // Empties destination and reads the block of storedSize bytes at position into it from 0.
 bool ReadBlockStream(TStream& source, TStream& destination, bool compressed, bool raise, TXProgressItem* progress,
                      int64_t storedSize, int64_t position, int64_t outputLimit = -1);
+// ReadBlockStream that also gives the CRC-32 of the bytes read: a compressed block's is taken
+// while it is inflated, a stored block's in a pass over the destination after the copy.
+bool ReadBlockStreamCrc(TStream& source, TStream& destination, bool compressed, bool raise, TXProgressItem* progress,
+                        int64_t storedSize, int64_t position, int64_t outputLimit, uint32_t& crc);
 // ReadBlock / ReadBlockStream, then a check of the CRC-32 of exactly the bytes read.
 bool ReadBlockCheck(TStream& stream, void* buffer, bool compressed, bool raise, TXProgressItem* progress,
                     int64_t size, int64_t position, uint32_t expectedCrc);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/XCrc.h"
 #include "foundation/XProgress.h"
 #include "foundation/XStreams.h"
 
@@ -255,6 +256,7 @@ int64_t TXDecompressionStream::Inflate(unsigned char* out, int64_t count)
         const int rc = inflate(&z_, Z_NO_FLUSH);
         taken_ += before - z_.avail_in;
         const int64_t produced = want - z_.avail_out;
+        if (crcOn_) crc_ = Crc32Update(crc_, out + done, produced);
         done += produced;
         totalOut_ += produced;
         passed_ += produced;

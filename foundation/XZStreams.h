@@ -105,6 +105,14 @@ public:
     void SetOutputLimit(int64_t limit) noexcept { limit_ = limit; }
     // True once the end marker (and its checksum) has been read.
     bool AtEnd() const noexcept { return ended_; }
+    // From now on the CRC-32 of the bytes given out is taken as they come out of inflate (while
+    // they are still in the cache), starting from 0; Crc() is the CRC of those bytes.
+    void TakeCrc() noexcept
+    {
+        crcOn_ = true;
+        crc_ = 0;
+    }
+    uint32_t Crc() const noexcept { return crc_; }
 
     int64_t TotalOut() const noexcept { return totalOut_; }
 
@@ -125,6 +133,8 @@ private:
     int64_t limit_ = -1;
     int64_t expected_ = 0;  // expected total of the current call
     TXProgressItem* progress_ = nullptr;
+    bool crcOn_ = false;
+    uint32_t crc_ = 0;
     std::array<unsigned char, 16384> in_{};
 };
 

@@ -175,17 +175,19 @@ bool TKvXResStream::ExtractEntry(int32_t expectedKind, const TKvXResEntry& entry
         if (!RangeFits(entry.Offset, entry.StoredSize, room)) return false;
         const bool compressed = entry.Kind < 0;
         if (!compressed && entry.StoredSize > EntrySizeLimit) return false;
-        if (!ReadBlockStream(*stream_, dest, compressed, false, nullptr, entry.StoredSize, base_ + entry.Offset,
-                             EntrySizeLimit))
+        // The CRC of a compressed entry is taken while it is inflated.
+        uint32_t crc = 0;
+        if (!ReadBlockStreamCrc(*stream_, dest, compressed, false, nullptr, entry.StoredSize, base_ + entry.Offset,
+                                EntrySizeLimit, crc))
             return false;
         if (entry.Kind == 1) {
-            // Bitmaps are stored with their first two bytes changed; they get "BM" back.
+            // Bitmaps are stored with their first two bytes changed; they get "BM" back, and
+            // the CRC is of the bitmap.
             const int64_t n = std::min<int64_t>(dest.Size(), 2);
             dest.SetPosition(0);
             dest.WriteBuffer("BM", n);
+            if (!WholeStreamCrc32(dest, crc, false)) return false;
         }
-        uint32_t crc = 0;
-        if (!WholeStreamCrc32(dest, crc, false)) return false;
         dest.SetPosition(0);
         return crc == entry.Crc;
     } catch (const std::exception&) {

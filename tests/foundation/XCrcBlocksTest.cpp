@@ -401,6 +401,11 @@ TEST_F(CrcBlocksTest, BlocksRoundTripAtEveryLevel)
         TMemoryStream dest;
         EXPECT_TRUE(ReadBlockStreamCheck(s, dest, compressed, DefaultRaise, nullptr, stored, start, crc));
         EXPECT_EQ(dest.DataString(), plain);
+        // The CRC taken on the way (while inflating) is the CRC of the bytes read.
+        uint32_t taken = 0;
+        EXPECT_TRUE(ReadBlockStreamCrc(s, dest, compressed, DefaultRaise, nullptr, stored, start, -1, taken));
+        EXPECT_EQ(taken, crc);
+        EXPECT_EQ(dest.DataString(), plain);
 
         // The same bytes copied from a stream range give the same CRC and content.
         TMemoryStream src("..." + plain + "...");

@@ -309,6 +309,12 @@ TEST(KvRStreamDamageTest, FailedExtractionKeepsTheTargetFile)
              FixTableCrcs(b, t, 2);
          },
          1},
+        {"wrong CRC of a compressed entry",
+         [&](std::string& b) {
+             SetLE(b, t + 128 + 4, GetLE(b, t + 128 + 4, 4) ^ 1, 4);
+             FixTableCrcs(b, t, 2);
+         },
+         0},
         {"range outside the stream",
          [&](std::string& b) {
              SetLE(b, t + 128 + 24 + 8, b.size(), 8);
