@@ -60,7 +60,7 @@ bool MayAccess(const std::string& path, unsigned what)
     if (what & kMayRun) mode |= X_OK;
     if (what & kMayWrite) mode |= W_OK;
     if (what & kMayRead) mode |= R_OK;
-    return ::access(path.c_str(), mode) == 0;
+    return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0;
 }
 
 bool SetHandleMode(int handle, unsigned mode) { return ::fchmod(handle, static_cast<mode_t>(mode & 07777)) == 0; }

@@ -47,8 +47,9 @@ struct TFileStatus {
 // What an open file is.
 [[nodiscard]] bool HandleStatus(int handle, TFileStatus& status);
 
-// What the program may do with path (a link at its end followed): any of these together;
-// kMayExist alone asks whether the path names anything.
+// What the program may do with path (a link at its end followed), as the system decides for
+// its effective user (a read-only mount counted): any of these together; kMayExist alone asks
+// whether the path names anything.
 inline constexpr unsigned kMayExist = 0, kMayRun = 1, kMayWrite = 2, kMayRead = 4;
 [[nodiscard]] bool MayAccess(const std::string& path, unsigned what);
 

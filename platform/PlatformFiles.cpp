@@ -212,7 +212,7 @@ bool FileIdentityOf(const std::string& path, TFileIdentity& id, bool followLink)
 
 bool MayWriteIn(const std::string& folder)
 {
-    return !folder.empty() && ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+    return !folder.empty() && MayAccess(folder, kMayWrite | kMayRun);
 }
 
 }  // namespace platform
