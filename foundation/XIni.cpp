@@ -1,7 +1,5 @@
 #include "foundation/XIni.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "foundation/XAppUtils.h"
@@ -10,6 +8,7 @@
 #include "foundation/XObjectText.h"
 #include "foundation/XPropPath.h"
 #include "foundation/XStringList.h"
+#include "platform/FileSystem.h"
 #include "platform/PlatformFiles.h"
 #include "platform/Registry.h"
 
@@ -130,7 +129,7 @@ bool TXCustomIni::LoadFromFile(const std::string& fileName)
 {
     Reset();
     try {
-        if (::access(fileName.c_str(), F_OK) != 0) return false;
+        if (!platform::MayAccess(fileName, platform::kMayExist)) return false;
         TMemoryStream bytes;
         bytes.LoadFromFile(fileName);
         return LoadFromStream(bytes);

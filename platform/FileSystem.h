@@ -1,7 +1,8 @@
 // The file-system calls of the libraries above the platform layer, one routine per job: what a
 // path or an open file is (kind, permission bits, size, times, identity), what the program may
-// do with a path, permission bits, the descriptor of an open file (open, read, write, seek,
-// size, flush, close), the extended attributes of an open file, and a read-only mapping of one.
+// do with a path, permission bits and times, removal of a file or an empty folder, the names
+// in a folder, the descriptor of an open file (open, read, write, seek, size, flush, close),
+// the extended attributes of an open file, and a read-only mapping of one.
 // The atomic save, the bounded read and the making of folders are PlatformFiles.h's.
 // Stateless; any thread. Failures answer false (or -1, or nullptr) with errno set; nothing
 // throws.
@@ -10,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -53,8 +55,21 @@ struct TFileStatus {
 inline constexpr unsigned kMayExist = 0, kMayRun = 1, kMayWrite = 2, kMayRead = 4;
 [[nodiscard]] bool MayAccess(const std::string& path, unsigned what);
 
-// Sets the permission bits of an open file, whatever the umask says.
+// Sets the permission bits of path (a link at its end followed) / of an open file, whatever
+// the umask says.
+[[nodiscard]] bool SetFileMode(const std::string& path, unsigned mode);
 [[nodiscard]] bool SetHandleMode(int handle, unsigned mode);
+// Sets the modification time of an open file to whole seconds since 1970 (UTC); the time of
+// its last access stays.
+[[nodiscard]] bool SetHandleModified(int handle, int64_t seconds);
+
+// Removes the name path: a file, or a link itself (never what it points to); never a folder.
+[[nodiscard]] bool RemoveFile(const std::string& path);
+// Removes the folder path when it is empty.
+[[nodiscard]] bool RemoveEmptyFolder(const std::string& path);
+// The names in the folder (without "." and ".."), in the order the system gives them. False
+// when the folder cannot be read.
+[[nodiscard]] bool FolderEntryNames(const std::string& folder, std::vector<std::string>& names);
 
 // ---- the descriptor of an open file ----
 

@@ -10,6 +10,8 @@ namespace platform {
 
 int ProcessId() { return static_cast<int>(::getpid()); }
 
+bool IsSuperUser() { return ::geteuid() == 0; }
+
 std::string ProgramPath()
 {
     std::vector<char> buf(4096);

@@ -9,6 +9,9 @@ namespace platform {
 
 // The id of the running process.
 int ProcessId();
+// True when the process runs with the rights of the system's administrator (effective user
+// root).
+bool IsSuperUser();
 
 // The absolute path of the running program's file; empty when it cannot be read.
 std::string ProgramPath();

@@ -1,8 +1,5 @@
 #include "shared/KvSysUtils.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +8,7 @@
 #include "foundation/XExceptions.h"
 #include "foundation/XStrUtils.h"
 #include "platform/Clock.h"
+#include "platform/FileSystem.h"
 #include "platform/FileVersion.h"
 #include "platform/NamedMutex.h"
 #include "platform/PlatformFiles.h"
@@ -146,9 +144,9 @@ bool RemoveContents(const fs::path& folder, bool recursive)
 {
     // The counterpart of clearing a read-only attribute: entries of a folder that its owner
     // may not write cannot be removed.
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR))
-        ::chmod(folder.c_str(), (st.st_mode & 07777) | S_IWUSR | S_IXUSR);
+    platform::TFileStatus st;
+    if (platform::LinkStatus(folder.string(), st) && st.Folder() && !(st.Mode & 0200))
+        (void)platform::SetFileMode(folder.string(), st.Mode | 0300);
     std::error_code ec;
     fs::directory_iterator it(folder, ec), end;
     if (ec) return false;
@@ -161,10 +159,10 @@ bool RemoveContents(const fs::path& folder, bool recursive)
             continue;
         }
         if (st.type() == fs::file_type::directory) {
-            if (recursive) ok = RemoveContents(p, true) && ::rmdir(p.c_str()) == 0 && ok;
+            if (recursive) ok = RemoveContents(p, true) && platform::RemoveEmptyFolder(p.string()) && ok;
             continue;
         }
-        if (::unlink(p.c_str()) != 0) ok = false;
+        if (!platform::RemoveFile(p.string())) ok = false;
     }
     return ok && !ec;
 }
@@ -177,10 +175,10 @@ bool DeleteFolder(const std::string& folder, bool recursive)
     std::error_code ec;
     const fs::file_status st = fs::symlink_status(path, ec);
     if (ec) return false;
-    if (st.type() == fs::file_type::symlink) return ::unlink(path.c_str()) == 0;
+    if (st.type() == fs::file_type::symlink) return platform::RemoveFile(path.string());
     if (st.type() != fs::file_type::directory) return false;
     RemoveContents(path, recursive);
-    return ::rmdir(path.c_str()) == 0;
+    return platform::RemoveEmptyFolder(path.string());
 }
 
 bool GetFileVersion(const std::string& fileName, uint32_t& major, uint32_t& minor, uint32_t& release, uint32_t& build)
@@ -194,4 +192,4 @@ bool GetFileVersion(const std::string& fileName, uint32_t& major, uint32_t& mino
     return ok;
 }
 
-bool IsAdministrator() { return ::geteuid() == 0; }
+bool IsAdministrator() { return platform::IsSuperUser(); }
