@@ -1,8 +1,5 @@
 #include "installer/KvXInstFileObjects.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +10,7 @@
 #include "installer/KvXInstFileUtils.h"
 #include "installer/KvXInstOverwrite.h"
 #include "installer/KvXInstTypes.h"
+#include "platform/FileSystem.h"
 #include "platform/PlatformFiles.h"
 #include "shared/KvMessages.h"
 #include "shared/KvRStream.h"
@@ -37,7 +35,7 @@ constexpr int32_t kPayloadKind = 4;  // payload entries are stored as kind -4
 unsigned PayloadMode(int fd)
 {
     char head[4] = {};
-    const ssize_t n = ::pread(fd, head, sizeof head, 0);
+    const int64_t n = platform::ReadHandleAt(fd, head, sizeof head, 0);
     if (n >= 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0) return 0755;
     if (n >= 2 && head[0] == '#' && head[1] == '!') return 0755;
     return 0644;
@@ -46,8 +44,8 @@ unsigned PayloadMode(int fd)
 // The permission bits an existing regular file has, else def.
 unsigned ModeOrDefault(const std::string& path, unsigned def)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return (st.st_mode & 07777) | S_IWUSR;
+    platform::TFileStatus st;
+    if (platform::FileStatus(path, st) && st.Regular()) return st.Mode | 0200;
     return def;
 }
 
@@ -108,7 +106,7 @@ bool TKvXInstDelFolderObject::Execute(std::unique_ptr<TKvXInstCustomObject>& /*u
 {
     BeginExecute();
     if (!PathsUsable(keFolderNotCreated, {&Folder})) return false;
-    if (::rmdir(Folder.c_str()) == 0) return true;
+    if (platform::RemoveEmptyFolder(Folder)) return true;
     const bool keepFilled = Text.find(kInstKeepFilledTag) != std::string::npos;
     return keepFilled && (errno == ENOTEMPTY || errno == EEXIST || errno == ENOENT);
 }
@@ -219,7 +217,7 @@ bool TKvXInstFileObject::Execute(std::unique_ptr<TKvXInstCustomObject>& undoReco
             ok = SaveFileThroughTemp(FileName, 0644, [&](TStream& out) {
                 auto* file = dynamic_cast<TFileStream*>(&out);
                 if (!file || !Container->ExtractEntry(kPayloadKind, entry, out)) return false;
-                if (::fchmod(file->Handle(), PayloadMode(file->Handle())) != 0) return false;
+                if (!platform::SetHandleMode(file->Handle(), PayloadMode(file->Handle()))) return false;
                 if (Date > 0) (void)SetFileDosDate(file->Handle(), Date);  // a date that cannot be set is kept
                 return true;
             });

@@ -1,10 +1,5 @@
 #include "installer/KvXInstFileUtils.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -14,6 +9,7 @@
 #include "foundation/XDateUtils.h"
 #include "foundation/XSysUtils.h"
 #include "platform/Clock.h"
+#include "platform/FileSystem.h"
 #include "shared/KvSysUtils.h"
 
 namespace kvinst {
@@ -39,10 +35,10 @@ bool LocalOf(double localDateTime, platform::TCivilTime& t)
 
 double FileDateOf(const std::string& path)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return 0;
+    platform::TFileStatus st;
+    if (!platform::FileStatus(path, st) || st.Folder()) return 0;
     platform::TCivilTime t;
-    if (!platform::UnixToLocal(st.st_mtim.tv_sec, t)) return 0;
+    if (!platform::UnixToLocal(st.Modified.Seconds, t)) return 0;
     TDateTime date = 0, time = 0;
     if (!TryEncodeDate(t.Year, t.Month, t.Day, date) || !TryEncodeTime(t.Hour, t.Minute, std::min(t.Second, 59), 0, time))
         return 0;
@@ -82,20 +78,19 @@ bool SetFileDosDate(int fd, double localDateTime)
     t.Second -= t.Second % 2;  // a DOS time counts in two-second steps
     int64_t unixSeconds = 0;
     if (!platform::LocalToUnix(t, unixSeconds)) return false;
-    const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(unixSeconds), 0}};
-    return ::futimens(fd, times) == 0;
+    return platform::SetHandleModified(fd, unixSeconds);
 }
 
 bool FileEntryExists(const std::string& path)
 {
-    struct stat st {};
-    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    platform::TFileStatus st;
+    return !path.empty() && platform::LinkStatus(path, st) && !st.Folder();
 }
 
 bool IsRealFolder(const std::string& path)
 {
-    struct stat st {};
-    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    platform::TFileStatus st;
+    return !path.empty() && platform::LinkStatus(path, st) && st.Folder();
 }
 
 std::vector<std::string>& MadeFolders()
@@ -109,8 +104,8 @@ bool MakeFolders(const std::string& folder, bool note)
     std::vector<std::string> missing;  // innermost first
     if (note && IsAbsolutePath(folder)) {
         for (std::string at = IncludeBackslash(folder); at.size() > 1; at = FolderOf(RemoveBackslash(at))) {
-            struct stat st {};
-            if (::lstat(RemoveBackslash(at).c_str(), &st) == 0) break;
+            platform::TFileStatus st;
+            if (platform::LinkStatus(RemoveBackslash(at), st)) break;
             missing.push_back(at);
         }
     }
@@ -123,9 +118,9 @@ bool MakeFolders(const std::string& folder, bool note)
 
 void ClearReadOnly(const std::string& path)
 {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) != 0) return;
-    (void)::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR);
+    platform::TFileStatus st;
+    if (!platform::LinkStatus(path, st) || !st.Regular() || (st.Mode & 0200) != 0) return;
+    (void)platform::SetFileMode(path, st.Mode | 0200);
 }
 
 void DeleteHelpCompanions(const std::string& path)
@@ -136,7 +131,7 @@ void DeleteHelpCompanions(const std::string& path)
     for (const char* companion : {".GID", ".FTS"}) {
         for (const std::string& ext : {std::string(companion), AnsiLowerCase(companion)}) {
             const std::string name = ChangeFileExt(path, ext);
-            if (FileEntryExists(name)) (void)::unlink(name.c_str());
+            if (FileEntryExists(name)) (void)platform::RemoveFile(name);
             if (!lower) break;
         }
     }
@@ -145,11 +140,11 @@ void DeleteHelpCompanions(const std::string& path)
 bool DeleteOneFile(const std::string& path)
 {
     DeleteHelpCompanions(path);
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return true;
-    if (S_ISDIR(st.st_mode)) return false;
+    platform::TFileStatus st;
+    if (!platform::LinkStatus(path, st)) return true;
+    if (st.Folder()) return false;
     ClearReadOnly(path);
-    return ::unlink(path.c_str()) == 0;
+    return platform::RemoveFile(path);
 }
 
 namespace {
@@ -158,15 +153,12 @@ std::vector<std::string> Entries(const std::string& folder, bool folders)
 {
     std::vector<std::string> names;
     if (!IsAbsolutePath(folder)) return names;  // never the folder the program happens to run in
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return names;
+    std::vector<std::string> all;
+    if (!platform::FolderEntryNames(folder, all)) return names;
     const std::string base = IncludeTrailingPathDelimiter(folder);
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
+    for (const std::string& name : all) {
         if (IsRealFolder(base + name) == folders) names.push_back(name);
     }
-    ::closedir(dir);
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -1,7 +1,5 @@
 #include "installer/KvXInstShellObjects.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <exception>
@@ -13,6 +11,7 @@
 #include "installer/KvXInstFileUtils.h"
 #include "installer/KvXInstTypes.h"
 #include "platform/DesktopEntry.h"
+#include "platform/FileSystem.h"
 #include "shared/KvClasses.h"
 #include "shared/KvMessages.h"
 #include "shared/KvShellUtils.h"
@@ -155,7 +154,7 @@ bool TKvXInstDelGroupObject::Execute(std::unique_ptr<TKvXInstCustomObject>& /*un
         return false;
     }
     if (!kvinst::IsRealFolder(RemoveBackslash(folder))) return true;
-    return ::rmdir(folder.c_str()) == 0;
+    return platform::RemoveEmptyFolder(folder);
 }
 
 // ---- shell links ----
@@ -287,7 +286,7 @@ bool TKvXInstDelIconObject::Execute(std::unique_ptr<TKvXInstCustomObject>& /*und
         return false;
     }
     if (!kvinst::FileEntryExists(file)) return true;
-    return ::unlink(file.c_str()) == 0;
+    return platform::RemoveFile(file);
 }
 
 // ---- settings files ----

@@ -5,14 +5,13 @@
 #include <exception>
 #include <filesystem>
 
-#include <unistd.h>
-
 #include "installer/KvXInst.h"
 #include "installer/KvXInstFileObjects.h"
 #include "installer/KvXInstFileUtils.h"
 #include "installer/KvXInstTextObjects.h"
 #include "installer/KvXMacros.h"
 #include "installer/KvXRecordIO.h"
+#include "platform/PlatformFiles.h"
 #include "shared/KvClasses.h"
 #include "shared/KvRStream.h"
 #include "shared/KvShellUtils.h"
@@ -41,7 +40,7 @@ bool ProgramFilesUsable(const std::string& folder)
     while (at.has_parent_path() && at != at.parent_path()) {
         at = at.parent_path();
         const fs::file_status st = fs::status(at, ec);
-        if (fs::exists(st)) return fs::is_directory(st) && ::access(at.c_str(), W_OK | X_OK) == 0;
+        if (fs::exists(st)) return fs::is_directory(st) && platform::MayWriteIn(at.string());
     }
     return false;
 }

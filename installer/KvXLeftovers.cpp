@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "installer/KvXInstFileUtils.h"
+#include "platform/FileSystem.h"
 #include "platform/PlatformFiles.h"
 #include "platform/SpecialFolders.h"
 
@@ -12,28 +13,28 @@ namespace kvinst {
 
 namespace {
 
-using platform::TFileIdentity;
+using platform::TFileStatus;
 
 std::string WithSlash(const std::string& path) { return !path.empty() && path.back() == '/' ? path : path + "/"; }
 
 bool IsLink(const std::string& path)
 {
-    TFileIdentity id;
-    return platform::FileIdentityOf(path, id, false) && id.Link;
+    TFileStatus st;
+    return platform::LinkStatus(path, st) && st.Link();
 }
 
 // True when folder (with its "/") is kept (with its "/") or holds it.
 bool SameOrHolds(const std::string& folder, const std::string& kept) { return kept.compare(0, folder.size(), folder) == 0; }
 
-bool IsKept(const TFileIdentity& id, const std::vector<TFileIdentity>& kept)
+bool IsKept(const TFileStatus& id, const std::vector<TFileStatus>& kept)
 {
-    return std::find(kept.begin(), kept.end(), id) != kept.end();
+    return std::any_of(kept.begin(), kept.end(), [&](const TFileStatus& k) { return k.SameObject(id); });
 }
 
 // True when the walk of the folders inside folder (links not followed) meets none of the kept
 // identities and stays within maxEntries entries and maxDepth levels; false too when a folder
 // on the way cannot be read.
-bool HoldsNoneOf(const std::string& folder, const std::vector<TFileIdentity>& kept, int maxEntries, int maxDepth)
+bool HoldsNoneOf(const std::string& folder, const std::vector<TFileStatus>& kept, int maxEntries, int maxDepth)
 {
     namespace fs = std::filesystem;
     std::vector<std::pair<std::string, int>> pending{{folder, 0}};
@@ -49,9 +50,9 @@ bool HoldsNoneOf(const std::string& folder, const std::vector<TFileIdentity>& ke
             std::error_code typeError;
             if (!it->is_directory(typeError) || it->is_symlink(typeError)) continue;
             const std::string sub = it->path().string();
-            TFileIdentity id;
-            if (!platform::FileIdentityOf(sub, id, false)) return false;
-            if (id.Link || !id.Folder) continue;
+            TFileStatus id;
+            if (!platform::LinkStatus(sub, id)) return false;
+            if (id.Link() || !id.Folder()) continue;
             if (IsKept(id, kept) || depth + 1 > maxDepth) return false;
             pending.emplace_back(sub, depth + 1);
         }
@@ -91,11 +92,11 @@ bool IsOfferableFolder(const std::string& folder, int maxEntries, int maxDepth)
     const std::string candidate = WithSlash(WithoutDotSegments(folder));
     // The real path equals the path as written: no link on the way, the folder itself none.
     std::string real;
-    TFileIdentity self;
+    TFileStatus self;
     if (!platform::RealPathOf(folder, real) || WithSlash(real) != candidate) return false;
-    if (!platform::FileIdentityOf(candidate, self, false) || self.Link || !self.Folder) return false;
+    if (!platform::LinkStatus(candidate, self) || self.Link() || !self.Folder()) return false;
 
-    std::vector<TFileIdentity> kept;
+    std::vector<TFileStatus> kept;
     for (const std::string& protectedFolder : ProtectedFolders()) {
         if (SameOrHolds(candidate, WithSlash(WithoutDotSegments(protectedFolder)))) return false;
         std::string keptReal;
@@ -105,9 +106,9 @@ bool IsOfferableFolder(const std::string& folder, int maxEntries, int maxDepth)
         // The protected folder and every folder that holds it, by identity: the candidate may be
         // one of them reached by another path (a bind mount).
         for (std::string at = keptReal;; at = FolderOf(at.substr(0, at.size() - 1))) {
-            TFileIdentity id;
-            if (platform::FileIdentityOf(at, id, false)) {
-                if (id == self) return false;
+            TFileStatus id;
+            if (platform::LinkStatus(at, id)) {
+                if (id.SameObject(self)) return false;
                 if (at == keptReal) kept.push_back(id);
             }
             if (at.size() <= 1) break;

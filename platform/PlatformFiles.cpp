@@ -199,17 +199,6 @@ bool RealPathOf(const std::string& path, std::string& real)
     return !real.empty();
 }
 
-bool FileIdentityOf(const std::string& path, TFileIdentity& id, bool followLink)
-{
-    struct stat st {};
-    if (path.empty() || (followLink ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return false;
-    id.Device = static_cast<uint64_t>(st.st_dev);
-    id.Inode = static_cast<uint64_t>(st.st_ino);
-    id.Folder = S_ISDIR(st.st_mode);
-    id.Link = S_ISLNK(st.st_mode);
-    return true;
-}
-
 bool MayWriteIn(const std::string& folder)
 {
     return !folder.empty() && MayAccess(folder, kMayWrite | kMayRun);

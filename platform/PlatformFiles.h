@@ -51,19 +51,6 @@ std::string SystemErrorMessage(int err);
 // when the path does not exist or cannot be resolved.
 [[nodiscard]] bool RealPathOf(const std::string& path, std::string& real);
 
-// What tells a file-system object apart from every other on this machine, whatever path
-// reaches it (a folder bind-mounted elsewhere has the same identity in both places).
-struct TFileIdentity {
-    uint64_t Device = 0;
-    uint64_t Inode = 0;
-    bool Folder = false;  // a folder (with followLink false: a folder that is not a link)
-    bool Link = false;    // with followLink false: the path itself is a symbolic link
-    bool operator==(const TFileIdentity& o) const { return Device == o.Device && Inode == o.Inode; }
-};
-// The identity of what path names; with followLink false a link is taken as itself. False
-// when the path does not exist or cannot be examined.
-[[nodiscard]] bool FileIdentityOf(const std::string& path, TFileIdentity& id, bool followLink);
-
 // Whether this process may make entries in the folder, as the system would decide (its rights
 // and a read-only mount counted), without making anything there. False when the folder is
 // missing.

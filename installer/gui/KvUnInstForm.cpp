@@ -11,9 +11,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <exception>
 #include <filesystem>
@@ -29,6 +26,7 @@
 #include "installer/KvlgStream.h"
 #include "installer/gui/KvInstApp.h"
 #include "installer/gui/KvWizardParts.h"
+#include "platform/FileSystem.h"
 #include "platform/SpecialFolders.h"
 #include "shared/KvMessageBox.h"
 #include "shared/KvString.h"
@@ -420,8 +418,8 @@ void TUnInstForm::RemoveUninstaller()
         if (name.size() >= 4 && AnsiSameText(std::string_view(name).substr(name.size() - 4), ".ui3")) return;
     }
     for (const std::string& file : {self, LanguageFileNameIn(folder, Undo.LanguageId)}) {
-        struct stat st {};
-        if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) (void)::unlink(file.c_str());
+        platform::TFileStatus st;
+        if (platform::LinkStatus(file, st) && st.Regular()) (void)platform::RemoveFile(file);
     }
     // The folders of the log that held them, innermost first; one that holds anything stays.
     for (auto it = selfFolders_.rbegin(); it != selfFolders_.rend(); ++it) {

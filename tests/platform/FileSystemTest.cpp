@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "platform/FileChangeWatch.h"
 #include "support/TempRoot.h"
@@ -165,6 +167,45 @@ TEST(FileSystem, ChangeWatchSeesWrites)
     EXPECT_TRUE(watch.ChangedSince(-1, generation));
     CloseHandle(fa);
     CloseHandle(fb);
+}
+
+// Removal takes a file or a link itself, never a folder or what a link points to; a folder
+// only when empty. Modes and times are set as asked; the names of a folder come without "."
+// and "..".
+TEST(FileSystem, RemovalModesTimesAndNames)
+{
+    qbtest::TempRoot root;
+    const std::string file = root.Path() + "file", folder = root.Path() + "folder", link = root.Path() + "link";
+    Write(file, "x");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    Write(folder + "/inner", "y");
+    ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+
+    std::vector<std::string> names;
+    ASSERT_TRUE(FolderEntryNames(root.Path(), names));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"file", "folder", "link"}));
+    EXPECT_FALSE(FolderEntryNames(file, names));
+
+    ASSERT_TRUE(SetFileMode(link, 0604));  // through the link
+    TFileStatus st;
+    ASSERT_TRUE(FileStatus(file, st));
+    EXPECT_EQ(st.Mode, 0604u);
+    const int fd = OpenFileHandle(file, THandleAccess::Read);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(SetHandleModified(fd, 1000000000));
+    CloseHandle(fd);
+    ASSERT_TRUE(FileStatus(file, st));
+    EXPECT_EQ(st.Modified, (TFileTime{1000000000, 0}));
+
+    EXPECT_FALSE(RemoveFile(folder));
+    EXPECT_FALSE(RemoveEmptyFolder(folder));
+    EXPECT_TRUE(RemoveFile(link));
+    EXPECT_TRUE(FileStatus(file, st));
+    EXPECT_TRUE(RemoveFile(folder + "/inner"));
+    EXPECT_TRUE(RemoveEmptyFolder(folder));
+    EXPECT_FALSE(LinkStatus(folder, st));
+    EXPECT_FALSE(RemoveFile(root.Path() + "none"));
 }
 
 }  // namespace
