@@ -54,6 +54,7 @@ bool TqbAccounts::LoadFromFile(const std::string& fileName, TXProgressItem* prog
         damaged_.AfterLoad(ok, fileName);
     }
     keptPlaces_.clear();
+    keeperFolder_ = KeeperFolderOf(fileName);
     if (PasswordKeeper && PasswordKeeper->Available()) fetchKeptPasswords();
     ProgressDone(progress);
     return ok;
@@ -63,6 +64,7 @@ bool TqbAccounts::SaveToFile(const std::string& fileName, TXProgressItem* progre
 {
     if (!damaged_.BeforeSave(fileName)) return false;
     if (!PasswordKeeper || !PasswordKeeper->Available()) return writeFile(fileName, progress);
+    keeperFolder_ = KeeperFolderOf(fileName);
     const std::vector<TqbPasswordPlace> kept = keepPasswords();
     const bool written = writeFile(fileName, progress);
     settleKeptPlaces(kept, written);

@@ -173,6 +173,11 @@ private:
     std::vector<TqbPasswordPlace> keepPasswords();
     void settleKeptPlaces(const std::vector<TqbPasswordPlace>& kept, bool written);
     void fetchKeptPasswords();
+    // The password at place, or else at the place an earlier version kept it (then moved to
+    // place); false when neither holds one or place was taken already.
+    bool fetchKept(const TqbPasswordPlace& place, std::string& password);
+    TqbPasswordPlace pop3Place(const TqbAccountItem& account) const;
+    TqbPasswordPlace smtpPlace(const TqbAccountItem& account) const;
     bool writeFile(const std::string& fileName, TXProgressItem* progress);
     void newClient();
     void freeClient();
@@ -236,7 +241,13 @@ private:
     TDamagedFileGuard damaged_;
     // The keeper's items this object fetched or stored and has not removed since.
     std::vector<TqbPasswordPlace> keptPlaces_;
+    // The folder of the accounts file last loaded or saved with the keeper (KeeperFolderOf).
+    std::string keeperFolder_;
 };
+
+// The folder a keeper's places of the accounts file fileName belong to: the real path of the
+// file's folder (links resolved), so that one folder has one name however it is reached.
+std::string KeeperFolderOf(const std::string& fileName);
 
 // How a mode treats spam: whether spam filters run and whether their hits are deleted (else
 // marked). Always-delete hits are deleted in every mode that filters.

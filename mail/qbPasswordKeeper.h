@@ -3,9 +3,12 @@
 // the file and asks it for them when it reads the file (TqbAccounts::PasswordKeeper); a
 // password the keeper holds is written to the file as an empty CPassword or SMTPCPassword.
 //
-// One password per place: the account's name, the kind (the POP3 login or the SMTP login of
-// auto-replies), the server and the user name. A changed name, server or user name is
-// another place.
+// One password per place: the working folder whose accounts file names it, the account's
+// name, the kind (the POP3 login or the SMTP login of auto-replies), the server and the user
+// name. A changed name, server or user name is another place, and so is the same account in
+// another working folder: one folder never reads, replaces or removes another folder's
+// password. A place without a folder is where an earlier version kept the password of every
+// folder; a load takes a password from there only when its own place has none, and moves it.
 //
 // Failures are answered by the Boolean results; a keeper reports no password anywhere.
 // GUI thread.
@@ -21,6 +24,8 @@ struct TqbPasswordPlace {
     std::string Account;
     std::string Server;
     std::string User;
+    // The working folder's real path (no trailing "/"); empty: the place of an earlier version.
+    std::string Folder;
     bool operator==(const TqbPasswordPlace&) const = default;
 };
 
@@ -30,6 +35,10 @@ public:
     // True when passwords can go to the keeper now. False makes the accounts object keep
     // them in the file, as without a keeper, and leave the keeper's own items alone.
     virtual bool Available() = 0;
+    // As Available, but asks the keeper again instead of trusting an earlier answer: whether
+    // a password handed over now would be kept. For a text that tells the user where the
+    // passwords go, shown while the keeper may have gone away since it last answered.
+    virtual bool AvailableNow() { return Available(); }
     // Puts the password at place, replacing one there; false when it could not.
     virtual bool Store(const TqbPasswordPlace& place, const std::string& password) = 0;
     // The password at place; false when there is none or it could not be read.

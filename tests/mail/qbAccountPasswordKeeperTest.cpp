@@ -1,10 +1,14 @@
 // Remembered passwords handed to a password keeper around the accounts file: what a save
 // hands over and leaves out of the file, what a load takes back, the moves and removals of
 // renamed, deleted and unticked accounts, a failed write, a keeper that is absent or refuses,
-// and the copy that carries every password in the file.
+// the copy that carries every password in the file, working folders that keep apart items of
+// one account, and the move of an item an earlier version kept for every folder.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,14 +18,17 @@
 
 namespace {
 
-std::string PlaceText(const TqbPasswordPlace& p)
-{
-    return std::string(p.Kind == pkSMTP ? "SMTP" : "POP3") + "|" + p.Account + "|" + p.Server + "|" + p.User;
-}
-
 // A keeper in memory: items by place, with switches for an absent keeper and refused stores.
+// A place is written "kind|account|server|user", followed by "|" and its folder when that is
+// not home, or by "|<earlier>" for a place without a folder.
 class TFakeKeeper : public TqbPasswordKeeper {
 public:
+    std::string PlaceText(const TqbPasswordPlace& p) const
+    {
+        std::string text = std::string(p.Kind == pkSMTP ? "SMTP" : "POP3") + "|" + p.Account + "|" + p.Server + "|" + p.User;
+        if (p.Folder.empty()) return text + "|<earlier>";
+        return p.Folder == home ? text : text + "|" + p.Folder;
+    }
     bool Available() override { return available; }
     bool Store(const TqbPasswordPlace& place, const std::string& password) override
     {
@@ -44,6 +51,7 @@ public:
         items.erase(PlaceText(place));
     }
 
+    std::string home;
     bool available = true;
     bool refuseStores = false;
     std::map<std::string, std::string> items;
@@ -52,7 +60,11 @@ public:
 
 class qbAccountPasswordKeeper : public ::testing::Test {
 protected:
-    void SetUp() override { accounts.PasswordKeeper = &keeper; }
+    void SetUp() override
+    {
+        accounts.PasswordKeeper = &keeper;
+        keeper.home = KeeperFolderOf(FileName());
+    }
 
     std::string FileName() const { return root.Path() + "Accounts.ini"; }
 
@@ -157,6 +169,7 @@ TEST_F(qbAccountPasswordKeeper, WithoutAKeeperOrWhenItRefusesThePasswordStaysInT
         SCOPED_TRACE(c.name);
         TqbAccounts own;
         TFakeKeeper k;
+        k.home = keeper.home;
         own.PasswordKeeper = &k;
         k.available = c.available;
         k.refuseStores = c.refuse;
@@ -249,6 +262,111 @@ TEST_F(qbAccountPasswordKeeper, TheCopyWithPasswordsCarriesThemInTheFileAndLeave
     // The next save of the working file hands them over again.
     ASSERT_TRUE(accounts.SaveToFile(FileName(), nullptr));
     EXPECT_EQ(FilePasswords(), (std::map<std::string, std::string>{{"Home", "|"}, {"Forget", "|"}}));
+}
+
+TEST_F(qbAccountPasswordKeeper, EachWorkingFolderKeepsItsOwnItemsOfTheSameAccount)
+{
+    Add(accounts, "Work", true, "a-pw");
+    ASSERT_TRUE(accounts.SaveToFile(FileName(), nullptr));
+    const std::string aItem = "POP3|Work|pop.example.org|user-Work";
+    ASSERT_EQ(keeper.items, (std::map<std::string, std::string>{{aItem, "a-pw"}}));
+
+    // A second folder with the same account: whatever is done there, folder A's item stays.
+    const struct {
+        const char* name;
+        void (*change)(TqbAccounts&);
+    } cases[] = {
+        {"saved with another password", [](TqbAccounts& b) { b.Items()->GetItem(0)->SessionPassword = "b-pw2"; }},
+        {"deleted", [](TqbAccounts& b) { b.Items()->Delete(0); }},
+        {"renamed", [](TqbAccounts& b) { b.Items()->GetItem(0)->Name = "Job"; }},
+        {"unticked", [](TqbAccounts& b) { b.Items()->GetItem(0)->RememberPassword = false; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qbtest::TempRoot other;
+        const std::string bFile = other.Path() + "Accounts.ini";
+        const std::string bItem = aItem + "|" + KeeperFolderOf(bFile);
+        {
+            TqbAccounts b;
+            b.PasswordKeeper = &keeper;
+            Add(b, "Work", true, "b-pw");
+            ASSERT_TRUE(b.SaveToFile(bFile, nullptr));
+            EXPECT_EQ(keeper.items[bItem], "b-pw");
+        }
+        // Through a restart of folder B, so its places come from its load.
+        TqbAccounts b;
+        b.PasswordKeeper = &keeper;
+        ASSERT_TRUE(b.LoadFromFile(bFile, nullptr));
+        ASSERT_EQ(b.Items()->GetItem(0)->SessionPassword, "b-pw");
+        c.change(b);
+        ASSERT_TRUE(b.SaveToFile(bFile, nullptr));
+
+        EXPECT_EQ(keeper.items[aItem], "a-pw");
+        TqbAccounts a;
+        a.PasswordKeeper = &keeper;
+        ASSERT_TRUE(a.LoadFromFile(FileName(), nullptr));
+        EXPECT_EQ(a.Items()->GetItem(0)->SessionPassword, "a-pw");
+        // Folder B's own item went with its account where that was asked for.
+        const bool kept = std::string(c.name) == "saved with another password";
+        EXPECT_EQ(keeper.items.count(bItem), kept ? 1u : 0u);
+        keeper.items.erase(aItem + "|" + KeeperFolderOf(bFile));
+        keeper.items.erase("POP3|Job|pop.example.org|user-Work|" + KeeperFolderOf(bFile));
+    }
+
+    EXPECT_EQ(keeper.items, (std::map<std::string, std::string>{{aItem, "a-pw"}}));
+    // An object that saved folder A and then saves into another folder leaves A's item alone.
+    qbtest::TempRoot third;
+    accounts.Items()->GetItem(0)->Name = "Moved";
+    ASSERT_TRUE(accounts.SaveToFile(third.Path() + "Accounts.ini", nullptr));
+    EXPECT_EQ(keeper.items[aItem], "a-pw");
+    keeper.items.erase("POP3|Moved|pop.example.org|user-Work|" + KeeperFolderOf(third.Path() + "Accounts.ini"));
+
+    // A link to the folder names the same folder.
+    const std::string link = root.Path() + "link";
+    ASSERT_EQ(::symlink(root.Path().c_str(), link.c_str()), 0);
+    TqbAccounts viaLink;
+    viaLink.PasswordKeeper = &keeper;
+    ASSERT_TRUE(viaLink.LoadFromFile(link + "/Accounts.ini", nullptr));
+    EXPECT_EQ(viaLink.Items()->GetItem(0)->SessionPassword, "a-pw");
+}
+
+TEST_F(qbAccountPasswordKeeper, AnItemOfAnEarlierVersionIsFoundOnceAndMovedToTheFolder)
+{
+    // What an earlier version left: an empty password in the file, the item without a folder.
+    Add(accounts, "Work", true, "old-pw");
+    ASSERT_TRUE(accounts.SaveToFile(FileName(), nullptr));
+    keeper.items = {{"POP3|Work|pop.example.org|user-Work|<earlier>", "old-pw"}};
+    qbtest::TempRoot other;
+    const std::string bFile = other.Path() + "Accounts.ini";
+    std::filesystem::copy_file(FileName(), bFile);
+
+    // A keeper that refuses the new item: the password serves this run and the old item stays.
+    keeper.refuseStores = true;
+    TqbAccounts refused;
+    refused.PasswordKeeper = &keeper;
+    ASSERT_TRUE(refused.LoadFromFile(FileName(), nullptr));
+    EXPECT_EQ(refused.Items()->GetItem(0)->SessionPassword, "old-pw");
+    EXPECT_EQ(keeper.items.size(), 1u);
+    keeper.refuseStores = false;
+
+    ASSERT_TRUE(accounts.LoadFromFile(FileName(), nullptr));
+    EXPECT_EQ(accounts.Items()->GetItem(0)->SessionPassword, "old-pw");
+    EXPECT_EQ(keeper.items, (std::map<std::string, std::string>{{"POP3|Work|pop.example.org|user-Work", "old-pw"}}));
+    // Found once: another folder finds it no more, and this one finds its own from now on.
+    TqbAccounts b;
+    b.PasswordKeeper = &keeper;
+    ASSERT_TRUE(b.LoadFromFile(bFile, nullptr));
+    EXPECT_EQ(b.Items()->GetItem(0)->SessionPassword, "");
+    keeper.calls.clear();
+    TqbAccounts again;
+    again.PasswordKeeper = &keeper;
+    ASSERT_TRUE(again.LoadFromFile(FileName(), nullptr));
+    EXPECT_EQ(again.Items()->GetItem(0)->SessionPassword, "old-pw");
+    EXPECT_EQ(keeper.calls, (std::vector<std::string>{"fetch POP3|Work|pop.example.org|user-Work"}));
+    // Unticked and saved: the moved item goes like any other.
+    again.Items()->GetItem(0)->RememberPassword = false;
+    ASSERT_TRUE(again.SaveToFile(FileName(), nullptr));
+    EXPECT_TRUE(keeper.items.empty());
 }
 
 }  // namespace
