@@ -108,7 +108,7 @@ void TConfigureForm::RefreshLanguage()
     PasswordLabel->setText(Q(Lg.Cap("ychvorbmpspt") + ":"));
     VPasswordLabel->setText(Q(Lg.Txt("ytstzctydrll") + ":"));
     RememberChk->setText(Q(Lg.Cap("ycmqumijiwsn")));
-    ShowPasswordNote();
+    ShowPasswordNote(false);
     AdvancedBtn->setText(Q(Lg.Cap("ycrxeugtrkaz")));
     APOPChk->setText(Q(Lg.Cap("yceybpznrzcd")));
     SMTPAuthenticationChk->setText(Q(Lg.Cap("yczpnwpkpwfd")));
@@ -117,9 +117,9 @@ void TConfigureForm::RefreshLanguage()
     CancelBtn->setText(Q(Lg.Cap("ycmrxtrdrmcs")));
 }
 
-void TConfigureForm::ShowPasswordNote()
+void TConfigureForm::ShowPasswordNote(bool askKeyring)
 {
-    const std::string note = RememberedPasswordNote();
+    const std::string note = RememberedPasswordNote(askKeyring);
     PasswordNoteLabel->setText(Q(note));
     PasswordNoteLabel->setVisible(!note.empty());
 }
@@ -135,7 +135,7 @@ void TConfigureForm::SetValues(const TAccountEditValues& v)
     PasswordEdit->setText(Q(v.Password));
     VPasswordEdit->setText(Q(v.VPassword));
     RememberChk->setChecked(v.RememberPassword);
-    ShowPasswordNote();
+    ShowPasswordNote(true);
     APOPChk->setChecked(v.UseAPOP);
     SMTPAuthenticationChk->setChecked(v.SMTPAuthentication);
     ModeBox->setCurrentIndex(v.ModeIndex >= 0 && v.ModeIndex < ModeBox->count() ? v.ModeIndex : 0);

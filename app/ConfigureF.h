@@ -86,6 +86,7 @@ public:
     void SMTPSettingsBtnClick();
     void SMTPAuthenticationChkClick();
     void ModeBoxChange();
-    // PasswordNoteLabel from RememberedPasswordNote (run at each filling and language change).
-    void ShowPasswordNote();
+    // PasswordNoteLabel from RememberedPasswordNote, run at each filling (which asks the
+    // keyring anew, as the window is about to show) and language change (which does not).
+    void ShowPasswordNote(bool askKeyring);
 };

@@ -31,10 +31,19 @@ std::string TqbKeyring::ItemLabel(const TqbPasswordPlace& place)
     return std::string(place.Kind == pkSMTP ? "Quellbox SMTP password: " : "Quellbox POP3 password: ") + place.Account;
 }
 
-std::string TqbKeyring::ItemKey(const TqbPasswordPlace& place) { return place.User + "@" + place.Server; }
+std::string TqbKeyring::ItemKey(const TqbPasswordPlace& place)
+{
+    std::string key = place.User + "@" + place.Server;
+    if (!place.Folder.empty()) key += " in " + place.Folder;
+    return key;
+}
 
 bool TqbKeyring::run(std::unique_ptr<QKeychain::Job>& job, bool* notFound)
 {
+    // A request made while another one waits (from an event the wait let through, such as a
+    // window's language change) is not made: it would only queue behind the first and wait
+    // as long again. It fails without a verdict on the keyring.
+    if (waiting_) return false;
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
     bool done = false;
@@ -45,11 +54,14 @@ bool TqbKeyring::run(std::unique_ptr<QKeychain::Job>& job, bool* notFound)
     });
     QTimer::singleShot(TimeoutMs, &loop, &QEventLoop::quit);
     job->start();
+    waiting_ = true;
     if (!done) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    waiting_ = false;
     if (!done) {
         // Still running: the job frees itself once it ends, whenever that is.
         job.release()->setAutoDelete(true);
         state_ = TState::Absent;
+        ++timedOut_;
         return false;
     }
     const QKeychain::Error error = job->error();
@@ -72,6 +84,21 @@ bool TqbKeyring::Available()
     bool notFound = false;
     // Found or not found: either way a keyring answered.
     if (run(probe, &notFound) || notFound) state_ = TState::Answering;
+    return state_ == TState::Answering;
+}
+
+bool TqbKeyring::AvailableNow()
+{
+    if (!Available()) return false;
+    auto write = std::make_unique<QKeychain::WritePasswordJob>(QString::fromLatin1(ProbeLabel));
+    write->setKey(QString::fromLatin1(ProbeKey));
+    write->setTextData(QString::fromLatin1(ProbeKey));
+    std::unique_ptr<QKeychain::Job> job = std::move(write);
+    if (!run(job)) return false;
+    job = std::make_unique<QKeychain::DeletePasswordJob>(QString::fromLatin1(ProbeLabel));
+    job->setKey(QString::fromLatin1(ProbeKey));
+    bool notFound = false;
+    (void)run(job, &notFound);
     return state_ == TState::Answering;
 }
 
@@ -112,9 +139,10 @@ void UseKeyringForPasswords(TqbKeyring* keyring)
     if (Accounts) Accounts->PasswordKeeper = keyring;
 }
 
-std::string RememberedPasswordNote()
+std::string RememberedPasswordNote(bool askKeyring)
 {
     if (CardModeActive) return Lg.Txt("ytwkpscardnk");
-    if (Accounts && Accounts->PasswordKeeper && Accounts->PasswordKeeper->Available()) return std::string();
+    TqbPasswordKeeper* keeper = Accounts ? Accounts->PasswordKeeper : nullptr;
+    if (keeper && (askKeyring ? keeper->AvailableNow() : keeper->Available())) return std::string();
     return Lg.Txt("ytwkpsfilenk");
 }

@@ -1,5 +1,6 @@
 #include "tests/app/KeyringSession.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gio/gio.h>
 #include <signal.h>
@@ -30,6 +31,17 @@ bool Await(Done done, int timeoutMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
+}
+
+// The state letter of a process ('R', 'S', 'T', 'Z' ...), 0 when there is none; its parent
+// in parent.
+char ProcessState(pid_t pid, pid_t* parent = nullptr)
+{
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 4 > stat.size()) return 0;
+    if (parent) *parent = static_cast<pid_t>(std::atol(stat.c_str() + close + 4));
+    return stat[close + 2];
 }
 
 pid_t ReadPid(const std::string& file)
@@ -66,9 +78,22 @@ bool SecretsServiceRuns(GDBusConnection* bus)
 
 }  // namespace
 
-TKeyringSession::TKeyringSession() : dir_(std::make_unique<TTempDir>()), session_(std::make_unique<TChildProcess>()) {}
+TKeyringSession::TKeyringSession()
+    : dir_(std::make_unique<TTempDir>()),
+      session_(std::make_unique<TChildProcess>()),
+      restarted_(std::make_unique<TChildProcess>())
+{
+}
 
 TKeyringSession::~TKeyringSession() { Stop(); }
+
+TKeyringSession& TKeyringSession::Shared()
+{
+    static TKeyringSession session;
+    static const bool started = session.Start();
+    (void)started;
+    return session;
+}
 
 bool TKeyringSession::Start()
 {
@@ -128,12 +153,63 @@ void TKeyringSession::Stop()
     for (pid_t pid : {keyring_, starter_, busDaemon_, holder_})
         if (pid > 0) ::kill(pid, SIGTERM);
     keyring_ = starter_ = busDaemon_ = holder_ = -1;
+    restarted_->Stop();
     session_->Stop();
 }
 
 void TKeyringSession::PauseKeyring(bool paused) const
 {
     if (keyring_ > 0) ::kill(keyring_, paused ? SIGSTOP : SIGCONT);
+}
+
+bool TKeyringSession::EndKeyring()
+{
+    if (keyring_ <= 0) return false;
+    const pid_t ended = keyring_;
+    ::kill(ended, SIGCONT);
+    ::kill(ended, SIGTERM);
+    keyring_ = -1;
+    // Not a child of this process, nor reaped by its parent (the session's script, which
+    // became a sleep): gone once it is no more or a zombie.
+    return Await([ended] { return ProcessState(ended) == 0 || ProcessState(ended) == 'Z'; }, 30'000);
+}
+
+bool TKeyringSession::RestartKeyring()
+{
+    const std::string dir = dir_->Path();
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    restarted_->Stop();
+    if (!restarted_->Start({"/usr/bin/env", "HOME=" + dir + "/home", "XDG_DATA_HOME=" + dir + "/home/data",
+                            "XDG_CONFIG_HOME=" + dir + "/home/config", "XDG_CACHE_HOME=" + dir + "/home/cache",
+                            "XDG_RUNTIME_DIR=" + dir + "/run", "DISPLAY=",
+                            std::string("DBUS_SESSION_BUS_ADDRESS=") + (address ? address : ""), "/bin/sh", "-c",
+                            "printf 'keyring-test' | gnome-keyring-daemon --replace --unlock --components=secrets "
+                            "--foreground"},
+                           dir + "/restarted.log"))
+        return false;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (bus == nullptr) return false;
+    // The new daemon is a child of the shell this process started.
+    const pid_t shell = restarted_->Pid();
+    const bool running = Await(
+        [&] {
+            const pid_t owner = OwnerPid(bus, "org.freedesktop.secrets");
+            pid_t parent = -1;
+            if (owner <= 0 || ProcessState(owner, &parent) == 0 || parent != shell) return false;
+            keyring_ = owner;
+            return true;
+        },
+        30'000);
+    g_object_unref(bus);
+    // The keyring library of this process keeps its connection to the daemon that ended (its
+    // session there), through which nothing can be stored any more: it is dropped, and the
+    // next request makes a new one, as a new run of the program would.
+    if (void* library = ::dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_NOLOAD)) {
+        if (auto disconnect = reinterpret_cast<void (*)()>(::dlsym(library, "secret_service_disconnect")))
+            disconnect();
+        ::dlclose(library);
+    }
+    return running;
 }
 
 bool TKeyringSession::LockLoginKeyring() const

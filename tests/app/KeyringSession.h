@@ -5,8 +5,8 @@
 // the keyring daemon and the session, clears the variable and removes the folder.
 //
 // One session per test process: the bus connection a process makes is kept for its life, so
-// this is set up once per suite. The connection is told not to end the process when the bus
-// goes away. Kept apart from Qt's headers (GLib's own use the name "signals").
+// every suite uses the one Shared gives. The connection is told not to end the process when
+// the bus goes away. Kept apart from Qt's headers (GLib's own use the name "signals").
 #pragma once
 
 #include <sys/types.h>
@@ -26,6 +26,10 @@ public:
     TKeyringSession(const TKeyringSession&) = delete;
     TKeyringSession& operator=(const TKeyringSession&) = delete;
 
+    // The session of this test process, started at the first call and ended at the exit;
+    // Error() is not empty when it did not come up.
+    static TKeyringSession& Shared();
+
     // False with a reason in Error() when the session or the keyring does not come up.
     bool Start();
     void Stop();
@@ -36,6 +40,11 @@ public:
     // Locks the login keyring, as a user who shut it would; opening it again would take a
     // prompt, which has no display here and so is dismissed at once. True when it is locked.
     bool LockLoginKeyring() const;
+    // Ends the keyring daemon (SIGTERM) and waits until it is gone: the next request starts
+    // another one on demand, whose login keyring is locked. True when it ended.
+    bool EndKeyring();
+    // Starts the keyring daemon again in place of any other, its login keyring unlocked.
+    bool RestartKeyring();
     // The output of "secret-tool search --all attribute value" in the session: every item
     // with its label, secret and attributes.
     std::string Search(const std::string& attribute, const std::string& value) const;
@@ -43,6 +52,7 @@ public:
 private:
     std::unique_ptr<TTempDir> dir_;
     std::unique_ptr<TChildProcess> session_;
+    std::unique_ptr<TChildProcess> restarted_;
     pid_t starter_ = -1;  // the keyring daemon the script started
     pid_t keyring_ = -1;  // the one that owns the secrets service
     pid_t busDaemon_ = -1;

@@ -1,9 +1,11 @@
 // Remembered passwords in a real desktop keyring: gnome-keyring-daemon in a private
 // dbus-run-session the suite starts. The accounts file keeps empty passwords, a restart reads
 // them back and a check run against dovecot logs in without asking; an older file is moved
-// on the next save; the account window's rename, delete and unticking act on the items; the
-// portable copy carries the passwords in its file. Without a session bus, and in portable
-// mode, the file keeps them and the account editor says so (pictures under screens/).
+// on the next save; the account window's rename, delete and unticking act on the items; two
+// working folders keep the same account's items apart, and an item of an earlier version is
+// moved to the folder that finds it; the portable copy carries the passwords in its file.
+// Without a session bus, and in portable mode, the file keeps them and the account editor
+// says so (pictures under screens/), as it does once the keyring stopped or ended.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -41,10 +43,9 @@ class KeyringTest : public TAccountsWindowTest {
 protected:
     static void SetUpTestSuite()
     {
-        session = std::make_unique<qbtest::TKeyringSession>();
-        if (!session->Start()) startError = session->Error();
+        session = &qbtest::TKeyringSession::Shared();
+        startError = session->Error();
     }
-    static void TearDownTestSuite() { session.reset(); }
 
     void SetUp() override
     {
@@ -92,7 +93,22 @@ protected:
         return session->Search("server", TqbKeyring::ItemLabel({kind, account, server, user}));
     }
 
-    static inline std::unique_ptr<qbtest::TKeyringSession> session;
+    // The item of an account's POP3 password kept for the folder of accountsFile.
+    static std::string FolderItem(const std::string& accountsFile, const std::string& user)
+    {
+        return session->Search("user", user + "@127.0.0.1 in " + KeeperFolderOf(accountsFile));
+    }
+
+    // Fills in the account editor for the first account and shows it.
+    std::unique_ptr<TConfigureForm> ShowEditor()
+    {
+        std::unique_ptr<TConfigureForm> editor(TXForm::Create<TConfigureForm>());
+        editor->SetValues(AccountValues(*main.accounts.Items()->GetItem(0)));
+        editor->show();
+        return editor;
+    }
+
+    static inline qbtest::TKeyringSession* session = nullptr;
     static inline std::string startError;
     TqbKeyring keyring;
 };
@@ -119,7 +135,8 @@ TEST_F(KeyringTest, APasswordSavedGoesToTheKeyringAndARestartLogsInWithIt)
     const std::string item = Item("Home", "jo");
     EXPECT_NE(item.find("label = Quellbox POP3 password: Home"), std::string::npos) << item;
     EXPECT_NE(item.find("secret = s3cret-Pop"), std::string::npos) << item;
-    EXPECT_NE(item.find("attribute.user = jo@127.0.0.1"), std::string::npos) << item;
+    EXPECT_NE(item.find("attribute.user = jo@127.0.0.1 in " + KeeperFolderOf(AccountsFileName)), std::string::npos)
+        << item;
     const std::string smtp = Item("Home", "smtp-user", pkSMTP, "smtp.example.org");
     EXPECT_NE(smtp.find("label = Quellbox SMTP password: Home"), std::string::npos) << smtp;
     EXPECT_NE(smtp.find("secret = smtp-\xc3\xa9t\xc3\xa9"), std::string::npos) << smtp;
@@ -296,6 +313,132 @@ TEST_F(KeyringTest, AKeyringThatDoesNotAnswerIsGivenUpAndThePasswordStaysInTheFi
     TqbKeyring awake;
     ASSERT_TRUE(awake.Available());
     EXPECT_EQ(Item("Quiet", "user-Quiet"), "");
+}
+
+TEST_F(KeyringTest, TwoWorkingFoldersWithTheSameAccountKeepTheirOwnPasswords)
+{
+    AddAccount(main.accounts, "Work", "a-pw");
+    AccountsModified = true;
+    ASSERT_TRUE(SaveAccountsIfModified());
+    ASSERT_NE(FolderItem(AccountsFileName, "user-Work").find("secret = a-pw"), std::string::npos);
+
+    // Folder B adds the same account with another password, saves, then deletes it.
+    qbtest::TTempDir other;
+    const std::string bFile = other.Path() + "/Accounts.ini";
+    {
+        TqbAccounts b;
+        TqbKeyring k;
+        b.PasswordKeeper = &k;
+        AddAccount(b, "Work", "b-pw");
+        ASSERT_TRUE(b.SaveToFile(bFile, nullptr));
+    }
+    EXPECT_NE(FolderItem(bFile, "user-Work").find("secret = b-pw"), std::string::npos);
+    EXPECT_NE(FolderItem(AccountsFileName, "user-Work").find("secret = a-pw"), std::string::npos);
+    {
+        TqbAccounts b;
+        TqbKeyring k;
+        b.PasswordKeeper = &k;
+        ASSERT_TRUE(b.LoadFromFile(bFile, nullptr));
+        ASSERT_EQ(b.Items()->GetItem(0)->SessionPassword, "b-pw");
+        b.Items()->Delete(0);
+        ASSERT_TRUE(b.SaveToFile(bFile, nullptr));
+    }
+    EXPECT_EQ(FolderItem(bFile, "user-Work"), "");
+
+    // Folder A's next start still has its own password, and a check would not ask for it.
+    TqbAccounts restarted;
+    TqbKeyring again;
+    restarted.PasswordKeeper = &again;
+    ASSERT_TRUE(restarted.LoadFromFile(AccountsFileName, nullptr));
+    EXPECT_EQ(restarted.Items()->GetItem(0)->SessionPassword, "a-pw");
+    EXPECT_NE(FolderItem(AccountsFileName, "user-Work").find("secret = a-pw"), std::string::npos);
+}
+
+TEST_F(KeyringTest, AnItemWithoutAFolderIsFoundOnceAndMovedToTheFolderThatLoadsIt)
+{
+    AddAccount(main.accounts, "Old", "old-pw");
+    AccountsModified = true;
+    ASSERT_TRUE(SaveAccountsIfModified());
+    // As the version before kept it: the user attribute without the folder.
+    TqbPasswordPlace own{pkPOP3, "Old", "127.0.0.1", "user-Old", KeeperFolderOf(AccountsFileName)};
+    TqbPasswordPlace earlier = own;
+    earlier.Folder.clear();
+    keyring.Remove(own);
+    ASSERT_TRUE(keyring.Store(earlier, "old-pw"));
+    ASSERT_NE(session->Search("user", "user-Old@127.0.0.1").find("secret = old-pw"), std::string::npos);
+
+    TqbAccounts restarted;
+    TqbKeyring again;
+    restarted.PasswordKeeper = &again;
+    ASSERT_TRUE(restarted.LoadFromFile(AccountsFileName, nullptr));
+    EXPECT_EQ(restarted.Items()->GetItem(0)->SessionPassword, "old-pw");
+    EXPECT_EQ(session->Search("user", "user-Old@127.0.0.1"), "");
+    EXPECT_NE(FolderItem(AccountsFileName, "user-Old").find("secret = old-pw"), std::string::npos);
+}
+
+TEST_F(KeyringTest, AKeyringThatStopsHoldsTheAccountsWindowsSaveOnlyForItsTimeOut)
+{
+    AddAccount(main.accounts, "Home", "home-pw");
+    AddAccount(main.accounts, "Club", "club-pw");
+    AccountsModified = true;
+    ASSERT_TRUE(SaveAccountsIfModified());
+    // A keyring that answered, as at the start, with the time-out the program uses.
+    TqbKeyring stopping;
+    ASSERT_EQ(stopping.TimeoutMs, TqbKeyring::DefaultTimeoutMs);
+    main.accounts.PasswordKeeper = &stopping;
+    ASSERT_TRUE(stopping.Available());
+    session->PauseKeyring(true);
+
+    std::unique_ptr<TUsersForm> users(TXForm::Create<TUsersForm>());
+    users->FillList();
+    users->show();
+    users->UsersList->setCurrentItem(users->UsersList->Item(0));
+    std::string note;
+    qbtest::WhenModalOf<TConfigureForm>([&note](TConfigureForm& f) {
+        if (f.PasswordNoteLabel->isVisible()) note = QStringToWin1252(f.PasswordNoteLabel->text());
+        EXPECT_TRUE(qbtest::SaveScreen(f, "app", "ConfigureForm-KeyringStopped"));
+        f.PasswordEdit->setText("new-pw");
+        f.VPasswordEdit->setText("new-pw");
+        f.OKBtn->click();
+    });
+    users->EditBtn->click();
+    users->close();  // saves
+
+    // One wait, ended by the time-out: none more for the save of two accounts, whose
+    // passwords are in the file, as the editor said.
+    EXPECT_EQ(stopping.TimedOut(), 1);
+    EXPECT_EQ(note, Lg.Txt("ytwkpsfilenk"));
+    EXPECT_FALSE(AccountsModified);
+    EXPECT_EQ(FilePassword(0), "new-pw");
+    EXPECT_EQ(FilePassword(1), "club-pw");
+    session->PauseKeyring(false);
+    EXPECT_NE(Item("Home", "user-Home").find("secret = home-pw"), std::string::npos);
+}
+
+TEST_F(KeyringTest, OnceTheKeyringEndedTheEditorSaysThePasswordGoesToTheFile)
+{
+    AddAccount(main.accounts, "Home", "home-pw");
+    AccountsModified = true;
+    ASSERT_TRUE(SaveAccountsIfModified());
+    ASSERT_FALSE(ShowEditor()->PasswordNoteLabel->isVisible());
+
+    // The daemon ends; the next request starts another one, whose keyring is locked.
+    ASSERT_TRUE(session->EndKeyring());
+    std::unique_ptr<TConfigureForm> editor = ShowEditor();
+    EXPECT_TRUE(editor->PasswordNoteLabel->isVisible());
+    EXPECT_EQ(QStringToWin1252(editor->PasswordNoteLabel->text()), Lg.Txt("ytwkpsfilenk"));
+    EXPECT_TRUE(qbtest::SaveScreen(*editor, "app", "ConfigureForm-KeyringEnded"));
+    editor->hide();
+    // What it said is what the save does.
+    main.accounts.Items()->GetItem(0)->SessionPassword = "typed-pw";
+    AccountsModified = true;
+    ASSERT_TRUE(SaveAccountsIfModified());
+    EXPECT_EQ(FilePassword(0), "typed-pw");
+
+    // The keyring back for the tests that follow.
+    ASSERT_TRUE(session->RestartKeyring());
+    TqbKeyring back;
+    EXPECT_TRUE(back.AvailableNow());
 }
 
 // Last, as the suite's keyring stays locked.
