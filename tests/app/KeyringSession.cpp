@@ -124,7 +124,8 @@ bool TKeyringSession::Start()
     }
     starter_ = ReadPid(dir + "/keyring.pid");
     holder_ = ReadPid(dir + "/holder.pid");
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", ReadFile(dir + "/address").c_str(), 1);
+    address_ = ReadFile(dir + "/address");
+    Enter();
     // The process's own connection to the session bus, which the keyring library shares.
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (bus == nullptr) {
@@ -162,6 +163,13 @@ void TKeyringSession::PauseKeyring(bool paused) const
     if (keyring_ > 0) ::kill(keyring_, paused ? SIGSTOP : SIGCONT);
 }
 
+void TKeyringSession::Enter() const
+{
+    if (!address_.empty()) ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
+}
+
+void TKeyringSession::Leave() { ::unsetenv("DBUS_SESSION_BUS_ADDRESS"); }
+
 bool TKeyringSession::EndKeyring()
 {
     if (keyring_ <= 0) return false;
@@ -177,12 +185,11 @@ bool TKeyringSession::EndKeyring()
 bool TKeyringSession::RestartKeyring()
 {
     const std::string dir = dir_->Path();
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     restarted_->Stop();
     if (!restarted_->Start({"/usr/bin/env", "HOME=" + dir + "/home", "XDG_DATA_HOME=" + dir + "/home/data",
                             "XDG_CONFIG_HOME=" + dir + "/home/config", "XDG_CACHE_HOME=" + dir + "/home/cache",
                             "XDG_RUNTIME_DIR=" + dir + "/run", "DISPLAY=",
-                            std::string("DBUS_SESSION_BUS_ADDRESS=") + (address ? address : ""), "/bin/sh", "-c",
+                            "DBUS_SESSION_BUS_ADDRESS=" + address_, "/bin/sh", "-c",
                             "printf 'keyring-test' | gnome-keyring-daemon --replace --unlock --components=secrets "
                             "--foreground"},
                            dir + "/restarted.log"))

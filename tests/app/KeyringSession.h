@@ -27,8 +27,12 @@ public:
     TKeyringSession& operator=(const TKeyringSession&) = delete;
 
     // The session of this test process, started at the first call and ended at the exit;
-    // Error() is not empty when it did not come up.
+    // Error() is not empty when it did not come up. A suite that uses it points the process's
+    // DBUS_SESSION_BUS_ADDRESS at it (Enter) and clears that again when it ends (Leave), so
+    // that the suites after it run without a session bus.
     static TKeyringSession& Shared();
+    void Enter() const;
+    static void Leave();
 
     // False with a reason in Error() when the session or the keyring does not come up.
     bool Start();
@@ -58,6 +62,7 @@ private:
     pid_t busDaemon_ = -1;
     pid_t holder_ = -1;
     std::string error_;
+    std::string address_;
 };
 
 }  // namespace qbtest

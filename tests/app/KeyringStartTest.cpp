@@ -11,6 +11,8 @@ namespace {
 
 class KeyringStartTest : public TMainFormFixture {
 protected:
+    static void SetUpTestSuite() { qbtest::TKeyringSession::Shared().Enter(); }
+    static void TearDownTestSuite() { qbtest::TKeyringSession::Leave(); }
     void SetUp() override
     {
         session = &qbtest::TKeyringSession::Shared();

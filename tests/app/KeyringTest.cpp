@@ -45,7 +45,9 @@ protected:
     {
         session = &qbtest::TKeyringSession::Shared();
         startError = session->Error();
+        session->Enter();
     }
+    static void TearDownTestSuite() { qbtest::TKeyringSession::Leave(); }
 
     void SetUp() override
     {
