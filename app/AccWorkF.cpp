@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 
 #include "app/qbMainWindow.h"
 #include "foundation/XGraphics.h"
@@ -26,35 +27,41 @@
 namespace {
 constexpr int AccountRole = Qt::UserRole + 1;
 
+// The room the screen leaves the list's columns: the screen's width less what the window
+// needs around them (its frame, the margins of its layout around the list, and the list's
+// frame and scroll bar). No screen: no bound.
+int ScreenRoomForColumns(const QTreeWidget& list)
+{
+    const QScreen* screen = list.screen();
+    if (!screen) return std::numeric_limits<int>::max();
+    int around = 2 * list.frameWidth() + list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list);
+    for (const QWidget* w = list.parentWidget(); w; w = w->parentWidget()) {
+        const QMargins own = w->contentsMargins();
+        around += own.left() + own.right();
+        if (const QLayout* layout = w->layout()) around += layout->contentsMargins().left() + layout->contentsMargins().right();
+        if (w->isWindow()) {
+            around += w->frameGeometry().width() - w->width();
+            break;
+        }
+    }
+    return screen->availableGeometry().width() - around;
+}
+
+int OwnWidthsBeside(const TXCustomListView& list, int column)
+{
+    int others = 0;
+    for (int c = 0; c < list.columnCount(); ++c)
+        if (c != column) others += list.ColumnStoredWidth(c);
+    return others;
+}
+
 // Widens column until its texts show whole (never narrows it), but no wider than lets the
 // window keep every column within the screen; the window keeps room for every column.
-void WidenToShow(QTreeWidget& list, int column)
+void WidenToShow(TXCustomListView& list, int column)
 {
-    const int width = list.columnWidth(column);
-    list.resizeColumnToContents(column);
-    int wanted = list.columnWidth(column);
-    if (const QScreen* screen = list.screen()) {
-        int others = 0;
-        for (int c = 0; c < list.columnCount(); ++c)
-            if (c != column) others += list.columnWidth(c);
-        // What the window needs around the columns: its frame, the margins of its layout
-        // around the list, and the list's frame and scroll bar.
-        int around = 2 * list.frameWidth() + list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list);
-        for (const QWidget* w = list.parentWidget(); w; w = w->parentWidget()) {
-            const QMargins own = w->contentsMargins();
-            around += own.left() + own.right();
-            if (const QLayout* layout = w->layout()) around += layout->contentsMargins().left() + layout->contentsMargins().right();
-            if (w->isWindow()) {
-                around += w->frameGeometry().width() - w->width();
-                break;
-            }
-        }
-        wanted = std::min(wanted, screen->availableGeometry().width() - around - others);
-    }
-    if (wanted <= width) {
-        list.setColumnWidth(column, width);
-        return;
-    }
+    const int width = list.ColumnStoredWidth(column);
+    const int wanted = std::min(list.WholeColumnWidth(column), ScreenRoomForColumns(list) - OwnWidthsBeside(list, column));
+    if (wanted <= width) return;
     list.setColumnWidth(column, wanted);
     FitWidthToColumns(list);
 }
@@ -85,13 +92,12 @@ TAccWorkForm::TAccWorkForm(QWidget* parent) : TXForm(parent)
 
     spSkinGroupBox1 = new QGroupBox(this);
     auto* accounts = new QVBoxLayout(spSkinGroupBox1);
-    AccountList = new QTreeWidget(spSkinGroupBox1);
-    AccountList->setRootIsDecorated(false);
+    AccountList = new TXCustomListView(spSkinGroupBox1);
     AccountList->setSelectionBehavior(QAbstractItemView::SelectRows);
     AccountList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    AccountList->setColumnCount(4);
-    const int widths[] = {110, 180, 125, 125};
-    for (int i = 0; i < 4; ++i) AccountList->setColumnWidth(i, widths[i]);
+    for (int width : {110, 180, 125, 125}) AccountList->AddColumn("", width);
+    // A wider window gives its room to the last column, whose own width is what is stored.
+    AccountList->SetLastColumnFills(true);
     FitWidthToColumns(*AccountList);
     AccountList->setStyleSheet("QTreeView::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }");
     accounts->addWidget(AccountList);
@@ -120,18 +126,33 @@ void TAccWorkForm::RefreshLanguage()
     StopBtn->setText(Win1252ToQString(Lg.Cap("ycocuuqxtdcf")));
 }
 
+void TAccWorkForm::FitToColumns()
+{
+    // Widths kept from a wider screen give up what this one lacks, from the widest column.
+    const int excess = OwnWidthsBeside(*AccountList, -1) - ScreenRoomForColumns(*AccountList);
+    if (excess > 0) {
+        int widest = 0;
+        for (int c = 1; c < AccountList->columnCount(); ++c)
+            if (AccountList->ColumnStoredWidth(c) > AccountList->ColumnStoredWidth(widest)) widest = c;
+        const int width = AccountList->ColumnStoredWidth(widest);
+        AccountList->setColumnWidth(widest, std::max(width / 4, width - excess));
+    }
+    FitWidthToColumns(*AccountList);
+}
+
 QTreeWidgetItem* TAccWorkForm::AddRow(TqbAccountItem* account, const QIcon& image)
 {
-    auto* item = new QTreeWidgetItem(AccountList);
-    item->setData(0, AccountRole, QVariant::fromValue(static_cast<void*>(account)));
-    if (account) item->setText(0, Win1252ToQString(account->Name));
-    item->setIcon(0, image);
+    TXListItem* item = AccountList->AddItem([&](TXListItem& row) {
+        row.setData(0, AccountRole, QVariant::fromValue(static_cast<void*>(account)));
+        if (account) row.setText(0, Win1252ToQString(account->Name));
+        row.setIcon(0, image);
+    });
     UpdateRowColor(AccountList->indexOfTopLevelItem(item));
     WidenToShow(*AccountList, 0);
     return item;
 }
 
-void TAccWorkForm::ClearRows() { AccountList->clear(); }
+void TAccWorkForm::ClearRows() { AccountList->ClearItems(); }
 
 TqbAccountItem* TAccWorkForm::RowAccount(int row) const
 {

@@ -12,12 +12,12 @@
 #include "foundation/XGraphics.h"
 #include "foundation/gui/XForm.h"
 #include "mail/qbAccountTypes.h"
+#include "ui/XListView.h"
 
 class QGroupBox;
 class QIcon;
 class QProgressBar;
 class QPushButton;
-class QTreeWidget;
 class QTreeWidgetItem;
 class TqbAccountItem;
 
@@ -33,7 +33,7 @@ public:
     QGroupBox* spSkinGroupBox2 = nullptr;  // "Progress"
     QProgressBar* WorkingGauge = nullptr;
     QGroupBox* spSkinGroupBox1 = nullptr;  // "Accounts"
-    QTreeWidget* AccountList = nullptr;
+    TXCustomListView* AccountList = nullptr;
     QPushButton* SkipAccountBtn = nullptr;
     QPushButton* StopBtn = nullptr;
 
@@ -42,6 +42,9 @@ public:
     // image; the window grows for it as far as the screen allows (what does not fit there is
     // elided).
     QTreeWidgetItem* AddRow(TqbAccountItem* account, const QIcon& image = QIcon());
+    // After the list's widths were set (the stored ones at start): the window keeps room for
+    // every column, as far as the screen allows (the widest column gives up what it lacks).
+    void FitToColumns();
     void ClearRows();
     TqbAccountItem* RowAccount(int row) const;
     // Drops the rows of an account that is about to be freed.

@@ -335,8 +335,10 @@ void TMainForm::CreateColumns()
         std::vector<int> minimum = list == ManualLog ? manualMinimum : list == LogList ? deletedMinimum : accountMinimum;
         minimum[1] = list->columnWidth(1);
         FitColumns(*list, minimum, width);
-        // A wider window gives its room to the last column.
+        // A wider window gives its room to the columns whose texts are cut, the rest to the
+        // last column.
         list->SetLastColumnFills(true);
+        list->SetRoomToCutColumns(true);
     }
     // The panels' designed height, raised to what shows the column titles and a whole row.
     DeletedPanel->resize(DeletedPanel->width(), std::max(ScalePixels(60), DeletedPanelLeastHeight()));

@@ -225,7 +225,10 @@ void TMainForm::ApplyListLayout()
     ApplyWidths(*ManualLog, qbIni->ManualColumnWidths, ManualColumnCount);
     ApplyWidths(*LogList, qbIni->DeletedColumnWidths, DeletedColumnCount);
     ApplyWidths(*AccountLog, qbIni->AccountColumnWidths, AccountColumnCount);
-    if (AccWorkForm) ApplyWidths(*AccWorkForm->AccountList, qbIni->AccWorkColumnWidths, AccWorkColumnCount);
+    if (AccWorkForm) {
+        ApplyWidths(*AccWorkForm->AccountList, qbIni->AccWorkColumnWidths, AccWorkColumnCount);
+        AccWorkForm->FitToColumns();
+    }
 }
 
 void TMainForm::StoreListLayout()

@@ -215,7 +215,10 @@ void TMainForm::ConnectWaitTimerTimer()
 void TMainForm::actCancelConnectionExecute()
 {
     // Stop (or a quit) before the first command ends the run whatever the connection does:
-    // nothing has been asked of any server yet, so nothing is deleted.
+    // nothing has been asked of any server yet, so nothing is deleted. A run that never waited
+    // for a connection (it showed "Checking Mail") leaves the status bar empty, as every other
+    // end of a run does; only a wait that was cancelled says so.
+    const bool waited = !NeedsNoConnection(*this);
     ConnectWaitTimer->stop();
     runFlags.cancelRequested = true;
     runFlags.waitingForConnection = false;
@@ -227,7 +230,7 @@ void TMainForm::actCancelConnectionExecute()
     RunHideProgress(*this);
     manualCheck = false;
     autoRunInProgress = false;
-    RunSetStatus(*this, Lg.Txt("ytjpvunubhcj"));
+    RunSetStatus(*this, waited ? Lg.Txt("ytjpvunubhcj") : std::string());
     RunFinished(*this);
 }
 

@@ -37,6 +37,8 @@ TMessageForm::TMessageForm(QWidget* parent) : TXForm(parent)
     UsersList->AddColumn("", 20);
     UsersList->AddColumn(Lg.Cap("ycyzfgbcfbmv"), 200);
     UsersList->setMinimumWidth(240);
+    // Room beside the name column goes to a name that is cut.
+    UsersList->SetRoomToCutColumns(true);
     listBox->addWidget(UsersList);
     outer->addWidget(GroupBox2);
 

@@ -45,9 +45,11 @@ void ColourRowByTick(TXListItem* item)
 
 void FitWidthToColumns(QTreeView& list)
 {
+    // A list that lends its room to columns counts their own widths.
+    const auto* own = dynamic_cast<const TXCustomListView*>(&list);
     int columns = 0;
     for (int column = 0; column < list.header()->count(); ++column)
-        if (!list.isColumnHidden(column)) columns += list.columnWidth(column);
+        if (!list.isColumnHidden(column)) columns += own ? own->ColumnStoredWidth(column) : list.columnWidth(column);
     const int scrollBar = list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list);
     list.setMinimumWidth(columns + 2 * list.frameWidth() + scrollBar);
 }
@@ -120,14 +122,32 @@ TXCustomListView::TXCustomListView(QWidget* parent) : QTreeWidget(parent)
     header()->setSectionsClickable(true);
     header()->setStretchLastSection(false);
     connect(header(), &QHeaderView::sectionClicked, this, [this](int column) { ColumnClick(column); });
+    // A width given to a column (by the program or the user's drag) is its own width.
     connect(header(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
-        if (!lastColumnFills_ || filling_) return;
-        if (column == columnCount() - 1) lastOwnWidth_ = size;
-        FillLastColumn();
+        if (filling_ || (!lastColumnFills_ && !roomToCutColumns_)) return;
+        KeepOwnWidths();
+        if (column < 0 || column >= static_cast<int>(own_.size())) return;
+        own_[static_cast<size_t>(column)] = size;
+        lent_[static_cast<size_t>(column)] = 0;
+        SpreadRoom(false);
     });
+    connect(model(), &QAbstractItemModel::rowsInserted, this, [this] { RowsChanged(); });
+    connect(model(), &QAbstractItemModel::rowsRemoved, this, [this] { RowsChanged(); });
+    connect(model(), &QAbstractItemModel::dataChanged, this, [this] { RowsChanged(); });
+    connect(model(), &QAbstractItemModel::modelReset, this, [this] { RowsChanged(); });
+    connect(model(), &QAbstractItemModel::layoutChanged, this, [this] { RowsChanged(); });
+    connect(model(), &QAbstractItemModel::headerDataChanged, this, [this] { RowsChanged(); });
     connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
         if (column == 0 && checkBoxes_ && OnItemChecked) OnItemChecked(this, static_cast<TXListItem*>(item));
     });
+}
+
+TXCustomListView::~TXCustomListView()
+{
+    // The base class empties the model and the header as it goes: no word of that reaches
+    // this part of the list once it is gone.
+    model()->disconnect(this);
+    header()->disconnect(this);
 }
 
 int TXCustomListView::AddColumn(const std::string& caption, int width)
@@ -148,46 +168,6 @@ std::string TXCustomListView::ColumnCaption(int column) const
 int TXCustomListView::ColumnImageIndex(int column) const
 {
     return column >= 0 && column < static_cast<int>(columnImages_.size()) ? columnImages_[static_cast<size_t>(column)] : -1;
-}
-
-void TXCustomListView::SetLastColumnFills(bool value)
-{
-    if (value == lastColumnFills_) return;
-    const int last = columnCount() - 1;
-    if (value) {
-        lastOwnWidth_ = last >= 0 ? columnWidth(last) : 0;
-        lastColumnFills_ = true;
-        FillLastColumn();
-        return;
-    }
-    lastColumnFills_ = false;
-    if (last >= 0) setColumnWidth(last, lastOwnWidth_);
-}
-
-int TXCustomListView::ColumnStoredWidth(int column) const
-{
-    if (lastColumnFills_ && column == columnCount() - 1) return lastOwnWidth_;
-    return columnWidth(column);
-}
-
-void TXCustomListView::FillLastColumn()
-{
-    const int last = columnCount() - 1;
-    if (!lastColumnFills_ || filling_ || last < 0) return;
-    int others = 0;
-    for (int column = 0; column < last; ++column)
-        if (!isColumnHidden(column)) others += columnWidth(column);
-    const int width = std::max(lastOwnWidth_, viewport()->width() - others);
-    if (width == columnWidth(last)) return;
-    filling_ = true;
-    setColumnWidth(last, width);
-    filling_ = false;
-}
-
-void TXCustomListView::resizeEvent(QResizeEvent* event)
-{
-    QTreeWidget::resizeEvent(event);
-    FillLastColumn();
 }
 
 TXListItem* TXCustomListView::AddItem() { return AddItem({}); }

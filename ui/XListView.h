@@ -65,9 +65,16 @@ private:
 // ticked, the grey text when it is not (lists whose unticked rows are switched off).
 void ColourRowByTick(TXListItem* item);
 
-// Makes a report list at least as wide as its columns side by side, with room for its frame
-// and a vertical scroll bar, so that no column is cut off while the rows fit.
+// Makes a report list at least as wide as its columns side by side (their own widths, without
+// room the list lends them), with room for its frame and a vertical scroll bar, so that no
+// column is cut off while the rows fit.
 void FitWidthToColumns(QTreeView& list);
+
+// Shares spare pixels among the columns that want more (wants[i] > 0, the pixels column i
+// lacks to show its texts whole): the smallest wants are met whole first, as far as the room
+// goes, so that as many columns as it allows show whole; the first want it does not meet
+// gets what is left. No column gets more than it wants; the shares add up to at most spare.
+std::vector<int> ShareSpareRoom(const std::vector<int>& wants, int spare);
 
 // (a, b, column, direction): <0 when a comes before b.
 using TXListCompare = std::function<int(const TXListItem& a, const TXListItem& b, int column, int direction)>;
@@ -99,6 +106,7 @@ class TXCustomListView : public QTreeWidget {
     Q_OBJECT
 public:
     explicit TXCustomListView(QWidget* parent = nullptr);
+    ~TXCustomListView() override;
 
     // Columns.
     int AddColumn(const std::string& caption, int width);
@@ -137,9 +145,19 @@ public:
     // width stored and read back does not grow with the window.
     bool LastColumnFills() const { return lastColumnFills_; }
     void SetLastColumnFills(bool value);
-    // The width of a column to keep in the settings: its present width, except for a filling
-    // last column, whose own width.
+    // Room the columns leave in the list goes first to the columns whose texts or titles are
+    // cut, each up to what shows them whole (ShareSpareRoom), and only what is left to a
+    // filling last column. A column's own width stays what the program or the user's drag
+    // gave it: a narrower list takes the lent room back first. The room is shared again when
+    // the list changes size and, once the event loop runs, when its rows or titles change; a
+    // column the user narrows keeps that width until then.
+    bool RoomToCutColumns() const { return roomToCutColumns_; }
+    void SetRoomToCutColumns(bool value);
+    // The width of a column to keep in the settings: its own width (without room the list
+    // lends it).
     int ColumnStoredWidth(int column) const;
+    // What shows a column's title and its rows in view (and around them) whole.
+    int WholeColumnWidth(int column) const;
 
     // Sorting by the column headers.
     bool ColumnSort() const { return columnSort_; }
@@ -170,8 +188,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The last column's width := its own width or the room left, whichever is more.
-    void FillLastColumn();
+    // Every column's width := its own width and its share of the room the columns leave
+    // (the filling last column takes what is left). toCutColumns: the shares go by what the
+    // columns lack to show whole, else each keeps at most the share it has.
+    void SpreadRoom(bool toCutColumns);
+    // own_ and lent_ hold one entry per column (a new column's own width is its width).
+    void KeepOwnWidths();
+    // What column c needs to show its visible rows and its title whole (0 for a fixed column).
+    int NeededWidth(int column);
+    // After a change of rows or titles: the room is shared again once the event loop runs.
+    void RowsChanged();
     void UpdateColumnImages();
     // A new row made ready for the list: its insertion position, check box and image.
     void PrepareItem(TXListItem* item);
@@ -183,8 +209,12 @@ private:
     bool columnSort_ = false;
     bool checkBoxes_ = false;
     bool lastColumnFills_ = false;
+    bool roomToCutColumns_ = false;
     bool filling_ = false;
-    int lastOwnWidth_ = 0;
+    bool spreadPending_ = false;
+    std::vector<int> own_;
+    std::vector<int> lent_;
+    std::vector<int> needed_;  // empty: to be measured
     uint8_t sortState_ = 0;
     int sortColumn_ = 0;
     std::vector<int> columnImages_;

@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -41,6 +42,7 @@
 #include "support/TempRoot.h"
 #include "tests/app/AccountsWindowFixture.h"
 #include "tests/app/ModalHelper.h"
+#include "tests/app/WindowTestSupport.h"
 #include "tests/app/MessageRows.h"
 #include "ui/XListView.h"
 
@@ -559,6 +561,44 @@ TEST_F(AccountWindowsTest, CloseStoresCheckMarksAndSavesOnlyChanges)
     ASSERT_TRUE(loaded.LoadFromFile(AccountsFileName, nullptr));
     ASSERT_EQ(loaded.Items()->Count(), 2);
     EXPECT_FALSE(loaded.Items()->GetItem(1)->Active);
+}
+
+// A long account name takes the room beside the columns before it is cut: no room is left
+// over while a column is cut, the short columns keep their widths, and nothing of the room is
+// kept as a width.
+TEST_F(AccountWindowsTest, ALongAccountNameTakesTheRoomBesideTheColumns)
+{
+    const std::string name = "Alice at the Dovecot office mail account";
+    for (const std::string& n : {name, std::string("Home")}) {
+        TqbAccountItem* a = AddAccount(n);
+        a->UserName = "alice";
+        a->EMail = "al@ex.org";
+        a->POP3Server = "pop.ex.org";
+    }
+    users->FillList();
+    users->show();
+    ASSERT_TRUE(qbtest::WaitFor([&] { return users->isVisible(); }));
+    TXCustomListView& list = *users->UsersList;
+    auto whole = [&](int column) { return list.columnWidth(column) >= list.WholeColumnWidth(column); };
+    auto noRoomBesideCutColumns = [&] {
+        int total = 0;
+        bool allWhole = true;
+        for (int column = 0; column < list.columnCount(); ++column) {
+            total += list.columnWidth(column);
+            allWhole = allWhole && whole(column);
+        }
+        return allWhole || total >= list.viewport()->width();
+    };
+    ASSERT_TRUE(qbtest::WaitFor(noRoomBesideCutColumns));
+    EXPECT_GE(list.columnWidth(1), 110);
+
+    // A wider window: the name shows whole, the columns whose texts fit keep their widths.
+    users->resize(users->width() + list.WholeColumnWidth(1), users->height());
+    ASSERT_TRUE(qbtest::WaitFor([&] { return whole(1); }));
+    for (int column = 2; column < list.columnCount(); ++column) EXPECT_EQ(list.columnWidth(column), 110) << column;
+    EXPECT_EQ(list.ColumnStoredWidth(1), 110);
+    EXPECT_TRUE(qbtest::SaveScreen(*users, "app", "UsersForm-LongName"));
+    users->reject();
 }
 
 TEST_F(AccountWindowsTest, EditorPicturesInEveryMode)

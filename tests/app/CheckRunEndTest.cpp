@@ -29,26 +29,36 @@ TEST_F(CheckRunEndTest, StopBeforeTheFirstCommandDeletesNothing)
     form->qbIni->AutoCleanMinutes = 1;
 
     // The connection is up all the time: a run that dials waits one tick before its first
-    // command, and Stop in that second ends it.
+    // command, and Stop in that second ends it. A manual run that does not dial never waits
+    // (it shows "Checking Mail" at once): its Stop leaves the status bar empty, as every other
+    // end of a run does, and only a cancelled wait says so.
+    enum class Trigger { DeleteMarked, CheckMailNow, Timer };
+    const std::string cancelled = Lg.Txt("ytjpvunubhcj");
     const struct {
         const char* name;
-        bool automatic;
+        Trigger trigger;
         bool manualAutoConnect;
         std::vector<std::string> calls;
+        std::string status;
     } cases[] = {
-        {"Delete Marked, dialling", false, true, {"dial", "hangup"}},
-        {"Delete Marked, no dialling", false, false, {"hangup"}},
-        {"timed run", true, false, {"dial", "hangup"}},
+        {"Delete Marked, dialling", Trigger::DeleteMarked, true, {"dial", "hangup"}, cancelled},
+        {"Delete Marked, no dialling", Trigger::DeleteMarked, false, {"hangup"}, ""},
+        {"Check Mail Now, dialling", Trigger::CheckMailNow, true, {"dial", "hangup"}, cancelled},
+        {"Check Mail Now, no dialling", Trigger::CheckMailNow, false, {"hangup"}, ""},
+        {"timed run", Trigger::Timer, false, {"dial", "hangup"}, cancelled},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         form->qbIni->ManualAutoConnect = c.manualAutoConnect;
         connection->Calls.clear();
-        if (c.automatic)
-            form->AutoCleanTimerTimer();
-        else
-            form->DeleteMarkedBtnClick();
+        switch (c.trigger) {
+        case Trigger::DeleteMarked: form->DeleteMarkedBtnClick(); break;
+        case Trigger::CheckMailNow: form->CheckMailBtnClick(); break;
+        case Trigger::Timer: form->AutoCleanTimerTimer(); break;
+        }
         ASSERT_TRUE(form->checkInProgress);
+        const std::string started = form->StatusBar->Panel(0).Text;
+        EXPECT_EQ(started, Lg.Cap(c.status.empty() ? "ycfmcpggmthk" : "ycumrkqviybq"));
         accWork->StopBtnClick();
         form->ConnectWaitTimerTimer();
         EXPECT_FALSE(form->checkInProgress);
@@ -56,7 +66,7 @@ TEST_F(CheckRunEndTest, StopBeforeTheFirstCommandDeletesNothing)
         EXPECT_EQ(connection->Calls, c.calls);
         EXPECT_EQ(a->CheckStatus, crDone) << "the account was not run again";
         EXPECT_EQ(server->Messages("stopped").size(), 1u);
-        EXPECT_EQ(form->StatusBar->Panel(0).Text, Lg.Txt("ytjpvunubhcj"));
+        EXPECT_EQ(form->StatusBar->Panel(0).Text, c.status);
         EXPECT_EQ(form->Tray->IconIndex(), tsGreen);
         EXPECT_FALSE(accWork->isVisible());
         EXPECT_EQ(form->ManualLog->ItemCount(), 1);

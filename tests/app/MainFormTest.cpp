@@ -543,9 +543,10 @@ TEST_F(MainFormTest, AGrownWindowSharesItsHeightWithTheLowerPanels)
     EXPECT_EQ(form->qbIni->DeletedPanel_Height, 200 - share);
 }
 
-// A window wider than the columns gives the room to the last column of each list, so no
-// room is left over beside columns cut short; the widths stored are those the user set, not
-// the room the window gave, and a narrow window shows them again.
+// A window wider than the columns gives the room to the columns whose texts are cut and the
+// rest to the last column of each list, so no room is left over beside columns cut short; the
+// widths stored are those the user set, not the room the window gave, and a narrow window
+// shows them again.
 TEST_F(MainFormTest, AWiderWindowGivesItsRoomToTheLastColumnsAndKeepsTheStoredWidths)
 {
     const std::string manual = "20,120,150,150,200,70,110,170,140,";
@@ -574,7 +575,8 @@ TEST_F(MainFormTest, AWiderWindowGivesItsRoomToTheLastColumnsAndKeepsTheStoredWi
         for (int i = 0; i < list->ColumnCount(); ++i) total += list->columnWidth(i);
         EXPECT_EQ(total, list->viewport()->width());
     }
-    EXPECT_EQ(form->ManualLog->columnWidth(4), 200);
+    ASSERT_TRUE(WaitFor([this] { return form->ManualLog->columnWidth(4) >= form->ManualLog->WholeColumnWidth(4); }));
+    EXPECT_GT(form->ManualLog->columnWidth(4), 200) << "the subject shows whole";
     EXPECT_GT(form->ManualLog->columnWidth(8), 140);
     EXPECT_GT(form->AccountLog->columnWidth(5), 160);
     EXPECT_TRUE(qbtest::SaveScreen(*form, "MainFormTest", "WiderWindow"));

@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -49,6 +50,7 @@
 #include "support/TempRoot.h"
 #include "tests/app/AccountsWindowFixture.h"
 #include "tests/app/ModalHelper.h"
+#include "tests/app/WindowTestSupport.h"
 #include "tests/ui/FileDialogAnswer.h"
 #include "ui/XListView.h"
 
@@ -140,6 +142,26 @@ TEST_F(ReplyOptionWindowsTest, AutoReplyBoxesFollowTheSelectedAccount)
     form->OKBtn->click();
     EXPECT_FALSE(AccountsModified);
     EXPECT_TRUE(std::filesystem::exists(AccountsFileName));
+}
+
+// A long account name takes the room beside its column before it is cut.
+TEST_F(ReplyOptionWindowsTest, ALongAccountNameTakesTheRoomBesideItsColumn)
+{
+    AddAccount("Alice at the Dovecot office mail account");
+    AddAccount("home");
+    std::unique_ptr<TMessageForm> form(TXForm::Create<TMessageForm>());
+    form->show();
+    ASSERT_TRUE(qbtest::WaitFor([&] { return form->isVisible(); }));
+    TXCustomListView& list = *form->UsersList;
+    const int needed = list.WholeColumnWidth(1);
+    const int room = list.viewport()->width() - list.ColumnStoredWidth(0) - list.ColumnStoredWidth(1);
+    // As much of the name as the room allows, and the whole name where it suffices.
+    ASSERT_TRUE(qbtest::WaitFor([&] { return list.columnWidth(1) == std::min(needed, 200 + std::max(0, room)); }));
+    EXPECT_TRUE(qbtest::SaveScreen(*form, "app", "MessageForm-LongNameDesigned"));
+    form->resize(form->width() + needed, form->height());
+    ASSERT_TRUE(qbtest::WaitFor([&] { return list.columnWidth(1) >= needed; }));
+    EXPECT_EQ(list.ColumnStoredWidth(1), 200);
+    EXPECT_TRUE(qbtest::SaveScreen(*form, "app", "MessageForm-LongName"));
 }
 
 TEST_F(ReplyOptionWindowsTest, MessageIsTakenOnOkOnlyAndPreviewed)

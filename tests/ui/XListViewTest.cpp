@@ -5,12 +5,14 @@
 #include <QCoreApplication>
 #include <QColor>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QPixmap>
 #include <QUrl>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <set>
 
@@ -389,6 +391,122 @@ TEST(ListFill, TheLastColumnTakesTheRoomLeftAndKeepsItsOwnWidth)
     list.SetLastColumnFills(false);
     EXPECT_EQ(list.columnWidth(2), 250);
     EXPECT_EQ(list.ColumnStoredWidth(2), 250);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ListRoom, SpareRoomMeetsTheSmallestWantsWholeFirst)
+{
+    const struct {
+        const char* name;
+        std::vector<int> wants;
+        int spare;
+        std::vector<int> shares;
+    } cases[] = {
+        {"no room", {10, 0, 30}, 0, {0, 0, 0}},
+        {"room for every want", {10, 0, 30}, 100, {10, 0, 30}},
+        {"the small want whole, the rest to the large one", {10, 0, 300}, 100, {10, 0, 90}},
+        {"the smaller wants whole first", {300, 5, 40, 20}, 100, {35, 5, 40, 20}},
+        {"equal wants in column order", {300, 300, 300}, 10, {10, 0, 0}},
+        {"nobody wants", {0, 0}, 50, {0, 0}},
+        {"negative room is none", {10}, -5, {0}},
+        {"no columns", {}, 10, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<int> shares = ShareSpareRoom(c.wants, c.spare);
+        EXPECT_EQ(shares, c.shares);
+        int given = 0;
+        for (int s : shares) given += s;
+        EXPECT_LE(given, std::max(0, c.spare));
+    }
+}
+
+// Runs events until done() holds; false when it does not within a minute.
+bool WaitUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 60000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// The room a wider list leaves goes to the columns whose texts are cut before the filling
+// last column gets the rest; the own widths stay what is stored, a narrower list takes the
+// room back, and a column the user narrows keeps the width it was given.
+TEST(ListRoom, CutColumnsGetTheRoomBeforeAShortLastColumn)
+{
+    const QString subject = QStringLiteral("A subject much longer than its column is wide, and then some");
+    TXCustomListView list;
+    list.AddColumn("From", 80);
+    list.AddColumn("Subject", 120);
+    list.AddColumn("Size", 40);
+    list.AddColumn("Term", 90);
+    TXListItem* row = list.AddItem();
+    row->SetCaption("Gregory Pygmy of the long name");
+    row->setText(1, subject);
+    row->SetSubItem(1, "1484.06 KB");
+    row->SetSubItem(2, "offer");
+    list.SetLastColumnFills(true);
+    list.SetRoomToCutColumns(true);
+    list.resize(1200, 150);
+    list.show();
+    ASSERT_TRUE(list.isVisible());
+    QCoreApplication::processEvents();
+    // What shows a column's texts and title whole.
+    auto needed = [&](int column) {
+        const QAbstractItemView& view = list;
+        return std::max(view.sizeHintForColumn(column), list.header()->sectionSizeHint(column));
+    };
+    auto total = [&] {
+        int sum = 0;
+        for (int column = 0; column < 4; ++column) sum += list.columnWidth(column);
+        return sum;
+    };
+    for (int column = 0; column < 4; ++column) EXPECT_GE(list.columnWidth(column), needed(column)) << column;
+    EXPECT_GT(list.columnWidth(1), list.fontMetrics().horizontalAdvance(subject));
+    // The short last column has the rest.
+    EXPECT_EQ(total(), list.viewport()->width());
+    EXPECT_TRUE(qbtest::SaveScreen(list, "ListView", "RoomToCutColumns"));
+    const std::vector<int> own = {80, 120, 40, 90};
+    for (int column = 0; column < 4; ++column) EXPECT_EQ(list.ColumnStoredWidth(column), own[static_cast<size_t>(column)]);
+
+    // Less room than the cut columns lack: the columns that lack least show whole first, the
+    // Subject gets the rest, the last column only its own width.
+    const int lacking = needed(0) - 80 + needed(2) - 40;
+    list.resize(80 + 120 + 40 + 90 + lacking + 30 + (list.width() - list.viewport()->width()), 150);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.columnWidth(0), needed(0));
+    EXPECT_EQ(list.columnWidth(2), needed(2));
+    EXPECT_EQ(list.columnWidth(1), 120 + 30);
+    EXPECT_EQ(list.columnWidth(3), 90);
+
+    // Narrower than the own widths: every column at its own width.
+    list.resize(300, 150);
+    QCoreApplication::processEvents();
+    for (int column = 0; column < 4; ++column) EXPECT_EQ(list.columnWidth(column), own[static_cast<size_t>(column)]);
+
+    // Texts that change are measured again once the event loop runs: a short size needs no
+    // room, a long term gets it.
+    list.resize(1200, 150);
+    QCoreApplication::processEvents();
+    row->SetSubItem(1, "2 KB");
+    row->SetSubItem(2, "a term that has grown long, much longer than its column");
+    ASSERT_TRUE(WaitUntil([&] { return list.columnWidth(2) == std::max(40, needed(2)); }));
+    EXPECT_GE(list.columnWidth(3), needed(3));
+    EXPECT_EQ(total(), list.viewport()->width());
+
+    // The user's drag narrows a cut column: it keeps that width while nothing else changes,
+    // and the last column takes the room.
+    list.setColumnWidth(1, 100);
+    EXPECT_EQ(list.columnWidth(1), 100);
+    EXPECT_EQ(list.ColumnStoredWidth(1), 100);
+    EXPECT_EQ(total(), list.viewport()->width());
 }
 
 }  // namespace
