@@ -352,6 +352,25 @@ TKvRichEditOLE::TKvRichEditOLE(QWidget* parent) : QTextEdit(parent)
     // Tab stops every half inch, as rich text lays them out when it sets none of its own (a
     // bullet followed by a tab otherwise stands far from its text).
     setTabStopDistance(logicalDpiX() / 2.0);
+    LayOutWithoutShaping();
+}
+
+// Text of scripts that need no shaping (Latin, Greek, Cyrillic, ...) is laid out without it, so
+// without kerning: Qt's shaping of such text takes most of the time of showing a long document
+// (a second for a megabyte). Text that needs shaping (Arabic, combining accents, ...) still
+// gets it.
+void TKvRichEditOLE::LayOutWithoutShaping()
+{
+    QFont font = document()->defaultFont();
+    if (font.styleStrategy() & QFont::PreferNoShaping) return;
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    document()->setDefaultFont(font);
+}
+
+void TKvRichEditOLE::changeEvent(QEvent* event)
+{
+    QTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange) LayOutWithoutShaping();
 }
 
 void TKvRichEditOLE::LoadFromStrings(const TStrings& strings) { LoadFromString(strings.Text()); }
@@ -490,7 +509,11 @@ void TKvRichEditOLE::Show(TRtfDocument doc)
     clear();
     tooLarge_.clear();
     hidden_ = SplitAfter(doc, kShownParagraphs, kShownRuns, kShownChars, hiddenJoins_);
+    ShowPartNotice(!hidden_.Paragraphs.empty());  // before the text, which its room lays out again
     TCharFormats formats;
+    // Loading is no edit to undo (nor worth the memory of one).
+    const bool undo = document()->isUndoRedoEnabled();
+    document()->setUndoRedoEnabled(false);
     QTextCursor cursor(document());
     cursor.beginEditBlock();
     const double pixelsPerTwip = logicalDpiX() / 1440.0;
@@ -503,8 +526,9 @@ void TKvRichEditOLE::Show(TRtfDocument doc)
         InsertParagraph(cursor, doc.Paragraphs[i].Runs, doc.Utf8, formats);
     }
     cursor.endEditBlock();
+    document()->setUndoRedoEnabled(undo);
+    document()->setModified(false);
     moveCursor(QTextCursor::Start);
-    ShowPartNotice(!hidden_.Paragraphs.empty());
 }
 
 // The line above the text that says that only the first part of the document is shown: it

@@ -13,9 +13,11 @@
 // loaded and comes after the shown text in Document and SaveToString, and a line above the
 // text says, in the user's language, that only the first part is shown. A stretch of text
 // without a place to break a line gets one every few hundred characters (invisible, and no
-// part of the content), so a long paragraph of one word shows as fast as one of words. Rich text larger than the reader takes (TRtfLimits::MaxInput)
-// shows the message that the document is too large, in the user's language, and is saved as
-// it was loaded while the control is not edited.
+// part of the content), so a long paragraph of one word shows as fast as one of words. Text
+// that needs no shaping (Latin, Greek, Cyrillic) is laid out without it (no kerning). Rich
+// text larger than the reader takes (TRtfLimits::MaxInput) shows the message that the
+// document is too large, in the user's language, and is saved as it was loaded while the
+// control is not edited.
 // GUI thread only; nothing throws.
 #pragma once
 
@@ -56,6 +58,7 @@ signals:
     void URLClick(const std::string& url, Qt::MouseButton button);
 
 protected:
+    void changeEvent(QEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
@@ -65,6 +68,7 @@ private:
     void Show(TRtfDocument doc);
     void AppendHidden(TRtfDocument& doc) const;
     void ShowPartNotice(bool shown);
+    void LayOutWithoutShaping();
 
     TRtfDocument hidden_;       // the text after what is shown
     std::string tooLarge_;      // rich text too large to show, as it was loaded

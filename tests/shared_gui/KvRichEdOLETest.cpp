@@ -389,6 +389,8 @@ TEST(KvRichEditOLETest, HelpTextsShowWholeAndCutTextsSaySo)
     EXPECT_EQ(PartNotice(edit), nullptr);
     EXPECT_EQ(static_cast<size_t>(edit.document()->blockCount()), doc.Paragraphs.size());
     EXPECT_TRUE(edit.Document() == doc);
+    EXPECT_FALSE(edit.document()->isUndoAvailable());  // loading is no edit
+    EXPECT_FALSE(edit.document()->isModified());
     edit.moveCursor(QTextCursor::End);
     qbtest::SaveScreen(edit, "KvRichEditOLE", "helptext-end");
 
