@@ -1,10 +1,14 @@
 // The rich-text control showing large documents off screen, at 1, 4 and 16 MB (the last just
-// within the reader's limit): what Qt lays out stays the same whatever the size (only the
-// start is shown, the rest kept aside; "shown_runs" counts the fragments the control holds),
-// so the time beyond it is the reading of the input, which grows in proportion to it.
+// within the reader's limit): what Qt lays out is bounded whatever the size (the rest is kept
+// aside), so the time beyond it is the reading of the input, which grows in proportion to it.
 // Kinds: 0 a help text of linked runs (a 4 KB link over runs that toggle bold, about 260,000
-// runs a megabyte), 1 pages ("x\page": two paragraphs in six bytes), 2 paragraphs of plain
-// words. The counter "shown_runs" is the number of fragments the control holds.
+// runs a megabyte, all in one paragraph without a space), 1 pages ("x\page": two paragraphs
+// in six bytes), 2 paragraphs of plain words, 3 help pages (headings, text, italics and links:
+// about 29,500 runs and 460 KB of text a megabyte; shown whole at 2 MB). The counter "shown_runs" is the number
+// of fragments the control holds.
+// BM_ShowUnbrokenParagraph: one paragraph of a single letter, without a place to break a line,
+// as rich or plain text (form 0 or 1) of 64 KB to 1 MB, shown whole: the time grows in
+// proportion to the size.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractTextDocumentLayout>
@@ -31,7 +35,12 @@ QApplication& app()
 
 std::string Document(int kind, size_t size)
 {
-    static const char* units[] = {"\\b1a\\b0b", "x\\page ", "Some words of help text\\par "};
+    static const char* units[] = {
+        "\\b1a\\b0b", "x\\page ", "Some words of help text\\par ",
+        "{\\b Checking your mailboxes}\\par Each account is checked in turn, and {\\i spam} is deleted on the "
+        "server before it reaches you; see {\\field{\\*\\fldinst HYPERLINK \"http://www.example.com/help/filters.html\"}"
+        "{\\fldrslt filters}} and {\\field{\\*\\fldinst HYPERLINK \"http://www.example.com/help/accounts.html\"}"
+        "{\\fldrslt accounts}} or the {\\b Options} window.\\par\r\n"};
     std::string s = "{\\rtf1 ";
     if (kind == 0) s += "{\\field{\\*\\fldinst HYPERLINK \"http://example.com/" + std::string(3960, 'a') + "\"}{\\fldrslt ";
     s.reserve(size + 16);
@@ -41,37 +50,64 @@ std::string Document(int kind, size_t size)
     return s;
 }
 
+// Shows in (rich or plain text) in a control of 600 x 400 and lays it out; returns the number
+// of fragments the control holds, counted outside the time.
+size_t Show(benchmark::State& state, const std::string& in, bool plain)
+{
+    TKvRichEditOLE edit;
+    edit.PlainText = plain;
+    edit.setReadOnly(true);
+    edit.resize(600, 400);
+    edit.LoadFromString(in);
+    edit.show();
+    QApplication::processEvents();
+    benchmark::DoNotOptimize(edit.document()->documentLayout()->documentSize());
+    state.PauseTiming();
+    size_t fragments = 0;
+    for (QTextBlock b = edit.document()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) ++fragments;
+    state.ResumeTiming();
+    return fragments;
+}
+
 void BM_ShowRichText(benchmark::State& state)
 {
     app();
     const std::string in = Document(static_cast<int>(state.range(0)), (size_t(state.range(1)) << 20) - 64);
     size_t fragments = 0;
-    for (auto _ : state) {
-        TKvRichEditOLE edit;
-        edit.setReadOnly(true);
-        edit.resize(600, 400);
-        edit.LoadFromString(in);
-        edit.show();
-        QApplication::processEvents();
-        benchmark::DoNotOptimize(edit.document()->documentLayout()->documentSize());
-        state.PauseTiming();
-        fragments = 0;
-        for (QTextBlock b = edit.document()->begin(); b.isValid(); b = b.next())
-            for (auto it = b.begin(); !it.atEnd(); ++it) ++fragments;
-        state.ResumeTiming();
-    }
+    for (auto _ : state) fragments = Show(state, in, false);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
     state.counters["shown_runs"] = double(fragments);
 }
 
 void Sizes(benchmark::internal::Benchmark* b)
 {
-    for (int kind = 0; kind < 3; ++kind) {
+    for (int kind = 0; kind < 4; ++kind) {
         for (const int mb : {1, 4, 16}) b->Args({kind, mb});
     }
+    b->Args({3, 2});
     b->ArgNames({"kind", "MB"})->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+
+void BM_ShowUnbrokenParagraph(benchmark::State& state)
+{
+    app();
+    const bool plain = state.range(0) == 1;
+    const size_t size = size_t(state.range(1)) << 10;
+    const std::string in = plain ? std::string(size, 'x') : "{\\rtf1 " + std::string(size - 8, 'x') + "}";
+    for (auto _ : state) Show(state, in, plain);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
+}
+
+void UnbrokenSizes(benchmark::internal::Benchmark* b)
+{
+    for (int form = 0; form < 2; ++form) {
+        for (const int kb : {64, 256, 1024}) b->Args({form, kb});
+    }
+    b->ArgNames({"form", "KB"})->Unit(benchmark::kMillisecond)->Iterations(1);
 }
 
 }  // namespace
 
 BENCHMARK(BM_ShowRichText)->Apply(Sizes);
+BENCHMARK(BM_ShowUnbrokenParagraph)->Apply(UnbrokenSizes);

@@ -60,6 +60,7 @@ inline constexpr const char* CapShellDefaultModifiedStr = "CapShellDefaultModifi
 inline constexpr const char* MsgErrorNoDefaultBrowser = "MsgErrorNoDefaultBrowser";
 inline constexpr const char* MsgErrorNoDefaultMail = "MsgErrorNoDefaultMail";
 inline constexpr const char* MsgDocumentTooLarge = "MsgDocumentTooLarge";
+inline constexpr const char* TxtDocumentShownInPart = "TxtDocumentShownInPart";
 inline constexpr const char* TxtImporting = "TxtImporting";
 inline constexpr const char* TxtCreatingFolders = "TxtCreatingFolders";
 inline constexpr const char* TxtCopyingFiles = "TxtCopyingFiles";

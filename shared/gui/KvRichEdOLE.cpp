@@ -1,14 +1,18 @@
 #include "shared/gui/KvRichEdOLE.h"
 
 #include <QHash>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QMimeData>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <unordered_map>
 
 #include "foundation/Win1252.h"
@@ -21,6 +25,67 @@
 namespace {
 
 constexpr QChar kLineSeparator(0x2028);
+
+// A stretch of text with no place to break a line (a megabyte of one letter) takes Qt a time
+// that grows with the square of its length to lay out: each display line looks for its break
+// to the end of the stretch. The control puts an invisible break opportunity (a zero-width
+// space marked as its own) into such a stretch after every kLongestUnbroken characters; the
+// marked spaces are no part of the content.
+constexpr qsizetype kLongestUnbroken = 256;
+constexpr QChar kInsertedBreak(0x200B);
+constexpr int kInsertedBreakProperty = QTextFormat::UserProperty + 2;
+constexpr int kHashProbeProperty = QTextFormat::UserProperty + 3;
+
+// The places in text (between characters as shown) where a stretch without a break
+// opportunity has grown to kLongestUnbroken characters.
+std::vector<qsizetype> ForcedBreaks(const QString& text)
+{
+    std::vector<qsizetype> at;
+    if (text.size() <= kLongestUnbroken) return at;
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    qsizetype last = 0;
+    for (qsizetype p = characters.toNextBoundary(); p > 0 && p < text.size(); p = characters.toNextBoundary()) {
+        lines.setPosition(p);
+        if (lines.isAtBoundary()) {
+            last = p;
+        } else if (p - last >= kLongestUnbroken) {
+            at.push_back(p);
+            last = p;
+        }
+    }
+    return at;
+}
+
+// The text of a fragment, or of its part between the positions from and to of the document,
+// as the content holds it: line breaks as "\n", no inserted breaks.
+QString FragmentText(const QTextFragment& fragment, int from = 0, int to = std::numeric_limits<int>::max())
+{
+    const int start = std::max(from, fragment.position()) - fragment.position();
+    const int end = static_cast<int>(std::min<int64_t>(to, int64_t(fragment.position()) + fragment.length())) - fragment.position();
+    QString text = fragment.text();
+    if (start > 0 || end < fragment.length()) text = text.mid(start, end - start);
+    text.replace(kLineSeparator, QChar('\n'));
+    if (text.contains(kInsertedBreak) && fragment.charFormat().boolProperty(kInsertedBreakProperty))
+        text.remove(kInsertedBreak);
+    return text;
+}
+
+// The text between two positions of a document, paragraphs joined by "\n".
+QString TextBetween(const QTextDocument& document, int from, int to)
+{
+    QString text;
+    for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() <= to; block = block.next()) {
+        if (block.position() > from) text += QChar('\n');
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid() || fragment.position() + fragment.length() <= from) continue;
+            if (fragment.position() >= to) break;
+            text += FragmentText(fragment, from, to);
+        }
+    }
+    return text;
+}
 
 QTextCharFormat ToCharFormat(const TRtfFormat& f)
 {
@@ -203,18 +268,32 @@ TRtfDocument SplitAfter(TRtfDocument& doc, size_t maxParagraphs, size_t maxRuns,
 // link) share one, so a link's target is converted once, not for each run.
 class TCharFormats {
 public:
-    const QTextCharFormat& Of(const TRtfFormat& f)
+    // The format of a run's text, or of a break the control inserts into it.
+    const QTextCharFormat& Of(const TRtfFormat& f, bool insertedBreak = false)
     {
-        const TKey key{f.Bold, f.Italic, f.Underline, f.Strike, f.HasColor, f.HalfPoints, f.Color,
+        const TKey key{insertedBreak, f.Bold, f.Italic, f.Underline, f.Strike, f.HasColor, f.HalfPoints, f.Color,
                        f.Link.Get().empty() ? nullptr : &f.Link.Get()};
         auto it = formats_.find(key);
-        if (it == formats_.end()) it = formats_.emplace(key, ToCharFormat(f)).first;
+        if (it == formats_.end()) {
+            QTextCharFormat q = ToCharFormat(f);
+            if (insertedBreak) q.setProperty(kInsertedBreakProperty, true);
+            // Qt hashes the properties of a format for every insertion of text, a link's whole
+            // target included, unless the hash is known already: comparing the format with
+            // another works it out once, and the copies Qt makes of it keep it.
+            static const QTextCharFormat other = [] {
+                QTextCharFormat o;
+                o.setProperty(kHashProbeProperty, true);
+                return o;
+            }();
+            if (q == other) q.clearProperty(kHashProbeProperty);
+            it = formats_.emplace(key, q).first;
+        }
         return it->second;
     }
 
 private:
     struct TKey {
-        bool Bold, Italic, Underline, Strike, HasColor;
+        bool InsertedBreak, Bold, Italic, Underline, Strike, HasColor;
         int HalfPoints;
         uint32_t Color;
         const std::string* Link;
@@ -224,12 +303,45 @@ private:
         size_t operator()(const TKey& k) const
         {
             const size_t bits = size_t(k.Bold) | size_t(k.Italic) << 1 | size_t(k.Underline) << 2 |
-                                size_t(k.Strike) << 3 | size_t(k.HasColor) << 4;
-            return std::hash<const void*>()(k.Link) ^ (bits + (size_t(k.HalfPoints) << 5) + (size_t(k.Color) << 17)) * 0x9E3779B97F4A7C15ull;
+                                size_t(k.Strike) << 3 | size_t(k.HasColor) << 4 | size_t(k.InsertedBreak) << 5;
+            return std::hash<const void*>()(k.Link) ^ (bits + (size_t(k.HalfPoints) << 6) + (size_t(k.Color) << 18)) * 0x9E3779B97F4A7C15ull;
         }
     };
     std::unordered_map<TKey, QTextCharFormat, THash> formats_;
 };
+
+// Inserts the runs of a paragraph at the cursor, with a break opportunity after every
+// kLongestUnbroken characters without one.
+void InsertParagraph(QTextCursor& cursor, const std::vector<TRtfRun>& runs, bool utf8, TCharFormats& formats)
+{
+    size_t size = 0;
+    for (const TRtfRun& run : runs) size += run.Text.size();
+    std::vector<QString> texts;
+    texts.reserve(runs.size());
+    QString whole;
+    for (const TRtfRun& run : runs) {
+        QString text = utf8 ? QString::fromUtf8(run.Text) : Win1252ToQString(run.Text);
+        text.replace(QChar('\n'), kLineSeparator);
+        if (size > size_t(kLongestUnbroken)) whole += text;
+        texts.push_back(std::move(text));
+    }
+    const std::vector<qsizetype> breaks = ForcedBreaks(whole);
+    whole.clear();
+    auto next = breaks.begin();
+    qsizetype offset = 0;  // of the run's text in the paragraph
+    for (size_t k = 0; k < runs.size(); ++k) {
+        const QString& text = texts[k];
+        const QTextCharFormat& format = formats.Of(runs[k].Format);
+        qsizetype from = 0;
+        for (; next != breaks.end() && *next < offset + text.size(); ++next) {
+            cursor.insertText(text.mid(from, *next - offset - from), format);
+            cursor.insertText(QString(kInsertedBreak), formats.Of(runs[k].Format, true));
+            from = *next - offset;
+        }
+        cursor.insertText(from == 0 ? text : text.mid(from), format);
+        offset += text.size();
+    }
+}
 
 }  // namespace
 
@@ -240,6 +352,25 @@ TKvRichEditOLE::TKvRichEditOLE(QWidget* parent) : QTextEdit(parent)
     // Tab stops every half inch, as rich text lays them out when it sets none of its own (a
     // bullet followed by a tab otherwise stands far from its text).
     setTabStopDistance(logicalDpiX() / 2.0);
+    LayOutWithoutShaping();
+}
+
+// Text of scripts that need no shaping (Latin, Greek, Cyrillic, ...) is laid out without it, so
+// without kerning: Qt's shaping of such text takes most of the time of showing a long document
+// (a second for a megabyte). Text that needs shaping (Arabic, combining accents, ...) still
+// gets it.
+void TKvRichEditOLE::LayOutWithoutShaping()
+{
+    QFont font = document()->defaultFont();
+    if (font.styleStrategy() & QFont::PreferNoShaping) return;
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    document()->setDefaultFont(font);
+}
+
+void TKvRichEditOLE::changeEvent(QEvent* event)
+{
+    QTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange) LayOutWithoutShaping();
 }
 
 void TKvRichEditOLE::LoadFromStrings(const TStrings& strings) { LoadFromString(strings.Text()); }
@@ -249,6 +380,7 @@ void TKvRichEditOLE::LoadFromString(const std::string& s)
     clear();
     hidden_ = TRtfDocument();
     tooLarge_.clear();
+    ShowPartNotice(false);
     TRtfDocument doc;
     std::string error;
     if (!PlainText && LooksLikeRtf(s)) {
@@ -264,24 +396,33 @@ void TKvRichEditOLE::LoadFromString(const std::string& s)
         tooLarge_ = s;
         return;
     }
-    // Plain text: lines ended by CR LF, LF or CR; a break at the very end adds no line.
+    // Plain text: lines ended by CR LF, LF or CR; a break at the very end adds no line. A text
+    // longer than what is shown, or with a long line without a break opportunity, is shown
+    // as a document.
     TStringList lines;
     lines.SetText(s);
-    if (static_cast<size_t>(lines.Count()) > kShownParagraphs || s.size() > kShownChars) {
+    bool asDocument = static_cast<size_t>(lines.Count()) > kShownParagraphs || s.size() > kShownChars;
+    QString shown;
+    if (!asDocument) {
+        std::string text;
         for (int i = 0; i < lines.Count(); ++i) {
-            TRtfParagraph p;
-            if (!lines[i].empty()) p.Runs.push_back({lines[i], TRtfFormat()});
-            doc.Paragraphs.push_back(std::move(p));
+            if (i > 0) text += '\n';
+            text += lines[i];
         }
-        Show(std::move(doc));
+        shown = Win1252ToQString(text);
+        asDocument = !ForcedBreaks(shown).empty();
+    }
+    if (!asDocument) {
+        setPlainText(shown);
         return;
     }
-    std::string text;
+    shown.clear();
     for (int i = 0; i < lines.Count(); ++i) {
-        if (i > 0) text += '\n';
-        text += lines[i];
+        TRtfParagraph p;
+        if (!lines[i].empty()) p.Runs.push_back({lines[i], TRtfFormat()});
+        doc.Paragraphs.push_back(std::move(p));
     }
-    setPlainText(Win1252ToQString(text));
+    Show(std::move(doc));
 }
 
 std::string TKvRichEditOLE::SaveToString() const
@@ -289,8 +430,7 @@ std::string TKvRichEditOLE::SaveToString() const
     if (document()->isEmpty()) return std::string();
     if (!tooLarge_.empty() && !document()->isModified()) return tooLarge_;
     if (PlainText) {
-        QString text = toPlainText();
-        text.replace(kLineSeparator, QChar('\n'));
+        const QString text = TextBetween(*document(), 0, document()->characterCount());
         std::string out;
         for (const char c : QStringToWin1252(text)) {
             if (c == '\n') out += '\r';
@@ -318,8 +458,8 @@ TRtfDocument TKvRichEditOLE::Document() const
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid()) continue;
-            QString text = fragment.text();
-            text.replace(kLineSeparator, QChar('\n'));
+            const QString text = FragmentText(fragment);
+            if (text.isEmpty()) continue;
             auto format = formats.find(fragment.charFormatIndex());
             if (format == formats.end())
                 format = formats.emplace(fragment.charFormatIndex(), FromCharFormat(fragment.charFormat(), links)).first;
@@ -369,7 +509,11 @@ void TKvRichEditOLE::Show(TRtfDocument doc)
     clear();
     tooLarge_.clear();
     hidden_ = SplitAfter(doc, kShownParagraphs, kShownRuns, kShownChars, hiddenJoins_);
+    ShowPartNotice(!hidden_.Paragraphs.empty());  // before the text, which its room lays out again
     TCharFormats formats;
+    // Loading is no edit to undo (nor worth the memory of one).
+    const bool undo = document()->isUndoRedoEnabled();
+    document()->setUndoRedoEnabled(false);
     QTextCursor cursor(document());
     cursor.beginEditBlock();
     const double pixelsPerTwip = logicalDpiX() / 1440.0;
@@ -379,14 +523,59 @@ void TKvRichEditOLE::Show(TRtfDocument doc)
             cursor.insertBlock(block, QTextCharFormat());
         else
             cursor.setBlockFormat(block);
-        for (const TRtfRun& run : doc.Paragraphs[i].Runs) {
-            QString text = doc.Utf8 ? QString::fromUtf8(run.Text) : Win1252ToQString(run.Text);
-            text.replace(QChar('\n'), kLineSeparator);
-            cursor.insertText(text, formats.Of(run.Format));
-        }
+        InsertParagraph(cursor, doc.Paragraphs[i].Runs, doc.Utf8, formats);
     }
     cursor.endEditBlock();
+    document()->setUndoRedoEnabled(undo);
+    document()->setModified(false);
     moveCursor(QTextCursor::Start);
+}
+
+// The line above the text that says that only the first part of the document is shown: it
+// takes its room from the text area, so it covers none of the text.
+void TKvRichEditOLE::ShowPartNotice(bool shown)
+{
+    if (!shown) {
+        if (partNotice_ != nullptr && !partNotice_->isHidden()) {
+            partNotice_->hide();
+            setViewportMargins(0, 0, 0, 0);
+        }
+        return;
+    }
+    if (partNotice_ == nullptr) {
+        partNotice_ = new QLabel(this);
+        partNotice_->setObjectName("partNotice");
+        partNotice_->setAutoFillBackground(true);
+        partNotice_->setBackgroundRole(QPalette::ToolTipBase);
+        partNotice_->setForegroundRole(QPalette::ToolTipText);
+        partNotice_->setContentsMargins(4, 2, 4, 2);
+    }
+    std::string notice = CurrentLanguage.GetWord(kvres::TxtDocumentShownInPart);
+    if (notice.empty()) notice = "Only the first part of this document is shown.";
+    partNotice_->setText(Win1252ToQString(notice));
+    partNotice_->setToolTip(partNotice_->text());
+    setViewportMargins(0, partNotice_->sizeHint().height(), 0, 0);
+    partNotice_->show();
+    viewport()->update();
+}
+
+bool TKvRichEditOLE::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::Resize && partNotice_ != nullptr && !partNotice_->isHidden()) {
+        const QRect area = viewport()->geometry();
+        const int height = partNotice_->sizeHint().height();
+        partNotice_->setGeometry(area.left(), area.top() - height, area.width(), height);
+    }
+    return QTextEdit::viewportEvent(event);
+}
+
+QMimeData* TKvRichEditOLE::createMimeDataFromSelection() const
+{
+    QMimeData* data = QTextEdit::createMimeDataFromSelection();
+    const QTextCursor selection = textCursor();
+    if (data != nullptr && data->hasText() && data->text().contains(kInsertedBreak))
+        data->setText(TextBetween(*document(), selection.selectionStart(), selection.selectionEnd()));
+    return data;
 }
 
 void TKvRichEditOLE::mouseReleaseEvent(QMouseEvent* event)

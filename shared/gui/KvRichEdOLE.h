@@ -9,10 +9,15 @@
 //
 // A long text shows only its first kShownParagraphs paragraphs, kShownRuns runs of text or
 // kShownChars characters, whichever ends first (Qt's layout of more takes seconds and hundreds
-// of megabytes); the rest is kept aside as it was loaded and comes after the shown text in
-// Document and SaveToString. Rich text larger than the reader takes (TRtfLimits::MaxInput)
-// shows the message that the document is too large, in the user's language, and is saved as
-// it was loaded while the control is not edited.
+// of megabytes; a help text of two megabytes is shown whole); the rest is kept aside as it was
+// loaded and comes after the shown text in Document and SaveToString, and a line above the
+// text says, in the user's language, that only the first part is shown. A stretch of text
+// without a place to break a line gets one every few hundred characters (invisible, and no
+// part of the content), so a long paragraph of one word shows as fast as one of words. Text
+// that needs no shaping (Latin, Greek, Cyrillic) is laid out without it (no kerning). Rich
+// text larger than the reader takes (TRtfLimits::MaxInput) shows the message that the
+// document is too large, in the user's language, and is saved as it was loaded while the
+// control is not edited.
 // GUI thread only; nothing throws.
 #pragma once
 
@@ -22,6 +27,7 @@
 
 #include "shared/KvRtf.h"
 
+class QLabel;
 class TStrings;
 
 class TKvRichEditOLE : public QTextEdit {
@@ -45,21 +51,27 @@ public:
     void SetDocument(const TRtfDocument& doc);
 
     static constexpr size_t kShownParagraphs = 20000;
-    static constexpr size_t kShownRuns = 10000;
+    static constexpr size_t kShownRuns = 65536;
     static constexpr size_t kShownChars = size_t(1) << 20;
 
 signals:
     void URLClick(const std::string& url, Qt::MouseButton button);
 
 protected:
+    void changeEvent(QEvent* event) override;
+    QMimeData* createMimeDataFromSelection() const override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     void Show(TRtfDocument doc);
     void AppendHidden(TRtfDocument& doc) const;
+    void ShowPartNotice(bool shown);
+    void LayOutWithoutShaping();
 
     TRtfDocument hidden_;       // the text after what is shown
     std::string tooLarge_;      // rich text too large to show, as it was loaded
     bool hiddenJoins_ = false;  // its first paragraph goes on from the last one shown
+    QLabel* partNotice_ = nullptr;  // says that only the first part is shown
 };

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
 
 #include "foundation/XStreams.h"
 #include "foundation/XStringList.h"
+#include "foundation/gui/XQtStrings.h"
 #include "shared/KvXLang.h"
 #include "support/Screens.h"
 
@@ -35,6 +40,28 @@ void ClickAt(TKvRichEditOLE& edit, int pos, Qt::MouseButton button)
                         Qt::NoModifier);
     QApplication::sendEvent(edit.viewport(), &press);
     QApplication::sendEvent(edit.viewport(), &release);
+}
+
+// The line above the text that says that only the first part of a document is shown, when
+// it is shown.
+const QLabel* PartNotice(const TKvRichEditOLE& edit)
+{
+    const QLabel* notice = edit.findChild<QLabel*>("partNotice");
+    return notice != nullptr && notice->isVisible() ? notice : nullptr;
+}
+
+// A help text of headings and paragraphs with italics, bold words and links, units times.
+std::string HelpText(size_t units)
+{
+    std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 ";
+    for (size_t i = 0; i < units; ++i) {
+        rtf += "{\\b Checking your mailboxes " + std::to_string(i) +
+               "}\\par Each account is checked in turn, and {\\i spam} is deleted on the server before it "
+               "reaches you; see {\\field{\\*\\fldinst HYPERLINK \"http://www.example.com/help/filters.html\"}"
+               "{\\fldrslt filters}} and {\\field{\\*\\fldinst HYPERLINK \"http://www.example.com/help/accounts.html\"}"
+               "{\\fldrslt accounts}} or the {\\b Options} window.\\par\r\n";
+    }
+    return rtf + "}";
 }
 
 TEST(KvRichEditOLETest, ShowsAReadmeAndReportsLinkClicks)
@@ -290,9 +317,9 @@ TEST(KvRichEditOLETest, ManyLinkedRunsShowTheirStartAndKeepTheRest)
     edit.show();
     qbtest::SaveScreen(edit, "KvRichEditOLE", "linkedruns");
 
-    size_t fragments = 0;
+    size_t fragments = 0;  // the breaks the control puts into the long word aside
     for (QTextBlock b = edit.document()->begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it) ++fragments;
+        for (auto it = b.begin(); !it.atEnd(); ++it) fragments += it.fragment().text() != QString(QChar(0x200B));
     EXPECT_LE(fragments, TKvRichEditOLE::kShownRuns);
     EXPECT_GT(fragments, TKvRichEditOLE::kShownRuns / 2);
     EXPECT_EQ(edit.document()->blockCount(), 1);
@@ -339,6 +366,182 @@ TEST(KvRichEditOLETest, TooLargeRichTextShowsAMessage)
         EXPECT_EQ(edit.SaveToString().find("xxx"), std::string::npos);
     }
     CurrentLanguage.Words.SetText(saved);
+}
+
+// A help text of two megabytes (some 59,000 runs) is shown whole; a text longer than what is
+// shown says so above the text, in the language in use, and the line goes with the next text
+// that is shown whole.
+TEST(KvRichEditOLETest, HelpTextsShowWholeAndCutTextsSaySo)
+{
+    const std::string help = HelpText(5900);
+    ASSERT_GT(help.size(), size_t(2) << 20);
+    TRtfDocument doc;
+    std::string error;
+    ASSERT_TRUE(ReadRtf(help, doc, error));
+    size_t runs = 0;
+    for (const TRtfParagraph& p : doc.Paragraphs) runs += p.Runs.size();
+    ASSERT_GT(runs, 52722u);
+    TKvRichEditOLE edit;
+    edit.setReadOnly(true);
+    edit.resize(420, 200);
+    edit.LoadFromString(help);
+    edit.show();
+    EXPECT_EQ(PartNotice(edit), nullptr);
+    EXPECT_EQ(static_cast<size_t>(edit.document()->blockCount()), doc.Paragraphs.size());
+    EXPECT_TRUE(edit.Document() == doc);
+    EXPECT_FALSE(edit.document()->isUndoAvailable());  // loading is no edit
+    EXPECT_FALSE(edit.document()->isModified());
+    edit.moveCursor(QTextCursor::End);
+    qbtest::SaveScreen(edit, "KvRichEditOLE", "helptext-end");
+
+    const std::string many = HelpText(TKvRichEditOLE::kShownRuns / 10 + 100);
+    const struct {
+        const char* words;
+        const char* shown;
+    } rows[] = {
+        {"", "Only the first part of this document is shown."},
+        {"TxtDocumentShownInPart=Nur der Anfang des Dokuments wird gezeigt.\r\n", "Nur der Anfang des Dokuments wird gezeigt."},
+    };
+    const std::string saved = CurrentLanguage.Words.Text();
+    for (const auto& row : rows) {
+        TMemoryStream words{std::string(row.words)};
+        CurrentLanguage.LoadWords(words, true);
+        edit.LoadFromString(many);
+        qbtest::SaveScreen(edit, "KvRichEditOLE", *row.words ? "partshown-translated" : "partshown");
+        const QLabel* notice = PartNotice(edit);
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(notice->text().toStdString(), row.shown);
+        // Above the text, covering none of it.
+        EXPECT_LE(notice->geometry().bottom(), edit.viewport()->geometry().top());
+        EXPECT_GT(notice->height(), 0);
+        ASSERT_TRUE(ReadRtf(many, doc, error));
+        EXPECT_TRUE(edit.Document() == doc);
+    }
+    CurrentLanguage.Words.SetText(saved);
+    edit.LoadFromString(HelpText(3));
+    EXPECT_EQ(PartNotice(edit), nullptr);
+    EXPECT_EQ(edit.viewport()->geometry().top(), edit.frameWidth());
+}
+
+// A paragraph of one long word (no place to break a line) is shown whole, in lines no wider
+// than the control, and the breaks the control puts into it are no part of the content:
+// neither in what it gives back or saves, nor in what is copied, nor lost when text is typed
+// next to them; no break falls inside a character (a letter and its accent, a pair of
+// surrogates).
+TEST(KvRichEditOLETest, LongWordsShowWholeInLines)
+{
+    const std::string word(100000, 'x');
+    std::string mixed = "{\\rtf1\\ansicpg1251 ";
+    for (int i = 0; i < 20; ++i) {
+        mixed += std::string(700, 'y') + "{\\b " + std::string(300, 'z') + "}";
+        for (int k = 0; k < 150; ++k) mixed += "\\'cf\\u-10187?\\u-9216?e\\u769?";
+        mixed += "{\\field{\\*\\fldinst HYPERLINK \"http://example.com/x\"}{\\fldrslt " + std::string(500, 'w') + "}}a\\u8203?b";
+    }
+    mixed += " and some words at the end\\par next}";
+    const struct {
+        bool plain;
+        std::string in;
+    } rows[] = {
+        {false, "{\\rtf1 " + word + "}"},
+        {true, word},
+        {false, mixed},
+        {true, "a short line\r\n" + word + " and words\r\n\r\nend"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.in.substr(0, 40));
+        TKvRichEditOLE edit;
+        edit.PlainText = row.plain;
+        edit.resize(400, 200);
+        edit.LoadFromString(row.in);
+        edit.show();
+        // The content.
+        TRtfDocument doc;
+        std::string error;
+        QString text;
+        if (row.plain) {
+            EXPECT_EQ(edit.SaveToString(), row.in);
+            text = Win1252ToQString(row.in);
+        } else {
+            ASSERT_TRUE(ReadRtf(row.in, doc, error));
+            EXPECT_TRUE(edit.Document() == doc);
+            TRtfDocument saved;
+            ASSERT_TRUE(ReadRtf(edit.SaveToString(), saved, error));
+            EXPECT_TRUE(saved == doc);
+            const std::string plain = RtfPlainText(doc);
+            text = doc.Utf8 ? QString::fromUtf8(plain) : Win1252ToQString(plain);
+        }
+        text.replace("\r\n", "\n");
+        edit.selectAll();
+        edit.copy();
+        EXPECT_TRUE(QApplication::clipboard()->text() == text);
+
+        // What is shown: every character, in lines no wider than the control, with a place to
+        // break a line at least every few hundred characters, never inside a character.
+        size_t breaks = 0;
+        for (QTextBlock b = edit.document()->begin(); b.isValid(); b = b.next()) {
+            const QString shown = b.text();
+            QTextBoundaryFinder lines(QTextBoundaryFinder::Line, shown);
+            QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, shown);
+            qsizetype last = 0;
+            for (qsizetype p = lines.toNextBoundary(); p >= 0; p = lines.toNextBoundary()) {
+                EXPECT_LE(p - last, 512) << "at " << p;
+                last = p;
+            }
+            for (qsizetype p = shown.indexOf(QChar(0x200B)); p >= 0; p = shown.indexOf(QChar(0x200B), p + 1)) {
+                characters.setPosition(p);
+                EXPECT_TRUE(characters.isAtBoundary()) << "at " << p;
+                ++breaks;
+            }
+            const QTextLayout* layout = b.layout();
+            int laidOut = 0;
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                laidOut += layout->lineAt(i).textLength();
+                EXPECT_LE(layout->lineAt(i).naturalTextWidth(), edit.viewport()->width());
+            }
+            EXPECT_EQ(laidOut, shown.size());
+        }
+        EXPECT_GE(breaks, 100u);
+    }
+    // Text typed right after a break the control put in stays.
+    TKvRichEditOLE edit;
+    edit.LoadFromString("{\\rtf1 " + word + "}");
+    const QString shown = edit.document()->begin().text();
+    const qsizetype at = shown.indexOf(QChar(0x200B));
+    ASSERT_GT(at, 0);
+    QTextCursor c(edit.document());
+    c.setPosition(static_cast<int>(at + 1));
+    edit.setTextCursor(c);
+    edit.insertPlainText("typed");
+    const TRtfDocument doc = edit.Document();
+    ASSERT_EQ(doc.Paragraphs.size(), 1u);
+    ASSERT_EQ(doc.Paragraphs[0].Runs.size(), 1u);
+    EXPECT_EQ(doc.Paragraphs[0].Runs[0].Text, std::string(static_cast<size_t>(at), 'x') + "typed" + word.substr(static_cast<size_t>(at)));
+}
+
+// A word of a megabyte is shown and saved as loaded (as rich and as plain text), and what the
+// control saves, it loads again.
+TEST(KvRichEditOLETest, AMegabyteWordIsShownAndSavedWhole)
+{
+    TKvRichEditOLE edit;
+    edit.setReadOnly(true);
+    edit.resize(400, 160);
+    const std::string word(TKvRichEditOLE::kShownChars, 'x');
+    edit.PlainText = true;
+    edit.LoadFromString(word);
+    edit.show();
+    qbtest::SaveScreen(edit, "KvRichEditOLE", "longword");
+    EXPECT_EQ(PartNotice(edit), nullptr);
+    EXPECT_TRUE(edit.SaveToString() == word);
+    edit.PlainText = false;
+    const std::string rtf = "{\\rtf1 " + word.substr(8) + "}";
+    edit.LoadFromString(rtf);
+    EXPECT_EQ(PartNotice(edit), nullptr);
+    const std::string saved = edit.SaveToString();
+    edit.LoadFromString(saved);
+    const TRtfDocument doc = edit.Document();
+    ASSERT_EQ(doc.Paragraphs.size(), 1u);
+    ASSERT_EQ(doc.Paragraphs[0].Runs.size(), 1u);
+    EXPECT_TRUE(doc.Paragraphs[0].Runs[0].Text == word.substr(8));
 }
 
 }  // namespace
