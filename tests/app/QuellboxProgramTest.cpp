@@ -110,6 +110,7 @@ TEST_F(QuellboxProgramTest, UnderAFileSizeLimitItSaysWhyTheSettingsWereNotSaved)
     auto running = Start();
     ASSERT_TRUE(running->Started());
     ASSERT_TRUE(WaitFor([&] { return !MainWindowId().empty(); })) << "no main window";
+    ASSERT_GT(running->Pid(), 0) << "it ended before the stop signal";
     ASSERT_EQ(::kill(running->Pid(), SIGTERM), 0);
     int code = -2;
     ASSERT_TRUE(running->WaitExit(60000, code)) << "the stop signal did not end the program";
