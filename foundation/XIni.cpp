@@ -1,6 +1,7 @@
 #include "foundation/XIni.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "foundation/XAppUtils.h"
 #include "foundation/XBlocks.h"
@@ -129,7 +130,9 @@ bool TXCustomIni::LoadFromFile(const std::string& fileName)
 {
     Reset();
     try {
-        if (!platform::MayAccess(fileName, platform::kMayExist)) return false;
+        // Only a file that is not there loads as missing; any other answer of the check is
+        // left to the open, so a check the system refuses never makes a file unreadable.
+        if (!platform::MayAccess(fileName, platform::kMayExist) && (errno == ENOENT || errno == ENOTDIR)) return false;
         TMemoryStream bytes;
         bytes.LoadFromFile(fileName);
         return LoadFromStream(bytes);

@@ -188,16 +188,22 @@ bool TXRStream::OpenFileAppend(uint8_t mode, const std::string& fileName, int64_
 
 // File header (107 bytes at the container's start):
 //   0 tag FQ | 4 u32 CRC-32 of the body | 8 75-byte body (XRFormat.h) | 83 24 reserved
+// A failure of the stream is a failed write (code 14, raised), whatever the operation that
+// wrote the header (an open for creating reports 13 for its own failures).
 void TXRStream::WriteFileHeader()
 {
     DropView();
     header_.FormatVersion = 1;
-    stream_->SetPosition(start_);
-    stream_->WriteString(XREncodeFileHeader(tags_.FQ, header_));
-    if (groups_.Count() == 0 && !appendMode_) {
-        appendPos_ = kXRFileHeaderSize;
-        // A new container: whatever the stream held after it is no part of it.
-        if (stream_->Size() > start_ + kXRFileHeaderSize) stream_->SetSize(start_ + kXRFileHeaderSize);
+    try {
+        stream_->SetPosition(start_);
+        stream_->WriteString(XREncodeFileHeader(tags_.FQ, header_));
+        if (groups_.Count() == 0 && !appendMode_) {
+            appendPos_ = kXRFileHeaderSize;
+            // A new container: whatever the stream held after it is no part of it.
+            if (stream_->Size() > start_ + kXRFileHeaderSize) stream_->SetSize(start_ + kXRFileHeaderSize);
+        }
+    } catch (const EStreamError&) {
+        XError.SetFirstError(xeWrite, 0, "file header", InnerRaise);
     }
 }
 

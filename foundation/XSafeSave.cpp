@@ -10,14 +10,20 @@ std::string SafeSaveTempName(const std::string& fileName) { return platform::Sav
 namespace {
 
 // The system's reason err goes with the failure of the save of fileName (when no failure was
-// recorded before the save began): nothing recorded yet gives code 14; a code the writer
-// recorded without a reason keeps its code and takes err as parameter.
+// recorded before the save began): nothing recorded yet gives code 14. When the stream failed
+// with a system error, that is why the save failed: a write failure (14) the writer recorded
+// without a reason takes err as parameter, and any other code it recorded on the way (a
+// container reports a failed open as 13) gives way to 14 with err, keeping the writer's text.
 void KeepSystemReason(int err, const std::string& fileName)
 {
-    if (XError.GetCode() == xeSuccess)
+    if (XError.GetCode() == xeSuccess) {
         XError.SetError(xeWrite, err, fileName, false);
-    else if (XError.GetParam() == 0 && err != 0)
-        XError.SetError(XError.GetCode(), err, XError.GetMessage().empty() ? fileName : XError.GetMessage(), false);
+        return;
+    }
+    const bool carriesReason =
+        (XError.GetCode() == xeWrite || XError.GetCode() == xeFileCopy) && XError.GetParam() != 0;
+    if (err == 0 || carriesReason) return;
+    XError.SetError(xeWrite, err, XError.GetMessage().empty() ? fileName : XError.GetMessage(), false);
 }
 
 }  // namespace

@@ -21,9 +21,10 @@ std::string SafeSaveTempName(const std::string& fileName);
 // position 0; false or an exception means failure), flushes it and renames it over fileName.
 // Failure: false, and XError keeps the system's reason (XErrorReason) wherever the system gave
 // one: code 3 with the system error number as parameter and fileName as text when the
-// temporary file cannot be created or renamed; when a write or the flush fails, the code write
-// recorded (14 when none) with the system error number of the stream's failure as parameter
-// (unless write recorded one) and fileName as text (unless write recorded one). A failure
-// recorded before the call stays the first one (clear XError first to learn this save's).
+// temporary file cannot be created or renamed; when a write or the flush fails, code 14 with
+// the system error number of the stream's failure as parameter (unless write recorded a write
+// failure with its reason) and fileName as text (unless write recorded one). A code write
+// recorded stays only when the stream gave no system error. A failure recorded before the call
+// stays the first one (clear XError first to learn this save's).
 bool SaveFileThroughTemp(const std::string& fileName, unsigned permissions,
                          const std::function<bool(TStream&)>& write);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/XErrors.h"
 #include "foundation/XSafeSave.h"
 #include "foundation/XStreams.h"
 #include "foundation/XSysUtils.h"
@@ -231,7 +232,9 @@ bool TKvXInstFileObject::Execute(std::unique_ptr<TKvXInstCustomObject>& undoReco
         ok = false;
     }
     if (!ok) {
-        ErrorObject.SetError(damaged ? keDamagedContainer : keFileNotCreated, 0, FileName, false);
+        // The system's reason of a save that it refused goes with the file's failure.
+        const int err = damaged || XErrorReason().empty() ? 0 : XError.GetParam();
+        ErrorObject.SetError(damaged ? keDamagedContainer : keFileNotCreated, err, FileName, false);
         return false;
     }
     MakeDeleteFileUndo(undoRecord);
@@ -280,9 +283,10 @@ bool TKvXInstTextFileObject::Execute(std::unique_ptr<TKvXInstCustomObject>& undo
         return false;
     }
     std::string error;
+    int err = 0;
     if (FileName.empty() || FileName.back() == '/' ||
-        !platform::WriteFileAtomic(FileName, Content, ModeOrDefault(FileName, 0644), error)) {
-        ErrorObject.SetError(keFileNotCreated, 0, FileName, false);
+        !platform::WriteFileAtomic(FileName, Content, ModeOrDefault(FileName, 0644), error, &err)) {
+        ErrorObject.SetError(keFileNotCreated, err, FileName, false);
         return false;
     }
     MakeDeleteFileUndo(undoRecord);
@@ -331,8 +335,11 @@ bool TKvXInstCopyFileObject::Execute(std::unique_ptr<TKvXInstCustomObject>& undo
 {
     BeginExecute();
     if (!PathsUsable(keFileNotCreated, {&FileName, &Source})) return false;
-    const TFileStep step = CopyFileWithDecision(OverwriteMode, Source, FileName);
+    int err = 0;
+    const TFileStep step = CopyFileWithDecision(OverwriteMode, Source, FileName, &err);
     Skipped = step == TFileStep::Skipped;
+    // A copy the system refused is told with its reason (a full disk, a file-size limit).
+    if (step == TFileStep::Failed && err != 0) ErrorObject.SetError(keFileNotCreated, err, FileName, false);
     if (step != TFileStep::Done) return false;
     MakeDeleteFileUndo(undoRecord);
     return true;

@@ -116,13 +116,15 @@ bool OverwriteDecision(uint8_t mode, std::string& target, const std::string& new
     return go;
 }
 
-TFileStep CopyFileWithDecision(uint8_t mode, const std::string& source, std::string& target)
+TFileStep CopyFileWithDecision(uint8_t mode, const std::string& source, std::string& target, int* err)
 {
     if (!OverwriteDecision(mode, target, VersionText(FileVersionOf(source)), FileDateOf(source)))
         return TFileStep::Skipped;
-    int err = 0;
+    int copyErr = 0;
     std::string error;
-    return platform::CopyFileReplacing(source, target, err, error) ? TFileStep::Done : TFileStep::Failed;
+    const bool copied = platform::CopyFileReplacing(source, target, copyErr, error);
+    if (err) *err = copyErr;
+    return copied ? TFileStep::Done : TFileStep::Failed;
 }
 
 TFileStep RenameFileWithDecision(uint8_t mode, const std::string& source, std::string& target)

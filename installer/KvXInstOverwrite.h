@@ -38,8 +38,9 @@ bool OverwriteDecision(uint8_t mode, std::string& target, const std::string& new
 // How a file step that asks the decision ended.
 enum class TFileStep { Done, Skipped, Failed };
 // The decision on target with the source's version and date, then the source copied over
-// target (through a temporary file, keeping the source's mode and date).
-TFileStep CopyFileWithDecision(uint8_t mode, const std::string& source, std::string& target);
+// target (through a temporary file, keeping the source's mode and date). A failed copy gives
+// the system error number in err (when given).
+TFileStep CopyFileWithDecision(uint8_t mode, const std::string& source, std::string& target, int* err = nullptr);
 // The same, then the source renamed to target. The rename replaces an existing target in one
 // step, so a rename that fails keeps it, and a rename onto itself keeps the file.
 TFileStep RenameFileWithDecision(uint8_t mode, const std::string& source, std::string& target);

@@ -49,17 +49,22 @@ std::string Translated(const char* key, const std::string& arg)
     return SafeFormat(CurrentLanguage.GetWord(key), arg);
 }
 
-// The message of a failed step: the folder or file that could not be made, else the object.
-// A step whose path is no full path (an empty folder of a delete-files step, say) is named
-// with that path, whatever it was to do.
+// The message of a failed step: the folder or file that could not be made (with the system's
+// reason when it gave one: "No space left on device"), else the object. A step whose path is no
+// full path (an empty folder of a delete-files step, say) is named with that path, whatever it
+// was to do.
 std::string FailureMessage(const TKvXInstCustomObject& object)
 {
     const bool pathCode = ErrorObject.Code == keFolderNotCreated || ErrorObject.Code == keFileNotCreated;
     if (pathCode && !kvinst::IsAbsolutePath(ErrorObject.Message))
         return SafeFormat(CurrentLanguage.GetWord(kvres::MsgPathNotUsable), object.GetDisplayText(), ErrorObject.Message);
+    const std::string reason =
+        pathCode && ErrorObject.Data > 0
+            ? "\r\n" + Translated(kvres::MsgSystemSays, platform::SystemErrorMessage(ErrorObject.Data))
+            : std::string();
     switch (ErrorObject.Code) {
-    case keFolderNotCreated: return Translated(kvres::MsgUnableCreateFolder, ErrorObject.Message);
-    case keFileNotCreated: return Translated(kvres::MsgUnableCreateFile, ErrorObject.Message);
+    case keFolderNotCreated: return Translated(kvres::MsgUnableCreateFolder, ErrorObject.Message) + reason;
+    case keFileNotCreated: return Translated(kvres::MsgUnableCreateFile, ErrorObject.Message) + reason;
     case keDamagedContainer: return Translated(kvres::MsgSetupPackageDamaged, ErrorObject.Message);
     default: return Translated(kvres::MsgSetupErrorCreatingData, object.GetDisplayText());
     }

@@ -61,7 +61,20 @@ bool MayAccess(const std::string& path, unsigned what)
     if (what & kMayRun) mode |= X_OK;
     if (what & kMayWrite) mode |= W_OK;
     if (what & kMayRead) mode |= R_OK;
-    return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0;
+    if (::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0) return true;
+    // The C library asks for the effective user through faccessat2, which some sandboxes
+    // refuse with EPERM (the seccomp profiles of older container runtimes). That is no answer
+    // about the path: ask again through calls they allow. Whether the path names anything is
+    // what a status look-up says; the rights of a process whose real and effective user and
+    // group are the same are what access() says. EPERM is also a real answer (writing to an
+    // immutable file), which both of them give again.
+    if (errno != EPERM && errno != ENOSYS) return false;
+    if (mode == F_OK) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0;
+    }
+    if (::getuid() != ::geteuid() || ::getgid() != ::getegid()) return false;
+    return ::access(path.c_str(), mode) == 0;
 }
 
 bool SetFileMode(const std::string& path, unsigned mode)

@@ -51,7 +51,9 @@ struct TFileStatus {
 
 // What the program may do with path (a link at its end followed), as the system decides for
 // its effective user (a read-only mount counted): any of these together; kMayExist alone asks
-// whether the path names anything.
+// whether the path names anything. Also where the system refuses the call that asks for the
+// effective user (faccessat2): the answer then comes from older calls. False with errno set
+// (ENOENT: the path names nothing).
 inline constexpr unsigned kMayExist = 0, kMayRun = 1, kMayWrite = 2, kMayRead = 4;
 [[nodiscard]] bool MayAccess(const std::string& path, unsigned what);
 

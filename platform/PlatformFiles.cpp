@@ -4,6 +4,7 @@
 #include "platform/SaveTemp.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,17 +115,18 @@ bool ReadFileBounded(const std::string& path, int64_t maxSize, std::string& data
 bool WriteFileAtomic(const std::string& path, const std::string& data, unsigned mode, std::string& error,
                      int* errorNumber)
 {
-    auto fail = [&](const std::string& what, int err) {
-        error = SystemErrorText(what, err);
+    // Every failure names the file the caller asked for; the temporary is ours alone.
+    auto fail = [&](int err) {
+        error = SystemErrorText(path, err);
         if (errorNumber) *errorNumber = err;
         return false;
     };
     TSaveTemp temp(path);
-    if (!temp.Create(mode)) return fail(path, errno);
+    if (!temp.Create(mode)) return fail(errno);
     errno = 0;
     if (!WriteAll(temp.Handle(), data.data(), data.size()) || ::fsync(temp.Handle()) != 0)
-        return fail(temp.Path(), errno ? errno : EIO);
-    if (!temp.Commit()) return fail(path, errno);
+        return fail(errno ? errno : EIO);
+    if (!temp.Commit()) return fail(errno);
     return true;
 }
 
@@ -198,6 +200,8 @@ bool RealPathOf(const std::string& path, std::string& real)
     std::free(resolved);
     return !real.empty();
 }
+
+void LetWritesFailBeyondTheFileSizeLimit() { ::signal(SIGXFSZ, SIG_IGN); }
 
 bool MayWriteIn(const std::string& folder)
 {

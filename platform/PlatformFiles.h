@@ -17,8 +17,9 @@ namespace platform {
 
 // Replaces `path` by a file holding `data`: writes a temporary file beside it (SaveTemp.h)
 // with the given permission bits, flushes it to the disk, renames it over `path` and flushes
-// the folder. On failure the old file is untouched and the temporary file removed, and
-// errorNumber (when given) receives the system error number. After a success, the temporary
+// the folder. On failure the old file is untouched and the temporary file removed, `error`
+// names `path` (never the temporary) with the system's reason, and errorNumber (when given)
+// receives the system error number. After a success, the temporary
 // files that interrupted saves of `path` left behind are removed.
 [[nodiscard]] bool WriteFileAtomic(const std::string& path, const std::string& data, unsigned mode,
                                    std::string& error, int* errorNumber = nullptr);
@@ -55,5 +56,11 @@ std::string SystemErrorMessage(int err);
 // and a read-only mount counted), without making anything there. False when the folder is
 // missing.
 [[nodiscard]] bool MayWriteIn(const std::string& folder);
+
+// A write beyond the process's file-size limit (RLIMIT_FSIZE) fails with EFBIG ("File too
+// large"), which the save that made it reports, instead of ending the process by SIGXFSZ:
+// ignores that signal. Each program calls it first thing in main; programs it starts get the
+// signal's default action back (Shell.h).
+void LetWritesFailBeyondTheFileSizeLimit();
 
 }  // namespace platform

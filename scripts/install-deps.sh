@@ -3,7 +3,7 @@
 set -euo pipefail
 PACKAGES=(
   cmake g++ make pkg-config ccache
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libseccomp-dev
   zlib1g-dev libdeflate-dev libjpeg-dev libssl-dev libcurl4-openssl-dev
   qt6-base-dev qt6-multimedia-dev fonts-dejavu-core
   dovecot-core dovecot-pop3d python3 python3-aiosmtpd tinyproxy-bin curl

@@ -108,6 +108,7 @@ inline constexpr const char* TxtLeftoversPartlyListed = "TxtLeftoversPartlyListe
 inline constexpr const char* MsgSetupGroupNotUsable = "MsgSetupGroupNotUsable";
 inline constexpr const char* MsgFolderNotWritable = "MsgFolderNotWritable";
 inline constexpr const char* MsgPathNotUsable = "MsgPathNotUsable";
+inline constexpr const char* MsgSystemSays = "MsgSystemSays";
 inline constexpr const char* MsgCannotOpenDisplay = "MsgCannotOpenDisplay";
 inline constexpr const char* MsgSetupPackageDamaged = "MsgSetupPackageDamaged";
 inline constexpr const char* MsgConfirmDeleteFolders = "MsgConfirmDeleteFolders";

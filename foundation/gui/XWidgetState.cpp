@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
 
@@ -20,8 +21,10 @@ std::string Field(const QString& text)
     return t.toStdString();
 }
 
-QString ButtonText(const QWidget* w)
+// A button's text without its accelerator marks, or a label's text (what a message box says).
+QString ControlText(const QWidget* w)
 {
+    if (const auto* label = qobject_cast<const QLabel*>(w)) return label->text();
     const auto* button = qobject_cast<const QAbstractButton*>(w);
     if (!button) return {};
     QString text = button->text();
@@ -39,7 +42,7 @@ void AddControls(std::string& out, const std::string& title, const QWidget* wind
         if (w->objectName().isEmpty() && !button) continue;
         const QPoint at = w->mapTo(window, QPoint(0, 0));
         out += "control\t" + title + '\t' + Field(w->objectName()) + '\t' + w->metaObject()->className() + '\t' +
-               Field(ButtonText(w)) + '\t' + (w->isEnabled() ? "1" : "0") + '\t' + (w == focus ? "1" : "0") + '\t' +
+               Field(ControlText(w)) + '\t' + (w->isEnabled() ? "1" : "0") + '\t' + (w == focus ? "1" : "0") + '\t' +
                std::to_string(at.x()) + '\t' + std::to_string(at.y()) + '\t' + std::to_string(w->width()) + '\t' +
                std::to_string(w->height()) + '\n';
     }

@@ -7,11 +7,12 @@
 //
 // The file is UTF-8 text, one line a record, fields separated by tabs:
 //   window  <title>  <active 0|1>
-//   control <window title>  <object name>  <class>  <button text>  <enabled 0|1>  <focus 0|1>
+//   control <window title>  <object name>  <class>  <text>  <enabled 0|1>  <focus 0|1>
 //           <x>  <y>  <width>  <height>   (in the window, device-independent pixels)
 // A control line is written for each shown widget of a shown window that has an object name
-// or is a button; a button's text is given without its accelerator marks. Nothing that a user
-// types (edits, passwords) is written. The file is replaced in one step, never written in
+// or is a button; its text is a button's without its accelerator marks or a label's (what a
+// message box says), empty for any other control. Nothing that a user types (edits,
+// passwords) is written. The file is replaced in one step, never written in
 // place. GUI thread.
 #pragma once
 

@@ -12,6 +12,7 @@
 #include "foundation/XStrUtils.h"
 #include "foundation/XTextIO.h"
 #include "installer/KvXPacker.h"
+#include "platform/PlatformFiles.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ int Usage()
 
 int main(int argc, char** argv)
 {
+    platform::LetWritesFailBeyondTheFileSizeLimit();
     if (argc < 4) return Usage();
     std::vector<std::string> besides, sounds, languages;
     std::string readme, license;

@@ -15,6 +15,7 @@
 #include "foundation/XErrors.h"
 #include "foundation/XStreams.h"
 #include "installer/KvlgStream.h"
+#include "platform/PlatformFiles.h"
 #include "shared/KvMessages.h"
 
 namespace {
@@ -31,6 +32,7 @@ int Usage(const std::string& why)
 
 int main(int argc, char** argv)
 {
+    platform::LetWritesFailBeyondTheFileSizeLimit();
     std::string out;
     std::string words;
     TKvXLanguage language;

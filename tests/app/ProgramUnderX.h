@@ -221,7 +221,7 @@ protected:
     {
         std::unique_ptr<Process> program;
         for (int attempt = 1;; ++attempt) {
-            program = std::make_unique<Process>(program_, std::vector<std::string>{}, env_, -1, -1, true);
+            program = std::make_unique<Process>(program_, args_, env_, -1, -1, true);
             if (!program->Started()) break;
             int code = 0;
             const pid_t pid = program->Pid();
@@ -310,6 +310,7 @@ protected:
     std::unique_ptr<XvfbDisplay> xvfb_;
     std::string display_;
     std::string program_;
+    std::vector<std::string> args_;  // its arguments
     std::vector<std::string> env_;
     // How many starts were tried again.
     int restarts_ = 0;

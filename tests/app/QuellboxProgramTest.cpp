@@ -96,6 +96,31 @@ TEST_F(QuellboxProgramTest, InstallerCloseRequestEndsIt)
     EXPECT_TRUE(fs::exists(DataFolder() + "quellbox.ini"));
 }
 
+// Under a file-size limit (as "ulimit -f" sets it, SIGXFSZ at its default action) the settings
+// cannot be saved: a stop signal ends the program as File > Exit does, and it says why on its
+// error output ("File too large") instead of being ended by the signal with a temporary file
+// left.
+TEST_F(QuellboxProgramTest, UnderAFileSizeLimitItSaysWhyTheSettingsWereNotSaved)
+{
+    const std::string quellbox = program_;
+    program_ = "/bin/sh";
+    // One block of 512 bytes: room for the description of its message window, not for the
+    // settings.
+    args_ = {"-c", "ulimit -f 1 && exec \"$0\"", quellbox};
+    auto running = Start();
+    ASSERT_TRUE(running->Started());
+    ASSERT_TRUE(WaitFor([&] { return !MainWindowId().empty(); })) << "no main window";
+    ASSERT_GT(running->Pid(), 0) << "it ended before the stop signal";
+    ASSERT_EQ(::kill(running->Pid(), SIGTERM), 0);
+    int code = -2;
+    ASSERT_TRUE(running->WaitExit(60000, code)) << "the stop signal did not end the program";
+    EXPECT_NE(code, -1) << "ended by a signal";
+    const std::string said = "quellbox: Unable to save " + DataFolder() +
+                             "quellbox.ini. The disk may be full or write protected. The system says: File too large.";
+    EXPECT_NE(running->ErrorText().find(said), std::string::npos) << running->ErrorText();
+    for (const auto& [path, bytes] : Files()) EXPECT_EQ(path.find(".~save-"), std::string::npos) << path;
+}
+
 // A start that ends at once because the program could not connect to the display is tried
 // again, three starts in all; a start that ends for any other reason is not.
 TEST_F(QuellboxProgramTest, AStartThatCannotReachTheDisplayIsTriedAgain)

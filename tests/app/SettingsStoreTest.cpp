@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "app/qbSettings.h"
 #include "foundation/XErrors.h"
 #include "foundation/XLanguage.h"
@@ -13,6 +15,7 @@
 #include "foundation/XLanguageWizard.h"
 #include "foundation/XSysUtils.h"
 #include "platform/Autostart.h"
+#include "support/RefusedSystemCall.h"
 #include "support/TempRoot.h"
 
 namespace {
@@ -145,6 +148,33 @@ TEST_F(SettingsStoreTest, ADamagedFileThatCannotBeKeptAsideIsNotWrittenOver)
     ASSERT_TRUE(store.Save(true, program));
     ASSERT_FALSE(store.KeptAside().empty());
     EXPECT_EQ(ReadAll(store.KeptAside()), damaged);
+}
+
+// Where the system refuses faccessat2 with EPERM (the seccomp profiles of older container
+// runtimes), a healthy settings file loads at every start: nothing is kept aside as damaged and
+// the save writes the settings read, not the defaults.
+TEST_F(SettingsStoreTest, AHealthyFileLoadsWhereFaccessat2IsRefused)
+{
+    store.Load();
+    ini.AutoCleanMinutes = 12;
+    ASSERT_TRUE(store.Save(true, program));
+    const std::optional<std::string> starts = qbtest::InAChildWithout("faccessat2", EPERM, [&] {
+        std::string said;
+        for (int start = 0; start < 2; ++start) {
+            TQuellboxIni back;
+            TQuellboxSettingsStore backStore(back);
+            backStore.FileName = store.FileName;
+            const bool loaded = backStore.Load() == TQuellboxSettingsStore::TLoadResult::Loaded;
+            said += std::string(loaded ? "loaded " : "not loaded ") + std::to_string(back.AutoCleanMinutes);
+            said += backStore.KeptAside().empty() ? "" : " kept aside";
+            said += backStore.Save(true, program) ? " saved|" : " not saved|";
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(root.Path()))
+            if (entry.path().filename().string().find("damaged") != std::string::npos) said += entry.path().filename().string();
+        return said;
+    });
+    if (!starts) GTEST_SKIP() << "no seccomp filter can be installed here";
+    EXPECT_EQ(*starts, "loaded 12 saved|loaded 12 saved|");
 }
 
 TEST(KeptAsideMessage, NamesEveryCopyOnce)

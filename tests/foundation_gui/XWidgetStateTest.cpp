@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -21,25 +22,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A window with a named default button, an unnamed disabled button, a hidden named button
-// and a named edit holding what a user typed.
+// A window with a named default button, an unnamed disabled button, a hidden named button,
+// a named edit holding what a user typed and a named label of two lines (as a message box says
+// what happened).
 struct ProbeWindow {
     std::unique_ptr<QWidget> Window = std::make_unique<QWidget>();
     QPushButton* Next = new QPushButton("&Next >", Window.get());
     QPushButton* Cancel = new QPushButton("Can&cel", Window.get());
     QPushButton* Hidden = new QPushButton("Hidden", Window.get());
     QLineEdit* Password = new QLineEdit("secret typed", Window.get());
+    QLabel* Message = new QLabel("Unable to save a.ini.\nThe system says: File too large.", Window.get());
 
     ProbeWindow()
     {
         auto* layout = new QVBoxLayout(Window.get());
         for (QWidget* w : {static_cast<QWidget*>(Next), static_cast<QWidget*>(Cancel), static_cast<QWidget*>(Hidden),
-                           static_cast<QWidget*>(Password)})
+                           static_cast<QWidget*>(Password), static_cast<QWidget*>(Message)})
             layout->addWidget(w);
         Window->setWindowTitle("Probe & Co\tTab");
         Next->setObjectName("NextButton");
         Hidden->setObjectName("HiddenButton");
         Password->setObjectName("PasswordEdit");
+        Message->setObjectName("MessageLabel");
         Cancel->setEnabled(false);
         Hidden->hide();
         Window->show();
@@ -75,6 +79,9 @@ TEST(XWidgetStateTest, TheReportNamesShownControlsWithoutWhatTheUserTyped)
     EXPECT_NE(text.find("control\tProbe & Co Tab\tNextButton\tQPushButton\tNext >\t1\t"), std::string::npos) << text;
     EXPECT_NE(text.find("control\tProbe & Co Tab\t\tQPushButton\tCancel\t0\t0\t"), std::string::npos) << text;
     EXPECT_NE(text.find("\tPasswordEdit\tQLineEdit\t\t1\t"), std::string::npos) << text;
+    EXPECT_NE(text.find("\tMessageLabel\tQLabel\tUnable to save a.ini. The system says: File too large.\t1\t"),
+              std::string::npos)
+        << text;
     EXPECT_EQ(text.find("HiddenButton"), std::string::npos) << text;
     EXPECT_EQ(text.find("secret"), std::string::npos) << text;
     // Every control record has its place in the window.
@@ -84,7 +91,7 @@ TEST(XWidgetStateTest, TheReportNamesShownControlsWithoutWhatTheUserTyped)
         EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 10) << line;
         ++controls;
     }
-    EXPECT_EQ(controls, 3u);
+    EXPECT_EQ(controls, 4u);
 }
 
 TEST(XWidgetStateTest, TheFileFollowsWhatTheWindowsShow)

@@ -203,6 +203,7 @@ TEST_F(KvDataTest, PlaceholdersFitWhatTheCallersPass)
         {kvres::MsgErrorWritingUninstallData, 1}, {kvres::MsgErrorNoDefaultBrowser, 1},
         {kvres::MsgErrorNoDefaultMail, 1},        {kvres::MsgSetupGroupNotUsable, 1},
         {kvres::MsgFolderNotWritable, 1},         {kvres::MsgPathNotUsable, 2},
+        {kvres::MsgSystemSays, 1},
     };
     for (const Case& c : cases) {
         const std::string format = CurrentLanguage.GetWord(c.key);

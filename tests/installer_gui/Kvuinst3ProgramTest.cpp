@@ -609,6 +609,39 @@ TEST_F(Kvuinst3ProgramTest, ADamagedPayloadEndsTheSetupAndLeavesTheMachineAsBefo
     EXPECT_EQ(insttest::Minus(before, Machine()), std::vector<std::string>{});
 }
 
+// Under a file-size limit (as "ulimit -f" sets it, SIGXFSZ at its default action) the install
+// cannot copy the uninstaller (the setup program, far larger than the limit): the setup says
+// why in its error box ("File too large"), goes on as it does after any failed copy and ends
+// on Finish with status 0, not by the signal, and leaves no temporary file.
+TEST_F(Kvuinst3ProgramTest, UnderAFileSizeLimitTheSetupSaysWhyACopyFailed)
+{
+    const insttest::TestPackage package = MakeSmallPackage();
+    // The setup program under a name of the setup role, as the launcher copies it.
+    const std::string setup = root_.Path() + "setup";
+    fs::copy_file(kProgram, setup);
+    const std::string title = "Installing: Quellbox";
+    std::string wizard;
+    // 2048 blocks of 512 bytes: room for the windows' report, the registry and the logs.
+    const auto run = Start({"timeout", "120", "/bin/sh", "-c", "ulimit -f 2048 && exec \"$0\" \"$@\"", setup, "-setup",
+                            "-s:0", "-f:" + package.Path},
+                           env_, title, wizard);
+    ASSERT_TRUE(run->Started());
+    ASSERT_FALSE(wizard.empty()) << "no wizard";
+    EXPECT_TRUE(Press(wizard, title, "Next >", "Return"));
+    EXPECT_TRUE(Press(wizard, title, "Install", "Return"));
+    const std::string box = FindWindow("Error");
+    ASSERT_FALSE(box.empty()) << "no error box; last report:\n" << state_.Last();
+    EXPECT_TRUE(Press(box, "Error", "OK", "Return"));
+    const std::string uninstaller = root_.Path() + "ProgramFiles/Uninstall Information/Korvane/kvuinst3";
+    EXPECT_NE(state_.Last().find("Unable to create file " + uninstaller + " The system says: File too large."),
+              std::string::npos)
+        << state_.Last();
+    EXPECT_TRUE(Press(wizard, title, "Finish", "Escape"));
+    EXPECT_EQ(run->Wait(), kvExitDone);
+    EXPECT_FALSE(fs::exists(uninstaller));
+    for (const std::string& f : insttest::Files(root_.Path())) EXPECT_EQ(f.find(".~save-"), std::string::npos) << f;
+}
+
 // The uninstaller's status: Cancel on its first page 1; a run that could not remove
 // everything (a folder that holds a file of the user's) 3.
 TEST_F(Kvuinst3ProgramTest, TheUninstallersStatusSaysHowItEnded)

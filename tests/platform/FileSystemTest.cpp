@@ -1,8 +1,11 @@
 #include "platform/FileSystem.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <filesystem>
@@ -10,6 +13,8 @@
 #include <vector>
 
 #include "platform/FileChangeWatch.h"
+#include "platform/PlatformFiles.h"
+#include "support/RefusedSystemCall.h"
 #include "support/TempRoot.h"
 
 namespace {
@@ -62,6 +67,51 @@ TEST(FileSystem, StatusOfEachKind)
     EXPECT_FALSE(MayAccess(dangling, kMayExist));
     EXPECT_TRUE(MayAccess(file, kMayExist));
     EXPECT_TRUE(MayAccess(folder, kMayRun | kMayWrite));
+}
+
+// Where the system refuses faccessat2 with EPERM (the seccomp profiles of older container
+// runtimes), through which the C library asks for the effective user's rights, every question
+// gets the answer it gets elsewhere: what exists exists, what is missing is missing (ENOENT),
+// a file without execute bits may not be run, and the folder takes new entries.
+TEST(FileSystem, MayAccessAnswersWhereFaccessat2IsRefused)
+{
+    qbtest::TempRoot root;
+    const std::string file = root.Path() + "file", folder = root.Path() + "folder/", missing = root.Path() + "none",
+                      dangling = root.Path() + "dangling";
+    Write(file, "x");
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(missing.c_str(), dangling.c_str()), 0);
+    const struct {
+        std::string path;
+        unsigned what;
+    } questions[] = {
+        {file, kMayExist},       {file, kMayRead | kMayWrite}, {file, kMayRun},           {folder, kMayRun | kMayWrite},
+        {missing, kMayExist},    {missing, kMayWrite},         {dangling, kMayExist},     {missing + "/x", kMayRead},
+    };
+    const auto answers = [&] {
+        std::string all;
+        for (const auto& q : questions) {
+            errno = 0;
+            const bool may = MayAccess(q.path, q.what);
+            all += may ? "yes " : "no:" + std::to_string(errno) + " ";
+        }
+        all += MayWriteIn(folder) ? "folder writable " : "folder not writable ";
+        all += MayWriteIn(missing + "/") ? "missing writable" : "missing not writable";
+        return all;
+    };
+    const std::string here = answers();
+    EXPECT_EQ(here, "yes yes no:" + std::to_string(EACCES) + " yes no:" + std::to_string(ENOENT) + " no:" +
+                        std::to_string(ENOENT) + " no:" + std::to_string(ENOENT) + " no:" + std::to_string(ENOENT) +
+                        " folder writable missing not writable");
+
+    const std::optional<std::string> sandboxed = qbtest::InAChildWithout("faccessat2", EPERM, [&] {
+        // The sandbox is in place: the C library's own call is refused.
+        const bool refused = ::faccessat(AT_FDCWD, file.c_str(), F_OK, AT_EACCESS) != 0 && errno == EPERM;
+        return std::string(refused ? "refused|" : "not refused|") + answers();
+    });
+    if (!sandboxed) GTEST_SKIP() << "no seccomp filter can be installed here";
+    EXPECT_EQ(*sandboxed, "refused|" + here);
 }
 
 // A descriptor: create, write, seek, read at a position without moving, cut, mode, status;

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "platform/SaveTemp.h"
+#include "support/FileSystemLimits.h"
 #include "support/TempRoot.h"
 
 namespace {
@@ -35,6 +36,27 @@ TEST(PlatformFiles, AtomicWriteReplacesAndSetsTheMode)
     EXPECT_FALSE(WriteFileAtomic(root.Path() + "no/f", "x", 0600, error, &err));
     EXPECT_NE(error.find("no/f"), std::string::npos) << error;
     EXPECT_EQ(err, ENOENT);
+}
+
+// A write that fails half-way (here beyond the file-size limit) names the file the caller
+// asked for, never the temporary file, which is gone; the old file stays.
+TEST(PlatformFiles, AFailedWriteNamesTheTargetFile)
+{
+    qbtest::TempRoot root;
+    const std::string file = root.Path() + "x.pkg";
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomic(file, "old", 0644, error)) << error;
+    int err = 0;
+    {
+        const qbtest::FileSizeLimit limit(1024);
+        EXPECT_FALSE(WriteFileAtomic(file, std::string(4096, 'n'), 0644, error, &err));
+    }
+    EXPECT_EQ(error, file + ": File too large");
+    EXPECT_EQ(err, EFBIG);
+    std::string data;
+    ASSERT_TRUE(ReadFileBounded(file, 100, data, error));
+    EXPECT_EQ(data, "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root.Path()), {}), 1);
 }
 
 // Temporary files of saves that crashed: those of the save's own pattern for this file go

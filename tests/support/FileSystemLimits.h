@@ -2,6 +2,8 @@
 // every permission check, so a read-only folder is no test then):
 // - FileSizeLimit: while it lives, no file of this process may grow beyond a size (RLIMIT_FSIZE,
 //   with SIGXFSZ ignored): a write past it fails with EFBIG, "File too large".
+// - RunUnderFileSizeLimit: a program run with such a limit and SIGXFSZ at its default action,
+//   as a shell with "ulimit -f" starts it.
 // - SmallFileSystem, OnAFullFileSystem: a small file system (tmpfs) in a mount namespace of
 //   its own (of this thread, or of a child process), filled so that writes fail with ENOSPC,
 //   "No space left on device". They need the right to mount (root); nothing of it is seen
@@ -22,6 +24,9 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include "support/ChildAnswer.h"
 
 namespace qbtest {
 
@@ -47,6 +52,49 @@ private:
     rlimit saved_{};
     sighandler_t oldHandler_ = SIG_DFL;
 };
+
+// How a program run ended: its exit status, or the signal that ended it (0 when none), and
+// what it wrote to its standard output and error.
+struct ProgramEnd {
+    int Status = -1;
+    int Signal = 0;
+    std::string Output;
+};
+
+// Runs args (the program's path first) in a child whose files may not grow beyond bytes, with
+// SIGXFSZ at its default action (which ends a program that writes past the limit unless it
+// ignores the signal) and standard input from /dev/null.
+inline ProgramEnd RunUnderFileSizeLimit(const std::vector<std::string>& args, rlim_t bytes)
+{
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv;
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        const int none = ::open("/dev/null", O_RDONLY);
+        ::dup2(none, 0);
+        ::dup2(out[1], 1);
+        ::dup2(out[1], 2);
+        ::close(out[0]);
+        ::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = bytes;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) == 0) ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ProgramEnd end;
+    end.Output = ReadToTheEnd(out[0]);
+    const int status = WaitForChild(pid);
+    if (WIFEXITED(status)) end.Status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) end.Signal = WTERMSIG(status);
+    return end;
+}
 
 // A small file system (tmpfs, 256 KiB) mounted on a folder for this thread only (in a mount
 // namespace of its own, which ends with the process), unmounted when the object goes. Fill
@@ -92,44 +140,13 @@ inline std::optional<std::string> OnAFullFileSystem(const std::string& folder,
                                                     const std::function<void(const std::string&)>& setup,
                                                     const std::function<std::string(const std::string&)>& body)
 {
-    int out[2];
-    if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
-    const pid_t pid = ::fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        ::close(out[0]);
-        auto answer = [&](char kind, const std::string& text) {
-            const std::string all = kind + text;
-            size_t done = 0;
-            while (done < all.size()) {
-                const ssize_t w = ::write(out[1], all.data() + done, all.size() - done);
-                if (w <= 0) break;
-                done += static_cast<size_t>(w);
-            }
-            ::_exit(0);
-        };
+    return AnswerFromAChild([&]() -> std::optional<std::string> {
         SmallFileSystem small(folder);
-        if (!small.Mounted()) answer('-', "");
+        if (!small.Mounted()) return std::nullopt;
         setup(folder);
         small.Fill();
-        answer('+', body(folder));
-    }
-    ::close(out[1]);
-    std::string got;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(out[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (got.empty()) throw std::runtime_error("the child on the full file system ended without an answer");
-    if (got[0] == '-') return std::nullopt;
-    return got.substr(1);
+        return body(folder);
+    });
 }
 
 }  // namespace qbtest

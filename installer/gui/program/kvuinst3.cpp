@@ -31,6 +31,7 @@
 #include "installer/gui/KvWizardParts.h"
 #include "platform/FileVersion.h"
 #include "platform/IdleHook.h"
+#include "platform/PlatformFiles.h"
 #include "platform/ProcessInfo.h"
 #include "platform/StopSignals.h"
 #include "shared/KvShellUtils.h"
@@ -104,6 +105,7 @@ void StartMessages(QtMsgType type, const QMessageLogContext& context, const QStr
 
 int main(int argc, char** argv)
 {
+    platform::LetWritesFailBeyondTheFileSizeLimit();
     // A reader that went away (a closed pipe on standard output) never ends the program.
     std::signal(SIGPIPE, SIG_IGN);
     // A stop signal waits for the event loop (below): the program ends with the status of the
