@@ -115,7 +115,8 @@ void TSetupForm::DataTexts()
     WelcomeText->LoadFromString(welcome);
     WelcomeText->setHidden(welcome.empty());
     FinishTitle->setText(app);
-    FinishText->setText(Win1252ToQString(SafeFormat(Text(kvres::TxtSetupFinish), AppName)));
+    FinishText->setText(
+        Win1252ToQString(SafeFormat(Text(Incomplete ? kvres::TxtSetupFinishIncomplete : kvres::TxtSetupFinish), AppName)));
     if (CurrentPage == pgFolder) ShowPageIdx(PageIdx);
 }
 

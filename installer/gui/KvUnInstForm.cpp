@@ -325,15 +325,27 @@ std::vector<std::string> TUnInstForm::ExistingCleanFolders() const
     return folders;
 }
 
+bool TUnInstForm::OfferHoldsLeftItems() const
+{
+    for (const std::string& item : LeftItems()) {
+        for (const std::string& folder : ExistingCleanFolders())
+            if (item.rfind(IncludeBackslash(folder), 0) == 0) return true;
+    }
+    return false;
+}
+
 void TUnInstForm::ShowLeftovers()
 {
     const bool left = !ExistingCleanFolders().empty();
     const std::string failed = LeftRecordsText();
     Complete = failed.empty();
-    // One account: what could not be removed, else what the run did; then the leftovers.
+    // One account: what could not be removed, else what the run did; then the leftovers, which
+    // may hold the installation's own files named above as well as files of the user's.
     std::string text = failed;
     if (left) {
-        text += (text.empty() ? "" : "\r\n\r\n") + Text(kvres::TxtFilesCreatedBeforeInstallation);
+        const char* offer =
+            OfferHoldsLeftItems() ? kvres::TxtLeftoversHoldInstallationFiles : kvres::TxtFilesCreatedBeforeInstallation;
+        text += (text.empty() ? "" : "\r\n\r\n") + Text(offer);
         if (!TreeWhole) text += "\r\n" + Text(kvres::TxtLeftoversPartlyListed);
     } else if (Complete) {
         text = Text(CleanFolders.Count() > 0 ? kvres::TxtNothingLeftOfInstallation
