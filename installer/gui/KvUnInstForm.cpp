@@ -328,8 +328,10 @@ std::vector<std::string> TUnInstForm::ExistingCleanFolders() const
 bool TUnInstForm::OfferHoldsLeftItems() const
 {
     for (const std::string& item : LeftItems()) {
-        for (const std::string& folder : ExistingCleanFolders())
-            if (item.rfind(IncludeBackslash(folder), 0) == 0) return true;
+        for (const std::string& folder : ExistingCleanFolders()) {
+            const std::string inside = IncludeBackslash(folder);
+            if (item.size() > inside.size() && item.rfind(inside, 0) == 0) return true;
+        }
     }
     return false;
 }

@@ -27,6 +27,7 @@
 #include "installer/gui/KvWizardParts.h"
 #include "platform/SpecialFolders.h"
 #include "shared/gui/KvShellCtrls.h"
+#include "support/BindMount.h"
 #include "support/ChildProcess.h"
 #include "support/Screens.h"
 #include "support/WindowSystem.h"
@@ -59,11 +60,13 @@ protected:
     // Installs a package (made by the packer) without windows; its log lists two leftover
     // folders when offerClean is set: Leftover (made here, with a file, a sub-folder and a
     // link to a folder outside) and one that never exists.
-    void Install(bool offerClean = true)
+    // cleanFolders, when given, are the folders the log offers instead.
+    void Install(bool offerClean = true, const std::vector<std::string>& cleanFolders = {})
     {
         const TestPackage p = MakeTestPackage(root.Path(), "setup.pkg", [&](TKvXPackDescription& d) {
             d.OfferCleanFolders = offerClean;
-            d.CleanFolders = {Leftover(), root.Path() + "Never"};
+            d.CleanFolders = cleanFolders;
+            if (cleanFolders.empty()) d.CleanFolders = {Leftover(), root.Path() + "Never"};
         }, [](TKvXInstall& s) {
             s.Color1 = 0x00FFFFFF;
             s.Color3 = 0x00800000;
@@ -351,6 +354,75 @@ TEST_F(UnInstFormTest, APartlyFailedUninstallHasOneTruthfulFinishPage)
     f.Cancel();
     EXPECT_TRUE(ProgramTerminating());
     EXPECT_EQ(ProgramExitCode(), kvExitFailed);
+}
+
+// The offer when an installed file could not be removed and lies in an offered folder (here
+// the install folder itself, where a folder of the user's stands in the way of the program's
+// file): the finish page names the file and says that the offered folder holds it as well as
+// files of the user's, never that everything in it was made before or after the install.
+TEST_F(UnInstFormTest, TheOfferSaysWhenItHoldsTheInstallationsOwnFiles)
+{
+    Install(true, {InstallFolder()});
+    ASSERT_TRUE(fs::remove(InstallFolder() + "quellbox"));
+    WriteFile(InstallFolder() + "quellbox/loans.flt", "the user's");  // the program's file cannot go
+    WriteFile(InstallFolder() + "mine.txt", "the user's");
+    TUnInstForm& f = Start({Log()});
+    {
+        MessageRecorder shown;
+        f.Next();
+        EXPECT_TRUE(shown.Shown.empty());
+    }
+    ASSERT_EQ(f.CleanFolders.Count(), 1);
+    const std::string text = Str(f.FinishText->text());
+    EXPECT_NE(text.find("\r\n  " + InstallFolder() + "quellbox"), std::string::npos) << text;
+    EXPECT_NE(text.find("These folders hold files that were created before or after the installation, and the files "
+                        "of the installation named above that could not be removed."),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("The following files were created before or after the installation."), std::string::npos);
+    EXPECT_EQ(Str(f.Header->PageLabel->text()), "Uninstall Not Complete");
+    Screen("2-Finish-Incomplete-OwnFilesOffered");
+}
+
+// With a folder of the user's (the projects in the home folder) bind-mounted inside an offered
+// folder, the tree does not list what the mount shows, and Delete All takes the leftovers
+// around it but nothing through it: the folder stays, with a warning, and so do the user's
+// files.
+TEST_F(UnInstFormTest, DeleteAllStaysOnTheOfferedFoldersFileSystem)
+{
+    const std::string projects = root.Path() + "home/user/projects/";
+    WriteFile(projects + "p.txt", "the user's");
+    WriteFile(Leftover() + "Settings.ini", "leftover");
+    fs::create_directories(Leftover() + "projects");
+    qbtest::BindMount bound(projects, Leftover() + "projects");
+    if (!bound.Mounted()) GTEST_SKIP() << "bind mounts are not allowed here";
+    TKvXUndo log;
+    log.Version = 3000;
+    log.LanguageId = 9;
+    log.DisplayName = "Quellbox";
+    log.Color1 = 0x00FFFFFF;
+    log.Color3 = 0x00800000;
+    log.Color4 = 0x00C0C0C0;
+    log.OfferCleanFolders = true;
+    log.DataText = "<clean folder>" + Leftover() + "</clean folder>";
+    const std::string file = root.Path() + "mounted.ui3";
+    ASSERT_TRUE(log.SaveToFile(file));
+    TUnInstForm& f = Start({file});
+    f.Next();
+    ASSERT_EQ(f.CleanFolders.Count(), 1);
+    const QModelIndex mount = RowOf(*f.FolderTree, Leftover() + "projects");
+    ASSERT_TRUE(mount.isValid());
+    EXPECT_FALSE(f.FolderTree->Model().hasChildren(mount));
+    EXPECT_FALSE(RowOf(*f.FolderTree, Leftover() + "projects/p.txt").isValid());
+    EXPECT_TRUE(RowOf(*f.FolderTree, Leftover() + "Settings.ini").isValid());
+    Screen("2-Finish-MountInside");
+    MessageRecorder shown({6});
+    f.DeleteAll();
+    ASSERT_EQ(shown.Shown.size(), 2u);
+    EXPECT_EQ(shown.Shown[1].Text, "Unable to delete " + RemoveBackslash(Leftover()));
+    EXPECT_EQ(ReadFile(projects + "p.txt"), "the user's");
+    EXPECT_FALSE(fs::exists(Leftover() + "Settings.ini"));
+    EXPECT_TRUE(fs::exists(Leftover() + "projects/p.txt"));
 }
 
 // A log crafted or damaged to name the home folder, the documents or "/" through "." and
