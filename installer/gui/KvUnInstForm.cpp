@@ -391,6 +391,12 @@ void TUnInstForm::Delete()
     if (path.empty()) return;
     // A link, even to a folder, is removed as a link; nothing is reached through one.
     if (IsFolder(path)) {
+        // Nor through a mount inside an offered folder: what it shows is not the offer's.
+        const std::string folder = IncludeBackslash(path);
+        if (OfferedFolderOf(folder) != folder && platform::IsMountPoint(path)) {
+            Warn(kvres::MsgUnableDelete, path);
+            return;
+        }
         DeleteFolderAsked(path);
         return;
     }

@@ -385,9 +385,9 @@ TEST_F(UnInstFormTest, TheOfferSaysWhenItHoldsTheInstallationsOwnFiles)
 }
 
 // With a folder of the user's (the projects in the home folder) bind-mounted inside an offered
-// folder, the tree does not list what the mount shows, and Delete All takes the leftovers
-// around it but nothing through it: the folder stays, with a warning, and so do the user's
-// files.
+// folder, the tree does not list what the mount shows, Delete refuses the mount, and Delete
+// All takes the leftovers around it but nothing through it: the folder stays, with a warning,
+// and so do the user's files.
 TEST_F(UnInstFormTest, DeleteAllStaysOnTheOfferedFoldersFileSystem)
 {
     const std::string projects = root.Path() + "home/user/projects/";
@@ -416,6 +416,15 @@ TEST_F(UnInstFormTest, DeleteAllStaysOnTheOfferedFoldersFileSystem)
     EXPECT_FALSE(RowOf(*f.FolderTree, Leftover() + "projects/p.txt").isValid());
     EXPECT_TRUE(RowOf(*f.FolderTree, Leftover() + "Settings.ini").isValid());
     Screen("2-Finish-MountInside");
+    {
+        // Delete on the mount itself: refused, as nothing below it is the offer's.
+        MessageRecorder shown({6});
+        f.FolderTree->setCurrentIndex(mount);
+        f.Delete();
+        ASSERT_EQ(shown.Shown.size(), 1u);
+        EXPECT_EQ(shown.Shown[0].Text, "Unable to delete " + Leftover() + "projects");
+        EXPECT_EQ(ReadFile(projects + "p.txt"), "the user's");
+    }
     MessageRecorder shown({6});
     f.DeleteAll();
     ASSERT_EQ(shown.Shown.size(), 2u);
