@@ -48,7 +48,8 @@ std::string Text(const char* key) { return CurrentLanguage.GetWord(key); }
 
 void Warn(const std::string& text, const std::string& path)
 {
-    MessageDialog(SafeFormat(Text(text.c_str()), path), Text(kvres::CapWarning), kExclamationIcon, 0, KvMsgButtonsOK);
+    MessageDialog(SafeFormat(Text(text.c_str()), FileNameAsText(path)), Text(kvres::CapWarning), kExclamationIcon, 0,
+                  KvMsgButtonsOK);
 }
 
 bool Ask(const std::string& text)
@@ -151,7 +152,8 @@ void TUnInstForm::Texts()
     StartTitle->setText(Word(kvres::CapRemoving) + ": " + Win1252ToQString(Undo.DisplayName));
     std::string folder = WithoutDotSegments(Undo.InstallFolder);
     if (folder.empty()) folder = WithoutDotSegments(ExpandMacroPath(GetTagValue("inst folder", Undo.DataText)));
-    StartText->setText(Win1252ToQString(SafeFormat(Text(kvres::TxtUninstallWelcome), Undo.DisplayName, folder)));
+    StartText->setText(
+        Win1252ToQString(SafeFormat(Text(kvres::TxtUninstallWelcome), Undo.DisplayName, FileNameAsText(folder))));
     DeleteButton->setText(Word(kvres::CapDelete));
     DeleteAllButton->setText(Word(kvres::CapDeleteAll));
     Header->SetCaption(Word(PageCaption()));
@@ -301,7 +303,10 @@ std::string TUnInstForm::LeftRecordsText() const
     const std::vector<std::string> items = LeftItems();
     if (items.empty()) return std::string();
     std::string text = Text(kvres::TxtUninstallIncomplete);
-    for (size_t i = 0; i < items.size() && i < kNamedLeftItems; ++i) text += "\r\n  " + items[i];
+    for (size_t i = 0; i < items.size() && i < kNamedLeftItems; ++i) {
+        // A file or folder in its own letters; other items (registry keys) are texts already.
+        text += "\r\n  " + (IsAbsolutePath(items[i]) ? FileNameAsText(items[i]) : items[i]);
+    }
     if (items.size() > kNamedLeftItems) text += "\r\n  ...";
     return text;
 }
@@ -378,7 +383,7 @@ bool TUnInstForm::DeleteFolderAsked(const std::string& folder)
         Warn(kvres::MsgUnableDelete, folder);
         return false;
     }
-    if (!Ask(SafeFormat(Text(kvres::MsgConfirmDeleteFolder), folder))) return true;
+    if (!Ask(SafeFormat(Text(kvres::MsgConfirmDeleteFolder), FileNameAsText(folder)))) return true;
     const bool deleted = DeleteFolder(folder, true);
     if (!deleted) Warn(kvres::MsgUnableDelete, folder);
     ReloadTree();
@@ -404,7 +409,7 @@ void TUnInstForm::Delete()
         Warn(kvres::MsgUnableDelete, path);
         return;
     }
-    if (!Ask(SafeFormat(Text(kvres::MsgConfirmDeleteFile), path))) return;
+    if (!Ask(SafeFormat(Text(kvres::MsgConfirmDeleteFile), FileNameAsText(path)))) return;
     std::error_code ec;
     if (!std::filesystem::remove(path, ec) || ec) Warn(kvres::MsgUnableDelete, path);
     ReloadTree();
@@ -415,7 +420,7 @@ void TUnInstForm::DeleteAll()
     const std::vector<std::string> folders = ExistingCleanFolders();
     if (folders.empty()) return;
     std::string list;
-    for (const std::string& folder : folders) list += (list.empty() ? "  " : "\r\n  ") + folder;
+    for (const std::string& folder : folders) list += (list.empty() ? "  " : "\r\n  ") + FileNameAsText(folder);
     if (!Ask(SafeFormat(Text(kvres::MsgConfirmDeleteFolders), list))) return;
     for (const std::string& folder : folders) {
         // Looked at again right before: what was offered may have changed since.

@@ -118,6 +118,32 @@ protected:
         return *form;
     }
     void Screen(const std::string& name) { EXPECT_TRUE(qbtest::SaveScreen(*form, "KvSetupForm", name)); }
+    // Types group (UTF-8) on the icons page and presses Next, saving a picture named screen of
+    // the page first when one is named. Accepted: the summary page comes with the group as
+    // MacroGroup, and Back returns to the icons page; the result is empty. Refused: the page
+    // stays with one warning, whose text is the result.
+    std::string TryGroup(const std::string& group, bool accepted, const std::string& screen = {})
+    {
+        MessageRecorder shown;
+        form->GroupEdit->setText(QString::fromUtf8(group));
+        if (!screen.empty()) Screen(screen);
+        form->Next();
+        if (accepted) {
+            EXPECT_TRUE(shown.Shown.empty());
+            EXPECT_EQ(form->CurrentPage, TSetupForm::pgStart);
+            EXPECT_EQ(MacroGroup, group);
+            form->Back();
+            return {};
+        }
+        EXPECT_EQ(form->CurrentPage, TSetupForm::pgIcons);
+        if (shown.Shown.size() != 1u) {
+            ADD_FAILURE() << shown.Shown.size() << " messages";
+            return {};
+        }
+        EXPECT_EQ(shown.Shown[0].Caption, "Warning");
+        EXPECT_EQ(shown.Shown[0].Icon, 32515);
+        return shown.Shown[0].Text;
+    }
     std::string Caption() const { return Str(form->Header->PageLabel->text()); }
 
     std::unique_ptr<TSetupForm> form;
@@ -433,24 +459,11 @@ TEST_F(SetupFormTest, TheIconsPageRefusesAGroupOutsideTheStartMenu)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.group);
-        MessageRecorder shown;
-        f.GroupEdit->setText(QString::fromStdString(c.group));
-        if (c.group == "../x") Screen("Icons-Refused");
-        f.Next();
-        if (c.accepted) {
-            EXPECT_TRUE(shown.Shown.empty());
-            EXPECT_EQ(f.CurrentPage, TSetupForm::pgStart);
-            EXPECT_EQ(MacroGroup, c.group);
-            f.Back();
-            continue;
-        }
-        ASSERT_EQ(shown.Shown.size(), 1u);
-        EXPECT_EQ(shown.Shown[0].Text, "The Start Menu folder \"" + c.group +
-                                           "\" cannot be used. Type the name of a folder inside the Start Menu, "
-                                           "without \".\" or \"..\" parts and not beginning with \"/\".");
-        EXPECT_EQ(shown.Shown[0].Caption, "Warning");
-        EXPECT_EQ(shown.Shown[0].Icon, 32515);
-        EXPECT_EQ(f.CurrentPage, TSetupForm::pgIcons);
+        const std::string said = TryGroup(c.group, c.accepted, c.group == "../x" ? "Icons-Refused" : "");
+        if (c.accepted) continue;
+        EXPECT_EQ(said, "The Start Menu folder \"" + c.group +
+                            "\" cannot be used. Type the name of a folder inside the Start Menu, "
+                            "without \".\" or \"..\" parts and not beginning with \"/\".");
     }
 }
 
@@ -560,29 +573,18 @@ TEST_F(SetupFormTest, TheIconsPageRefusesAGroupTheFileSystemCannotHold)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.group.size());
-        MessageRecorder shown;
-        f.GroupEdit->setText(QString::fromUtf8(c.group));
-        if (c.group.size() == 300) Screen("Icons-RefusedLongName");
-        f.Next();
-        if (c.accepted) {
-            EXPECT_TRUE(shown.Shown.empty());
-            EXPECT_EQ(f.CurrentPage, TSetupForm::pgStart);
-            EXPECT_EQ(MacroGroup, c.group);
-            f.Back();
-            continue;
-        }
-        ASSERT_EQ(shown.Shown.size(), 1u);
+        const bool pictured = c.group.size() == 300;
+        const std::string said = TryGroup(c.group, c.accepted, pictured ? "Icons-RefusedLongName" : "");
+        if (c.accepted) continue;
         const std::string typed = QStringToWin1252(QString::fromUtf8(c.group));
-        EXPECT_EQ(shown.Shown[0].Text, "The Start Menu folder \"" + typed +
-                                           "\" cannot be used: its name, or a part of it between \"/\", is longer than "
-                                           "the file system takes (255 bytes; a letter outside A to Z takes two bytes "
-                                           "or more). Type a shorter name.");
-        EXPECT_EQ(shown.Shown[0].Caption, "Warning");
-        EXPECT_EQ(f.CurrentPage, TSetupForm::pgIcons);
-        if (c.group.size() != 300) continue;
+        EXPECT_EQ(said, "The Start Menu folder \"" + typed +
+                            "\" cannot be used: its name, or a part of it between \"/\", is longer than the file "
+                            "system takes (255 bytes; a letter outside A to Z takes two bytes or more). Type a "
+                            "shorter name.");
+        if (!pictured) continue;
         // The box as the user sees it: no wider than the screen, the reason in it.
-        std::unique_ptr<TXMessageForm> box(kv::CreateMessageForm(false, shown.Shown[0].Text, shown.Shown[0].Caption,
-                                                                 "", shown.Shown[0].Icon, 0, KvMsgButtonsOK, false));
+        std::unique_ptr<TXMessageForm> box(
+            kv::CreateMessageForm(false, said, "Warning", "", 32515, 0, KvMsgButtonsOK, false));
         box->show();
         EXPECT_LE(box->width(), box->screen()->geometry().width());
         const QLabel* label = box->findChild<QLabel*>("MessageLabel");

@@ -89,6 +89,27 @@ protected:
         return *form;
     }
     void Screen(const std::string& name) { EXPECT_TRUE(qbtest::SaveScreen(*form, "KvUnInstForm", name)); }
+    // A log written by hand (no records) that offers the folders (one a line), saved as name
+    // below the root; its path.
+    std::string HandLog(const std::string& name, const std::vector<std::string>& offered,
+                        const std::string& installFolder = {})
+    {
+        TKvXUndo log;
+        log.Version = 3000;
+        log.LanguageId = 9;
+        log.DisplayName = "Quellbox";
+        log.Color1 = 0x00FFFFFF;  // the header colours, as the setup writes them
+        log.Color3 = 0x00800000;
+        log.Color4 = 0x00C0C0C0;
+        log.InstallFolder = installFolder;
+        log.OfferCleanFolders = true;
+        std::string list;
+        for (const std::string& line : offered) list += line + "\r\n";
+        log.DataText = "<clean folder>" + list + "</clean folder>";
+        const std::string file = root.Path() + name;
+        EXPECT_TRUE(log.SaveToFile(file));
+        return file;
+    }
 
     std::unique_ptr<TUnInstForm> form;
     std::string exeDir_;
@@ -396,18 +417,7 @@ TEST_F(UnInstFormTest, DeleteAllStaysOnTheOfferedFoldersFileSystem)
     fs::create_directories(Leftover() + "projects");
     qbtest::BindMount bound(projects, Leftover() + "projects");
     if (!bound.Mounted()) GTEST_SKIP() << "bind mounts are not allowed here";
-    TKvXUndo log;
-    log.Version = 3000;
-    log.LanguageId = 9;
-    log.DisplayName = "Quellbox";
-    log.Color1 = 0x00FFFFFF;
-    log.Color3 = 0x00800000;
-    log.Color4 = 0x00C0C0C0;
-    log.OfferCleanFolders = true;
-    log.DataText = "<clean folder>" + Leftover() + "</clean folder>";
-    const std::string file = root.Path() + "mounted.ui3";
-    ASSERT_TRUE(log.SaveToFile(file));
-    TUnInstForm& f = Start({file});
+    TUnInstForm& f = Start({HandLog("mounted.ui3", {Leftover()})});
     f.Next();
     ASSERT_EQ(f.CleanFolders.Count(), 1);
     const QModelIndex mount = RowOf(*f.FolderTree, Leftover() + "projects");
@@ -434,6 +444,26 @@ TEST_F(UnInstFormTest, DeleteAllStaysOnTheOfferedFoldersFileSystem)
     EXPECT_TRUE(fs::exists(Leftover() + "projects/p.txt"));
 }
 
+// An install folder and a leftover folder in the user's own letters: the start page and the
+// confirmation name them as the user wrote them (the messages in the letters of their code
+// page).
+TEST_F(UnInstFormTest, FoldersInTheUsersOwnLettersAreNamedSo)
+{
+    const std::string leftover = Leftover() + "Daten \xc3\xbc";
+    WriteFile(leftover + "/x.txt", "leftover");
+    TUnInstForm& f = Start({HandLog("hand.ui3", {leftover}, root.Path() + "Programme \xc3\xbc/")});
+    EXPECT_TRUE(f.StartText->text().contains(QString::fromUtf8(root.Path() + "Programme \xc3\xbc/")))
+        << f.StartText->text().toStdString();
+    f.Next();
+    ASSERT_EQ(f.CleanFolders.Count(), 1);
+    MessageRecorder shown({6});
+    f.DeleteAll();
+    ASSERT_EQ(shown.Shown.size(), 1u);
+    EXPECT_EQ(shown.Shown[0].Text, "Are you sure you want to delete these folders and their contents?\r\n  " +
+                                       Leftover() + "Daten \xfc");
+    EXPECT_FALSE(fs::exists(leftover));
+}
+
 // A log crafted or damaged to name the home folder, the documents or "/" through "." and
 // "..", links or its install folder: nothing of the user's is offered, and Delete All takes
 // only the true leftovers; the tree of the run is as before apart from them.
@@ -457,20 +487,7 @@ TEST_F(UnInstFormTest, DotsAndLinksInALogNeverReachTheUsersFolders)
                                             root.Path() + "homes/user",
                                             root.Path() + "homes/user/..",
                                             Leftover() + "up/.."};
-    TKvXUndo log;
-    log.Version = 3000;
-    log.LanguageId = 9;
-    log.DisplayName = "Quellbox";
-    log.Color1 = 0x00FFFFFF;  // the header colours, as the setup writes them
-    log.Color3 = 0x00800000;
-    log.Color4 = 0x00C0C0C0;
-    log.InstallFolder = home + "../";
-    log.OfferCleanFolders = true;
-    std::string list;
-    for (const std::string& line : lines) list += line + "\r\n";
-    log.DataText = "<clean folder>" + list + "</clean folder>";
-    const std::string file = root.Path() + "crafted.ui3";
-    ASSERT_TRUE(log.SaveToFile(file));
+    const std::string file = HandLog("crafted.ui3", lines, home + "../");
     const auto tree = [&] {
         std::set<std::string> paths;
         for (const auto& e : fs::recursive_directory_iterator(root.Path())) paths.insert(e.path().string());
@@ -514,18 +531,7 @@ TEST_F(UnInstFormTest, AHugeLeftoverIsListedInPart)
     std::string deep = Leftover() + "deep";
     for (int level = 0; level <= TUnInstForm::kTreeDepth; ++level) deep += "/d";
     WriteFile(deep + "/x.txt", "");
-    TKvXUndo log;
-    log.Version = 3000;
-    log.LanguageId = 9;
-    log.DisplayName = "Quellbox";
-    log.Color1 = 0x00FFFFFF;
-    log.Color3 = 0x00800000;
-    log.Color4 = 0x00C0C0C0;
-    log.OfferCleanFolders = true;
-    log.DataText = "<clean folder>" + Leftover() + "</clean folder>";
-    const std::string file = root.Path() + "hand.ui3";
-    ASSERT_TRUE(log.SaveToFile(file));
-    TUnInstForm& f = Start({file});
+    TUnInstForm& f = Start({HandLog("hand.ui3", {Leftover()})});
     f.Next();
     EXPECT_FALSE(f.TreeWhole);
     EXPECT_EQ(Str(f.FinishText->text()),
