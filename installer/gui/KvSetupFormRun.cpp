@@ -77,7 +77,8 @@ void TSetupForm::ShowPageIdx(int idx)
     PageIdx = idx;
     CurrentPage = PageList[static_cast<size_t>(idx)];
     Notebook->setCurrentIndex(CurrentPage);
-    Header->SetCaption(Word(CurrentPage == pgFinish && Incomplete ? kvres::CapSetupIncomplete : kPageCaptions[CurrentPage]));
+    const bool incomplete = CurrentPage == pgFinish && Incomplete;
+    Header->SetCaption(Word(incomplete ? kvres::CapSetupIncomplete : kPageCaptions[CurrentPage]));
     NextButton->setText(Word(kvres::CapNext) + " >");
     CancelButton->setText(Word(kvres::CapCancel));
     switch (CurrentPage) {
@@ -141,8 +142,10 @@ void TSetupForm::BuildSummary()
     const TKvXInstall& s = Package.SetupData;
     // The folder and the group are file names, shown in the user's own letters.
     QStringList lines;
-    if (!MacroInstall.empty()) lines << Word(kvres::CapDestinationFolder) + ":" << "\t" + FileNameToQString(MacroInstall) << "";
-    if (!MacroGroup.empty()) lines << Word(kvres::CapStartMenuFolder) + ":" << "\t" + FileNameToQString(MacroGroup) << "";
+    for (const auto& [key, name] : {std::pair{kvres::CapDestinationFolder, &MacroInstall},
+                                    std::pair{kvres::CapStartMenuFolder, &MacroGroup}}) {
+        if (!name->empty()) lines << Word(key) + ":" << "\t" + FileNameToQString(*name) << "";
+    }
     SelectedComponents.reset();
     if (ComponentList->count() > 0) {
         lines << Word(kvres::CapInstallComponents) + ":";
