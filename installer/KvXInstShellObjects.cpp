@@ -60,6 +60,48 @@ bool IsUsableGroupName(const std::string& name)
     return !below.empty() && below.front() != '/' && !drive && PlainNames(below);
 }
 
+namespace {
+
+// What the file system at folder answers about its limits, asked of the nearest existing folder
+// at or above it; -1 when none answers.
+int64_t LimitBelow(const std::string& folder, int64_t (*ask)(const std::string&))
+{
+    for (std::string path = RemoveBackslash(folder); !path.empty();) {
+        if (kvinst::IsRealFolder(path)) return ask(path);
+        if (path == "/") break;
+        const std::string up = kvinst::FolderOf(path);
+        path = up.size() > 1 ? RemoveBackslash(up) : up;
+    }
+    return -1;
+}
+
+constexpr int64_t kUsualLongestName = 255;
+constexpr int64_t kUsualLongestPath = 4096;
+// Room kept in the path for the name of a link the group is to hold.
+constexpr int64_t kLinkNameRoom = 64;
+
+}  // namespace
+
+int64_t LongestNameBelow(const std::string& folder)
+{
+    const int64_t longest = LimitBelow(folder, platform::LongestNameIn);
+    return longest > 0 ? longest : kUsualLongestName;
+}
+
+bool GroupNameFits(const std::string& name, const std::string& folder)
+{
+    const int64_t longestName = LongestNameBelow(folder);
+    const std::string below = WithSlashes(name);
+    for (size_t start = 0; start <= below.size();) {
+        const size_t slash = std::min(below.find('/', start), below.size());
+        if (static_cast<int64_t>(slash - start) > longestName) return false;
+        start = slash + 1;
+    }
+    int64_t longestPath = LimitBelow(folder, platform::LongestPathIn);
+    if (longestPath <= 0) longestPath = kUsualLongestPath;
+    return static_cast<int64_t>(IncludeBackslash(folder).size() + below.size()) + 1 + kLinkNameRoom < longestPath;
+}
+
 // ---- special folders ----
 
 void TKvXInstCustomGroupObject::Assign(const TPersistent* source)

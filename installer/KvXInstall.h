@@ -155,6 +155,9 @@ public:
     // object with ErrorMode 2 failed (then no log is written). Changes this setup data (it
     // appends and expands objects): run it once per load.
     bool Install(TStream* package);
+    // After Install: the number of steps that failed and were shown as errors (ErrorMode 1 or
+    // 2) and of logs that could not be saved; an install that went on past one is not whole.
+    int32_t FailedSteps = 0;
     // The import run: the import objects whose "upgrade" range holds OldVersion; every
     // failure is shown.
     void Import();

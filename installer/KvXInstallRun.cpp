@@ -240,6 +240,7 @@ void TKvXInstall::RegisterUninstall(TKvXUndo& log, uint32_t root, int logIndex, 
 
 bool TKvXInstall::Install(TStream* package)
 {
+    FailedSteps = 0;
     if (!package) return false;
     TKvXUndo cleanup;
     TKvXUndo rollback;  // the records of what this run made, replayed when it stops on an error
@@ -319,6 +320,7 @@ bool TKvXInstall::Install(TStream* package)
             if (done && target) target->Objects.Add(record.release());
         }
         if (done || skipped) continue;
+        if (object.ErrorMode == 1 || object.ErrorMode == 2) ++FailedSteps;
         if (object.ErrorMode == 1) ShowError(FailureMessage(object));
         if (object.ErrorMode == 2) {
             ShowError(FailureMessage(object) + StopAdvice());
@@ -332,8 +334,9 @@ bool TKvXInstall::Install(TStream* package)
     if (result && CreateUninstall) {
         for (int i = 0; i < logs.Count(); ++i) {
             TKvXUndo& log = *logs.Items(i);
-            if (!log.SaveToFileMerge(log.LogName))
-                ShowError(Translated(kvres::MsgErrorWritingUninstallData, log.LogName));
+            if (log.SaveToFileMerge(log.LogName)) continue;
+            ++FailedSteps;
+            ShowError(Translated(kvres::MsgErrorWritingUninstallData, log.LogName));
         }
     }
     cleanup.Execute(false);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -106,6 +107,26 @@ bool FolderEntryNames(const std::string& folder, std::vector<std::string>& names
     ::closedir(dir);
     return true;
 }
+
+bool IsMountPoint(const std::string& path)
+{
+    struct statx here {};
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS, &here) != 0)
+        return false;
+    // The system says so itself; a bind mount of a folder of the same file system has the
+    // device of the folder that holds it, so the device alone cannot tell.
+    if (here.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) return (here.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    // An older system: another device than the folder that holds it, or the same folder as it.
+    struct stat parent {};
+    const std::string up = path + "/..";
+    if (!S_ISDIR(here.stx_mode) || ::stat(up.c_str(), &parent) != 0) return false;
+    const bool otherDevice = parent.st_dev != ::makedev(here.stx_dev_major, here.stx_dev_minor);
+    return otherDevice || parent.st_ino == here.stx_ino;
+}
+
+int64_t LongestNameIn(const std::string& folder) { return ::pathconf(folder.c_str(), _PC_NAME_MAX); }
+
+int64_t LongestPathIn(const std::string& folder) { return ::pathconf(folder.c_str(), _PC_PATH_MAX); }
 
 int OpenFileHandle(const std::string& path, THandleAccess access)
 {

@@ -1,8 +1,9 @@
 // The file-system calls of the libraries above the platform layer, one routine per job: what a
 // path or an open file is (kind, permission bits, size, times, identity), what the program may
 // do with a path, permission bits and times, removal of a file or an empty folder, the names
-// in a folder, the descriptor of an open file (open, read, write, seek, size, flush, close),
-// the extended attributes of an open file, and a read-only mapping of one.
+// in a folder, where something is mounted, the limits of names and paths, the descriptor of an
+// open file (open, read, write, seek, size, flush, close), the extended attributes of an open
+// file, and a read-only mapping of one.
 // The atomic save, the bounded read and the making of folders are PlatformFiles.h's.
 // Stateless; any thread. Failures answer false (or -1, or nullptr) with errno set; nothing
 // throws.
@@ -72,6 +73,15 @@ inline constexpr unsigned kMayExist = 0, kMayRun = 1, kMayWrite = 2, kMayRead = 
 // The names in the folder (without "." and ".."), in the order the system gives them. False
 // when the folder cannot be read.
 [[nodiscard]] bool FolderEntryNames(const std::string& folder, std::vector<std::string>& names);
+
+// Whether path (a link at its end taken as itself) is where a file system, or a folder bound
+// from elsewhere, is mounted: what lies below it is not on the file system of the folder that
+// holds it. False also when path cannot be looked at.
+[[nodiscard]] bool IsMountPoint(const std::string& path);
+// The longest name (in bytes) of one entry, and the longest path, that the file system of the
+// existing folder takes; -1 when the folder cannot be asked (or sets no limit).
+int64_t LongestNameIn(const std::string& folder);
+int64_t LongestPathIn(const std::string& folder);
 
 // ---- the descriptor of an open file ----
 

@@ -1,6 +1,7 @@
 #include "platform/StopSignals.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -30,13 +31,32 @@ void OnStopSignal(int number)
     errno = saved;
 }
 
+sigset_t StopSet()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int number : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&set, number);
+    return set;
+}
+
+void MaskStopSignals(int how)
+{
+    const sigset_t set = StopSet();
+    (void)::pthread_sigmask(how, &set, nullptr);
+}
+
 }  // namespace
+
+void HoldStopSignals() { MaskStopSignals(SIG_BLOCK); }
+
+void ReleaseStopSignals() { MaskStopSignals(SIG_UNBLOCK); }
 
 int WatchStopSignals()
 {
     if (pipeFds[0] >= 0) return pipeFds[0];
     if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
         pipeFds[0] = pipeFds[1] = -1;
+        ReleaseStopSignals();
         return -1;
     }
     for (int number : {SIGTERM, SIGINT, SIGHUP}) {
@@ -48,14 +68,25 @@ int WatchStopSignals()
         action.sa_flags = SA_RESTART;
         (void)::sigaction(number, &action, nullptr);
     }
+    ReleaseStopSignals();
     return pipeFds[0];
 }
 
 int TakeStopSignal()
 {
     unsigned char byte = 0;
-    if (pipeFds[0] < 0 || ::read(pipeFds[0], &byte, 1) != 1) return 0;
-    return byte;
+    if (pipeFds[0] >= 0 && ::read(pipeFds[0], &byte, 1) == 1) return byte;
+    // One held back waits as pending: taking it ends its wait.
+    sigset_t pending;
+    if (::sigpending(&pending) != 0) return 0;
+    const sigset_t set = StopSet();
+    for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+        if (!sigismember(&pending, number)) continue;
+        const struct timespec now {};
+        const int taken = ::sigtimedwait(&set, nullptr, &now);
+        if (taken > 0) return taken;
+    }
+    return 0;
 }
 
 }  // namespace platform

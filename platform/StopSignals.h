@@ -10,10 +10,17 @@
 
 namespace platform {
 
-// Installs the handlers (once). The pipe's reading end, which never blocks; -1 when it could
-// not be made (the signals then keep their default action).
+// Installs the handlers (once) and lets the stop signals through (a signal held back before,
+// also by the program this one started as, comes now). The pipe's reading end, which never
+// blocks; -1 when it could not be made (the signals then keep their default action).
 int WatchStopSignals();
-// The number of the next signal waiting in the pipe, or 0 when there is none.
+// The number of the next signal waiting in the pipe or held back (see below), or 0 when
+// there is none.
 int TakeStopSignal();
+// Holds the stop signals back for this thread and the threads it starts from now on: one that
+// comes waits (also across a fresh start of the program, StartAgain) until WatchStopSignals or
+// ReleaseStopSignals lets it through, or TakeStopSignal takes it.
+void HoldStopSignals();
+void ReleaseStopSignals();
 
 }  // namespace platform

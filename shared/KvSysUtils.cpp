@@ -159,7 +159,10 @@ bool RemoveContents(const fs::path& folder, bool recursive)
             continue;
         }
         if (st.type() == fs::file_type::directory) {
-            if (recursive) ok = RemoveContents(p, true) && platform::RemoveEmptyFolder(p.string()) && ok;
+            // What is mounted inside (a file system, a folder bound from elsewhere) is not the
+            // folder's: it stays whole, and so the folder does too.
+            if (recursive && platform::IsMountPoint(p.string())) ok = false;
+            else if (recursive) ok = RemoveContents(p, true) && platform::RemoveEmptyFolder(p.string()) && ok;
             continue;
         }
         if (!platform::RemoveFile(p.string())) ok = false;

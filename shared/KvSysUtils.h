@@ -96,7 +96,9 @@ std::string UniqueFileName(const std::string& fileName);
 // Deletes every file of the folder and, when recursive, every sub-folder with its contents,
 // then the folder itself; the result is that of removing the folder. Links are removed, never
 // followed (a link to a folder outside is deleted, the folder it points to stays whole); a
-// folder that is itself a link is removed as a link.
+// folder that is itself a link is removed as a link. It stays on the folder's own file
+// system: a sub-folder where something is mounted (a file system, a bound folder) is neither
+// entered nor removed (nor, so, the folder itself).
 bool DeleteFolder(const std::string& folder, bool recursive);
 
 // The file's version with 32-bit parts (all 0 and false when it has none).

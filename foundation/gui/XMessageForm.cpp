@@ -55,6 +55,41 @@ QString DisplayText(const std::string& text)
     return q;
 }
 
+// A word (a run without blanks: a long path or name) wider than the text may be wraps at
+// width, at most kWordLines lines of it; a longer one is cut in its middle first. So the
+// dialog stays on the screen and what the text says after the word is seen.
+constexpr int kWordLines = 4;
+
+QString FitWord(const QString& word, const QFontMetrics& metrics, int width)
+{
+    if (metrics.horizontalAdvance(word) <= width) return word;
+    const QString cut = metrics.elidedText(word, Qt::ElideMiddle, width * kWordLines);
+    QString out, line;
+    for (qsizetype i = 0; i < cut.size(); ++i) {
+        // A letter outside the basic plane is two UTF-16 units that stay together.
+        const qsizetype n = cut[i].isHighSurrogate() && i + 1 < cut.size() ? 2 : 1;
+        const QString letter = cut.mid(i, n);
+        i += n - 1;
+        if (!line.isEmpty() && metrics.horizontalAdvance(line + letter) > width) {
+            out += line + QChar('\n');
+            line.clear();
+        }
+        line += letter;
+    }
+    return out + line;
+}
+
+QString FitText(const QString& text, const QFontMetrics& metrics, int width)
+{
+    QStringList lines = text.split(QChar('\n'));
+    for (QString& line : lines) {
+        QStringList words = line.split(QChar(' '));
+        for (QString& word : words) word = FitWord(word, metrics, width);
+        line = words.join(QChar(' '));
+    }
+    return lines.join(QChar('\n'));
+}
+
 }  // namespace
 
 TMessageLayout XMessageGeometry(const TMessageLayoutInput& in)
@@ -100,9 +135,11 @@ void TXMessageForm::Build(const TMessageFormSpec& desc)
 
     TMessageLayoutInput in;
     in.PixelsPerInch = ScreenPixelsPerInch;
-    in.CaptionWidth = TextWidthOf(caption, FontToQFont(XFontCaption())) + 2 * CaptionButtonWidth;
-    const QString text = DisplayText(desc.Text);
+    // Neither a long caption nor a long word makes the dialog wider than the screen.
+    in.CaptionWidth =
+        std::min(TextWidthOf(caption, FontToQFont(XFontCaption())) + 2 * CaptionButtonWidth, area.width() * 3 / 4);
     const QFontMetrics metrics(font);
+    const QString text = FitText(DisplayText(desc.Text), metrics, area.width() / 2);
     in.Text = metrics.boundingRect(QRect(0, 0, area.width() / 2, 1 << 20), Qt::TextWordWrap | Qt::TextExpandTabs, text)
                   .size();
     in.Icon = KnownIcon(desc.Icon);

@@ -115,7 +115,8 @@ void TSetupForm::DataTexts()
     WelcomeText->LoadFromString(welcome);
     WelcomeText->setHidden(welcome.empty());
     FinishTitle->setText(app);
-    FinishText->setText(Win1252ToQString(SafeFormat(Text(kvres::TxtSetupFinish), AppName)));
+    const char* finish = Incomplete ? kvres::TxtSetupFinishIncomplete : kvres::TxtSetupFinish;
+    FinishText->setText(Win1252ToQString(SafeFormat(Text(finish), AppName)));
     if (CurrentPage == pgFolder) ShowPageIdx(PageIdx);
 }
 

@@ -78,6 +78,9 @@ public:
     int PageIdx = 0;
     int CurrentPage = -1;
     std::string AppName;
+    // The install finished, but a step of it failed (and said so): the finish page says the
+    // setup is not complete and Finish ends with kvExitFailed.
+    bool Incomplete = false;
 
     QPushButton* BackButton = nullptr;
     // 0 Welcome
@@ -130,7 +133,8 @@ public:
 protected:
     // On Finish: the program ends (launching the product when asked); elsewhere it asks first.
     void CloseRequested(QCloseEvent* event) override;
-    // On Finish kvExitDone (the product is not launched); elsewhere kvExitCancelled.
+    // On Finish kvExitDone, or kvExitFailed when Incomplete (the product is not launched);
+    // elsewhere kvExitCancelled.
     TKvExitCode StopStatus() const override;
 
 private:
@@ -155,7 +159,8 @@ private:
     void BuildSummary();
     bool FolderAccepted();
     // Next on the icons page: the group must name a folder inside the start menu
-    // (IsUsableGroupName); otherwise a message, and the page stays.
+    // (IsUsableGroupName) that its file system can hold (GroupNameFits); otherwise a
+    // message, and the page stays.
     bool GroupAccepted();
     void RunInstall();
     void RunImport();

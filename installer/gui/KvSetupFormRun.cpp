@@ -12,7 +12,6 @@
 #include <QSignalBlocker>
 #include <QStackedWidget>
 
-#include "foundation/XStringList.h"
 #include "foundation/gui/XQtStrings.h"
 #include "installer/KvXInst.h"
 #include "installer/KvXInstFileUtils.h"
@@ -78,7 +77,8 @@ void TSetupForm::ShowPageIdx(int idx)
     PageIdx = idx;
     CurrentPage = PageList[static_cast<size_t>(idx)];
     Notebook->setCurrentIndex(CurrentPage);
-    Header->SetCaption(Word(kPageCaptions[CurrentPage]));
+    const bool incomplete = CurrentPage == pgFinish && Incomplete;
+    Header->SetCaption(Word(incomplete ? kvres::CapSetupIncomplete : kPageCaptions[CurrentPage]));
     NextButton->setText(Word(kvres::CapNext) + " >");
     CancelButton->setText(Word(kvres::CapCancel));
     switch (CurrentPage) {
@@ -103,7 +103,7 @@ void TSetupForm::ShowPageIdx(int idx)
     case pgStart:
         SetButtons(true, true, true);
         NextButton->setText(Word(kvres::CapInstall));
-        MacroGroup = QStringToWin1252(GroupEdit->text());
+        MacroGroup = FileNameFromQString(GroupEdit->text());
         if (MacroInstall.empty()) {
             const std::string folder = WithoutDotSegments(ExpandMacroPath(GetTagValue("inst folder", DataText())));
             MacroInstall = IncludeBackslash(folder);
@@ -140,30 +140,26 @@ void TSetupForm::UpdateFolderNext()
 void TSetupForm::BuildSummary()
 {
     const TKvXInstall& s = Package.SetupData;
-    TStringList lines;
-    if (!MacroInstall.empty()) {
-        lines.Add(Text(kvres::CapDestinationFolder) + ":");
-        lines.Add("\t" + MacroInstall);
-        lines.Add("");
-    }
-    if (!MacroGroup.empty()) {
-        lines.Add(Text(kvres::CapStartMenuFolder) + ":");
-        lines.Add("\t" + MacroGroup);
-        lines.Add("");
+    // The folder and the group are file names, shown in the user's own letters.
+    QStringList lines;
+    for (const auto& [key, name] : {std::pair{kvres::CapDestinationFolder, &MacroInstall},
+                                    std::pair{kvres::CapStartMenuFolder, &MacroGroup}}) {
+        if (!name->empty()) lines << Word(key) + ":" << "\t" + FileNameToQString(*name) << "";
     }
     SelectedComponents.reset();
     if (ComponentList->count() > 0) {
-        lines.Add(Text(kvres::CapInstallComponents) + ":");
+        lines << Word(kvres::CapInstallComponents) + ":";
         for (int i = 0; i < ComponentList->count(); ++i) {
             if (ComponentList->item(i)->checkState() != Qt::Checked) continue;
-            lines.Add("\t" + components_[static_cast<size_t>(i)]->Name);
+            lines << "\t" + Win1252ToQString(components_[static_cast<size_t>(i)]->Name);
             SelectedComponents.set(components_[static_cast<size_t>(i)]->Index);
         }
-        lines.Add("");
+        lines << "";
     }
     CreateDesktopShortcut = s.OfferDesktopShortcut && DesktopCheck->isChecked();
-    if (CreateDesktopShortcut) lines.Add(Text(kvres::TxtCreateDesktopShortcut));
-    Summary->LoadFromStrings(lines);
+    if (CreateDesktopShortcut) lines << Word(kvres::TxtCreateDesktopShortcut);
+    Summary->clear();
+    Summary->setPlainText(lines.join('\n'));
 }
 
 bool TSetupForm::FolderAccepted()
@@ -185,10 +181,19 @@ bool TSetupForm::FolderAccepted()
 
 bool TSetupForm::GroupAccepted()
 {
-    const std::string group = QStringToWin1252(GroupEdit->text());
-    if (IsUsableGroupName(group)) return true;
-    Warn(SafeFormat(Text(kvres::MsgSetupGroupNotUsable), group));
-    return false;
+    // The group goes to disk as the folder page's folder does; the message names it as typed.
+    const std::string group = FileNameFromQString(GroupEdit->text());
+    const std::string shown = QStringToWin1252(GroupEdit->text());
+    if (!IsUsableGroupName(group)) {
+        Warn(SafeFormat(Text(kvres::MsgSetupGroupNotUsable), shown));
+        return false;
+    }
+    const std::string programs = GetSpecialFolder(platform::sfPrograms);
+    if (!GroupNameFits(group, programs)) {
+        Warn(SafeFormat(Text(kvres::MsgSetupGroupTooLong), shown, std::to_string(LongestNameBelow(programs))));
+        return false;
+    }
+    return true;
 }
 
 void TSetupForm::Next()
@@ -228,7 +233,7 @@ void TSetupForm::CloseRequested(QCloseEvent* event)
     if (CurrentPage == pgFinish) {
         Launch();
         event->accept();
-        TerminateProgram(kvExitDone);
+        TerminateProgram(StopStatus());
         return;
     }
     event->ignore();
@@ -237,7 +242,11 @@ void TSetupForm::CloseRequested(QCloseEvent* event)
         TerminateProgram(kvExitCancelled);
 }
 
-TKvExitCode TSetupForm::StopStatus() const { return CurrentPage == pgFinish ? kvExitDone : kvExitCancelled; }
+TKvExitCode TSetupForm::StopStatus() const
+{
+    if (CurrentPage != pgFinish) return kvExitCancelled;
+    return Incomplete ? kvExitFailed : kvExitDone;
+}
 
 void TSetupForm::Launch()
 {
@@ -278,6 +287,9 @@ void TSetupForm::RunInstall()
     }
     const std::string languageFile = ExpandMacros(InstalledLanguageFileName(CurrentLanguageId));
     if (!FileOrDirExists(languageFile)) SaveLanguageFile(CurrentLanguage, languageFile);
+    // A step that failed has said so; the finish page and the status say the install is not whole.
+    Incomplete = s.FailedSteps > 0;
+    DataTexts();
     ShowPageIdx(PageIdx + 1);
     RunEnded();
 }

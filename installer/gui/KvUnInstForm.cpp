@@ -48,7 +48,8 @@ std::string Text(const char* key) { return CurrentLanguage.GetWord(key); }
 
 void Warn(const std::string& text, const std::string& path)
 {
-    MessageDialog(SafeFormat(Text(text.c_str()), path), Text(kvres::CapWarning), kExclamationIcon, 0, KvMsgButtonsOK);
+    MessageDialog(SafeFormat(Text(text.c_str()), FileNameAsText(path)), Text(kvres::CapWarning), kExclamationIcon, 0,
+                  KvMsgButtonsOK);
 }
 
 bool Ask(const std::string& text)
@@ -151,7 +152,8 @@ void TUnInstForm::Texts()
     StartTitle->setText(Word(kvres::CapRemoving) + ": " + Win1252ToQString(Undo.DisplayName));
     std::string folder = WithoutDotSegments(Undo.InstallFolder);
     if (folder.empty()) folder = WithoutDotSegments(ExpandMacroPath(GetTagValue("inst folder", Undo.DataText)));
-    StartText->setText(Win1252ToQString(SafeFormat(Text(kvres::TxtUninstallWelcome), Undo.DisplayName, folder)));
+    StartText->setText(
+        Win1252ToQString(SafeFormat(Text(kvres::TxtUninstallWelcome), Undo.DisplayName, FileNameAsText(folder))));
     DeleteButton->setText(Word(kvres::CapDelete));
     DeleteAllButton->setText(Word(kvres::CapDeleteAll));
     Header->SetCaption(Word(PageCaption()));
@@ -301,7 +303,10 @@ std::string TUnInstForm::LeftRecordsText() const
     const std::vector<std::string> items = LeftItems();
     if (items.empty()) return std::string();
     std::string text = Text(kvres::TxtUninstallIncomplete);
-    for (size_t i = 0; i < items.size() && i < kNamedLeftItems; ++i) text += "\r\n  " + items[i];
+    for (size_t i = 0; i < items.size() && i < kNamedLeftItems; ++i) {
+        // A file or folder in its own letters; other items (registry keys) are texts already.
+        text += "\r\n  " + (IsAbsolutePath(items[i]) ? FileNameAsText(items[i]) : items[i]);
+    }
     if (items.size() > kNamedLeftItems) text += "\r\n  ...";
     return text;
 }
@@ -325,15 +330,29 @@ std::vector<std::string> TUnInstForm::ExistingCleanFolders() const
     return folders;
 }
 
+bool TUnInstForm::OfferHoldsLeftItems() const
+{
+    for (const std::string& item : LeftItems()) {
+        for (const std::string& folder : ExistingCleanFolders()) {
+            const std::string inside = IncludeBackslash(folder);
+            if (item.size() > inside.size() && item.rfind(inside, 0) == 0) return true;
+        }
+    }
+    return false;
+}
+
 void TUnInstForm::ShowLeftovers()
 {
     const bool left = !ExistingCleanFolders().empty();
     const std::string failed = LeftRecordsText();
     Complete = failed.empty();
-    // One account: what could not be removed, else what the run did; then the leftovers.
+    // One account: what could not be removed, else what the run did; then the leftovers, which
+    // may hold the installation's own files named above as well as files of the user's.
     std::string text = failed;
     if (left) {
-        text += (text.empty() ? "" : "\r\n\r\n") + Text(kvres::TxtFilesCreatedBeforeInstallation);
+        const char* offer =
+            OfferHoldsLeftItems() ? kvres::TxtLeftoversHoldInstallationFiles : kvres::TxtFilesCreatedBeforeInstallation;
+        text += (text.empty() ? "" : "\r\n\r\n") + Text(offer);
         if (!TreeWhole) text += "\r\n" + Text(kvres::TxtLeftoversPartlyListed);
     } else if (Complete) {
         text = Text(CleanFolders.Count() > 0 ? kvres::TxtNothingLeftOfInstallation
@@ -364,7 +383,7 @@ bool TUnInstForm::DeleteFolderAsked(const std::string& folder)
         Warn(kvres::MsgUnableDelete, folder);
         return false;
     }
-    if (!Ask(SafeFormat(Text(kvres::MsgConfirmDeleteFolder), folder))) return true;
+    if (!Ask(SafeFormat(Text(kvres::MsgConfirmDeleteFolder), FileNameAsText(folder)))) return true;
     const bool deleted = DeleteFolder(folder, true);
     if (!deleted) Warn(kvres::MsgUnableDelete, folder);
     ReloadTree();
@@ -377,6 +396,12 @@ void TUnInstForm::Delete()
     if (path.empty()) return;
     // A link, even to a folder, is removed as a link; nothing is reached through one.
     if (IsFolder(path)) {
+        // Nor through a mount inside an offered folder: what it shows is not the offer's.
+        const std::string folder = IncludeBackslash(path);
+        if (OfferedFolderOf(folder) != folder && platform::IsMountPoint(path)) {
+            Warn(kvres::MsgUnableDelete, path);
+            return;
+        }
         DeleteFolderAsked(path);
         return;
     }
@@ -384,7 +409,7 @@ void TUnInstForm::Delete()
         Warn(kvres::MsgUnableDelete, path);
         return;
     }
-    if (!Ask(SafeFormat(Text(kvres::MsgConfirmDeleteFile), path))) return;
+    if (!Ask(SafeFormat(Text(kvres::MsgConfirmDeleteFile), FileNameAsText(path)))) return;
     std::error_code ec;
     if (!std::filesystem::remove(path, ec) || ec) Warn(kvres::MsgUnableDelete, path);
     ReloadTree();
@@ -395,7 +420,7 @@ void TUnInstForm::DeleteAll()
     const std::vector<std::string> folders = ExistingCleanFolders();
     if (folders.empty()) return;
     std::string list;
-    for (const std::string& folder : folders) list += (list.empty() ? "  " : "\r\n  ") + folder;
+    for (const std::string& folder : folders) list += (list.empty() ? "  " : "\r\n  ") + FileNameAsText(folder);
     if (!Ask(SafeFormat(Text(kvres::MsgConfirmDeleteFolders), list))) return;
     for (const std::string& folder : folders) {
         // Looked at again right before: what was offered may have changed since.

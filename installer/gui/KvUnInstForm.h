@@ -109,6 +109,8 @@ private:
     // The finish text: what the run could not remove, then whether leftovers remain (the
     // Delete buttons enabled only then).
     void ShowLeftovers();
+    // Whether an item the run could not remove lies inside a folder offered for deletion.
+    bool OfferHoldsLeftItems() const;
     // What the run could not remove (the display texts of the records left in the log, apart
     // from the uninstaller's own file and folder and what is gone since), newest first.
     std::vector<std::string> LeftItems() const;

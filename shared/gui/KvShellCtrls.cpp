@@ -10,6 +10,7 @@ TKvMultiShellTreeView::TKvMultiShellTreeView(QWidget* parent) : QTreeView(parent
 {
     // Each root is a folder of its own, shown with its path.
     model_.RootPathCaptions = true;
+    model_.OneFileSystem = true;  // what is mounted inside a folder is not its own
     setModel(&model_);
     setHeaderHidden(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

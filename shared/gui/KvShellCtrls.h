@@ -2,7 +2,9 @@
 // Paths, each captioned with its whole path (the uninstaller shows leftover folders in one),
 // over TKvShellFolderModel. A path that is no existing folder is kept in Paths but shows no
 // row; Reload rebuilds the rows from Paths (a folder created since then appears). Each
-// top-level row is expanded one level. Changes on disk are followed through the model's watcher (GUI thread).
+// top-level row is expanded one level. Rows stay on their top-level folder's file system
+// (TKvShellFolderModel::OneFileSystem): nothing mounted inside one is listed. Changes on disk
+// are followed through the model's watcher (GUI thread).
 //
 // The view owns its model; Paths belongs to the view. GUI thread only; nothing throws.
 #pragma once

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "foundation/gui/XQtStrings.h"
+#include "platform/FileSystem.h"
 
 namespace fs = std::filesystem;
 
@@ -19,6 +20,7 @@ constexpr int FolderRole = Qt::UserRole + 2;
 constexpr int LoadedRole = Qt::UserRole + 3;
 constexpr int SortKeyRole = Qt::UserRole + 4;
 constexpr int HasChildrenRole = Qt::UserRole + 5;  // before the first listing
+constexpr int ClosedRole = Qt::UserRole + 6;       // a mount inside: never listed
 
 std::string WithoutTrailingSlash(std::string path)
 {
@@ -51,7 +53,12 @@ TKvShellFolderModel::TKvShellFolderModel(QObject* parent) : QStandardItemModel(p
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &TKvShellFolderModel::FolderChanged);
 }
 
-QStandardItem* TKvShellFolderModel::MakeItem(const std::string& path, bool folder) const
+bool TKvShellFolderModel::Listed(const std::string& folder, bool root) const
+{
+    return root || !OneFileSystem || !platform::IsMountPoint(folder);
+}
+
+QStandardItem* TKvShellFolderModel::MakeItem(const std::string& path, bool folder, bool root) const
 {
     const std::string name = path == "/" ? path : fs::path(path).filename().string();
     const QString caption = FileNameToQString(name);
@@ -61,7 +68,9 @@ QStandardItem* TKvShellFolderModel::MakeItem(const std::string& path, bool folde
     item->setData(FileNameToQString(path), PathRole);
     item->setData(folder, FolderRole);
     item->setData(false, LoadedRole);
-    item->setData(folder && HasEntries(path), HasChildrenRole);
+    const bool closed = folder && !Listed(path, root);
+    item->setData(closed, ClosedRole);
+    item->setData(folder && !closed && HasEntries(path), HasChildrenRole);
     item->setData(caption.toCaseFolded() + QChar(0) + caption, SortKeyRole);
     static const QIcon folderIcon = FolderIcon();
     item->setIcon(folder ? folderIcon : QApplication::style()->standardIcon(QStyle::SP_FileIcon));
@@ -72,7 +81,7 @@ QModelIndex TKvShellFolderModel::AddRoot(const std::string& path)
 {
     const std::string folder = WithoutTrailingSlash(path);
     if (!IsFolderPath(folder)) return QModelIndex();
-    QStandardItem* item = MakeItem(folder, true);
+    QStandardItem* item = MakeItem(folder, true, true);
     if (RootPathCaptions) item->setText(FileNameToQString(folder));
     appendRow(item);
     Watch(folder);
@@ -133,7 +142,9 @@ void TKvShellFolderModel::LoadChildren(QStandardItem* item)
     // What the folder holds now, by path, with whether each is a folder.
     std::set<std::pair<std::string, bool>> now;
     std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const bool closed = item->data(ClosedRole).toBool();
+    for (fs::directory_iterator it = closed ? fs::directory_iterator() : fs::directory_iterator(folder, ec), end;
+         !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (!ShowHidden && !name.empty() && name[0] == '.') continue;
         std::error_code typeError;

@@ -29,6 +29,9 @@ public:
     // Top-level rows are captioned with their whole path instead of their name (default: no),
     // so that two roots of the same name tell apart.
     bool RootPathCaptions = false;
+    // Rows stay on the file system of their top-level row (default: no): a sub-folder where
+    // something is mounted (a file system, a bound folder) shows as a folder with nothing in it.
+    bool OneFileSystem = false;
 
     // Appends a top-level row for path when it is an existing folder (a trailing "/" is
     // ignored); the row's index, or an invalid index when it is none.
@@ -50,7 +53,9 @@ signals:
     void RootRemoved(const std::string& path);
 
 private:
-    QStandardItem* MakeItem(const std::string& path, bool folder) const;
+    QStandardItem* MakeItem(const std::string& path, bool folder, bool root = false) const;
+    // Whether the rows below the folder's row are listed (OneFileSystem).
+    bool Listed(const std::string& folder, bool root) const;
     bool HasEntries(const std::string& folder) const;
     void LoadChildren(QStandardItem* item);
     void FolderChanged(const QString& folder);

@@ -9,6 +9,9 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <string>
+#include <vector>
+
 #include "foundation/XDigitCodec.h"
 #include "foundation/XLanguage.h"
 #include "foundation/XLanguageListeners.h"
@@ -240,6 +243,41 @@ TEST_F(XMessageFormTest, LongTextWrapsAtHalfTheScreenAndOneWordKeepsTheButtonsAn
                         2 * CaptionButtonWidth;
     EXPECT_GE(word->width(), caption);
     EXPECT_GE(word->Layout().Buttons.front().left(), 0);
+}
+
+// A word wider than half the screen (a long name or path without blanks) wraps; one longer
+// than four lines of it is cut in its middle: the dialog, with a long caption too, stays on the
+// screen, and what the text says after the word is there.
+TEST_F(XMessageFormTest, LongWordsWrapOrAreCutAndTheDialogStaysOnTheScreen)
+{
+    const int screen = QGuiApplication::primaryScreen()->geometry().width();
+    const QFontMetrics metrics(XDefaultQFont());
+    struct Case {
+        const char* name;
+        std::string word;
+        bool cut;
+    };
+    const std::vector<Case> cases = {
+        {"long-word", std::string(150, 'a') + "z", false},
+        {"very-long-word", "/start/" + std::string(5000, 'b') + "/end", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = "The folder \"" + c.word + "\" cannot be used. Type a shorter name.";
+        auto form = Shown(c.name, text, miWarning, 0, MsgButtonsOK, false, std::string(400, 'C'));
+        EXPECT_LE(form->width(), screen);
+        const QLabel* label = form->findChild<QLabel*>(QStringLiteral("MessageLabel"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_LE(form->Layout().Text.right(), form->width());
+        const QString shown = label->text();
+        EXPECT_TRUE(shown.startsWith("The folder \"")) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith("\" cannot be used. Type a shorter name.")) << shown.toStdString();
+        // Every run without a break fits the width the text wraps at.
+        for (const QString& line : shown.split('\n'))
+            for (const QString& word : line.split(' ')) EXPECT_LE(metrics.horizontalAdvance(word), screen / 2);
+        EXPECT_EQ(shown.contains(QChar(0x2026)), c.cut);  // the ellipsis of the cut
+        if (!c.cut) EXPECT_EQ(QString(shown).remove('\n'), QString::fromStdString(text));
+    }
 }
 
 TEST_F(XMessageFormTest, CaptionsFollowALanguageSwitch)

@@ -167,7 +167,7 @@ TEST_F(KvDataTest, EveryKeyHasATextButTwo)
 {
     TData data;
     const std::vector<std::string> keys = ResourceKeys();
-    ASSERT_EQ(keys.size(), 125u);
+    ASSERT_EQ(keys.size(), 128u);
     std::set<std::string> known = {"LangID", "LangName"};
     for (const std::string& key : keys) {
         known.insert(key);
@@ -203,7 +203,8 @@ TEST_F(KvDataTest, PlaceholdersFitWhatTheCallersPass)
         {kvres::MsgErrorWritingUninstallData, 1}, {kvres::MsgErrorNoDefaultBrowser, 1},
         {kvres::MsgErrorNoDefaultMail, 1},        {kvres::MsgSetupGroupNotUsable, 1},
         {kvres::MsgFolderNotWritable, 1},         {kvres::MsgPathNotUsable, 2},
-        {kvres::MsgSystemSays, 1},
+        {kvres::MsgSystemSays, 1},                {kvres::MsgSetupGroupTooLong, 2},
+        {kvres::TxtSetupFinishIncomplete, 1},
     };
     for (const Case& c : cases) {
         const std::string format = CurrentLanguage.GetWord(c.key);

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/mount.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -21,6 +20,7 @@
 #include "installer/KvXInstFileUtils.h"
 #include "platform/SpecialFolders.h"
 #include "shared/KvSysUtils.h"
+#include "support/BindMount.h"
 #include "support/TempRoot.h"
 
 namespace fs = std::filesystem;
@@ -146,25 +146,6 @@ void Write(const std::string& path, const std::string& text)
     std::ofstream(path) << text;
 }
 
-// A folder bind-mounted onto another for the lifetime of the object (when the system lets
-// this process mount).
-class BindMount {
-public:
-    BindMount(const std::string& from, const std::string& onto) : onto_(onto)
-    {
-        mounted_ = ::mount(from.c_str(), onto.c_str(), nullptr, MS_BIND, nullptr) == 0;
-    }
-    ~BindMount()
-    {
-        if (mounted_) ::umount2(onto_.c_str(), MNT_DETACH);
-    }
-    bool Mounted() const { return mounted_; }
-
-private:
-    std::string onto_;
-    bool mounted_ = false;
-};
-
 }  // namespace
 
 // With a decoy tree around the root of the run (the user's files beside the home folder, the
@@ -206,7 +187,7 @@ TEST(LeftoversTest, NoPathLeadsTheOfferToAProtectedFolder)
     fs::create_directory_symlink(r + "home", r + "apps/Quellbox/up");
     fs::create_directory_symlink(r + "nowhere", r + "apps/dangling");
     // The home folder bind-mounted inside a folder that looks like a leftover.
-    BindMount bound(h, r + "apps/Holder/Bound");
+    qbtest::BindMount bound(h, r + "apps/Holder/Bound");
 
     const auto before = Snapshot(outer);
     struct Case {

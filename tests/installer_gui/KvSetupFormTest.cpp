@@ -12,9 +12,12 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 
 #include <chrono>
+#include <memory>
+#include <set>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -29,7 +32,10 @@
 #include "installer/gui/KvInstApp.h"
 #include "installer/gui/KvLoadForm.h"
 #include "installer/gui/KvWizardParts.h"
+#include "installer/KvXInstShellObjects.h"
 #include "platform/SpecialFolders.h"
+#include "shared/gui/KvMessageBoxGui.h"
+#include "foundation/gui/XMessageForm.h"
 #include "shared/gui/KvRichEdOLE.h"
 #include "shared/gui/KvShellTreeView.h"
 #include "support/ChildProcess.h"
@@ -112,6 +118,32 @@ protected:
         return *form;
     }
     void Screen(const std::string& name) { EXPECT_TRUE(qbtest::SaveScreen(*form, "KvSetupForm", name)); }
+    // Types group (UTF-8) on the icons page and presses Next, saving a picture named screen of
+    // the page first when one is named. Accepted: the summary page comes with the group as
+    // MacroGroup, and Back returns to the icons page; the result is empty. Refused: the page
+    // stays with one warning, whose text is the result.
+    std::string TryGroup(const std::string& group, bool accepted, const std::string& screen = {})
+    {
+        MessageRecorder shown;
+        form->GroupEdit->setText(QString::fromUtf8(group));
+        if (!screen.empty()) Screen(screen);
+        form->Next();
+        if (accepted) {
+            EXPECT_TRUE(shown.Shown.empty());
+            EXPECT_EQ(form->CurrentPage, TSetupForm::pgStart);
+            EXPECT_EQ(MacroGroup, group);
+            form->Back();
+            return {};
+        }
+        EXPECT_EQ(form->CurrentPage, TSetupForm::pgIcons);
+        if (shown.Shown.size() != 1u) {
+            ADD_FAILURE() << shown.Shown.size() << " messages";
+            return {};
+        }
+        EXPECT_EQ(shown.Shown[0].Caption, "Warning");
+        EXPECT_EQ(shown.Shown[0].Icon, 32515);
+        return shown.Shown[0].Text;
+    }
     std::string Caption() const { return Str(form->Header->PageLabel->text()); }
 
     std::unique_ptr<TSetupForm> form;
@@ -427,25 +459,163 @@ TEST_F(SetupFormTest, TheIconsPageRefusesAGroupOutsideTheStartMenu)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.group);
-        MessageRecorder shown;
-        f.GroupEdit->setText(QString::fromStdString(c.group));
-        if (c.group == "../x") Screen("Icons-Refused");
-        f.Next();
-        if (c.accepted) {
-            EXPECT_TRUE(shown.Shown.empty());
-            EXPECT_EQ(f.CurrentPage, TSetupForm::pgStart);
-            EXPECT_EQ(MacroGroup, c.group);
-            f.Back();
-            continue;
-        }
-        ASSERT_EQ(shown.Shown.size(), 1u);
-        EXPECT_EQ(shown.Shown[0].Text, "The Start Menu folder \"" + c.group +
-                                           "\" cannot be used. Type the name of a folder inside the Start Menu, "
-                                           "without \".\" or \"..\" parts and not beginning with \"/\".");
-        EXPECT_EQ(shown.Shown[0].Caption, "Warning");
-        EXPECT_EQ(shown.Shown[0].Icon, 32515);
-        EXPECT_EQ(f.CurrentPage, TSetupForm::pgIcons);
+        const std::string said = TryGroup(c.group, c.accepted, c.group == "../x" ? "Icons-Refused" : "");
+        if (c.accepted) continue;
+        EXPECT_EQ(said, "The Start Menu folder \"" + c.group +
+                            "\" cannot be used. Type the name of a folder inside the Start Menu, "
+                            "without \".\" or \"..\" parts and not beginning with \"/\".");
     }
+}
+
+namespace {
+
+// A package of the folder and icons pages only: 0, 4, 5, 6, 7, 10.
+void FolderAndGroupPages(TKvXPackDescription& d)
+{
+    MinimalPackage(d);
+    d.GroupName = "Korvane Quellbox";
+}
+
+// The folders of the start menu's programs folder, as the bytes on disk.
+std::set<std::string> ProgramGroups()
+{
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(platform::SpecialFolderPath(platform::sfPrograms)))
+        if (e.is_directory()) names.insert(e.path().filename().string());
+    return names;
+}
+
+}  // namespace
+
+// A folder and a group typed in the user's own letters (accents, Cyrillic, Chinese, a letter
+// outside the basic plane), or a group picked from the list of existing ones, are on disk as
+// the UTF-8 of what the pages show: the summary shows them so, the program lands in the
+// folder, and the links in the group; a group picked from the list is that folder, never a
+// second one beside it.
+TEST_F(SetupFormTest, FoldersAndGroupsInTheUsersOwnLettersAreOnDiskAsShown)
+{
+    fs::create_directories(platform::SpecialFolderPath(platform::sfPrograms) + "B\xc3\xbcro");
+    struct Case {
+        const char* folder;  // UTF-8, below the root
+        const char* group;   // UTF-8; picked from the list when picked is set
+        bool picked;
+    };
+    const std::vector<Case> cases = {
+        {"Programme \xc3\xbc", "Caf\xc3\xa9 \xc3\x9c \xd0\x9f\xd0\xbe\xd1\x87\xd1\x82\xd0\xb0", false},
+        {"\xe7\xa8\x8b\xe5\xba\x8f \xf0\x9f\x93\xa7", "\xe9\x82\xae\xe4\xbb\xb6/\xc3\x9cnter", false},
+        {"Apps \xc3\xa4", "B\xc3\xbcro", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        MessageRecorder shown;
+        const std::set<std::string> groupsBefore = ProgramGroups();
+        TSetupForm& f = Open(FolderAndGroupPages);
+        f.Next();
+        ASSERT_EQ(f.CurrentPage, TSetupForm::pgFolder);
+        const QString folder = QString::fromUtf8(root.Path() + c.folder);
+        f.FolderEdit->setText(folder);
+        f.Next();
+        ASSERT_EQ(f.CurrentPage, TSetupForm::pgIcons);
+        const QString group = QString::fromUtf8(c.group);
+        if (c.picked) {
+            const QList<QListWidgetItem*> rows = f.ExistingList->findItems(group, Qt::MatchExactly);
+            ASSERT_EQ(rows.size(), 1);
+            f.ExistingList->setCurrentItem(rows[0]);
+            EXPECT_EQ(f.GroupEdit->text(), group);
+        } else {
+            f.GroupEdit->setText(group);
+        }
+        f.Next();
+        ASSERT_EQ(f.CurrentPage, TSetupForm::pgStart);
+        EXPECT_EQ(MacroInstall, root.Path() + c.folder + "/");
+        EXPECT_EQ(MacroGroup, c.group);
+        EXPECT_EQ(f.Summary->toPlainText(), "Destination Folder:\n\t" + folder + "/\n\nStart Menu Folder:\n\t" + group +
+                                                "\n\nCreate a desktop icon");
+        if (&c == &cases[0]) Screen("Start-Summary-Programme-u-umlaut");
+        f.Next();
+        ASSERT_EQ(f.CurrentPage, TSetupForm::pgFinish);
+        EXPECT_TRUE(shown.Shown.empty());
+        EXPECT_TRUE(fs::exists(root.Path() + c.folder + "/quellbox"));
+        const std::string groupFolder = platform::SpecialFolderPath(platform::sfPrograms) + c.group + "/";
+        EXPECT_FALSE(fs::is_empty(groupFolder));  // the links
+        std::set<std::string> groupsAfter = groupsBefore;
+        groupsAfter.insert(std::string(c.group).substr(0, std::string(c.group).find('/')));
+        EXPECT_EQ(ProgramGroups(), groupsAfter);
+        start.reset();
+        form.reset();
+    }
+}
+
+// The icons page keeps a group whose name, or a part of it, is longer than the file system of
+// the start menu takes (counted in the bytes that go to disk: a letter outside A to Z takes
+// two or more), with a message that names the limit; the message box stays on the screen.
+TEST_F(SetupFormTest, TheIconsPageRefusesAGroupTheFileSystemCannotHold)
+{
+    TSetupForm& f = Open(FolderAndGroupPages);
+    f.ShowPageIdx(2);
+    ASSERT_EQ(f.CurrentPage, TSetupForm::pgIcons);
+    const int64_t longest = LongestNameBelow(platform::SpecialFolderPath(platform::sfPrograms));
+    ASSERT_EQ(longest, 255) << "the names below assume the usual limit";
+    std::string accents;
+    for (int i = 0; i < 128; ++i) accents += "\xc3\xa9";  // 128 letters, 256 bytes
+    struct Case {
+        std::string group;  // UTF-8
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {std::string(300, 'a'), false},
+        {"Korvane/" + std::string(256, 'b'), false},
+        {std::string(256, 'c') + "/Quellbox", false},
+        {accents, false},
+        {accents.substr(2), true},
+        {std::string(255, 'd'), true},
+        {"Korvane/" + std::string(255, 'e'), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.group.size());
+        const bool pictured = c.group.size() == 300;
+        const std::string said = TryGroup(c.group, c.accepted, pictured ? "Icons-RefusedLongName" : "");
+        if (c.accepted) continue;
+        const std::string typed = QStringToWin1252(QString::fromUtf8(c.group));
+        EXPECT_EQ(said, "The Start Menu folder \"" + typed +
+                            "\" cannot be used: its name, or a part of it between \"/\", is longer than the file "
+                            "system takes (255 bytes; a letter outside A to Z takes two bytes or more). Type a "
+                            "shorter name.");
+        if (!pictured) continue;
+        // The box as the user sees it: no wider than the screen, the reason in it.
+        std::unique_ptr<TXMessageForm> box(
+            kv::CreateMessageForm(false, said, "Warning", "", 32515, 0, KvMsgButtonsOK, false));
+        box->show();
+        EXPECT_LE(box->width(), box->screen()->geometry().width());
+        const QLabel* label = box->findChild<QLabel*>("MessageLabel");
+        ASSERT_NE(label, nullptr);
+        EXPECT_LE(label->geometry().right(), box->width());
+        EXPECT_TRUE(label->text().endsWith("Type a shorter name."));
+        EXPECT_TRUE(qbtest::SaveScreen(*box, "KvSetupForm", "Icons-RefusedLongName-Message"));
+    }
+}
+
+// A step that fails (here the start-menu group, where a file of that name stands) is shown,
+// the install goes on, and the finish page says that the setup is not complete; Finish then
+// ends with the status of a failed install.
+TEST_F(SetupFormTest, AFailedStepMakesTheSetupIncomplete)
+{
+    WriteFile(platform::SpecialFolderPath(platform::sfPrograms) + "Korvane Quellbox", "in the way");
+    MessageRecorder shown;
+    TSetupForm& f = Open(FolderAndGroupPages);
+    f.ShowPageIdx(3);
+    ASSERT_EQ(f.CurrentPage, TSetupForm::pgStart);
+    f.Next();
+    ASSERT_EQ(f.CurrentPage, TSetupForm::pgFinish);
+    EXPECT_FALSE(shown.Shown.empty());
+    EXPECT_TRUE(fs::exists(InstallFolder() + "quellbox"));
+    EXPECT_EQ(Caption(), "Setup Not Complete");
+    EXPECT_EQ(Str(f.FinishText->text()).rfind("Setup has installed Quellbox, but not every part of it", 0), 0u);
+    Screen("Finish-Incomplete");
+    f.LaunchCheck->setChecked(false);
+    f.Cancel();  // Finish
+    EXPECT_TRUE(ProgramTerminating());
+    EXPECT_EQ(ProgramExitCode(), kvExitFailed);
 }
 
 // Without a folder page the summary page takes the data text's folder: an empty or relative

@@ -27,6 +27,7 @@
 #include "installer/gui/KvWizardParts.h"
 #include "platform/SpecialFolders.h"
 #include "shared/gui/KvShellCtrls.h"
+#include "support/BindMount.h"
 #include "support/ChildProcess.h"
 #include "support/Screens.h"
 #include "support/WindowSystem.h"
@@ -59,11 +60,13 @@ protected:
     // Installs a package (made by the packer) without windows; its log lists two leftover
     // folders when offerClean is set: Leftover (made here, with a file, a sub-folder and a
     // link to a folder outside) and one that never exists.
-    void Install(bool offerClean = true)
+    // cleanFolders, when given, are the folders the log offers instead.
+    void Install(bool offerClean = true, const std::vector<std::string>& cleanFolders = {})
     {
         const TestPackage p = MakeTestPackage(root.Path(), "setup.pkg", [&](TKvXPackDescription& d) {
             d.OfferCleanFolders = offerClean;
-            d.CleanFolders = {Leftover(), root.Path() + "Never"};
+            d.CleanFolders = cleanFolders;
+            if (cleanFolders.empty()) d.CleanFolders = {Leftover(), root.Path() + "Never"};
         }, [](TKvXInstall& s) {
             s.Color1 = 0x00FFFFFF;
             s.Color3 = 0x00800000;
@@ -86,6 +89,27 @@ protected:
         return *form;
     }
     void Screen(const std::string& name) { EXPECT_TRUE(qbtest::SaveScreen(*form, "KvUnInstForm", name)); }
+    // A log written by hand (no records) that offers the folders (one a line), saved as name
+    // below the root; its path.
+    std::string HandLog(const std::string& name, const std::vector<std::string>& offered,
+                        const std::string& installFolder = {})
+    {
+        TKvXUndo log;
+        log.Version = 3000;
+        log.LanguageId = 9;
+        log.DisplayName = "Quellbox";
+        log.Color1 = 0x00FFFFFF;  // the header colours, as the setup writes them
+        log.Color3 = 0x00800000;
+        log.Color4 = 0x00C0C0C0;
+        log.InstallFolder = installFolder;
+        log.OfferCleanFolders = true;
+        std::string list;
+        for (const std::string& line : offered) list += line + "\r\n";
+        log.DataText = "<clean folder>" + list + "</clean folder>";
+        const std::string file = root.Path() + name;
+        EXPECT_TRUE(log.SaveToFile(file));
+        return file;
+    }
 
     std::unique_ptr<TUnInstForm> form;
     std::string exeDir_;
@@ -353,6 +377,93 @@ TEST_F(UnInstFormTest, APartlyFailedUninstallHasOneTruthfulFinishPage)
     EXPECT_EQ(ProgramExitCode(), kvExitFailed);
 }
 
+// The offer when an installed file could not be removed and lies in an offered folder (here
+// the install folder itself, where a folder of the user's stands in the way of the program's
+// file): the finish page names the file and says that the offered folder holds it as well as
+// files of the user's, never that everything in it was made before or after the install.
+TEST_F(UnInstFormTest, TheOfferSaysWhenItHoldsTheInstallationsOwnFiles)
+{
+    Install(true, {InstallFolder()});
+    ASSERT_TRUE(fs::remove(InstallFolder() + "quellbox"));
+    WriteFile(InstallFolder() + "quellbox/loans.flt", "the user's");  // the program's file cannot go
+    WriteFile(InstallFolder() + "mine.txt", "the user's");
+    TUnInstForm& f = Start({Log()});
+    {
+        MessageRecorder shown;
+        f.Next();
+        EXPECT_TRUE(shown.Shown.empty());
+    }
+    ASSERT_EQ(f.CleanFolders.Count(), 1);
+    const std::string text = Str(f.FinishText->text());
+    EXPECT_NE(text.find("\r\n  " + InstallFolder() + "quellbox"), std::string::npos) << text;
+    EXPECT_NE(text.find("These folders hold files that were created before or after the installation, and the files "
+                        "of the installation named above that could not be removed."),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("The following files were created before or after the installation."), std::string::npos);
+    EXPECT_EQ(Str(f.Header->PageLabel->text()), "Uninstall Not Complete");
+    Screen("2-Finish-Incomplete-OwnFilesOffered");
+}
+
+// With a folder of the user's (the projects in the home folder) bind-mounted inside an offered
+// folder, the tree does not list what the mount shows, Delete refuses the mount, and Delete
+// All takes the leftovers around it but nothing through it: the folder stays, with a warning,
+// and so do the user's files.
+TEST_F(UnInstFormTest, DeleteAllStaysOnTheOfferedFoldersFileSystem)
+{
+    const std::string projects = root.Path() + "home/user/projects/";
+    WriteFile(projects + "p.txt", "the user's");
+    WriteFile(Leftover() + "Settings.ini", "leftover");
+    fs::create_directories(Leftover() + "projects");
+    qbtest::BindMount bound(projects, Leftover() + "projects");
+    if (!bound.Mounted()) GTEST_SKIP() << "bind mounts are not allowed here";
+    TUnInstForm& f = Start({HandLog("mounted.ui3", {Leftover()})});
+    f.Next();
+    ASSERT_EQ(f.CleanFolders.Count(), 1);
+    const QModelIndex mount = RowOf(*f.FolderTree, Leftover() + "projects");
+    ASSERT_TRUE(mount.isValid());
+    EXPECT_FALSE(f.FolderTree->Model().hasChildren(mount));
+    EXPECT_FALSE(RowOf(*f.FolderTree, Leftover() + "projects/p.txt").isValid());
+    EXPECT_TRUE(RowOf(*f.FolderTree, Leftover() + "Settings.ini").isValid());
+    Screen("2-Finish-MountInside");
+    {
+        // Delete on the mount itself: refused, as nothing below it is the offer's.
+        MessageRecorder shown({6});
+        f.FolderTree->setCurrentIndex(mount);
+        f.Delete();
+        ASSERT_EQ(shown.Shown.size(), 1u);
+        EXPECT_EQ(shown.Shown[0].Text, "Unable to delete " + Leftover() + "projects");
+        EXPECT_EQ(ReadFile(projects + "p.txt"), "the user's");
+    }
+    MessageRecorder shown({6});
+    f.DeleteAll();
+    ASSERT_EQ(shown.Shown.size(), 2u);
+    EXPECT_EQ(shown.Shown[1].Text, "Unable to delete " + RemoveBackslash(Leftover()));
+    EXPECT_EQ(ReadFile(projects + "p.txt"), "the user's");
+    EXPECT_FALSE(fs::exists(Leftover() + "Settings.ini"));
+    EXPECT_TRUE(fs::exists(Leftover() + "projects/p.txt"));
+}
+
+// An install folder and a leftover folder in the user's own letters: the start page and the
+// confirmation name them as the user wrote them (the messages in the letters of their code
+// page).
+TEST_F(UnInstFormTest, FoldersInTheUsersOwnLettersAreNamedSo)
+{
+    const std::string leftover = Leftover() + "Daten \xc3\xbc";
+    WriteFile(leftover + "/x.txt", "leftover");
+    TUnInstForm& f = Start({HandLog("hand.ui3", {leftover}, root.Path() + "Programme \xc3\xbc/")});
+    EXPECT_TRUE(f.StartText->text().contains(QString::fromUtf8(root.Path() + "Programme \xc3\xbc/")))
+        << f.StartText->text().toStdString();
+    f.Next();
+    ASSERT_EQ(f.CleanFolders.Count(), 1);
+    MessageRecorder shown({6});
+    f.DeleteAll();
+    ASSERT_EQ(shown.Shown.size(), 1u);
+    EXPECT_EQ(shown.Shown[0].Text, "Are you sure you want to delete these folders and their contents?\r\n  " +
+                                       Leftover() + "Daten \xfc");
+    EXPECT_FALSE(fs::exists(leftover));
+}
+
 // A log crafted or damaged to name the home folder, the documents or "/" through "." and
 // "..", links or its install folder: nothing of the user's is offered, and Delete All takes
 // only the true leftovers; the tree of the run is as before apart from them.
@@ -376,20 +487,7 @@ TEST_F(UnInstFormTest, DotsAndLinksInALogNeverReachTheUsersFolders)
                                             root.Path() + "homes/user",
                                             root.Path() + "homes/user/..",
                                             Leftover() + "up/.."};
-    TKvXUndo log;
-    log.Version = 3000;
-    log.LanguageId = 9;
-    log.DisplayName = "Quellbox";
-    log.Color1 = 0x00FFFFFF;  // the header colours, as the setup writes them
-    log.Color3 = 0x00800000;
-    log.Color4 = 0x00C0C0C0;
-    log.InstallFolder = home + "../";
-    log.OfferCleanFolders = true;
-    std::string list;
-    for (const std::string& line : lines) list += line + "\r\n";
-    log.DataText = "<clean folder>" + list + "</clean folder>";
-    const std::string file = root.Path() + "crafted.ui3";
-    ASSERT_TRUE(log.SaveToFile(file));
+    const std::string file = HandLog("crafted.ui3", lines, home + "../");
     const auto tree = [&] {
         std::set<std::string> paths;
         for (const auto& e : fs::recursive_directory_iterator(root.Path())) paths.insert(e.path().string());
@@ -433,18 +531,7 @@ TEST_F(UnInstFormTest, AHugeLeftoverIsListedInPart)
     std::string deep = Leftover() + "deep";
     for (int level = 0; level <= TUnInstForm::kTreeDepth; ++level) deep += "/d";
     WriteFile(deep + "/x.txt", "");
-    TKvXUndo log;
-    log.Version = 3000;
-    log.LanguageId = 9;
-    log.DisplayName = "Quellbox";
-    log.Color1 = 0x00FFFFFF;
-    log.Color3 = 0x00800000;
-    log.Color4 = 0x00C0C0C0;
-    log.OfferCleanFolders = true;
-    log.DataText = "<clean folder>" + Leftover() + "</clean folder>";
-    const std::string file = root.Path() + "hand.ui3";
-    ASSERT_TRUE(log.SaveToFile(file));
-    TUnInstForm& f = Start({file});
+    TUnInstForm& f = Start({HandLog("hand.ui3", {Leftover()})});
     f.Next();
     EXPECT_FALSE(f.TreeWhole);
     EXPECT_EQ(Str(f.FinishText->text()),

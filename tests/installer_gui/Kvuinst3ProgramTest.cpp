@@ -9,6 +9,10 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,8 +58,9 @@ bool OnPath(const char* tool)
     return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// A process started with the test's environment plus the given variables, and SIGPIPE at its
-// default action (as a shell starts it), whatever the test's own.
+// A process started with the test's environment plus the given variables, and SIGPIPE, SIGHUP
+// and SIGINT at their default actions (as a shell in the foreground starts it), whatever the
+// test's own.
 class Process {
 public:
     // errorFile: where its standard error goes (empty: the test's own). outputFd, when not -1:
@@ -88,7 +93,7 @@ public:
         posix_spawnattr_init(&attr);
         sigset_t defaults;
         sigemptyset(&defaults);
-        sigaddset(&defaults, SIGPIPE);
+        for (int number : {SIGPIPE, SIGHUP, SIGINT}) sigaddset(&defaults, number);
         posix_spawnattr_setsigdefault(&attr, &defaults);
         posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
         if (::posix_spawnp(&pid_, argv[0], &fa, &attr, argv.data(), envp.data()) != 0) pid_ = -1;
@@ -146,6 +151,50 @@ std::string Shell(const std::string& command, int* status = nullptr)
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     return out;
 }
+
+// A display that takes each connection and answers nothing until the test closes it: every
+// try of a program to open the display is one connection here, failing when the test says.
+class SilentDisplay {
+public:
+    SilentDisplay()
+    {
+        ::mkdir("/tmp/.X11-unix", 01777);
+        for (int n = 400; n < 500 && fd_ < 0; ++n) {
+            const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
+            if (fs::exists(path)) continue;
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un a{};
+            a.sun_family = AF_UNIX;
+            std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+            if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd, 8) == 0) {
+                fd_ = fd;
+                path_ = path;
+                display_ = ":" + std::to_string(n);
+            } else if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+    ~SilentDisplay()
+    {
+        if (fd_ < 0) return;
+        ::close(fd_);
+        ::unlink(path_.c_str());
+    }
+    const std::string& Display() const { return display_; }
+    // The next connection, or -1 once the process of pidfd has ended (or after a minute).
+    int NextTry(int pidfd)
+    {
+        pollfd p[2] = {{fd_, POLLIN, 0}, {pidfd, POLLIN, 0}};
+        if (::poll(p, 2, 60000) <= 0 || !(p[0].revents & POLLIN)) return -1;
+        return ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    }
+
+private:
+    int fd_ = -1;
+    std::string path_;
+    std::string display_;
+};
 
 class Kvuinst3ProgramTest : public testing::Test {
 protected:
@@ -707,6 +756,50 @@ TEST_F(Kvuinst3ProgramTest, AStopSignalEndsWithTheStatusOfTheWorkDone)
     ASSERT_TRUE(SendStopSignal(window));
     EXPECT_EQ(uninstall->Wait(), kvExitCancelled);
     EXPECT_TRUE(fs::exists(logFile));
+}
+
+// A stop signal while the program tries to open a display that does not answer: whether it
+// comes while a try waits for the display or right after one has failed (in the pause, or as
+// the program starts again), the tries end and the program ends with the status of a stop
+// before the end of the work, never by the signal and never with that of a missing display.
+TEST_F(Kvuinst3ProgramTest, AStopSignalDuringTheDisplayTriesEndsThemAsAStop)
+{
+    SilentDisplay display;
+    ASSERT_FALSE(display.Display().empty()) << "no display number free";
+    struct Case {
+        int signal;
+        int atTry;
+        bool whileWaiting;  // else right after the try failed
+    };
+    const std::vector<Case> cases = {
+        {SIGTERM, 1, true}, {SIGTERM, 1, false}, {SIGHUP, 2, true}, {SIGHUP, 2, false},
+        {SIGINT, 3, false}, {SIGTERM, 4, false}, {SIGTERM, 5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(::sigabbrev_np(c.signal)) + " at try " + std::to_string(c.atTry) +
+                     (c.whileWaiting ? " while it waits" : " after it failed"));
+        std::vector<std::string> env = env_;
+        env.push_back("DISPLAY=" + display.Display());
+        env.push_back("WAYLAND_DISPLAY=");
+        const std::string errors = root_.Path() + "stderr-tries.txt";
+        Process program({kProgram, root_.Path() + "missing.ui3"}, env, errors);
+        ASSERT_TRUE(program.Started());
+        const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, program.Pid(), 0));
+        ASSERT_GE(pidfd, 0);
+        int tries = 0;
+        for (int conn; (conn = display.NextTry(pidfd)) >= 0;) {
+            const bool now = ++tries == c.atTry;
+            if (now && c.whileWaiting) EXPECT_EQ(::kill(program.Pid(), c.signal), 0);
+            ::close(conn);  // the try fails
+            if (now && !c.whileWaiting) EXPECT_EQ(::kill(program.Pid(), c.signal), 0);
+        }
+        ::close(pidfd);
+        EXPECT_EQ(program.Wait(), kvExitCancelled) << "-1: ended by the signal";
+        if (c.whileWaiting) EXPECT_EQ(tries, c.atTry);
+        EXPECT_GE(tries, c.atTry);
+        const std::string said = insttest::ReadFile(errors);
+        EXPECT_EQ(said.find("cannot start"), std::string::npos) << said;
+    }
 }
 
 // A stop signal sent to the setup launcher (as the end of a session or a `kill` of the

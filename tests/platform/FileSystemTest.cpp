@@ -14,6 +14,7 @@
 
 #include "platform/FileChangeWatch.h"
 #include "platform/PlatformFiles.h"
+#include "support/BindMount.h"
 #include "support/RefusedSystemCall.h"
 #include "support/TempRoot.h"
 
@@ -256,6 +257,44 @@ TEST(FileSystem, RemovalModesTimesAndNames)
     EXPECT_TRUE(RemoveEmptyFolder(folder));
     EXPECT_FALSE(LinkStatus(folder, st));
     EXPECT_FALSE(RemoveFile(root.Path() + "none"));
+}
+
+// Where something is mounted: "/", and a folder bound onto a folder of the same file system
+// (whose device is that of the folder around it); never a plain folder, a file, a link or
+// nothing.
+TEST(FileSystem, MountPoints)
+{
+    qbtest::TempRoot root;
+    const std::string from = root.Path() + "from", onto = root.Path() + "onto", link = root.Path() + "link";
+    ASSERT_EQ(::mkdir(from.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(onto.c_str(), 0755), 0);
+    Write(from + "/p.txt", "x");
+    ASSERT_EQ(::symlink(from.c_str(), link.c_str()), 0);
+    EXPECT_TRUE(IsMountPoint("/"));
+    for (const std::string& path : {from, onto, from + "/p.txt", link, root.Path() + "none"})
+        EXPECT_FALSE(IsMountPoint(path)) << path;
+    qbtest::BindMount bound(from, onto);
+    if (!bound.Mounted()) GTEST_SKIP() << "bind mounts are not allowed here";
+    EXPECT_TRUE(IsMountPoint(onto));
+    EXPECT_TRUE(IsMountPoint(onto + "/"));
+    EXPECT_FALSE(IsMountPoint(onto + "/p.txt"));
+    EXPECT_FALSE(IsMountPoint(from));
+}
+
+// The limits of a file system: one name and one path, in bytes; nothing for a missing folder.
+TEST(FileSystem, LongestNameAndPath)
+{
+    qbtest::TempRoot root;
+    const int64_t name = LongestNameIn(root.Path());
+    EXPECT_GE(name, 14);  // the least POSIX allows
+    EXPECT_GT(LongestPathIn(root.Path()), name);
+    // A name of that length is taken, one byte more is not.
+    const std::string longest = root.Path() + std::string(static_cast<size_t>(name), 'n');
+    Write(longest, "x");
+    TFileStatus st;
+    EXPECT_TRUE(FileStatus(longest, st));
+    EXPECT_LT(CreateFileHandle(longest + "n", 0644), 0);
+    EXPECT_EQ(LongestNameIn(root.Path() + "none"), -1);
 }
 
 }  // namespace

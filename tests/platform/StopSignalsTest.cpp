@@ -80,6 +80,48 @@ TEST(StopSignals, FirstIsQueuedSecondEndsAtOnce)
     }
 }
 
+// A stop signal held back waits as pending: TakeStopSignal takes it from there, once; one
+// still held when the signals are let through reaches the pipe then.
+TEST(StopSignals, AHeldSignalWaitsUntilTakenOrLetThrough)
+{
+    for (int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const ChildResult r = InChild([signal](int out) {
+            const int fd = WatchStopSignals();
+            HoldStopSignals();
+            ::raise(signal);
+            Step(out, !Readable(fd));
+            Step(out, TakeStopSignal() == signal);
+            Step(out, TakeStopSignal() == 0);
+            ::raise(signal);
+            ReleaseStopSignals();
+            Step(out, Readable(fd));
+            Step(out, TakeStopSignal() == signal && TakeStopSignal() == 0);
+            ::_exit(4);
+        });
+        EXPECT_EQ(r.steps, "yyyyy");
+        EXPECT_FALSE(r.killedBy);
+        EXPECT_EQ(r.code, 4);
+    }
+}
+
+// Held back before the handlers are there (as over a fresh start of the program): the signal
+// comes through once WatchStopSignals watches for it, and ends nothing.
+TEST(StopSignals, ASignalHeldBeforeTheHandlersComesThroughTheWatch)
+{
+    const ChildResult r = InChild([](int out) {
+        HoldStopSignals();
+        ::raise(SIGTERM);
+        const int fd = WatchStopSignals();
+        Step(out, Readable(fd));
+        Step(out, TakeStopSignal() == SIGTERM);
+        ::_exit(5);
+    });
+    EXPECT_EQ(r.steps, "yy");
+    EXPECT_FALSE(r.killedBy);
+    EXPECT_EQ(r.code, 5);
+}
+
 TEST(StopSignals, IgnoredHangUpStaysIgnored)
 {
     const ChildResult r = InChild([](int out) {

@@ -11,6 +11,7 @@
 
 #include "shared/KvString.h"
 #include "shared/KvXLang.h"
+#include "support/BindMount.h"
 #include "support/ChildProcess.h"
 #include "support/TempRoot.h"
 
@@ -134,6 +135,27 @@ TEST_F(KvSysUtilsTest, DeleteFolderRemovesLinksWithoutFollowingThem)
     EXPECT_FALSE(DeleteFolder(root.Path() + "missing", true));
     EXPECT_FALSE(DeleteFolder(outside + "keep.txt", true));
     EXPECT_TRUE(fs::exists(outside + "keep.txt"));
+}
+
+// A folder bound inside the folder (another folder of the same file system, as a bind mount
+// of the user's projects shows it) is not the folder's: nothing of it is removed, nor the
+// folder that holds it; the rest goes.
+TEST_F(KvSysUtilsTest, DeleteFolderStaysOnTheFoldersOwnFileSystem)
+{
+    const std::string projects = Folder("home/projects");
+    Touch(projects + "p.txt");
+    const std::string f = Folder("leftover");
+    Folder("leftover/deep/projects");
+    Touch(f + "a.txt");
+    Touch(f + "deep/b.txt");
+    qbtest::BindMount bound(projects, f + "deep/projects");
+    if (!bound.Mounted()) GTEST_SKIP() << "bind mounts are not allowed here";
+
+    EXPECT_FALSE(DeleteFolder(f, true));
+    EXPECT_TRUE(fs::exists(projects + "p.txt"));
+    EXPECT_TRUE(fs::exists(f + "deep/projects/p.txt"));
+    EXPECT_FALSE(fs::exists(f + "a.txt"));
+    EXPECT_FALSE(fs::exists(f + "deep/b.txt"));
 }
 
 TEST_F(KvSysUtilsTest, AnyMutexExistsSkipsBlankLines)

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 
+#include "support/BindMount.h"
 #include "support/Screens.h"
 #include "support/TempRoot.h"
 
@@ -104,6 +105,36 @@ TEST_F(KvMultiShellTreeViewTest, SelectionReportsThePath)
     tree_.setCurrentIndex(child);
     EXPECT_EQ(tree_.SelectedPath(), P("Leftovers/x"));
     EXPECT_EQ(reported, (std::vector<std::string>{P("Leftovers/x")}));
+}
+
+// A folder bound inside a top-level folder shows as a folder with nothing in it, also after
+// a Reload and when a file appears in it: the tree stays on the top folder's file system. A
+// top-level folder that is itself a mount lists what it holds.
+TEST_F(KvMultiShellTreeViewTest, NothingMountedInsideATopFolderIsListed)
+{
+    fs::create_directories(P("Home/projects/src"));
+    std::ofstream(P("Home/projects/p.txt")) << "the user's";
+    fs::create_directories(P("Leftovers/projects"));
+    qbtest::BindMount bound(P("Home/projects"), P("Leftovers/projects"));
+    if (!bound.Mounted()) GTEST_SKIP() << "bind mounts are not allowed here";
+    tree_.SetShowFiles(true);
+    tree_.AddPath(P("Leftovers"));
+    tree_.AddPath(P("Leftovers/projects"));
+    TKvShellFolderModel& model = tree_.Model();
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        ASSERT_EQ(model.rowCount(), 2);
+        const QModelIndex top = model.index(0, 0);
+        EXPECT_EQ(Captions(model, top), (std::vector<std::string>{"a-file.txt", "b", "projects", "x", "Yes"}));
+        const QModelIndex mount = model.index(2, 0, top);
+        EXPECT_FALSE(model.hasChildren(mount));
+        if (model.canFetchMore(mount)) model.fetchMore(mount);
+        EXPECT_EQ(model.rowCount(mount), 0);
+        EXPECT_EQ(Captions(model, model.index(1, 0)), (std::vector<std::string>{"p.txt", "src"}));
+        model.RefreshFolder(P("Leftovers/projects"));
+        EXPECT_EQ(model.rowCount(mount), 0);
+        tree_.Reload();
+    }
 }
 
 }  // namespace

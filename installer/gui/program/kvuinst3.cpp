@@ -74,6 +74,13 @@ std::string DisplayName()
     return std::string();
 }
 
+// While the display is tried: a stop signal that has come ends the program as one before the
+// end of the work does.
+void EndIfStopped()
+{
+    if (platform::TakeStopSignal() != 0) std::_Exit(kvExitCancelled);
+}
+
 // Qt ends a program whose display cannot be opened with a fatal message (an abort); while the
 // application starts, that becomes a clear message of our own and the exit status for it.
 void StartMessages(QtMsgType type, const QMessageLogContext& context, const QString& text)
@@ -86,12 +93,17 @@ void StartMessages(QtMsgType type, const QMessageLogContext& context, const QStr
     // reinstall; the warning before them has named the display already.
     (void)text;
     const int attempt = DisplayAttempt();
-    // Only a display that is named can answer later; a stop signal ends the tries.
-    if (!DisplayName().empty() && attempt < kDisplayAttempts && platform::TakeStopSignal() == 0) {
+    // Only a display that is named can answer later. A stop signal ends the tries, whenever it
+    // comes: the stop signals are held back while the application starts (main), so one that
+    // comes in the pause or while the program starts again waits for the next look.
+    EndIfStopped();
+    if (!DisplayName().empty() && attempt < kDisplayAttempts) {
         std::this_thread::sleep_for(kDisplayPause);
+        EndIfStopped();
         qputenv(kDisplayAttemptVariable, QByteArray::number(attempt + 1));
         platform::StartAgain(startArgs.data());
     }
+    EndIfStopped();
     TKvXLanguage english;  // no language is loaded yet
     TMemoryStream file(BuiltinEnglishLanguageFile());
     (void)LoadLanguage(english, file, 0, false, 0);
@@ -113,7 +125,11 @@ int main(int argc, char** argv)
     const int stopSignalFd = platform::WatchStopSignals();
     startArgs.assign(argv, argv + argc + 1);
     qtMessages = qInstallMessageHandler(StartMessages);
+    // While the display is tried (StartMessages) a stop signal waits, in every thread the
+    // start makes and over a fresh start of the program; then it reaches the event loop.
+    platform::HoldStopSignals();
     TXApplication app(argc, argv);
+    platform::ReleaseStopSignals();
     qInstallMessageHandler(qtMessages);
     qunsetenv(kDisplayAttemptVariable);  // the programs it starts begin their own count
     const std::vector<std::string> args(argv + 1, argv + argc);
