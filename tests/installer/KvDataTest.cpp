@@ -167,7 +167,7 @@ TEST_F(KvDataTest, EveryKeyHasATextButTwo)
 {
     TData data;
     const std::vector<std::string> keys = ResourceKeys();
-    ASSERT_EQ(keys.size(), 128u);
+    ASSERT_EQ(keys.size(), 129u);
     std::set<std::string> known = {"LangID", "LangName"};
     for (const std::string& key : keys) {
         known.insert(key);
