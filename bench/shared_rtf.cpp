@@ -8,7 +8,10 @@
 // 4 sets of 31 tab stops at five-digit places restored by groups, with one stop more or none
 // in between (once written as the whole set for each paragraph), 5 a 4 KB link whose result
 // holds a short link in each few bytes ("{\field...{\fldrslt b}}a": the 4 KB link stays open
-// around them).
+// around them), 6 a link over paragraphs of 32 tab stops ended by a backslash and a line break
+// (once written with the stops again for each paragraph), 7 seven links, an eighth with a 4 KB
+// address inside them and short links inside the eighth (once written with the 4 KB address
+// again for each short link).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -21,24 +24,32 @@ namespace {
 std::string Amplifier(int kind, size_t size)
 {
     static const char* units[] = {"\\b1x\\b0x", "\\par", "\\b1x\\b0x", "{\\fldrslt b}a",
-                                  "{\\pard\\par}\\par{\\tx99999\\par}\\par", "{\\field{\\*\\fldinst HYPERLINK M}{\\fldrslt b}}a"};
+                                  "{\\pard\\par}\\par{\\tx99999\\par}\\par", "{\\field{\\*\\fldinst HYPERLINK M}{\\fldrslt b}}a",
+                                  "\\\nb", "{\\field{\\*\\fldinst HYPERLINK s}{\\fldrslt y}}x"};
     std::string s = "{\\rtf1 ";
     if (kind == 0) s += "{\\field{\\*\\fldinst HYPERLINK \"" + std::string(4000, 'L') + "\"}{\\fldrslt ";
     if (kind == 3 || kind == 5) {
         s += "{\\field{\\*\\fldinst HYPERLINK \"http://example.com/" + std::string(3960, 'a') + "\"}{\\fldrslt ";
         if (kind == 3) s += "{\\*\\fldinst HYPERLINK M}";
     }
-    if (kind == 4) {
+    if (kind == 4 || kind == 6) {
         s += "\\pard";
-        for (int i = 0; i < 31; ++i) s += "\\tx" + std::to_string(10000 + i * 311);
+        for (int i = 0; i < (kind == 4 ? 31 : 32); ++i) s += "\\tx" + std::to_string(10000 + i * 311);
         s += ' ';
+        if (kind == 6) s += "{\\field{\\*\\fldinst HYPERLINK o}{\\fldrslt a";
+    }
+    std::string end = kind == 0 || kind == 3 || kind == 5 || kind == 6 ? "}}}" : "}";
+    if (kind == 7) {
+        for (int i = 0; i < 7; ++i) s += "{\\field{\\*\\fldinst HYPERLINK l" + std::to_string(i) + "}{\\fldrslt " + std::to_string(i);
+        s += "{\\field{\\*\\fldinst HYPERLINK \"" + std::string(4000, 'L') + "\"}{\\fldrslt x";
+        end = "}}";
+        for (int i = 0; i < 7; ++i) end += "z}}";
+        end += '}';
     }
     s.reserve(size + 16);
     const std::string unit = units[kind];
-    const bool field = kind == 0 || kind == 3 || kind == 5;
-    while (s.size() + unit.size() + 3 < size) s += unit;
-    s += field ? "}}}" : "}";
-    return s;
+    while (s.size() + unit.size() + end.size() < size) s += unit;
+    return s + end;
 }
 
 size_t Footprint(const TRtfDocument& d)
@@ -90,7 +101,7 @@ void BM_WriteRtf(benchmark::State& state)
 
 void Sizes(benchmark::internal::Benchmark* b)
 {
-    for (int kind = 0; kind < 6; ++kind) {
+    for (int kind = 0; kind < 8; ++kind) {
         for (const int mb : {1, 4, 16}) b->Args({kind, mb});
     }
     b->ArgNames({"kind", "MB"})->Unit(benchmark::kMillisecond);

@@ -1,6 +1,8 @@
 // Fuzz target: the RTF reader on any bytes, and the writer's output read back to the same
-// document. What the writer writes stays within a small multiple of the input (with room for
-// its header), so that a document read from a file within the reader's limit always reads back.
+// document. What the writer writes stays within kRtfWriterGrowth times the input (and room for
+// its header), so that a document read from a file within the reader's limit always reads
+// back; and the writer writes that document again as it did (so its own output, read and
+// written again, keeps its size).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,8 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string error;
     if (!ReadRtf(in, doc, error, limits)) return 0;
     const std::string written = WriteRtf(doc);
-    if (written.size() > 16 * size + 1024) std::abort();
+    if (written.size() > kRtfWriterGrowth * size + 1024) std::abort();
     TRtfDocument back;
-    if (!ReadRtf(written, back, error) || !(back == doc)) std::abort();
+    if (!ReadRtf(written, back, error, limits) || !(back == doc)) std::abort();
+    if (WriteRtf(back) != written) std::abort();
     return 0;
 }

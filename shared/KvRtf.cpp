@@ -11,6 +11,10 @@ namespace {
 
 enum class TDest { Text, Skip, ColorTable, FontTable, FieldInst };
 
+// The code page of a group that has chosen no font (\f) yet: that of the default font (\deff),
+// which the font table that follows names.
+constexpr int kDefaultFont = -1;
+
 // The paragraph properties in force.
 struct TParaState {
     int Left = 0, First = 0;
@@ -25,7 +29,8 @@ struct TGroupState {
     TParaState Para;
     TDest Dest = TDest::Text;
     int Uc = 1;                  // characters of fallback after \uN
-    int CodePage = 0;            // of the font in use; 0: the document's
+    int CodePage = kDefaultFont;  // of the font in use; 0: the document's
+    int Links = 0;                // link results nested here
     TRtfShared<std::string> FieldLink;  // the target read from the instruction of the field
     size_t FieldId = 0;                 // of that instruction, in TRtfReader::fieldTaken_
 };
@@ -130,18 +135,27 @@ public:
     bool Run(TRtfDocument& doc, std::string& error)
     {
         doc.Paragraphs.clear();
-        if (in_.size() > limits_.MaxInput) {
-            error = "RTF: " + std::to_string(in_.size()) + " bytes exceed the limit of " +
-                    std::to_string(limits_.MaxInput);
+        const std::string tooLarge = "RTF: " + std::to_string(in_.size()) + " bytes exceed the limit of " +
+                                     std::to_string(limits_.MaxInput);
+        if (in_.size() > limits_.MaxInput && in_.size() > limits_.MaxInput * kRtfWriterGrowth + 1024) {
+            error = tooLarge;
             return false;
         }
         if (!LooksLikeRtf(in_)) {
             error = "RTF: the text does not start with {\\rtf";
             return false;
         }
+        // Input beyond the limit is what the writer may have made of a document read from
+        // input within it: it is read as long as the document stays within what such input
+        // makes (paragraphs and runs), and kept when the writer writes it in no more bytes.
+        beyond_ = in_.size() > limits_.MaxInput;
         pos_ = in_.find('{') + 1;  // inside the document's group
-        while (pos_ < in_.size() && !closed_) Step();
+        while (pos_ < in_.size() && !closed_ && !over_) Step();
         if (!para_.Runs.empty()) EndParagraph();
+        if (beyond_ && (over_ || WriteRtf(doc_).size() > in_.size())) {
+            error = tooLarge;
+            return false;
+        }
         doc = std::move(doc_);
         return true;
     }
@@ -365,7 +379,7 @@ private:
             TRtfShared<std::string> link = std::move(f.Link);
             f = TRtfFormat();
             f.Link = std::move(link);
-            cur_.CodePage = FontPage(defaultFont_);
+            cur_.CodePage = kDefaultFont;
         } else if (w == "f") {
             cur_.CodePage = FontPage(value);
         } else {
@@ -434,9 +448,15 @@ private:
             // instruction gives its link to one result: a second result of the same
             // instruction is no link (else every few bytes of input could repeat a long
             // address, and the writer would have to write it again each time).
+            // A link nested deeper than the writer nests fields stays part of the link around
+            // it (else the writer would have to close that one and write its address again
+            // for each such link).
             if (!cur_.FieldLink.Get().empty() && !fieldTaken_[cur_.FieldId]) {
-                cur_.Format.Link = cur_.FieldLink;
                 fieldTaken_[cur_.FieldId] = true;
+                if (cur_.Links < static_cast<int>(kRtfMaxLinkNesting)) {
+                    cur_.Format.Link = cur_.FieldLink;
+                    ++cur_.Links;
+                }
             }
         } else if (w == "uc") {
             cur_.Uc = static_cast<int>(std::clamp<int64_t>(value, 0, 10));
@@ -458,6 +478,10 @@ private:
         para_.Tabs = p.Tabs;
         doc_.Paragraphs.push_back(std::move(para_));
         para_ = TRtfParagraph();
+        last_ = TLastByte();
+        // Every paragraph of input within the limit takes two bytes at least ("\\" and a line
+        // break).
+        if (beyond_ && doc_.Paragraphs.size() > limits_.MaxInput / 2 + 1) over_ = true;
     }
 
     void StartFieldInst()
@@ -495,18 +519,42 @@ private:
     // A byte of text in the code page of the font in use.
     void Byte(unsigned char b)
     {
-        const int page = cur_.CodePage != 0 ? cur_.CodePage : docPage_;
+        const int font = cur_.CodePage == kDefaultFont ? FontPage(defaultFont_) : cur_.CodePage;
+        const int page = font != 0 ? font : docPage_;
         // A trail byte may be one of ASCII (\'83A).
         if ((b < 0x80 && lead_ < 0) || page == 1252 || cur_.Dest != TDest::Text) {
             Char(static_cast<char>(b));
+            if (b < 0x80 && page != 1252 && cur_.Dest == TDest::Text) Decoded(page, b, b);
             return;
         }
         // A character the control could not show (one of the private use area, where a page
         // puts its user-defined characters, or beyond U+FFFF) reads as U+FFFD: written back as
         // \uN, it would read as its fallback instead.
         uint32_t cp = 0;
-        if (pages_.Decode(page, b, lead_, cp)) CodePoint(Showable(cp) ? cp : 0xFFFD);
+        if (!pages_.Decode(page, b, lead_, cp)) return;
+        cp = Showable(cp) ? cp : 0xFFFD;
+        uint32_t composed = 0;
+        if (last_.Page == page && SameRunFormat(para_.Runs.back().Format, cur_.Format) &&
+            pages_.Compose(page, last_.Byte, b, composed) && Showable(composed)) {
+            // The letter before and this mark are one character.
+            std::string& text = para_.Runs.back().Text;
+            std::string letter(1, static_cast<char>(win1252::FromCodePoint(last_.CodePoint)));
+            if (doc_.Utf8) {
+                letter.clear();
+                AppendUtf8(letter, last_.CodePoint);
+            }
+            if (text.ends_with(letter)) {
+                text.resize(text.size() - letter.size());
+                CodePoint(composed);
+                return;
+            }
+        }
+        CodePoint(cp);
+        Decoded(page, b, cp);
     }
+
+    // The character just added came from byte b of page: a mark that follows may join it.
+    void Decoded(int page, unsigned char b, uint32_t cp) { last_ = {page, b, cp}; }
 
     // A character: a Windows-1252 byte while the code page holds it; the first that it does
     // not turns the document's texts into UTF-8.
@@ -644,8 +692,13 @@ private:
     void Text(std::string_view bytes)
     {
         high_ = -1;
-        if (para_.Runs.empty() || !SameRunFormat(para_.Runs.back().Format, cur_.Format))
+        last_ = TLastByte();
+        if (para_.Runs.empty() || !SameRunFormat(para_.Runs.back().Format, cur_.Format)) {
             para_.Runs.push_back({{}, cur_.Format});
+            // A run takes a byte of text and at least one more that changes the format or
+            // ends a paragraph.
+            if (beyond_ && ++runs_ > limits_.MaxInput / 2 + 1) over_ = true;
+        }
         para_.Runs.back().Text += bytes;
     }
 
@@ -653,6 +706,9 @@ private:
     const TRtfLimits& limits_;
     size_t pos_ = 0;
     bool closed_ = false;
+    bool beyond_ = false;  // the input is larger than MaxInput
+    bool over_ = false;    // ... and its document larger than input within MaxInput makes
+    size_t runs_ = 0;
     bool ignorable_ = false;
     int skip_ = 0;     // fallback characters of \uN still to pass over
     int tooDeep_ = 0;  // groups open beyond the depth limit
@@ -668,6 +724,12 @@ private:
     int docPage_ = 1252;  // \ansicpg
     int lead_ = -1;       // a lead byte of a double-byte code page waiting for its trail
     int high_ = -1;       // a high surrogate of \uN waiting for its low one
+    // The last character of the text, when it came from one byte of a code page.
+    struct TLastByte {
+        int Page = 0;  // none
+        unsigned char Byte = 0;
+        uint32_t CodePoint = 0;
+    } last_;
     int64_t defaultFont_ = 0, tableFont_ = 0;
     std::unordered_map<int64_t, int> fontPages_;  // font -> code page (0: the document's)
 };

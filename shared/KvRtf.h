@@ -16,15 +16,21 @@
 // the link; a field's instruction gives its link to its one result only); every other control
 // word is skipped, as are "{\*...}" groups and destinations such as \info or \pict.
 // Text in another code page (\ansicpg, or a font's \fcharset or \cpg in the font table,
-// chosen by \f; \fcharset0 is Windows-1252 whatever \ansicpg says) is decoded through iconv;
-// in a double-byte page the byte after a lead byte is its trail byte, also when written as
+// chosen by \f, before that the default font of \deff; \fcharset0 is Windows-1252 whatever
+// \ansicpg says) is decoded through iconv, a combining mark after a letter of its page into
+// the one character that iconv makes of the two where it makes one; in a double-byte page the byte after a lead byte is its trail byte, also when written as
 // an escaped symbol (\'83\\). Texts are Windows-1252 bytes while every character
 // of the document has a byte there, else UTF-8 (TRtfDocument::Utf8). A line break inside a
 // paragraph is "\n", a tab "\t".
 //
-// Limits (TRtfLimits): input larger than MaxInput is refused with an error naming it. A
-// control word longer than MaxWord letters or a number longer than MaxDigits digits is
-// skipped as an unknown word; groups nested deeper than MaxDepth are skipped whole. Input that
+// Limits (TRtfLimits): input larger than MaxInput is refused with an error naming MaxInput,
+// unless it may be what the writer made of a document read from input within MaxInput: at
+// most kRtfWriterGrowth times MaxInput (and 1 KB), with no more paragraphs and runs than such
+// input makes (half a paragraph and half a run a byte), and written again in no more bytes
+// than it has. So the writer's own output of any document the reader accepts reads back,
+// also where escapes and line breaks made it larger than MaxInput. A link nested deeper than
+// kRtfMaxLinkNesting links stays part of the link around it. A control word longer than
+// MaxWord letters or a number longer than MaxDigits digits is skipped as an unknown word; groups nested deeper than MaxDepth are skipped whole. Input that
 // does not start with "{\rtf" is refused; braces left open at the end are closed, text after
 // the closing brace of the document is ignored.
 //
@@ -110,6 +116,13 @@ struct TRtfDocument {
     bool operator==(const TRtfDocument&) const = default;
 };
 
+// Links nested in one another: the reader keeps this many, the writer writes as many fields
+// nested.
+constexpr size_t kRtfMaxLinkNesting = 8;
+// What the writer writes from a document read from n bytes stays within kRtfWriterGrowth * n
+// and 1 KB (a raw byte of a code page can take seven, as "\u1081?").
+constexpr size_t kRtfWriterGrowth = 8;
+
 struct TRtfLimits {
     size_t MaxInput = size_t(16) << 20;
     int MaxDepth = 200;
@@ -123,7 +136,7 @@ struct TRtfLimits {
 bool LooksLikeRtf(std::string_view bytes);
 
 // Reads the bytes into doc (replaced). False with a text in error when the input is no RTF
-// or larger than the limit; doc is then empty.
+// or larger than the limit (see Limits above); doc is then empty.
 [[nodiscard]] bool ReadRtf(std::string_view bytes, TRtfDocument& doc, std::string& error,
                            const TRtfLimits& limits = TRtfLimits());
 

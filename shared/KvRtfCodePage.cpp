@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <string>
+#include <unordered_map>
 
 #include "foundation/Win1252.h"
 
@@ -28,20 +29,32 @@ uint32_t FirstCodePoint(const char* p, size_t n)
 
 enum class TResult { Done, Incomplete, Invalid };
 
-// Converts the bytes through cd; Done with the code point of the first character.
-TResult Convert(iconv_t cd, const char* bytes, size_t n, uint32_t& cp)
+// Converts the bytes through cd as a whole text; Done with the code point of the first
+// character (and how many there are in chars). The converter is flushed at the end: some
+// (Windows-1255, Windows-1258) hold a letter back until they know that no combining mark
+// follows it.
+TResult Convert(iconv_t cd, const char* bytes, size_t n, uint32_t& cp, size_t* chars = nullptr)
 {
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     char* in = const_cast<char*>(bytes);
     size_t inLeft = n;
-    char out[16];
+    char out[32];
     char* o = out;
     size_t outLeft = sizeof out;
     if (iconv(cd, &in, &inLeft, &o, &outLeft) == static_cast<size_t>(-1))
         return errno == EINVAL ? TResult::Incomplete : TResult::Invalid;
+    if (iconv(cd, nullptr, nullptr, &o, &outLeft) == static_cast<size_t>(-1)) return TResult::Invalid;
     cp = FirstCodePoint(out, static_cast<size_t>(o - out));
+    if (chars != nullptr) {
+        *chars = 0;
+        for (const char* c = out; c < o; ++c) *chars += (static_cast<unsigned char>(*c) & 0xC0) != 0x80;
+    }
     return TResult::Done;
 }
+
+// A combining mark of the pages whose converters put marks together with the letter before
+// them (accents and tones of Windows-1258, points of Windows-1255).
+bool IsMark(uint32_t cp) { return (cp >= 0x300 && cp < 0x370) || (cp >= 0x591 && cp < 0x5C8); }
 
 }  // namespace
 
@@ -50,6 +63,8 @@ struct TRtfCodePages::TPage {
     iconv_t Cd = kNoConverter;
     std::array<uint32_t, 256> Single{};
     std::array<bool, 256> Lead{};
+    bool Marks = false;  // some byte is a combining mark
+    std::unordered_map<unsigned, uint32_t> Composed;  // a letter's byte and a mark's -> one character, or 0
 };
 
 TRtfCodePages::TRtfCodePages() = default;
@@ -87,6 +102,7 @@ TRtfCodePages::TPage* TRtfCodePages::Get(int page)
             const TResult r = Convert(p->Cd, &byte, 1, cp);
             p->Single[b] = r == TResult::Done ? cp : kReplacement;
             p->Lead[b] = r == TResult::Incomplete;
+            p->Marks = p->Marks || (b >= 0x80 && IsMark(p->Single[b]));
         }
     }
     pages_.push_back(std::move(p));
@@ -114,6 +130,21 @@ bool TRtfCodePages::Decode(int page, unsigned char b, int& lead, uint32_t& codeP
     }
     codePoint = p->Single[b];
     return true;
+}
+
+bool TRtfCodePages::Compose(int page, unsigned char letter, unsigned char mark, uint32_t& codePoint)
+{
+    TPage* p = page == 1252 ? nullptr : Get(page);
+    if (p == nullptr || !p->Marks || p->Lead[letter] || p->Lead[mark] || !IsMark(p->Single[mark])) return false;
+    const auto [it, added] = p->Composed.try_emplace(letter << 8 | mark, 0);
+    if (added) {
+        const char pair[2] = {static_cast<char>(letter), static_cast<char>(mark)};
+        uint32_t cp = 0;
+        size_t chars = 0;
+        if (Convert(p->Cd, pair, 2, cp, &chars) == TResult::Done && chars == 1) it->second = cp;
+    }
+    codePoint = it->second;
+    return codePoint != 0;
 }
 
 void AppendUtf8(std::string& out, uint32_t cp)

@@ -2,7 +2,8 @@
 // decoded to Unicode code points through the C library's iconv ("CP" and the number). A
 // single-byte page is read through a table made once; a lead byte of a double-byte page (932,
 // 936, 949, 950) waits for its trail byte. A page that iconv does not know reads as
-// Windows-1252. Used by the RTF reader only.
+// Windows-1252. A combining mark after a letter of its page makes the one character that iconv
+// makes of the two when it has one. Used by the RTF reader only.
 // One object per reader; any thread; nothing throws.
 #pragma once
 
@@ -26,6 +27,11 @@ public:
     // Decodes byte b of page: true with its code point (U+FFFD for a byte or pair the page does
     // not define); false when b is a lead byte, kept in lead (-1: none) for the next byte.
     bool Decode(int page, unsigned char b, int& lead, uint32_t& codePoint);
+
+    // True with the one character that the page's converter makes of byte letter followed by
+    // byte mark, a combining mark (as Windows-1258 and Windows-1255 put a letter and its
+    // accent or point together when they convert the whole text).
+    bool Compose(int page, unsigned char letter, unsigned char mark, uint32_t& codePoint);
 
 private:
     struct TPage;

@@ -158,7 +158,7 @@ public:
     }
 
 private:
-    static constexpr size_t kMaxFields = 8;
+    static constexpr size_t kMaxFields = kRtfMaxLinkNesting;
     static constexpr size_t kMaxParaGroups = 4;
 
     // A group the writer has open: a link's field (two braces: the field and its result) or
@@ -257,7 +257,7 @@ private:
 
     // Closes the fields that run `run` (of link `link`) does not stand in: all for no link;
     // those inside the field of the link when one is open; else those whose link has no runs
-    // after this one.
+    // after this one. Paragraph groups close only with a field around them.
     void CloseFieldsFor(const std::string* link, size_t run)
     {
         if (link == nullptr) {
@@ -271,7 +271,14 @@ private:
         }
         for (size_t i = groups_.size(); i-- > 0;) {
             if (groups_[i].Field && &groups_[i].Link.Get() == link) {
-                CloseTo(i + 1);
+                // The fields inside it close; the paragraph groups opened in its result stay
+                // (closing them would have the next paragraph write its properties again).
+                for (size_t j = i + 1; j < groups_.size(); ++j) {
+                    if (groups_[j].Field) {
+                        CloseTo(j);
+                        break;
+                    }
+                }
                 return;
             }
         }

@@ -1,8 +1,13 @@
 #include "shared/KvRtf.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
+#include <random>
 #include <unordered_set>
+
+#include "foundation/Win1252.h"
+#include "shared/KvRtfCodePage.h"
 
 namespace {
 
@@ -396,8 +401,8 @@ TEST(KvRtfWriterTest, PlainTextAndQuotesInLinks)
 }
 
 // The readings of characters the reader once got wrong: a Western font in a document of
-// another code page, characters beyond U+FFFF as pairs of surrogates, and trail bytes written
-// as escaped symbols.
+// another code page, characters beyond U+FFFF as pairs of surrogates, trail bytes written
+// as escaped symbols, and text in the default font before any other is chosen.
 TEST(KvRtfReaderTest, CharactersOfFontsSurrogatesAndTrailBytes)
 {
     const struct {
@@ -426,6 +431,18 @@ TEST(KvRtfReaderTest, CharactersOfFontsSurrogatesAndTrailBytes)
         {"trail byte as an escaped backslash", "{\\rtf1\\ansicpg932 \\'83\\\\b}", "ソb", true},
         {"trail bytes as escaped braces", "{\\rtf1\\ansicpg932 \\'95\\{\\'95\\}\\'83\\{ \\{}", "府扶ボ {", true},
         {"escaped symbols with no lead byte", "{\\rtf1\\ansicpg932 \\{\\}\\\\}", "{}\\", false},
+        // Text before the first \f reads in the code page of the default font (\deff), as does
+        // text after \plain.
+        {"a Western default font in a document of 1251 (as reported)",
+         "{\\rtf1\\ansi\\ansicpg1251\\deff1{\\fonttbl{\\f0\\fcharset204 A;}{\\f1\\fcharset0 B;}}caf\\'e9}", "caf\xe9", false},
+        {"a Cyrillic default font in a document of 1252",
+         "{\\rtf1\\ansi\\ansicpg1252\\deff1{\\fonttbl{\\f0\\fcharset0 A;}{\\f1\\fcharset204 B;}}\\'cf\\'f0\\'e8}", "При", true},
+        {"a Greek default font by its code page", "{\\rtf1\\deff3{\\fonttbl{\\f3\\cpg1253 G;}}\\'e1}", "α", true},
+        {"in groups, and after \\f and \\plain",
+         "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fcharset0 A;}{\\f1\\fcharset204 B;}}{\\'e9}\\f1 \\'e9{\\plain \\'e9}}", "éйé", true},
+        {"a default font that the table does not name: the document's page",
+         "{\\rtf1\\ansi\\ansicpg1251\\deff5{\\fonttbl{\\f0\\fcharset0 A;}}\\'cf}", "П", true},
+        {"a default font of the document's page", "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fcharset1 A;}}\\'cf}", "П", true},
     };
     for (const auto& row : rows) {
         TRtfDocument doc;
@@ -548,6 +565,355 @@ TEST(KvRtfWriterTest, WritesCharactersBeyondTheBasicPlaneAsPairs)
     std::string error;
     ASSERT_TRUE(ReadRtf(rtf, back, error));
     EXPECT_EQ(back, doc);
+}
+
+
+// Reads in, writes the document and reads that back: the written form stays within `growth`
+// times the input and 1 KB, and reads back to the same document and text.
+void ExpectWrittenNearInput(const std::string& name, std::string_view in, double growth = 4)
+{
+    TRtfDocument doc;
+    std::string error;
+    ASSERT_TRUE(ReadRtf(in, doc, error)) << name << ": " << error;
+    const std::string rtf = WriteRtf(doc);
+    EXPECT_LE(rtf.size(), growth * in.size() + 1024) << name << ": " << in.size() << " bytes";
+    TRtfDocument back;
+    ASSERT_TRUE(ReadRtf(rtf, back, error)) << name << ": " << error;
+    EXPECT_TRUE(back == doc) << name;
+    EXPECT_EQ(RtfPlainText(back), RtfPlainText(doc)) << name;
+}
+
+size_t Count(std::string_view text, std::string_view what)
+{
+    size_t n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+}
+
+// A link over paragraphs of 32 tab stops (the last of them in the link's result).
+std::string LinkOverTabbedParagraphs(size_t paragraphs, std::string_view par)
+{
+    std::string s = "{\\rtf1\\pard";
+    for (int i = 0; i < 32; ++i) s += "\\tx" + std::to_string(1000 + i * 100);
+    s += " {\\field{\\*\\fldinst HYPERLINK o}{\\fldrslt a";
+    for (size_t i = 1; i < paragraphs; ++i) (s += par) += 'b';
+    return s + "}}}";
+}
+
+// Seven links, an eighth of a long address inside them, and short links inside the eighth.
+std::string NinthLevelOfLinks(size_t shortLinks, char addressByte)
+{
+    std::string s = "{\\rtf1 ";
+    for (int i = 0; i < 7; ++i) s += "{\\field{\\*\\fldinst HYPERLINK l" + std::to_string(i) + "}{\\fldrslt " + std::to_string(i);
+    s += "{\\field{\\*\\fldinst HYPERLINK \"" + std::string(4000, addressByte) + "\"}{\\fldrslt x";
+    for (size_t i = 0; i < shortLinks; ++i) s += "{\\field{\\*\\fldinst HYPERLINK s}{\\fldrslt y}}x";
+    s += "}}";
+    for (int i = 0; i < 7; ++i) s += "z}}";  // the outer links go on after the inner ones
+    return s + "}";
+}
+
+// Shapes that once made the writer write many times their input: a link over paragraphs had
+// each paragraph write its properties again, and links nested deeper than the writer's fields
+// had the innermost field's address written again for each link inside it.
+TEST(KvRtfWriterTest, AmplifierShapesWriteNearTheirInput)
+{
+    {
+        const std::string in = "{\\rtf1\\pard\\tx1000\\tx2000 {\\field{\\*\\fldinst HYPERLINK o}{\\fldrslt a\\par b\\par c\\par d}}}";
+        TRtfDocument doc;
+        std::string error;
+        ASSERT_TRUE(ReadRtf(in, doc, error));
+        const std::string rtf = WriteRtf(doc);
+        // Once in a group, once for the last paragraph outside all groups.
+        EXPECT_LE(Count(rtf, "\\tx1000\\tx2000"), 2u) << rtf;
+        ExpectWrittenNearInput("a link over four paragraphs (as reported)", in);
+    }
+    const struct {
+        const char* name;
+        std::string in;
+    } rows[] = {
+        {"a link over 9,800 paragraphs of 32 tab stops (59 KB)", LinkOverTabbedParagraphs(9800, "\\par ")},
+        {"a link over 1 MB of paragraphs ended by a backslash and a line break", LinkOverTabbedParagraphs(350000, "\\\n")},
+        {"a ninth level of links (58 KB)", NinthLevelOfLinks(1200, 'L')},
+        {"a ninth level of links under an address of raw bytes above 127", NinthLevelOfLinks(1200, '\xe9')},
+        {"a ninth level of 1 MB of links", NinthLevelOfLinks(22000, 'L')},
+    };
+    for (const auto& row : rows) ExpectWrittenNearInput(row.name, row.in);
+    // The eighth link's address is written once.
+    TRtfDocument doc;
+    std::string error;
+    ASSERT_TRUE(ReadRtf(NinthLevelOfLinks(1200, 'L'), doc, error));
+    EXPECT_EQ(Count(WriteRtf(doc), std::string(4000, 'L')), 1u);
+}
+
+
+// Random shapes of the kind that once multiplied the written size: links nested in links
+// (deeper than the writer nests fields too), paragraph and character properties changing
+// inside links, tab stops, pages and sections, and stretches of them repeated many times.
+class TAmplifierShapes {
+public:
+    explicit TAmplifierShapes(unsigned seed) : random_(seed) {}
+
+    std::string Document()
+    {
+        std::string s = "{\\rtf1{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}";
+        Content(s, 0);
+        return s + "}";
+    }
+
+private:
+    size_t Below(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random_); }
+
+    void Content(std::string& s, int depth)
+    {
+        const size_t parts = 1 + Below(depth == 0 ? 12 : 6);
+        for (size_t i = 0; i < parts; ++i) Part(s, depth);
+    }
+
+    void Part(std::string& s, int depth)
+    {
+        static const char* const kWords[] = {
+            "x", "ab ", "\\tab ", "\\line ", "\\par ", "\\\n", "\\page ", "\\sect ", "\\cell ", "\\row ",
+            "\\pard ", "\\li720 ", "\\fi-360 ", "\\qc ", "\\qr ", "\\qj ", "\\ql ", "\\tx1000 ", "\\tqr\\tx2000 ",
+            "\\tqc\\tx31000 ", "\\b ", "\\b0 ", "\\i ", "\\ul ", "\\ulnone ", "\\strike ", "\\fs40 ", "\\cf1 ", "\\cf2 ",
+            "\\plain ",
+        };
+        const size_t kind = depth > 14 ? 0 : Below(10);
+        if (kind < 5) {
+            s += kWords[Below(std::size(kWords))];
+        } else if (kind == 5) {
+            s += "\\pard";
+            for (size_t n = Below(33); n-- > 0;) s += "\\tx" + std::to_string(10000 + Below(20000));
+            s += ' ';
+        } else if (kind == 6) {
+            s += '{';
+            Content(s, depth + 1);
+            s += '}';
+        } else if (kind == 7 || kind == 8) {
+            const size_t length = Below(3) == 0 ? 1000 + Below(3000) : 1 + Below(8);
+            s += "{\\field{\\*\\fldinst HYPERLINK \"" + std::string(length, static_cast<char>('a' + Below(26))) + "\"}{\\fldrslt ";
+            Content(s, depth + 1);
+            s += "}}";
+        } else {
+            // A stretch repeated: what one such stretch writes, it writes each time.
+            std::string unit;
+            Content(unit, depth + 1);
+            for (size_t n = 1 + Below(400); n-- > 0 && s.size() < (96u << 10);) s += unit;
+        }
+    }
+
+    std::mt19937 random_;
+};
+
+TEST(KvRtfWriterTest, RandomAmplifierShapesWriteNearTheirInput)
+{
+    for (unsigned seed = 1; seed <= 100; ++seed) {
+        const std::string in = TAmplifierShapes(seed).Document();
+        ExpectWrittenNearInput("shape " + std::to_string(seed) + " of " + std::to_string(in.size()) + " bytes", in);
+        if (HasFailure()) {
+            ADD_FAILURE() << in.substr(0, 2000);
+            break;
+        }
+    }
+}
+
+
+// What iconv makes of the bytes of a page as one text (flushed at its end); empty when it
+// finds a byte the page does not define.
+std::string IconvText(int page, std::string_view bytes)
+{
+    const iconv_t cd = iconv_open("UTF-8", ("CP" + std::to_string(page)).c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) return "(no converter)";
+    std::string out(bytes.size() * 8 + 16, '\0');
+    char* in = const_cast<char*>(bytes.data());
+    size_t inLeft = bytes.size();
+    char* o = out.data();
+    size_t outLeft = out.size();
+    const bool ok = iconv(cd, &in, &inLeft, &o, &outLeft) != static_cast<size_t>(-1) &&
+                    iconv(cd, nullptr, nullptr, &o, &outLeft) != static_cast<size_t>(-1);
+    iconv_close(cd);
+    out.resize(ok ? out.size() - outLeft : 0);
+    return out;
+}
+
+// The text of a document as UTF-8.
+std::string Utf8Text(const TRtfDocument& doc)
+{
+    const std::string text = RtfPlainText(doc);
+    if (doc.Utf8) return text;
+    std::string utf8;
+    for (const char c : text) AppendUtf8(utf8, win1252::ToCodePoint(static_cast<unsigned char>(c)));
+    return utf8;
+}
+
+std::string Hex(unsigned char b)
+{
+    static const char* digits = "0123456789abcdef";
+    return std::string("\\'") + digits[b >> 4] + digits[b & 15];
+}
+
+// Every upper byte of every single-byte Windows page reads as iconv reads it (Windows-1255 and
+// Windows-1258 hold a letter back until they know that no combining mark follows it); a byte
+// that the page does not define reads as U+FFFD, except in Windows-1252, the system's own
+// strings, where it stays the byte it is.
+TEST(KvRtfReaderTest, EveryByteOfTheSingleBytePagesReadsAsIconvReadsIt)
+{
+    for (const int page : {874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258}) {
+        size_t undefined = 0;
+        std::string defined;  // the bytes the page defines, as one text
+        for (int b = 0x80; b < 0x100; ++b) {
+            const auto byte = static_cast<unsigned char>(b);
+            std::string expected = IconvText(page, std::string(1, static_cast<char>(byte)));
+            if (!expected.empty()) defined += static_cast<char>(byte);
+            if (expected.empty()) {
+                ++undefined;
+                expected.clear();
+                AppendUtf8(expected, page == 1252 ? win1252::ToCodePoint(byte) : 0xFFFD);
+            }
+            const std::string head = "{\\rtf1\\ansi\\ansicpg" + std::to_string(page) + ' ';
+            for (const std::string& in : {head + Hex(byte) + "}", head + std::string(1, static_cast<char>(byte)) + "}"}) {
+                TRtfDocument doc;
+                std::string error;
+                ASSERT_TRUE(ReadRtf(in, doc, error));
+                EXPECT_EQ(Utf8Text(doc), expected) << "page " << page << " byte " << b;
+            }
+        }
+        EXPECT_LT(undefined, 40u) << page;
+        TRtfDocument doc;
+        std::string error;
+        ASSERT_TRUE(ReadRtf("{\\rtf1\\ansi\\ansicpg" + std::to_string(page) + ' ' + defined + "}", doc, error));
+        EXPECT_EQ(Utf8Text(doc), IconvText(page, defined)) << "page " << page << ", the defined bytes as one text";
+    }
+}
+
+// Words of Hebrew and Vietnamese read as iconv reads the whole text: marks after a letter
+// make one character with it where iconv makes one; they read back from the written form.
+TEST(KvRtfReaderTest, HebrewAndVietnameseReadAsIconvReadsTheWholeText)
+{
+    const struct {
+        int page;
+        std::string bytes;
+    } rows[] = {
+        {1255, "\xf9\xec\xe5\xed abc"},                       // as reported: a word of four letters
+        {1255, "\xf9\xd1\xc8\xec\xe5\xcc\xed \xe1\xcc\xe9\xc0\xfa"},  // letters with points
+        {1258, "Ti\xeang Vi\xea\xf2t"},                       // a tone mark after a letter
+        {1258, "a\xec e\xcc o\xd2 u\xde i\xf2 \xd5\xec \xdd\xcc A\xec\xec"},
+        {1258, "\xcc\xec x"},                                  // marks with no letter before them
+    };
+    for (const auto& row : rows) {
+        const std::string expected = IconvText(row.page, row.bytes);
+        ASSERT_FALSE(expected.empty()) << row.bytes;
+        std::string escaped, split;
+        for (const char c : row.bytes) {
+            escaped += static_cast<unsigned char>(c) < 0x80 ? std::string(1, c) : Hex(static_cast<unsigned char>(c));
+            split += "{" + escaped.substr(escaped.size() - (static_cast<unsigned char>(c) < 0x80 ? 1 : 4)) + "}";
+        }
+        const std::string head = "{\\rtf1\\ansi\\ansicpg" + std::to_string(row.page) + ' ';
+        for (const std::string& in : {head + row.bytes + "}", head + escaped + "}", head + split + "}"}) {
+            TRtfDocument doc;
+            std::string error;
+            ASSERT_TRUE(ReadRtf(in, doc, error));
+            EXPECT_EQ(Utf8Text(doc), expected) << in;
+            TRtfDocument back;
+            ASSERT_TRUE(ReadRtf(WriteRtf(doc), back, error));
+            EXPECT_TRUE(back == doc) << in;
+        }
+    }
+    // A mark in another format than its letter stays a character of its own.
+    TRtfDocument doc;
+    std::string error;
+    ASSERT_TRUE(ReadRtf("{\\rtf1\\ansicpg1258 a{\\b \\'ec}}", doc, error));
+    ASSERT_EQ(doc.Paragraphs.at(0).Runs.size(), 2u);
+    EXPECT_EQ(doc.Paragraphs[0].Runs[1].Text, "\xcc\x81");
+}
+
+// Bytes of about size, cut to exactly size, between the header and the closing brace.
+std::string OfSize(const std::string& head, std::string_view unit, size_t size)
+{
+    std::string s = head + Repeat(unit, size);
+    s.resize(size - 1);
+    return s + "}";
+}
+
+// What the writer writes from any document the reader accepts, the reader reads back, also
+// where that is larger than the reader's limit: the shapes that grow most when written.
+TEST(KvRtfReaderTest, WhatTheWriterWritesFromWhatTheReaderTakesReadsBack)
+{
+    const size_t limit = TRtfLimits().MaxInput;
+    TRtfDocument oneParagraph = Doc({{{std::string(limit, 'x'), Fmt()}}});
+    TRtfDocument oneMegabyte = Doc({{{std::string(1 << 20, 'x'), Fmt()}}});
+    TRtfLimits small;
+    small.MaxInput = 64 << 10;
+    const struct {
+        const char* name;
+        std::string in;           // empty: write doc
+        TRtfDocument doc;
+        const TRtfLimits* limits;
+        bool beyond = true;  // written larger than the limit
+    } rows[] = {
+        {"11.5 MB of \\par (as reported)", OfSize("{\\rtf1 ", "\\par", 11500000), {}, nullptr},
+        {"16 MiB less 64 bytes of ordinary paragraphs (as reported)",
+         OfSize("{\\rtf1\\ansi ", "A line of ordinary text in a paragraph.\\par ", limit - 64), {}, nullptr},
+        {"1 MB of x in one paragraph, as the control saves it", {}, oneMegabyte, nullptr, false},
+        {"16 MiB of x in one paragraph, as the control holds plain text", {}, oneParagraph, nullptr},
+        {"paragraphs of a backslash and a line break", OfSize("{\\rtf1 ", "\\\n", small.MaxInput), {}, &small},
+        {"tabs as bytes", OfSize("{\\rtf1 ", "\t", small.MaxInput), {}, &small},
+        {"bytes above 127", OfSize("{\\rtf1 ", "\xe9", small.MaxInput), {}, &small},
+        {"control bytes", OfSize("{\\rtf1 ", "\x01", small.MaxInput), {}, &small},
+        {"bytes of a Cyrillic page", OfSize("{\\rtf1\\ansicpg1251 ", "\xcf", small.MaxInput), {}, &small},
+        {"bytes of a Thai page", OfSize("{\\rtf1\\ansicpg874 ", "\xa1", small.MaxInput), {}, &small},
+        {"pairs of a double-byte page", OfSize("{\\rtf1\\ansicpg936 ", "\xb0\xa1", small.MaxInput), {}, &small},
+        {"runs of one byte", OfSize("{\\rtf1 ", ".{\\b.}", small.MaxInput), {}, &small},
+        {"quotes in links", OfSize("{\\rtf1 ", "{\\*\\fldinst HYPERLINK a\"\"\"\"\"\"\"\"\"\"}{\\fldrslt .}", small.MaxInput), {}, &small},
+    };
+    for (const auto& row : rows) {
+        const TRtfLimits limits = row.limits != nullptr ? *row.limits : TRtfLimits();
+        TRtfDocument doc = row.doc;
+        std::string error;
+        if (!row.in.empty()) {
+            ASSERT_LE(row.in.size(), limits.MaxInput) << row.name;
+            ASSERT_TRUE(ReadRtf(row.in, doc, error, limits)) << row.name << ": " << error;
+        }
+        const std::string rtf = WriteRtf(doc);
+        if (!row.in.empty()) EXPECT_LE(rtf.size(), kRtfWriterGrowth * row.in.size() + 1024) << row.name;
+        EXPECT_EQ(rtf.size() > limits.MaxInput, row.beyond) << row.name << ": " << rtf.size() << " bytes";
+        TRtfDocument back;
+        ASSERT_TRUE(ReadRtf(rtf, back, error, limits)) << row.name << ": " << rtf.size() << " bytes: " << error;
+        EXPECT_TRUE(back == doc) << row.name;
+    }
+}
+
+// Input beyond the limit that is not what the writer makes of a document within it is
+// refused, as input beyond a multiple of the limit always is.
+TEST(KvRtfReaderTest, RefusesInputBeyondTheLimitThatTheWriterDidNotMake)
+{
+    TRtfLimits small;
+    small.MaxInput = 64 << 10;
+    TRtfDocument paragraphs;
+    paragraphs.Paragraphs.resize(small.MaxInput / 2 + 2);
+    const struct {
+        const char* name;
+        std::string in;
+    } rows[] = {
+        {"text just beyond the limit", "{\\rtf1 " + std::string(small.MaxInput, 'x') + "}"},
+        {"more paragraphs than input within the limit makes", WriteRtf(paragraphs)},
+        {"more runs than input within the limit makes",
+         WriteRtf(Doc({[&] {
+             Runs runs;
+             for (size_t i = 0; i < small.MaxInput / 2 + 2; ++i) runs.push_back({"x", Fmt(i % 2 == 0)});
+             return runs;
+         }()}))},
+        {"the writer's form of a document beyond a multiple of the limit",
+         WriteRtf(Doc({{{std::string(kRtfWriterGrowth * small.MaxInput + 1024, 'x'), Fmt()}}}))},
+        {"paragraphs of a backslash and a line break beyond the limit", OfSize("{\\rtf1 ", "\\\n", small.MaxInput * 2)},
+    };
+    for (const auto& row : rows) {
+        ASSERT_GT(row.in.size(), small.MaxInput) << row.name;
+        TRtfDocument doc = Doc({{{"stale", Fmt()}}});
+        std::string error;
+        EXPECT_FALSE(ReadRtf(row.in, doc, error, small)) << row.name;
+        EXPECT_NE(error.find("exceed the limit of 65536"), std::string::npos) << row.name << ": " << error;
+        EXPECT_TRUE(doc.Paragraphs.empty()) << row.name;
+    }
 }
 
 }  // namespace
