@@ -15,9 +15,10 @@
 // without a place to break a line gets one every few hundred characters (invisible, and no
 // part of the content), so a long paragraph of one word shows as fast as one of words. Text
 // that needs no shaping (Latin, Greek, Cyrillic) is laid out without it (no kerning). Rich
-// text larger than the reader takes (TRtfLimits::MaxInput) shows the message that the
-// document is too large, in the user's language, and is saved as it was loaded while the
-// control is not edited.
+// text the reader refuses as too large (over TRtfLimits::MaxInput, unless it is what the
+// writer makes of a document within that limit) shows the message that the document is too
+// large, in the user's language, and is saved as it was loaded while the control is not
+// edited.
 // GUI thread only; nothing throws.
 #pragma once
 
