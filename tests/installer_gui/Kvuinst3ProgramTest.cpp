@@ -661,7 +661,8 @@ TEST_F(Kvuinst3ProgramTest, ADamagedPayloadEndsTheSetupAndLeavesTheMachineAsBefo
 // Under a file-size limit (as "ulimit -f" sets it, SIGXFSZ at its default action) the install
 // cannot copy the uninstaller (the setup program, far larger than the limit): the setup says
 // why in its error box ("File too large"), goes on as it does after any failed copy and ends
-// on Finish with status 0, not by the signal, and leaves no temporary file.
+// on Finish with the status of an incomplete setup (3), not by the signal, and leaves no
+// temporary file.
 TEST_F(Kvuinst3ProgramTest, UnderAFileSizeLimitTheSetupSaysWhyACopyFailed)
 {
     const insttest::TestPackage package = MakeSmallPackage();
@@ -686,7 +687,7 @@ TEST_F(Kvuinst3ProgramTest, UnderAFileSizeLimitTheSetupSaysWhyACopyFailed)
               std::string::npos)
         << state_.Last();
     EXPECT_TRUE(Press(wizard, title, "Finish", "Escape"));
-    EXPECT_EQ(run->Wait(), kvExitDone);
+    EXPECT_EQ(run->Wait(), kvExitFailed);
     EXPECT_FALSE(fs::exists(uninstaller));
     for (const std::string& f : insttest::Files(root_.Path())) EXPECT_EQ(f.find(".~save-"), std::string::npos) << f;
 }
