@@ -48,8 +48,10 @@ TUsersForm::TUsersForm(QWidget* parent) : TXForm(parent)
     UsersList->AddColumn("", 46);
     for (const char* key : ColumnKeys) UsersList->AddColumn(Lg.Cap(key), 110);
     FitWidthToColumns(*UsersList);
-    // Room beside the columns goes to the texts that are cut (a long account name).
+    // Room beside the columns goes to the texts that are cut (a long account name), and
+    // where that is not enough, the room columns with short texts do not use.
     UsersList->SetRoomToCutColumns(true);
+    UsersList->SetRoomFromRoomyColumns(true);
     // The mode squares; the main window may hand its own list instead (SetSmallImages).
     auto* modeImages = new TImageList(this, 16, 16);
     AddModeImages(*modeImages);

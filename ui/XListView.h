@@ -75,6 +75,11 @@ void FitWidthToColumns(QTreeView& list);
 // goes, so that as many columns as it allows show whole; the first want it does not meet
 // gets what is left. No column gets more than it wants; the shares add up to at most spare.
 std::vector<int> ShareSpareRoom(const std::vector<int>& wants, int spare);
+// Takes lacking pixels from the columns that have some to spare (spares[i] > 0): the roomiest
+// give first, down to the next roomiest, then those together, so that what is left to each is
+// as even as the need allows. No column gives more than it spares; the takings add up to
+// lacking or to all that is spare.
+std::vector<int> TakeFromRoomiest(const std::vector<int>& spares, int lacking);
 
 // (a, b, column, direction): <0 when a comes before b.
 using TXListCompare = std::function<int(const TXListItem& a, const TXListItem& b, int column, int direction)>;
@@ -153,6 +158,11 @@ public:
     // column the user narrows keeps that width until then.
     bool RoomToCutColumns() const { return roomToCutColumns_; }
     void SetRoomToCutColumns(bool value);
+    // With room to cut columns: where the room beside the columns is not enough, the columns
+    // whose texts and titles show whole in less than their own width lend what they do not
+    // use (the roomiest first) to the cut ones. Their own widths stay as they are.
+    bool RoomFromRoomyColumns() const { return roomFromRoomyColumns_; }
+    void SetRoomFromRoomyColumns(bool value);
     // The width of a column to keep in the settings: its own width (without room the list
     // lends it).
     int ColumnStoredWidth(int column) const;
@@ -210,6 +220,7 @@ private:
     bool checkBoxes_ = false;
     bool lastColumnFills_ = false;
     bool roomToCutColumns_ = false;
+    bool roomFromRoomyColumns_ = false;
     bool filling_ = false;
     bool spreadPending_ = false;
     std::vector<int> own_;

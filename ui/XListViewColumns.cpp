@@ -58,6 +58,41 @@ void TXCustomListView::SetRoomToCutColumns(bool value)
     filling_ = false;
 }
 
+void TXCustomListView::SetRoomFromRoomyColumns(bool value)
+{
+    if (value == roomFromRoomyColumns_) return;
+    roomFromRoomyColumns_ = value;
+    SpreadRoom(true);
+}
+
+std::vector<int> TakeFromRoomiest(const std::vector<int>& spares, int lacking)
+{
+    std::vector<size_t> order(spares.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return spares[a] > spares[b]; });
+    std::vector<int> taken(spares.size(), 0);
+    int left = std::max(0, lacking);
+    // Level the roomiest down first: each round takes from every column that has the most
+    // to spare until it has as much as the next one (or the need is met).
+    std::vector<int> rest = spares;
+    while (left > 0 && !order.empty()) {
+        const int most = rest[order[0]];
+        if (most <= 0) break;
+        size_t tied = 0;
+        while (tied < order.size() && rest[order[tied]] == most) ++tied;
+        const int next = tied < order.size() ? std::max(0, rest[order[tied]]) : 0;
+        const int each = std::min(most - next, (left + static_cast<int>(tied) - 1) / static_cast<int>(tied));
+        for (size_t i = 0; i < tied && left > 0; ++i) {
+            const int give = std::min(each, left);
+            rest[order[i]] -= give;
+            taken[order[i]] += give;
+            left -= give;
+        }
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rest[a] > rest[b]; });
+    }
+    return taken;
+}
+
 int TXCustomListView::ColumnStoredWidth(int column) const
 {
     const bool lent = lastColumnFills_ || roomToCutColumns_;
@@ -115,13 +150,29 @@ void TXCustomListView::SpreadRoom(bool toCutColumns)
     int used = 0;
     for (int column = 0; column < count; ++column)
         if (!isColumnHidden(column)) used += own_[static_cast<size_t>(column)];
-    const int spare = std::max(0, viewport()->width() - used);
+    int spare = std::max(0, viewport()->width() - used);
+    // What roomy columns lend to cut ones where the room beside the columns is too small.
+    std::vector<int> borrowed(own_.size(), 0);
+    if (roomToCutColumns_ && roomFromRoomyColumns_ && toCutColumns) {
+        const int lacking = std::accumulate(wants.begin(), wants.end(), 0) - spare;
+        if (lacking > 0) {
+            std::vector<int> spares(own_.size(), 0);
+            for (int column = 0; column < count; ++column) {
+                const auto c = static_cast<size_t>(column);
+                const int needed = isColumnHidden(column) ? 0 : NeededWidth(column);
+                if (needed > 0 && wants[c] == 0) spares[c] = std::max(0, own_[c] - needed);
+            }
+            borrowed = TakeFromRoomiest(spares, lacking);
+            spare += std::accumulate(borrowed.begin(), borrowed.end(), 0);
+        }
+    }
     lent_ = ShareSpareRoom(wants, spare);
     const int rest = spare - std::accumulate(lent_.begin(), lent_.end(), 0);
     for (int column = 0; column < count; ++column) {
         if (isColumnHidden(column)) continue;
         const auto c = static_cast<size_t>(column);
-        const int width = own_[c] + lent_[c] + (lastColumnFills_ && column == count - 1 ? rest : 0);
+        const int width =
+            own_[c] - borrowed[c] + lent_[c] + (lastColumnFills_ && column == count - 1 ? rest : 0);
         if (width != columnWidth(column)) setColumnWidth(column, width);
     }
     filling_ = false;

@@ -591,6 +591,16 @@ TEST_F(AccountWindowsTest, ALongAccountNameTakesTheRoomBesideTheColumns)
     };
     ASSERT_TRUE(qbtest::WaitFor(noRoomBesideCutColumns));
     EXPECT_GE(list.columnWidth(1), 110);
+    // At the window's own size the columns with short texts lend what they do not use to
+    // the name, keeping their own texts and titles whole.
+    ASSERT_TRUE(qbtest::WaitFor([&] { return list.columnWidth(1) > 110 + 40; }));
+    for (int column = 2; column < list.columnCount(); ++column) {
+        EXPECT_TRUE(whole(column)) << column;
+        EXPECT_LE(list.columnWidth(column), 110) << column;
+        EXPECT_EQ(list.ColumnStoredWidth(column), 110) << column;
+    }
+    EXPECT_EQ(list.ColumnStoredWidth(1), 110);
+    EXPECT_TRUE(qbtest::SaveScreen(*users, "app", "UsersForm-LongNameDesigned"));
 
     // A wider window: the name shows whole, the columns whose texts fit keep their widths.
     users->resize(users->width() + list.WholeColumnWidth(1), users->height());

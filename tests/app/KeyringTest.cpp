@@ -92,7 +92,7 @@ protected:
     static std::string Item(const std::string& account, const std::string& user, TqbPasswordKind kind = pkPOP3,
                             const std::string& server = "127.0.0.1")
     {
-        return session->Search("server", TqbKeyring::ItemLabel({kind, account, server, user}));
+        return session->Search("server", TqbKeyring::ItemLabel({kind, account, server, user, {}}));
     }
 
     // The item of an account's POP3 password kept for the folder of accountsFile.

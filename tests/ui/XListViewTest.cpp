@@ -424,6 +424,36 @@ TEST(ListRoom, SpareRoomMeetsTheSmallestWantsWholeFirst)
     }
 }
 
+TEST(ListRoom, TheRoomiestColumnsLendFirst)
+{
+    const struct {
+        const char* name;
+        std::vector<int> spares;
+        int lacking;
+        std::vector<int> taken;
+    } cases[] = {
+        {"nothing lacking", {40, 30}, 0, {0, 0}},
+        {"the roomiest alone", {40, 0, 10}, 20, {20, 0, 0}},
+        {"down to the next, then both", {40, 30, 0}, 20, {15, 5, 0}},
+        {"more lacking than spare takes all", {40, 30, 0}, 500, {40, 30, 0}},
+        {"ties give alike", {20, 20, 20}, 30, {10, 10, 10}},
+        {"an odd pixel to the first of a tie", {20, 20}, 5, {3, 2}},
+        {"negative need is none", {10}, -4, {0}},
+        {"no columns", {}, 10, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<int> taken = TakeFromRoomiest(c.spares, c.lacking);
+        EXPECT_EQ(taken, c.taken);
+        int given = 0;
+        for (size_t i = 0; i < taken.size(); ++i) {
+            EXPECT_LE(taken[i], c.spares[i]);
+            given += taken[i];
+        }
+        EXPECT_LE(given, std::max(0, c.lacking));
+    }
+}
+
 // Runs events until done() holds; false when it does not within a minute.
 bool WaitUntil(const std::function<bool()>& done)
 {
