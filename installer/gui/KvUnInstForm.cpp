@@ -332,11 +332,12 @@ std::vector<std::string> TUnInstForm::ExistingCleanFolders() const
 
 bool TUnInstForm::OfferHoldsLeftItems() const
 {
+    // The offered folders are looked up once: each look asks the file system.
+    std::vector<std::string> offered = ExistingCleanFolders();
+    for (std::string& folder : offered) folder = IncludeBackslash(folder);
     for (const std::string& item : LeftItems()) {
-        for (const std::string& folder : ExistingCleanFolders()) {
-            const std::string inside = IncludeBackslash(folder);
+        for (const std::string& inside : offered)
             if (item.size() > inside.size() && item.rfind(inside, 0) == 0) return true;
-        }
     }
     return false;
 }
