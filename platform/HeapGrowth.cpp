@@ -74,6 +74,18 @@ THeapGrowth::~THeapGrowth()
         ::madvise(load.AdvisedFrom, static_cast<size_t>(load.AdvisedTo - load.AdvisedFrom), MADV_NOHUGEPAGE);
 }
 
+void AdviseLargePages(void* block, size_t bytes)
+{
+    if (HugePages() != THugePages::OnAdvice || bytes < kLargeBlock) return;
+    // Only whole pages of the block itself: the library's header before it, and what lies
+    // after it, keep their own.
+    constexpr uintptr_t kLarge = uintptr_t(2) << 20;
+    const auto start = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t from = (start + kLarge - 1) / kLarge * kLarge;
+    const uintptr_t to = (start + bytes) / kLarge * kLarge;
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 void THeapGrowth::Check()
 {
     char* const end = HeapEnd();

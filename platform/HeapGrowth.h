@@ -14,6 +14,11 @@
 // One object per load, on the thread that loads; nothing fails.
 #pragma once
 
+#include <cstddef>
+#include <iterator>
+#include <utility>
+#include <vector>
+
 namespace platform {
 
 class THeapGrowth {
@@ -26,5 +31,28 @@ public:
     // Cheap when the heap has not grown.
     void Check();
 };
+
+// A large block that a load is about to fill, as one array of many elements (the C library
+// maps such a block on its own, apart from the heap): where the system backs memory with
+// large pages on advice, the block takes them, so filling it faults once for each 2 MB
+// instead of each 4 KB. Elsewhere nothing changes. The advice goes with the block.
+void AdviseLargePages(void* block, size_t bytes);
+
+// Blocks smaller than this grow the library's own way.
+constexpr size_t kLargeBlock = size_t(4) << 20;
+
+// Makes room for one more element in an array that a load fills: where the array is full and
+// large, it moves to a block twice the size that takes large pages before the elements move
+// in (as the array would grow on its own, but faulting in 2 MB at a time).
+template <class T>
+void MakeRoomForLoad(std::vector<T>& array)
+{
+    if (array.size() < array.capacity() || array.capacity() * sizeof(T) < kLargeBlock / 2) return;
+    std::vector<T> larger;
+    larger.reserve(array.capacity() * 2);
+    AdviseLargePages(larger.data(), larger.capacity() * sizeof(T));
+    larger.insert(larger.end(), std::make_move_iterator(array.begin()), std::make_move_iterator(array.end()));
+    array.swap(larger);
+}
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "foundation/Win1252.h"
+#include "platform/HeapGrowth.h"
 #include "shared/KvRtfCodePage.h"
 
 namespace {
@@ -125,6 +126,30 @@ bool SameRunFormat(const TRtfFormat& a, const TRtfFormat& b)
            a.HasColor == b.HasColor && a.HalfPoints == b.HalfPoints && a.Color == b.Color && a.Link.SameAs(b.Link);
 }
 
+// At most how many paragraphs the input makes: the words that end one ("\\page" two) and
+// backslashes before a line break, plus the last. Words in skipped groups count too.
+size_t ParagraphsAtMost(std::string_view in)
+{
+    size_t n = 1;
+    for (size_t p = in.find('\\'); p != std::string_view::npos && p + 1 < in.size(); p = in.find('\\', p)) {
+        const char c = in[++p];
+        if (!IsLetter(c)) {
+            if (c == '\n' || c == '\r') ++n;
+            ++p;  // an escaped backslash is no start of a word
+            continue;
+        }
+        const size_t start = p;
+        while (p < in.size() && IsLetter(in[p])) ++p;
+        const std::string_view w = in.substr(start, p - start);
+        if (w == "par" || w == "row" || w == "nestrow" || w == "sect") {
+            ++n;
+        } else if (w == "page") {
+            n += 2;
+        }
+    }
+    return n;
+}
+
 // An indent or a tab position of at most 22 inches either way.
 int Twips(int64_t value) { return static_cast<int>(std::clamp<int64_t>(value, -31680, 31680)); }
 
@@ -149,6 +174,12 @@ public:
         // input within it: it is read as long as the document stays within what such input
         // makes (paragraphs and runs), and kept when the writer writes it in no more bytes.
         beyond_ = in_.size() > limits_.MaxInput;
+        // A large document's paragraphs are filled in at once, without growing their array.
+        const size_t paragraphs = std::min(ParagraphsAtMost(in_), limits_.MaxInput / 2 + 2);
+        if (paragraphs * sizeof(TRtfParagraph) >= platform::kLargeBlock) {
+            doc_.Paragraphs.reserve(paragraphs);
+            platform::AdviseLargePages(doc_.Paragraphs.data(), paragraphs * sizeof(TRtfParagraph));
+        }
         pos_ = in_.find('{') + 1;  // inside the document's group
         while (pos_ < in_.size() && !closed_ && !over_) Step();
         if (!para_.Runs.empty()) EndParagraph();
@@ -476,7 +507,9 @@ private:
         para_.FirstIndent = p.First;
         para_.Align = p.Align;
         para_.Tabs = p.Tabs;
+        platform::MakeRoomForLoad(doc_.Paragraphs);
         doc_.Paragraphs.push_back(std::move(para_));
+        heap_.Check();
         para_ = TRtfParagraph();
         last_ = TLastByte();
         // Every paragraph of input within the limit takes two bytes at least ("\\" and a line
@@ -694,7 +727,9 @@ private:
         high_ = -1;
         last_ = TLastByte();
         if (para_.Runs.empty() || !SameRunFormat(para_.Runs.back().Format, cur_.Format)) {
+            platform::MakeRoomForLoad(para_.Runs);
             para_.Runs.push_back({{}, cur_.Format});
+            heap_.Check();
             // A run takes a byte of text and at least one more that changes the format or
             // ends a paragraph.
             if (beyond_ && ++runs_ > limits_.MaxInput / 2 + 1) over_ = true;
@@ -704,6 +739,7 @@ private:
 
     std::string_view in_;
     const TRtfLimits& limits_;
+    platform::THeapGrowth heap_;  // a large document is many small objects and a few large arrays
     size_t pos_ = 0;
     bool closed_ = false;
     bool beyond_ = false;  // the input is larger than MaxInput

@@ -38,7 +38,11 @@
 // link or a tab list: they share one value (TRtfShared). The writer writes one field for all
 // the runs that share a link, with the fields of links inside it nested in it, and changes
 // paragraph properties in groups that bring back those in force when they close, so its
-// output stays within a small multiple of the input the document was read from.
+// output stays within a small multiple of the input the document was read from. A large
+// document's paragraphs are made room for at once (the input tells at most how many), and its
+// large arrays and its many small objects take large pages where the system gives them on
+// advice (platform::THeapGrowth, MakeRoomForLoad): filling them maps memory in 2 MB at a
+// time, not 4 KB, which costs far less on a virtual machine.
 // Pure; any thread; nothing throws.
 #pragma once
 

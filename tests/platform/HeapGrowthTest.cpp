@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -28,6 +29,25 @@ bool HeapAdvised()
             if (inHeap && (line + " ").find(" hg ") != std::string::npos) return true;
         } else if (line.find('-') < line.find(' ') && line.find(':') > line.find(' ')) {
             inHeap = line.size() >= 6 && line.compare(line.size() - 6, 6, "[heap]") == 0;
+        }
+    }
+    return false;
+}
+
+// Whether the mapping that holds the address is advised to take large pages.
+bool MappingAdvised(const void* address)
+{
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool holds = false;
+    while (std::getline(smaps, line)) {
+        if (line.rfind("VmFlags:", 0) == 0) {
+            if (holds) return (line + " ").find(" hg ") != std::string::npos;
+        } else if (line.find('-') < line.find(' ') && line.find(':') > line.find(' ')) {
+            const uintptr_t from = std::stoull(line.substr(0, line.find('-')), nullptr, 16);
+            const uintptr_t to = std::stoull(line.substr(line.find('-') + 1), nullptr, 16);
+            holds = from <= at && at < to;
         }
     }
     return false;
@@ -67,4 +87,27 @@ TEST(HeapGrowthTest, NestedLoadsKeepTheirObjectsAndLeaveNoAdviceBehind)
     EXPECT_FALSE(HeapAdvised());
     ASSERT_EQ(objects.size(), 40000u);
     for (size_t i = 0; i < objects.size(); ++i) ASSERT_EQ(*objects[i], Text(static_cast<int>(i))) << i;
+}
+
+// An array that a load fills: every element arrives in order however often it grows, and once
+// its block is large it takes large pages where the system gives them on advice.
+TEST(HeapGrowthTest, ALargeArrayKeepsItsElementsAndTakesLargePagesOnAdvice)
+{
+    std::vector<std::string> array;
+    const size_t count = 3 * platform::kLargeBlock / sizeof(std::string);
+    for (size_t i = 0; i < count; ++i) {
+        platform::MakeRoomForLoad(array);
+        array.push_back(Text(static_cast<int>(i % 1000)) + std::to_string(i));
+    }
+    ASSERT_EQ(array.size(), count);
+    for (size_t i = 0; i < count; ++i) ASSERT_EQ(array[i], Text(static_cast<int>(i % 1000)) + std::to_string(i)) << i;
+    ASSERT_GE(array.capacity() * sizeof(std::string), 2 * platform::kLargeBlock);
+    const char* middle = reinterpret_cast<const char*>(array.data()) + array.capacity() * sizeof(std::string) / 2;
+    EXPECT_EQ(MappingAdvised(middle), LargePagesOnAdvice());
+
+    // A block given outright: only its whole large pages are advised, never what lies before it.
+    std::vector<char> block(3 * platform::kLargeBlock);
+    platform::AdviseLargePages(block.data(), block.size());
+    EXPECT_EQ(MappingAdvised(block.data() + block.size() / 2), LargePagesOnAdvice());
+    EXPECT_FALSE(MappingAdvised(block.data() - 1));
 }

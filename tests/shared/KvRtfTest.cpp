@@ -390,6 +390,55 @@ TEST(KvRtfReaderTest, DocumentAndOutputGrowWithTheInput)
     }
 }
 
+// Documents of more paragraphs than fit in a few megabytes, however each paragraph ends, and
+// with words that end none (escaped, or in a skipped group): every paragraph arrives, in order,
+// with its properties and runs.
+TEST(KvRtfReaderTest, LargeDocumentsKeepEveryParagraphInOrder)
+{
+    constexpr int kUnits = 100000;
+    const struct {
+        const char* name;
+        std::string (*unit)(int);
+        std::string (*text)(int);  // the plain text that one unit makes
+    } rows[] = {
+        {"\\par", [](int i) { return "p" + std::to_string(i) + "\\par "; }, [](int i) { return "p" + std::to_string(i) + "\r\n"; }},
+        {"\\page", [](int i) { return "p" + std::to_string(i) + "\\page "; }, [](int i) { return "p" + std::to_string(i) + "\r\n\r\n"; }},
+        {"\\row", [](int i) { return "p" + std::to_string(i) + "\\cell\\row "; }, [](int i) { return "p" + std::to_string(i) + "\t\r\n"; }},
+        {"\\sect", [](int i) { return "p" + std::to_string(i) + "\\sect "; }, [](int i) { return "p" + std::to_string(i) + "\r\n"; }},
+        {"backslash and line break", [](int i) { return "p" + std::to_string(i) + "\\\n"; }, [](int i) { return "p" + std::to_string(i) + "\r\n"; }},
+        {"words that end no paragraph",
+         [](int i) { return "{\\*\\skipped \\par\\page\\row}\\\\par\\pard p" + std::to_string(i) + "{\\info\\par}\\par "; },
+         [](int i) { return "\\parp" + std::to_string(i) + "\r\n"; }},
+        {"properties and runs",
+         [](int i) { return "\\pard\\li" + std::to_string(i % 500) + (i % 2 ? "\\tx100 " : " ") + "p{\\b " + std::to_string(i) + "}\\par "; },
+         [](int i) { return "p" + std::to_string(i) + "\r\n"; }},
+    };
+    for (const auto& row : rows) {
+        std::string in = "{\\rtf1 ";
+        std::string text;
+        for (int i = 0; i < kUnits; ++i) {
+            in += row.unit(i);
+            text += row.text(i);
+        }
+        in += "end}";
+        text += "end";
+        TRtfDocument doc;
+        std::string error;
+        ASSERT_TRUE(ReadRtf(in, doc, error)) << row.name << ": " << error;
+        EXPECT_EQ(RtfPlainText(doc), text) << row.name;
+        if (std::string_view(row.name) == "properties and runs") {
+            ASSERT_EQ(doc.Paragraphs.size(), size_t(kUnits) + 1);
+            for (int i = 0; i < kUnits; ++i) {
+                const TRtfParagraph& p = doc.Paragraphs[size_t(i)];
+                ASSERT_EQ(p.LeftIndent, i % 500) << i;
+                ASSERT_EQ(p.Tabs.Get().size(), size_t(i % 2)) << i;
+                ASSERT_EQ(p.Runs.size(), 2u) << i;
+                ASSERT_TRUE(p.Runs[1].Format.Bold) << i;
+            }
+        }
+    }
+}
+
 TEST(KvRtfWriterTest, PlainTextAndQuotesInLinks)
 {
     const TRtfDocument doc = Doc({{{"a", Fmt()}, {"b\nc", Fmt(true)}}, {{"d", Linked("http://x/\"y\"")}}});
