@@ -41,6 +41,16 @@ void AdviseLargePages(void* block, size_t bytes);
 // Blocks smaller than this grow the library's own way.
 constexpr size_t kLargeBlock = size_t(4) << 20;
 
+// Makes room for n elements in an empty array that a load fills: where that is a large block,
+// the block takes large pages before the elements go in. A small array is left as it is.
+template <class T>
+void ReserveForLoad(std::vector<T>& array, size_t n)
+{
+    if (n * sizeof(T) < kLargeBlock) return;
+    array.reserve(n);
+    AdviseLargePages(array.data(), array.capacity() * sizeof(T));
+}
+
 // Makes room for one more element in an array that a load fills: where the array is full and
 // large, it moves to a block twice the size that takes large pages before the elements move
 // in (as the array would grow on its own, but faulting in 2 MB at a time).
@@ -49,8 +59,7 @@ void MakeRoomForLoad(std::vector<T>& array)
 {
     if (array.size() < array.capacity() || array.capacity() * sizeof(T) < kLargeBlock / 2) return;
     std::vector<T> larger;
-    larger.reserve(array.capacity() * 2);
-    AdviseLargePages(larger.data(), larger.capacity() * sizeof(T));
+    ReserveForLoad(larger, array.capacity() * 2);
     larger.insert(larger.end(), std::make_move_iterator(array.begin()), std::make_move_iterator(array.end()));
     array.swap(larger);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <unordered_map>
 
 #include "foundation/Win1252.h"
@@ -160,31 +161,31 @@ public:
     bool Run(TRtfDocument& doc, std::string& error)
     {
         doc.Paragraphs.clear();
-        const std::string tooLarge = "RTF: " + std::to_string(in_.size()) + " bytes exceed the limit of " +
-                                     std::to_string(limits_.MaxInput);
-        if (in_.size() > limits_.MaxInput && in_.size() > limits_.MaxInput * kRtfWriterGrowth + 1024) {
-            error = tooLarge;
+        const auto tooLarge = [&] {
+            return "RTF: " + std::to_string(in_.size()) + " bytes exceed the limit of " + std::to_string(limits_.MaxInput);
+        };
+        // Input beyond the limit is what the writer may have made of a document read from
+        // input within it: it is read as long as the document stays within what such input
+        // makes (paragraphs and runs), and kept when the writer writes it in no more bytes.
+        beyond_ = in_.size() > limits_.MaxInput;
+        if (beyond_ && in_.size() > limits_.MaxInput * kRtfWriterGrowth + 1024) {
+            error = tooLarge();
             return false;
         }
         if (!LooksLikeRtf(in_)) {
             error = "RTF: the text does not start with {\\rtf";
             return false;
         }
-        // Input beyond the limit is what the writer may have made of a document read from
-        // input within it: it is read as long as the document stays within what such input
-        // makes (paragraphs and runs), and kept when the writer writes it in no more bytes.
-        beyond_ = in_.size() > limits_.MaxInput;
-        // A large document's paragraphs are filled in at once, without growing their array.
-        const size_t paragraphs = std::min(ParagraphsAtMost(in_), limits_.MaxInput / 2 + 2);
-        if (paragraphs * sizeof(TRtfParagraph) >= platform::kLargeBlock) {
-            doc_.Paragraphs.reserve(paragraphs);
-            platform::AdviseLargePages(doc_.Paragraphs.data(), paragraphs * sizeof(TRtfParagraph));
-        }
+        // A large document is many small objects and a few large arrays; its paragraphs are
+        // filled in at once, without growing their array (two bytes at least end each one).
+        if (in_.size() >= platform::kLargeBlock / 8) heap_.emplace();
+        if ((in_.size() / 2 + 1) * sizeof(TRtfParagraph) >= platform::kLargeBlock)
+            platform::ReserveForLoad(doc_.Paragraphs, std::min(ParagraphsAtMost(in_), limits_.MaxInput / 2 + 2));
         pos_ = in_.find('{') + 1;  // inside the document's group
         while (pos_ < in_.size() && !closed_ && !over_) Step();
         if (!para_.Runs.empty()) EndParagraph();
         if (beyond_ && (over_ || WriteRtf(doc_).size() > in_.size())) {
-            error = tooLarge;
+            error = tooLarge();
             return false;
         }
         doc = std::move(doc_);
@@ -464,6 +465,7 @@ private:
             if (value > 0 && value < 65536) docPage_ = static_cast<int>(value);
         } else if (w == "deff") {
             defaultFont_ = value;
+            defaultPage_ = FontPage(defaultFont_);
         } else if (w == "fonttbl") {
             cur_.Dest = TDest::FontTable;
         } else if (w == "colortbl") {
@@ -509,7 +511,7 @@ private:
         para_.Tabs = p.Tabs;
         platform::MakeRoomForLoad(doc_.Paragraphs);
         doc_.Paragraphs.push_back(std::move(para_));
-        heap_.Check();
+        if (heap_) heap_->Check();
         para_ = TRtfParagraph();
         last_ = TLastByte();
         // Every paragraph of input within the limit takes two bytes at least ("\\" and a line
@@ -540,6 +542,7 @@ private:
         } else if ((w == "fcharset" || w == "cpg") && fontPages_.size() < 4096) {
             fontPages_[tableFont_] = w == "cpg" ? static_cast<int>(std::clamp<int64_t>(value, 0, 65535))
                                                 : TRtfCodePages::OfCharset(value);
+            defaultPage_ = FontPage(defaultFont_);
         }
     }
 
@@ -552,7 +555,7 @@ private:
     // A byte of text in the code page of the font in use.
     void Byte(unsigned char b)
     {
-        const int font = cur_.CodePage == kDefaultFont ? FontPage(defaultFont_) : cur_.CodePage;
+        const int font = cur_.CodePage == kDefaultFont ? defaultPage_ : cur_.CodePage;
         const int page = font != 0 ? font : docPage_;
         // A trail byte may be one of ASCII (\'83A).
         if ((b < 0x80 && lead_ < 0) || page == 1252 || cur_.Dest != TDest::Text) {
@@ -729,7 +732,7 @@ private:
         if (para_.Runs.empty() || !SameRunFormat(para_.Runs.back().Format, cur_.Format)) {
             platform::MakeRoomForLoad(para_.Runs);
             para_.Runs.push_back({{}, cur_.Format});
-            heap_.Check();
+            if (heap_) heap_->Check();
             // A run takes a byte of text and at least one more that changes the format or
             // ends a paragraph.
             if (beyond_ && ++runs_ > limits_.MaxInput / 2 + 1) over_ = true;
@@ -739,7 +742,7 @@ private:
 
     std::string_view in_;
     const TRtfLimits& limits_;
-    platform::THeapGrowth heap_;  // a large document is many small objects and a few large arrays
+    std::optional<platform::THeapGrowth> heap_;  // while a large document is read
     size_t pos_ = 0;
     bool closed_ = false;
     bool beyond_ = false;  // the input is larger than MaxInput
@@ -767,6 +770,7 @@ private:
         uint32_t CodePoint = 0;
     } last_;
     int64_t defaultFont_ = 0, tableFont_ = 0;
+    int defaultPage_ = 0;  // FontPage(defaultFont_)
     std::unordered_map<int64_t, int> fontPages_;  // font -> code page (0: the document's)
 };
 

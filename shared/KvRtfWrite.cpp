@@ -255,30 +255,31 @@ private:
         }
     }
 
+    // Closes the first field at or after group `from`, with everything inside it.
+    void CloseFieldsFrom(size_t from)
+    {
+        for (size_t i = from; i < groups_.size(); ++i) {
+            if (groups_[i].Field) {
+                CloseTo(i);
+                return;
+            }
+        }
+    }
+
     // Closes the fields that run `run` (of link `link`) does not stand in: all for no link;
     // those inside the field of the link when one is open; else those whose link has no runs
     // after this one. Paragraph groups close only with a field around them.
     void CloseFieldsFor(const std::string* link, size_t run)
     {
         if (link == nullptr) {
-            for (size_t i = 0; i < groups_.size(); ++i) {
-                if (groups_[i].Field) {
-                    CloseTo(i);
-                    return;
-                }
-            }
+            CloseFieldsFrom(0);
             return;
         }
         for (size_t i = groups_.size(); i-- > 0;) {
             if (groups_[i].Field && &groups_[i].Link.Get() == link) {
                 // The fields inside it close; the paragraph groups opened in its result stay
                 // (closing them would have the next paragraph write its properties again).
-                for (size_t j = i + 1; j < groups_.size(); ++j) {
-                    if (groups_[j].Field) {
-                        CloseTo(j);
-                        break;
-                    }
-                }
+                CloseFieldsFrom(i + 1);
                 return;
             }
         }

@@ -285,7 +285,7 @@ public:
                 o.setProperty(kHashProbeProperty, true);
                 return o;
             }();
-            if (q == other) q.clearProperty(kHashProbeProperty);
+            [[maybe_unused]] const bool same = q == other;  // works out q's hash
             it = formats_.emplace(key, q).first;
         }
         return it->second;
@@ -405,12 +405,14 @@ void TKvRichEditOLE::LoadFromString(const std::string& s)
     QString shown;
     if (!asDocument) {
         std::string text;
+        size_t longest = 0;  // in characters: one a byte
         for (int i = 0; i < lines.Count(); ++i) {
             if (i > 0) text += '\n';
             text += lines[i];
+            longest = std::max(longest, lines[i].size());
         }
         shown = Win1252ToQString(text);
-        asDocument = !ForcedBreaks(shown).empty();
+        asDocument = longest >= size_t(kLongestUnbroken) && !ForcedBreaks(shown).empty();
     }
     if (!asDocument) {
         setPlainText(shown);
