@@ -14,7 +14,8 @@
 
 namespace {
 
-// The probe of a keyring: a lookup of an item that is never stored.
+// The probe item of a keyring: Available looks it up, AvailableNow writes it and removes it
+// again, so it is never kept.
 constexpr const char* ProbeLabel = "Quellbox";
 constexpr const char* ProbeKey = "keyring probe";
 
@@ -74,6 +75,23 @@ bool TqbKeyring::run(std::unique_ptr<QKeychain::Job>& job, bool* notFound)
     return false;
 }
 
+bool TqbKeyring::writeItem(const QString& label, const QString& key, const QString& data)
+{
+    auto write = std::make_unique<QKeychain::WritePasswordJob>(label);
+    write->setKey(key);
+    write->setTextData(data);
+    std::unique_ptr<QKeychain::Job> job = std::move(write);
+    return run(job);
+}
+
+void TqbKeyring::removeItem(const QString& label, const QString& key)
+{
+    std::unique_ptr<QKeychain::Job> job = std::make_unique<QKeychain::DeletePasswordJob>(label);
+    job->setKey(key);
+    bool notFound = false;
+    (void)run(job, &notFound);
+}
+
 bool TqbKeyring::Available()
 {
     if (CardModeActive || state_ == TState::Absent) return false;
@@ -90,26 +108,18 @@ bool TqbKeyring::Available()
 bool TqbKeyring::AvailableNow()
 {
     if (!Available()) return false;
-    auto write = std::make_unique<QKeychain::WritePasswordJob>(QString::fromLatin1(ProbeLabel));
-    write->setKey(QString::fromLatin1(ProbeKey));
-    write->setTextData(QString::fromLatin1(ProbeKey));
-    std::unique_ptr<QKeychain::Job> job = std::move(write);
-    if (!run(job)) return false;
-    job = std::make_unique<QKeychain::DeletePasswordJob>(QString::fromLatin1(ProbeLabel));
-    job->setKey(QString::fromLatin1(ProbeKey));
-    bool notFound = false;
-    (void)run(job, &notFound);
+    const QString label = QString::fromLatin1(ProbeLabel);
+    const QString key = QString::fromLatin1(ProbeKey);
+    if (!writeItem(label, key, key)) return false;
+    removeItem(label, key);
     return state_ == TState::Answering;
 }
 
 bool TqbKeyring::Store(const TqbPasswordPlace& place, const std::string& password)
 {
     if (!Available()) return false;
-    auto write = std::make_unique<QKeychain::WritePasswordJob>(Win1252ToQString(ItemLabel(place)));
-    write->setKey(Win1252ToQString(ItemKey(place)));
-    write->setTextData(Win1252ToQString(password));
-    std::unique_ptr<QKeychain::Job> job = std::move(write);
-    return run(job);
+    return writeItem(Win1252ToQString(ItemLabel(place)), Win1252ToQString(ItemKey(place)),
+                     Win1252ToQString(password));
 }
 
 bool TqbKeyring::Fetch(const TqbPasswordPlace& place, std::string& password)
@@ -127,11 +137,7 @@ bool TqbKeyring::Fetch(const TqbPasswordPlace& place, std::string& password)
 void TqbKeyring::Remove(const TqbPasswordPlace& place)
 {
     if (!Available()) return;
-    std::unique_ptr<QKeychain::Job> job =
-        std::make_unique<QKeychain::DeletePasswordJob>(Win1252ToQString(ItemLabel(place)));
-    job->setKey(Win1252ToQString(ItemKey(place)));
-    bool notFound = false;
-    (void)run(job, &notFound);
+    removeItem(Win1252ToQString(ItemLabel(place)), Win1252ToQString(ItemKey(place)));
 }
 
 void UseKeyringForPasswords(TqbKeyring* keyring)

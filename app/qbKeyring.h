@@ -26,6 +26,8 @@
 
 #include "mail/qbPasswordKeeper.h"
 
+class QString;
+
 namespace QKeychain {
 class Job;
 }
@@ -57,6 +59,10 @@ private:
     // is then absent, and job is let go: it frees itself once it ends). A missing item
     // (notFound) is no failure of the keyring.
     bool run(std::unique_ptr<QKeychain::Job>& job, bool* notFound = nullptr);
+    // Writes data into the item (label, key); false as run.
+    bool writeItem(const QString& label, const QString& key, const QString& data);
+    // Removes the item (label, key); an item that is not there is no failure.
+    void removeItem(const QString& label, const QString& key);
     TState state_ = TState::Unknown;
     int timedOut_ = 0;
     bool waiting_ = false;  // a request is being waited for

@@ -18,7 +18,6 @@ std::string KeeperFolderOf(const std::string& fileName)
 {
     const size_t slash = fileName.rfind('/');
     std::string folder = slash == std::string::npos ? std::string(".") : fileName.substr(0, slash + 1);
-    if (folder.empty()) folder = "/";
     std::string real;
     if (platform::RealPathOf(folder, real)) return real;
     // Not there (yet): the folder as named, without its trailing "/".

@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <initializer_list>
 
 namespace platform {
 
 namespace {
+
+// The signals that ask the program to end.
+constexpr int StopSignalNumbers[] = {SIGTERM, SIGINT, SIGHUP};
 
 int pipeFds[2] = {-1, -1};
 volatile sig_atomic_t signalled = 0;
@@ -35,7 +37,7 @@ sigset_t StopSet()
 {
     sigset_t set;
     sigemptyset(&set);
-    for (int number : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&set, number);
+    for (int number : StopSignalNumbers) sigaddset(&set, number);
     return set;
 }
 
@@ -59,7 +61,7 @@ int WatchStopSignals()
         ReleaseStopSignals();
         return -1;
     }
-    for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+    for (int number : StopSignalNumbers) {
         struct sigaction old {};
         if (number != SIGTERM && ::sigaction(number, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
         struct sigaction action {};
@@ -80,7 +82,7 @@ int TakeStopSignal()
     sigset_t pending;
     if (::sigpending(&pending) != 0) return 0;
     const sigset_t set = StopSet();
-    for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+    for (int number : StopSignalNumbers) {
         if (!sigismember(&pending, number)) continue;
         const struct timespec now {};
         const int taken = ::sigtimedwait(&set, nullptr, &now);

@@ -63,6 +63,19 @@ pid_t OwnerPid(GDBusConnection* bus, const char* name)
     return static_cast<pid_t>(pid);
 }
 
+// The start of the command line of a keyring's process: env with the session's private home
+// and no display.
+std::vector<std::string> KeyringEnvironment(const std::string& dir)
+{
+    return {"/usr/bin/env",
+            "HOME=" + dir + "/home",
+            "XDG_DATA_HOME=" + dir + "/home/data",
+            "XDG_CONFIG_HOME=" + dir + "/home/config",
+            "XDG_CACHE_HOME=" + dir + "/home/cache",
+            "XDG_RUNTIME_DIR=" + dir + "/run",
+            "DISPLAY="};
+}
+
 bool SecretsServiceRuns(GDBusConnection* bus)
 {
     GVariant* reply = g_dbus_connection_call_sync(
@@ -110,11 +123,9 @@ bool TKeyringSession::Start()
     for (const char* sub : {"/home/data", "/home/config", "/home/cache", "/run"})
         std::filesystem::create_directories(dir + sub);
     ::chmod((dir + "/run").c_str(), 0700);
-    if (!session_->Start({"/usr/bin/env", "KR_DIR=" + dir, "HOME=" + dir + "/home", "XDG_DATA_HOME=" + dir + "/home/data",
-                          "XDG_CONFIG_HOME=" + dir + "/home/config", "XDG_CACHE_HOME=" + dir + "/home/cache",
-                          "XDG_RUNTIME_DIR=" + dir + "/run", "DISPLAY=", "dbus-run-session", "--", "/bin/sh",
-                          dir + "/session.sh"},
-                         dir + "/session.log")) {
+    std::vector<std::string> argv = KeyringEnvironment(dir);
+    argv.insert(argv.end(), {"KR_DIR=" + dir, "dbus-run-session", "--", "/bin/sh", dir + "/session.sh"});
+    if (!session_->Start(argv, dir + "/session.log")) {
         error_ = "dbus-run-session could not be started";
         return false;
     }
@@ -147,7 +158,7 @@ bool TKeyringSession::Start()
 
 void TKeyringSession::Stop()
 {
-    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    Leave();
     // Each by its id: the keyring daemon, the bus (dbus-run-session would end it only once it
     // saw its child end), the script holding the session, then dbus-run-session itself.
     if (keyring_ > 0) ::kill(keyring_, SIGCONT);
@@ -179,21 +190,23 @@ bool TKeyringSession::EndKeyring()
     keyring_ = -1;
     // Not a child of this process, nor reaped by its parent (the session's script, which
     // became a sleep): gone once it is no more or a zombie.
-    return Await([ended] { return ProcessState(ended) == 0 || ProcessState(ended) == 'Z'; }, 30'000);
+    return Await(
+        [ended] {
+            const char state = ProcessState(ended);
+            return state == 0 || state == 'Z';
+        },
+        30'000);
 }
 
 bool TKeyringSession::RestartKeyring()
 {
     const std::string dir = dir_->Path();
     restarted_->Stop();
-    if (!restarted_->Start({"/usr/bin/env", "HOME=" + dir + "/home", "XDG_DATA_HOME=" + dir + "/home/data",
-                            "XDG_CONFIG_HOME=" + dir + "/home/config", "XDG_CACHE_HOME=" + dir + "/home/cache",
-                            "XDG_RUNTIME_DIR=" + dir + "/run", "DISPLAY=",
-                            "DBUS_SESSION_BUS_ADDRESS=" + address_, "/bin/sh", "-c",
-                            "printf 'keyring-test' | gnome-keyring-daemon --replace --unlock --components=secrets "
-                            "--foreground"},
-                           dir + "/restarted.log"))
-        return false;
+    std::vector<std::string> argv = KeyringEnvironment(dir);
+    argv.insert(argv.end(), {"DBUS_SESSION_BUS_ADDRESS=" + address_, "/bin/sh", "-c",
+                             "printf 'keyring-test' | gnome-keyring-daemon --replace --unlock --components=secrets "
+                             "--foreground"});
+    if (!restarted_->Start(argv, dir + "/restarted.log")) return false;
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (bus == nullptr) return false;
     // The new daemon is a child of the shell this process started.

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 using qbtest::FileBytes;
 using qbtest::NamesIn;
-using qbtest::WriteFileBytes;
+using qbtest::WriteBytes;
 
 TEST(ToolsUnderAFileSizeLimit, TheyNameTheFileAndTheReason)
 {
@@ -30,7 +30,7 @@ TEST(ToolsUnderAFileSizeLimit, TheyNameTheFileAndTheReason)
     std::string noise(256 * 1024, '\0');
     std::mt19937 random(7);
     for (char& c : noise) c = static_cast<char>(random());
-    WriteFileBytes(program, "#!/bin/sh\n# @(#)quellbox 5.2.0.1\nexit 0\n" + noise);
+    WriteBytes(program, "#!/bin/sh\n# @(#)quellbox 5.2.0.1\nexit 0\n" + noise);
     const std::string build = QB_BUILD_DIR;
     const struct {
         const char* tool;
@@ -51,7 +51,7 @@ TEST(ToolsUnderAFileSizeLimit, TheyNameTheFileAndTheReason)
         const std::string file = root.Path() + r.tool + "/" + r.file;
         const std::string folder = fs::path(file).parent_path().string();
         fs::create_directories(folder);
-        WriteFileBytes(file, "old");
+        WriteBytes(file, "old");
         const qbtest::ProgramEnd end = qbtest::RunUnderFileSizeLimit(r.args, 1024);
         EXPECT_EQ(end.Signal, 0) << "ended by a signal";
         EXPECT_EQ(end.Status, 1);

@@ -309,7 +309,7 @@ TEST_F(qbAccountPasswordKeeper, EachWorkingFolderKeepsItsOwnItemsOfTheSameAccoun
         // Folder B's own item went with its account where that was asked for.
         const bool kept = std::string(c.name) == "saved with another password";
         EXPECT_EQ(keeper.items.count(bItem), kept ? 1u : 0u);
-        keeper.items.erase(aItem + "|" + KeeperFolderOf(bFile));
+        keeper.items.erase(bItem);
         keeper.items.erase("POP3|Job|pop.example.org|user-Work|" + KeeperFolderOf(bFile));
     }
 

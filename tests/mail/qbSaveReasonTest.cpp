@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using qbtest::FileBytes;
-using qbtest::WriteFileBytes;
+using qbtest::WriteBytes;
 
 // The engine's texts with the line that gives the system's reason.
 void LoadSaveTexts()
@@ -108,7 +108,7 @@ TEST_F(qbSaveReason, AFullDiskIsNamed)
         SCOPED_TRACE(f.name);
         const std::string folder = root.Path() + "full/";
         const std::optional<std::string> result = qbtest::OnAFullFileSystem(
-            folder, [&](const std::string&) { WriteFileBytes(folder + f.name, "old"); },
+            folder, [&](const std::string&) { WriteBytes(folder + f.name, "old"); },
             [&](const std::string&) {
                 const std::string told = f.failedSave(folder);
                 return told + "|" + FileBytes(folder + f.name) + "|" + Names(folder);
@@ -124,7 +124,7 @@ TEST_F(qbSaveReason, AFileSizeLimitIsNamed)
         SCOPED_TRACE(f.name);
         const std::string folder = root.Path() + "limit-" + f.name + "/";
         fs::create_directories(folder);
-        WriteFileBytes(folder + f.name, "old");
+        WriteBytes(folder + f.name, "old");
         std::string told;
         {
             // Past the container's file header, so that a later write fails.

@@ -1,5 +1,5 @@
-// Test support: the bytes of a file and the names in a folder, as a test checks what a save
-// left behind.
+// Test support: the bytes of a file, written or read, and the names in a folder, as a test
+// sets up a folder and checks what a save left behind.
 #pragma once
 
 #include <algorithm>
@@ -11,9 +11,12 @@
 
 namespace qbtest {
 
-inline void WriteFileBytes(const std::string& path, const std::string& bytes)
+// False when the file could not be written.
+inline bool WriteBytes(const std::string& path, const std::string& bytes)
 {
-    std::ofstream(path, std::ios::binary) << bytes;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    return bool(out);
 }
 
 // Empty when the file cannot be read.

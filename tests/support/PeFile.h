@@ -5,8 +5,9 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <string>
+
+#include "support/FolderFiles.h"
 
 namespace qbtest {
 
@@ -35,13 +36,6 @@ inline std::string PeFileBytes(uint16_t major, uint16_t minor, uint16_t release,
     PutLe32(b, block + 48, uint32_t(major) << 16 | minor);
     PutLe32(b, block + 52, uint32_t(release) << 16 | build);
     return b;
-}
-
-inline bool WriteBytes(const std::string& fileName, const std::string& bytes)
-{
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    return bool(out);
 }
 
 }  // namespace qbtest
