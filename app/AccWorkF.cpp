@@ -47,12 +47,11 @@ int ScreenRoomForColumns(const QTreeWidget& list)
     return screen->availableGeometry().width() - around;
 }
 
-int OwnWidthsBeside(const TXCustomListView& list, int column)
+int OwnWidths(const TXCustomListView& list)
 {
-    int others = 0;
-    for (int c = 0; c < list.columnCount(); ++c)
-        if (c != column) others += list.ColumnStoredWidth(c);
-    return others;
+    int sum = 0;
+    for (int c = 0; c < list.columnCount(); ++c) sum += list.ColumnStoredWidth(c);
+    return sum;
 }
 
 // Widens column until its texts show whole (never narrows it), but no wider than lets the
@@ -60,7 +59,7 @@ int OwnWidthsBeside(const TXCustomListView& list, int column)
 void WidenToShow(TXCustomListView& list, int column)
 {
     const int width = list.ColumnStoredWidth(column);
-    const int wanted = std::min(list.WholeColumnWidth(column), ScreenRoomForColumns(list) - OwnWidthsBeside(list, column));
+    const int wanted = std::min(list.WholeColumnWidth(column), ScreenRoomForColumns(list) - (OwnWidths(list) - width));
     if (wanted <= width) return;
     list.setColumnWidth(column, wanted);
     FitWidthToColumns(list);
@@ -129,7 +128,7 @@ void TAccWorkForm::RefreshLanguage()
 void TAccWorkForm::FitToColumns()
 {
     // Widths kept from a wider screen give up what this one lacks, from the widest column.
-    const int excess = OwnWidthsBeside(*AccountList, -1) - ScreenRoomForColumns(*AccountList);
+    const int excess = OwnWidths(*AccountList) - ScreenRoomForColumns(*AccountList);
     if (excess > 0) {
         int widest = 0;
         for (int c = 1; c < AccountList->columnCount(); ++c)

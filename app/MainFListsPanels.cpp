@@ -113,20 +113,18 @@ private:
     std::function<void()> onResize_;
 };
 
-void ApplyWidths(QTreeWidget& list, const std::string& text, int count)
+void ApplyWidths(TXCustomListView& list, const std::string& text, int count)
 {
     const std::vector<int> widths = ColumnWidthsFromText(text, count);
     for (int i = 0; i < count && i < list.columnCount(); ++i)
         if (widths[static_cast<size_t>(i)] > 0) list.setColumnWidth(i, widths[static_cast<size_t>(i)]);
 }
 
-std::string WidthsOf(const QTreeWidget& list, int count)
+std::string WidthsOf(const TXCustomListView& list, int count)
 {
     std::vector<int> widths;
     // A last column that fills the list keeps its own width.
-    const auto* own = dynamic_cast<const TXCustomListView*>(&list);
-    for (int i = 0; i < count; ++i)
-        widths.push_back(i >= list.columnCount() ? 0 : own ? own->ColumnStoredWidth(i) : list.columnWidth(i));
+    for (int i = 0; i < count; ++i) widths.push_back(i >= list.columnCount() ? 0 : list.ColumnStoredWidth(i));
     return ColumnWidthsText(widths);
 }
 

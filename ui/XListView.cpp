@@ -43,13 +43,11 @@ void ColourRowByTick(TXListItem* item)
     for (int column = 0; column < list->columnCount(); ++column) item->setForeground(column, text);
 }
 
-void FitWidthToColumns(QTreeView& list)
+void FitWidthToColumns(TXCustomListView& list)
 {
-    // A list that lends its room to columns counts their own widths.
-    const auto* own = dynamic_cast<const TXCustomListView*>(&list);
     int columns = 0;
     for (int column = 0; column < list.header()->count(); ++column)
-        if (!list.isColumnHidden(column)) columns += own ? own->ColumnStoredWidth(column) : list.columnWidth(column);
+        if (!list.isColumnHidden(column)) columns += list.ColumnStoredWidth(column);
     const int scrollBar = list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list);
     list.setMinimumWidth(columns + 2 * list.frameWidth() + scrollBar);
 }

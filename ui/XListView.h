@@ -26,6 +26,7 @@
 
 class TObject;
 class TStrings;
+class TXCustomListView;
 
 class TXListItem : public QTreeWidgetItem {
 public:
@@ -68,7 +69,7 @@ void ColourRowByTick(TXListItem* item);
 // Makes a report list at least as wide as its columns side by side (their own widths, without
 // room the list lends them), with room for its frame and a vertical scroll bar, so that no
 // column is cut off while the rows fit.
-void FitWidthToColumns(QTreeView& list);
+void FitWidthToColumns(TXCustomListView& list);
 
 // Shares spare pixels among the columns that want more (wants[i] > 0, the pixels column i
 // lacks to show its texts whole): the smallest wants are met whole first, as far as the room

@@ -30,15 +30,11 @@ void TXCustomListView::SetLastColumnFills(bool value)
     if (value == lastColumnFills_) return;
     KeepOwnWidths();
     lastColumnFills_ = value;
+    if (value || roomToCutColumns_) {
+        SpreadRoom(true);
+        return;
+    }
     const int last = columnCount() - 1;
-    if (value) {
-        SpreadRoom(true);
-        return;
-    }
-    if (roomToCutColumns_) {
-        SpreadRoom(true);
-        return;
-    }
     if (last >= 0) setColumnWidth(last, own_[static_cast<size_t>(last)]);
 }
 
@@ -48,7 +44,6 @@ void TXCustomListView::SetRoomToCutColumns(bool value)
     KeepOwnWidths();
     roomToCutColumns_ = value;
     needed_.clear();
-    std::fill(lent_.begin(), lent_.end(), 0);
     if (value || lastColumnFills_) {
         SpreadRoom(true);
         return;

@@ -65,11 +65,8 @@ QString FitWord(const QString& word, const QFontMetrics& metrics, int width)
     if (metrics.horizontalAdvance(word) <= width) return word;
     const QString cut = metrics.elidedText(word, Qt::ElideMiddle, width * kWordLines);
     QString out, line;
-    for (qsizetype i = 0; i < cut.size(); ++i) {
-        // A letter outside the basic plane is two UTF-16 units that stay together.
-        const qsizetype n = cut[i].isHighSurrogate() && i + 1 < cut.size() ? 2 : 1;
-        const QString letter = cut.mid(i, n);
-        i += n - 1;
+    // The text is Windows-1252 (DisplayText) and the ellipsis one letter: each is one UTF-16 unit.
+    for (const QChar letter : cut) {
         if (!line.isEmpty() && metrics.horizontalAdvance(line + letter) > width) {
             out += line + QChar('\n');
             line.clear();
@@ -139,8 +136,9 @@ void TXMessageForm::Build(const TMessageFormSpec& desc)
     in.CaptionWidth =
         std::min(TextWidthOf(caption, FontToQFont(XFontCaption())) + 2 * CaptionButtonWidth, area.width() * 3 / 4);
     const QFontMetrics metrics(font);
-    const QString text = FitText(DisplayText(desc.Text), metrics, area.width() / 2);
-    in.Text = metrics.boundingRect(QRect(0, 0, area.width() / 2, 1 << 20), Qt::TextWordWrap | Qt::TextExpandTabs, text)
+    const int textWidth = area.width() / 2;
+    const QString text = FitText(DisplayText(desc.Text), metrics, textWidth);
+    in.Text = metrics.boundingRect(QRect(0, 0, textWidth, 1 << 20), Qt::TextWordWrap | Qt::TextExpandTabs, text)
                   .size();
     in.Icon = KnownIcon(desc.Icon);
     in.LetterM = metrics.size(0, QStringLiteral("M"));

@@ -16,8 +16,6 @@ namespace {
 
 class ListRoomTest : public TMainFormFixture {
 protected:
-    // What shows a column's texts and title whole.
-    static int Needed(const TXCustomListView& list, int column) { return list.WholeColumnWidth(column); }
     // Each column's width, own width and whole width, and the view's width.
     static std::string Columns(const TXCustomListView& list)
     {
@@ -61,7 +59,7 @@ TEST_F(ListRoomTest, TheProgressWindowFitsItsStoredColumnsAtTheNextStart)
 
     StartAndShowProgress();
     TXCustomListView* list = accWork->AccountList;
-    EXPECT_GE(list->columnWidth(0), Needed(*list, 0));
+    EXPECT_GE(list->columnWidth(0), list->WholeColumnWidth(0));
     ExpectColumnsInView(*list);
     // The user widens the window: the last column fills the room, and keeps its own width.
     accWork->resize(accWork->width() + 200, accWork->height());
@@ -79,9 +77,9 @@ TEST_F(ListRoomTest, TheProgressWindowFitsItsStoredColumnsAtTheNextStart)
     StartAndShowProgress();
     list = accWork->AccountList;
     EXPECT_EQ(list->ColumnStoredWidth(0), ColumnWidthsFromText(stored, AccWorkColumnCount)[0]);
-    EXPECT_GE(list->columnWidth(0), Needed(*list, 0));
+    EXPECT_GE(list->columnWidth(0), list->WholeColumnWidth(0));
     ExpectColumnsInView(*list);
-    EXPECT_GE(list->columnWidth(3), Needed(*list, 3)) << "\"Messages Deleted\" shows whole";
+    EXPECT_GE(list->columnWidth(3), list->WholeColumnWidth(3)) << "\"Messages Deleted\" shows whole";
     EXPECT_TRUE(qbtest::SaveScreen(*accWork, "ListRoomTest", "ProgressSecondStart"));
     // Stored again, the widths are the same: nothing grows from start to start.
     accWork->hide();
@@ -120,8 +118,8 @@ TEST_F(ListRoomTest, AWideWindowGivesItsRoomToTheCutColumnsFirst)
         list.AddItem([&](TXListItem& row) {
             for (int column = 0; column < 8; ++column) row.SetSubItem(column, texts[column]);
         });
-    ASSERT_TRUE(WaitFor([&] { return list.columnWidth(4) >= Needed(list, 4); }, 3000)) << Columns(list);
-    for (int column : {2, 3, 4, 5, 6, 7}) EXPECT_GE(list.columnWidth(column), Needed(list, column)) << column;
+    ASSERT_TRUE(WaitFor([&] { return list.columnWidth(4) >= list.WholeColumnWidth(4); }, 3000)) << Columns(list);
+    for (int column : {2, 3, 4, 5, 6, 7}) EXPECT_GE(list.columnWidth(column), list.WholeColumnWidth(column)) << column;
     ExpectColumnsInView(list);
     int total = 0;
     for (int column = 0; column < list.columnCount(); ++column) total += list.columnWidth(column);

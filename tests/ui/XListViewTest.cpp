@@ -488,17 +488,13 @@ TEST(ListRoom, CutColumnsGetTheRoomBeforeAShortLastColumn)
     list.show();
     ASSERT_TRUE(list.isVisible());
     QCoreApplication::processEvents();
-    // What shows a column's texts and title whole.
-    auto needed = [&](int column) {
-        const QAbstractItemView& view = list;
-        return std::max(view.sizeHintForColumn(column), list.header()->sectionSizeHint(column));
-    };
     auto total = [&] {
         int sum = 0;
         for (int column = 0; column < 4; ++column) sum += list.columnWidth(column);
         return sum;
     };
-    for (int column = 0; column < 4; ++column) EXPECT_GE(list.columnWidth(column), needed(column)) << column;
+    for (int column = 0; column < 4; ++column)
+        EXPECT_GE(list.columnWidth(column), list.WholeColumnWidth(column)) << column;
     EXPECT_GT(list.columnWidth(1), list.fontMetrics().horizontalAdvance(subject));
     // The short last column has the rest.
     EXPECT_EQ(total(), list.viewport()->width());
@@ -508,11 +504,11 @@ TEST(ListRoom, CutColumnsGetTheRoomBeforeAShortLastColumn)
 
     // Less room than the cut columns lack: the columns that lack least show whole first, the
     // Subject gets the rest, the last column only its own width.
-    const int lacking = needed(0) - 80 + needed(2) - 40;
+    const int lacking = list.WholeColumnWidth(0) - 80 + list.WholeColumnWidth(2) - 40;
     list.resize(80 + 120 + 40 + 90 + lacking + 30 + (list.width() - list.viewport()->width()), 150);
     QCoreApplication::processEvents();
-    EXPECT_EQ(list.columnWidth(0), needed(0));
-    EXPECT_EQ(list.columnWidth(2), needed(2));
+    EXPECT_EQ(list.columnWidth(0), list.WholeColumnWidth(0));
+    EXPECT_EQ(list.columnWidth(2), list.WholeColumnWidth(2));
     EXPECT_EQ(list.columnWidth(1), 120 + 30);
     EXPECT_EQ(list.columnWidth(3), 90);
 
@@ -527,8 +523,8 @@ TEST(ListRoom, CutColumnsGetTheRoomBeforeAShortLastColumn)
     QCoreApplication::processEvents();
     row->SetSubItem(1, "2 KB");
     row->SetSubItem(2, "a term that has grown long, much longer than its column");
-    ASSERT_TRUE(WaitUntil([&] { return list.columnWidth(2) == std::max(40, needed(2)); }));
-    EXPECT_GE(list.columnWidth(3), needed(3));
+    ASSERT_TRUE(WaitUntil([&] { return list.columnWidth(2) == std::max(40, list.WholeColumnWidth(2)); }));
+    EXPECT_GE(list.columnWidth(3), list.WholeColumnWidth(3));
     EXPECT_EQ(total(), list.viewport()->width());
 
     // The user's drag narrows a cut column: it keeps that width while nothing else changes,
