@@ -209,12 +209,15 @@ bool TKvXInstFileObject::Execute(std::unique_ptr<TKvXInstCustomObject>& undoReco
     }
     bool ok = false;
     bool damaged = false;  // the package cannot give the payload, wherever it were written
+    int reason = 0;        // the system's error number of a save that it refused
     try {
         const TKvXResCustomRDObject* table = Container ? Container->Tables().FindTable(kPayloadTable) : nullptr;
         damaged = Container && (!table || PayloadIndex < 0 || static_cast<uint32_t>(PayloadIndex) >= table->GetCount());
         if (table && !damaged && !FileName.empty() && FileName.back() != '/') {
             TKvXResEntry entry;
             table->GetEntry(static_cast<uint32_t>(PayloadIndex), entry);
+            // This save's own reason: a failure recorded before (another step's) would stay.
+            XError.Clear();
             ok = SaveFileThroughTemp(FileName, 0644, [&](TStream& out) {
                 auto* file = dynamic_cast<TFileStream*>(&out);
                 if (!file || !Container->ExtractEntry(kPayloadKind, entry, out)) return false;
@@ -223,6 +226,8 @@ bool TKvXInstFileObject::Execute(std::unique_ptr<TKvXInstCustomObject>& undoReco
                 return true;
             });
             if (!ok) {
+                // Taken before the payload is read again: that read clears XError.
+                if (!XErrorReason().empty()) reason = XError.GetParam();
                 // Not written: a payload that does not even read into memory is damaged.
                 TMemoryStream check;
                 damaged = !Container->ExtractEntry(kPayloadKind, entry, check);
@@ -233,8 +238,7 @@ bool TKvXInstFileObject::Execute(std::unique_ptr<TKvXInstCustomObject>& undoReco
     }
     if (!ok) {
         // The system's reason of a save that it refused goes with the file's failure.
-        const int err = damaged || XErrorReason().empty() ? 0 : XError.GetParam();
-        ErrorObject.SetError(damaged ? keDamagedContainer : keFileNotCreated, err, FileName, false);
+        ErrorObject.SetError(damaged ? keDamagedContainer : keFileNotCreated, damaged ? 0 : reason, FileName, false);
         return false;
     }
     MakeDeleteFileUndo(undoRecord);

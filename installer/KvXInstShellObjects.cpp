@@ -62,17 +62,25 @@ bool IsUsableGroupName(const std::string& name)
 
 namespace {
 
-// What the file system at folder answers about its limits, asked of the nearest existing folder
-// at or above it; -1 when none answers.
-int64_t LimitBelow(const std::string& folder, int64_t (*ask)(const std::string&))
+// The nearest existing folder at or above folder, the one whose file system answers about the
+// limits below folder; empty when there is none.
+std::string NearestRealFolder(const std::string& folder)
 {
     for (std::string path = RemoveBackslash(folder); !path.empty();) {
-        if (kvinst::IsRealFolder(path)) return ask(path);
+        if (kvinst::IsRealFolder(path)) return path;
         if (path == "/") break;
         const std::string up = kvinst::FolderOf(path);
         path = up.size() > 1 ? RemoveBackslash(up) : up;
     }
-    return -1;
+    return std::string();
+}
+
+// What ask answers about the file system at the existing folder at; usual when there is no
+// such folder (at empty) or it does not answer.
+int64_t LimitAt(const std::string& at, int64_t (*ask)(const std::string&), int64_t usual)
+{
+    const int64_t limit = at.empty() ? -1 : ask(at);
+    return limit > 0 ? limit : usual;
 }
 
 constexpr int64_t kUsualLongestName = 255;
@@ -84,21 +92,20 @@ constexpr int64_t kLinkNameRoom = 64;
 
 int64_t LongestNameBelow(const std::string& folder)
 {
-    const int64_t longest = LimitBelow(folder, platform::LongestNameIn);
-    return longest > 0 ? longest : kUsualLongestName;
+    return LimitAt(NearestRealFolder(folder), platform::LongestNameIn, kUsualLongestName);
 }
 
 bool GroupNameFits(const std::string& name, const std::string& folder)
 {
-    const int64_t longestName = LongestNameBelow(folder);
+    const std::string at = NearestRealFolder(folder);
+    const int64_t longestName = LimitAt(at, platform::LongestNameIn, kUsualLongestName);
     const std::string below = WithSlashes(name);
     for (size_t start = 0; start <= below.size();) {
         const size_t slash = std::min(below.find('/', start), below.size());
         if (static_cast<int64_t>(slash - start) > longestName) return false;
         start = slash + 1;
     }
-    int64_t longestPath = LimitBelow(folder, platform::LongestPathIn);
-    if (longestPath <= 0) longestPath = kUsualLongestPath;
+    const int64_t longestPath = LimitAt(at, platform::LongestPathIn, kUsualLongestPath);
     return static_cast<int64_t>(IncludeBackslash(folder).size() + below.size()) + 1 + kLinkNameRoom < longestPath;
 }
 

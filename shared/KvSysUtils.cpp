@@ -161,8 +161,9 @@ bool RemoveContents(const fs::path& folder, bool recursive)
         if (st.type() == fs::file_type::directory) {
             // What is mounted inside (a file system, a folder bound from elsewhere) is not the
             // folder's: it stays whole, and so the folder does too.
-            if (recursive && platform::IsMountPoint(p.string())) ok = false;
-            else if (recursive) ok = RemoveContents(p, true) && platform::RemoveEmptyFolder(p.string()) && ok;
+            if (recursive)
+                ok = !platform::IsMountPoint(p.string()) && RemoveContents(p, true) &&
+                     platform::RemoveEmptyFolder(p.string()) && ok;
             continue;
         }
         if (!platform::RemoveFile(p.string())) ok = false;

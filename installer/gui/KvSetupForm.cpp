@@ -115,9 +115,14 @@ void TSetupForm::DataTexts()
     WelcomeText->LoadFromString(welcome);
     WelcomeText->setHidden(welcome.empty());
     FinishTitle->setText(app);
+    FinishTexts();
+    if (CurrentPage == pgFolder) ShowPageIdx(PageIdx);
+}
+
+void TSetupForm::FinishTexts()
+{
     const char* finish = Incomplete ? kvres::TxtSetupFinishIncomplete : kvres::TxtSetupFinish;
     FinishText->setText(Win1252ToQString(SafeFormat(Text(finish), AppName)));
-    if (CurrentPage == pgFolder) ShowPageIdx(PageIdx);
 }
 
 // --- reading and preparing -----------------------------------------------------------------

@@ -151,6 +151,8 @@ private:
 
     void Captions();
     void DataTexts();
+    // The finish page's text: whether the install is whole (Incomplete) or not.
+    void FinishTexts();
     std::string DataText() const;
     std::string UpdateName() const;
     bool KeepFolder() const;

@@ -289,7 +289,7 @@ void TSetupForm::RunInstall()
     if (!FileOrDirExists(languageFile)) SaveLanguageFile(CurrentLanguage, languageFile);
     // A step that failed has said so; the finish page and the status say the install is not whole.
     Incomplete = s.FailedSteps > 0;
-    DataTexts();
+    FinishTexts();
     ShowPageIdx(PageIdx + 1);
     RunEnded();
 }

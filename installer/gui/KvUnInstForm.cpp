@@ -298,9 +298,8 @@ std::vector<std::string> TUnInstForm::LeftItems() const
     return items;
 }
 
-std::string TUnInstForm::LeftRecordsText() const
+std::string TUnInstForm::LeftRecordsText(const std::vector<std::string>& items) const
 {
-    const std::vector<std::string> items = LeftItems();
     if (items.empty()) return std::string();
     std::string text = Text(kvres::TxtUninstallIncomplete);
     for (size_t i = 0; i < items.size() && i < kNamedLeftItems; ++i) {
@@ -330,12 +329,10 @@ std::vector<std::string> TUnInstForm::ExistingCleanFolders() const
     return folders;
 }
 
-bool TUnInstForm::OfferHoldsLeftItems() const
+bool TUnInstForm::OfferHoldsLeftItems(std::vector<std::string> offered, const std::vector<std::string>& items)
 {
-    // The offered folders are looked up once: each look asks the file system.
-    std::vector<std::string> offered = ExistingCleanFolders();
     for (std::string& folder : offered) folder = IncludeBackslash(folder);
-    for (const std::string& item : LeftItems()) {
+    for (const std::string& item : items) {
         for (const std::string& inside : offered)
             if (item.size() > inside.size() && item.rfind(inside, 0) == 0) return true;
     }
@@ -344,15 +341,18 @@ bool TUnInstForm::OfferHoldsLeftItems() const
 
 void TUnInstForm::ShowLeftovers()
 {
-    const bool left = !ExistingCleanFolders().empty();
-    const std::string failed = LeftRecordsText();
+    // The offered folders and the items left are looked up once: each look asks the file system.
+    const std::vector<std::string> offered = ExistingCleanFolders();
+    const std::vector<std::string> items = LeftItems();
+    const bool left = !offered.empty();
+    const std::string failed = LeftRecordsText(items);
     Complete = failed.empty();
     // One account: what could not be removed, else what the run did; then the leftovers, which
     // may hold the installation's own files named above as well as files of the user's.
     std::string text = failed;
     if (left) {
-        const char* offer =
-            OfferHoldsLeftItems() ? kvres::TxtLeftoversHoldInstallationFiles : kvres::TxtFilesCreatedBeforeInstallation;
+        const char* offer = OfferHoldsLeftItems(offered, items) ? kvres::TxtLeftoversHoldInstallationFiles
+                                                                : kvres::TxtFilesCreatedBeforeInstallation;
         text += (text.empty() ? "" : "\r\n\r\n") + Text(offer);
         if (!TreeWhole) text += "\r\n" + Text(kvres::TxtLeftoversPartlyListed);
     } else if (Complete) {

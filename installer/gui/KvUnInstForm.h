@@ -109,12 +109,13 @@ private:
     // The finish text: what the run could not remove, then whether leftovers remain (the
     // Delete buttons enabled only then).
     void ShowLeftovers();
-    // Whether an item the run could not remove lies inside a folder offered for deletion.
-    bool OfferHoldsLeftItems() const;
+    // Whether an item the run could not remove (items) lies inside one of the offered folders.
+    static bool OfferHoldsLeftItems(std::vector<std::string> offered, const std::vector<std::string>& items);
     // What the run could not remove (the display texts of the records left in the log, apart
     // from the uninstaller's own file and folder and what is gone since), newest first.
     std::vector<std::string> LeftItems() const;
-    std::string LeftRecordsText() const;
+    // The account of items, what the run could not remove; empty when none is left.
+    std::string LeftRecordsText(const std::vector<std::string>& items) const;
     std::vector<std::string> ExistingCleanFolders() const;
     // The offered folder (with its "/") that holds path; "/" when none does.
     std::string OfferedFolderOf(const std::string& path) const;

@@ -53,11 +53,6 @@ TKvShellFolderModel::TKvShellFolderModel(QObject* parent) : QStandardItemModel(p
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &TKvShellFolderModel::FolderChanged);
 }
 
-bool TKvShellFolderModel::Listed(const std::string& folder, bool root) const
-{
-    return root || !OneFileSystem || !platform::IsMountPoint(folder);
-}
-
 QStandardItem* TKvShellFolderModel::MakeItem(const std::string& path, bool folder, bool root) const
 {
     const std::string name = path == "/" ? path : fs::path(path).filename().string();
@@ -68,7 +63,8 @@ QStandardItem* TKvShellFolderModel::MakeItem(const std::string& path, bool folde
     item->setData(FileNameToQString(path), PathRole);
     item->setData(folder, FolderRole);
     item->setData(false, LoadedRole);
-    const bool closed = folder && !Listed(path, root);
+    // A mount below a root is not listed when the tree keeps to one file system.
+    const bool closed = folder && !root && OneFileSystem && platform::IsMountPoint(path);
     item->setData(closed, ClosedRole);
     item->setData(folder && !closed && HasEntries(path), HasChildrenRole);
     item->setData(caption.toCaseFolded() + QChar(0) + caption, SortKeyRole);
@@ -141,15 +137,15 @@ void TKvShellFolderModel::LoadChildren(QStandardItem* item)
     const std::string folder = FileNameFromQString(item->data(PathRole).toString());
     // What the folder holds now, by path, with whether each is a folder.
     std::set<std::pair<std::string, bool>> now;
-    std::error_code ec;
-    const bool closed = item->data(ClosedRole).toBool();
-    for (fs::directory_iterator it = closed ? fs::directory_iterator() : fs::directory_iterator(folder, ec), end;
-         !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (!ShowHidden && !name.empty() && name[0] == '.') continue;
-        std::error_code typeError;
-        const bool isFolder = it->is_directory(typeError);
-        if (isFolder || ShowFiles) now.emplace(it->path().string(), isFolder);
+    if (!item->data(ClosedRole).toBool()) {
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (!ShowHidden && !name.empty() && name[0] == '.') continue;
+            std::error_code typeError;
+            const bool isFolder = it->is_directory(typeError);
+            if (isFolder || ShowFiles) now.emplace(it->path().string(), isFolder);
+        }
     }
     // Rows that are gone leave; rows that stay keep their own loaded children.
     for (int row = item->rowCount() - 1; row >= 0; --row) {

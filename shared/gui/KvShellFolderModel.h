@@ -54,8 +54,6 @@ signals:
 
 private:
     QStandardItem* MakeItem(const std::string& path, bool folder, bool root = false) const;
-    // Whether the rows below the folder's row are listed (OneFileSystem).
-    bool Listed(const std::string& folder, bool root) const;
     bool HasEntries(const std::string& folder) const;
     void LoadChildren(QStandardItem* item);
     void FolderChanged(const QString& folder);

@@ -8,11 +8,14 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "installer/InstallerTestUtil.h"
 #include "installer/KvXInstFileObjects.h"
+#include "installer/KvXInstFileUtils.h"
 #include "installer/KvXInstRegObjects.h"
 #include "installer/KvXInstSearchObjects.h"
 #include "installer/KvXInstTextObjects.h"
@@ -20,7 +23,9 @@
 #include "installer/KvXUndo.h"
 #include "platform/Registry.h"
 #include "shared/KvMessageBox.h"
+#include "shared/KvRStream.h"
 #include "shared/KvXLang.h"
+#include "support/FileSystemLimits.h"
 
 using namespace insttest;
 namespace fs = std::filesystem;
@@ -683,4 +688,56 @@ TEST_F(InstallRunTest, AStepWithoutAFullPathSaysSo)
     EXPECT_TRUE(Run());
     EXPECT_EQ(messages.texts, (std::vector<std::string>{"step *.tmp: \"\" is no full path",
                                                         "step relative/*.bak: relative/ is no full path"}));
+}
+
+// Every payload file that cannot be written says its own system reason, whatever an earlier
+// step failed for: under a file-size limit "File too large", in a folder that is missing "No
+// such file or directory".
+TEST_F(InstallRunTest, EveryFailedPayloadFileSaysItsOwnReason)
+{
+    TMemoryStream words("MsgSystemSays=system: %s\r\n");
+    CurrentLanguage.LoadWords(words, true);
+    std::string large(8000, '\0');
+    std::mt19937 random(7);
+    for (char& c : large) c = static_cast<char>(random());  // does not compress below the limit
+    TMemoryStream package;
+    {
+        TKvXResStream w;
+        ASSERT_TRUE(w.OpenStream(kvrCreate | kvrWrite, 0, &package));
+        w.SetHeader(101, 3002, 0, 0, 0, "Setup");
+        ASSERT_TRUE(w.BeginWrite());
+        ASSERT_TRUE(w.AddTable("files"));
+        for (const std::string& payload : {large, std::string("small")}) {
+            TMemoryStream s(payload);
+            ASSERT_TRUE(w.AddTableStreamEntry("files", -4, s));
+        }
+        ASSERT_TRUE(w.EndWrite());
+        w.Close();
+    }
+    const std::string app = root.Path() + "app/";
+    fs::create_directories(app);
+    const auto file = [&](const std::string& path, int32_t payload) {
+        auto* o = new TKvXInstFileObject;
+        o->FileName = path;
+        o->PayloadIndex = payload;
+        o->ErrorMode = 1;
+        setup.Objects.Add(o);
+    };
+    file(app + "first", 0);
+    file(root.Path() + "missing/second", 1);
+    file(app + "third", 0);
+    setup.AfterLoad();
+    const std::optional<std::string> shown = qbtest::AnswerFromAChild([&]() -> std::optional<std::string> {
+        Messages messages;
+        const qbtest::FileSizeLimit limit(4096);
+        const bool installed = setup.Install(&package);
+        std::string all = installed ? "installed" : "stopped";
+        for (const std::string& text : messages.texts) all += "|" + text;
+        return all;
+    });
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(*shown, "installed|no file " + app + "first\r\nsystem: File too large|no file " + root.Path() +
+                          "missing/second\r\nsystem: No such file or directory|no file " + app +
+                          "third\r\nsystem: File too large");
+    EXPECT_EQ(kvinst::FileEntryNames(app), std::vector<std::string>{}) << "no temporary file left";
 }
