@@ -6,7 +6,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -88,7 +90,8 @@ TConfigureForm::TConfigureForm(QWidget* parent) : TXForm(parent)
     connect(SMTPSettingsBtn, &QPushButton::clicked, this, [this] { SMTPSettingsBtnClick(); });
     connect(SMTPAuthenticationChk, &QCheckBox::toggled, this, [this] { SMTPAuthenticationChkClick(); });
     connect(ModeBox, &QComboBox::currentIndexChanged, this, [this] { ModeBoxChange(); });
-    SetValues(TAccountEditValues{});
+    // Made at the program's start: the keyring is not asked here.
+    fill(TAccountEditValues{});
 }
 
 void TConfigureForm::RefreshLanguage()
@@ -120,11 +123,30 @@ void TConfigureForm::RefreshLanguage()
 void TConfigureForm::ShowPasswordNote(bool askKeyring)
 {
     const std::string note = RememberedPasswordNote(askKeyring);
+    const bool changed = PasswordNoteLabel->isHidden() != note.empty();
     PasswordNoteLabel->setText(Q(note));
     PasswordNoteLabel->setVisible(!note.empty());
+    // Shown already (the keyring answered late): the window fits the line's coming or going.
+    if (changed && isVisible()) {
+        GroupBox->layout()->activate();
+        layout()->activate();
+        adjustSize();
+    }
 }
 
-void TConfigureForm::SetValues(const TAccountEditValues& v)
+void TConfigureForm::SetValues(const TAccountEditValues& values)
+{
+    fill(values);
+    // The window is about to show: the keyring is asked where a password would go, and a
+    // keyring that answers late (an unlock prompt answered after the wait) takes the note
+    // away again.
+    ShowPasswordNote(true);
+    WhenKeyringIsBack([form = QPointer<TConfigureForm>(this)] {
+        if (form) form->ShowPasswordNote(false);
+    });
+}
+
+void TConfigureForm::fill(const TAccountEditValues& v)
 {
     AccountNameEdit->setText(Q(v.Name));
     NameEdit->setText(Q(v.RealName));
@@ -135,7 +157,6 @@ void TConfigureForm::SetValues(const TAccountEditValues& v)
     PasswordEdit->setText(Q(v.Password));
     VPasswordEdit->setText(Q(v.VPassword));
     RememberChk->setChecked(v.RememberPassword);
-    ShowPasswordNote(true);
     APOPChk->setChecked(v.UseAPOP);
     SMTPAuthenticationChk->setChecked(v.SMTPAuthentication);
     ModeBox->setCurrentIndex(v.ModeIndex >= 0 && v.ModeIndex < ModeBox->count() ? v.ModeIndex : 0);

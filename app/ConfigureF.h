@@ -74,7 +74,8 @@ public:
     const TqbAccountCollection* NameScope = nullptr;
     const TqbAccountItem* EditedAccount = nullptr;
 
-    // Controls and held values from values, then the enabled state and the swatch.
+    // Controls and held values from values, then the enabled state and the swatch; run
+    // before each showing, it asks the keyring for the note (ShowPasswordNote).
     void SetValues(const TAccountEditValues& values);
     TAccountEditValues Values() const;
     // The colour ModeColor shows (0x00BBGGRR).
@@ -87,6 +88,11 @@ public:
     void SMTPAuthenticationChkClick();
     void ModeBoxChange();
     // PasswordNoteLabel from RememberedPasswordNote, run at each filling (which asks the
-    // keyring anew, as the window is about to show) and language change (which does not).
+    // keyring anew, as the window is about to show), at a language change and when the
+    // keyring answers late (which do not).
     void ShowPasswordNote(bool askKeyring);
+
+private:
+    // SetValues without asking the keyring.
+    void fill(const TAccountEditValues& values);
 };

@@ -96,14 +96,17 @@ bool TqbAccounts::fetchKept(const TqbPasswordPlace& place, std::string& password
     return true;
 }
 
+void TqbAccounts::fetchKeptPasswordsOf(TqbAccountItem& account)
+{
+    const bool pop3 = account.RememberPassword && account.SessionPassword.empty();
+    const bool smtp = account.SMTPRememberPassword && account.SMTPCPassword.empty();
+    if (!(pop3 || smtp) || !PasswordKeeper || !PasswordKeeper->Available()) return;
+    std::string password;
+    if (pop3 && fetchKept(pop3Place(account), password)) account.SessionPassword = password;
+    if (smtp && fetchKept(smtpPlace(account), password)) account.SMTPCPassword = password;
+}
+
 void TqbAccounts::fetchKeptPasswords()
 {
-    for (int i = 0; i < items_->Count(); ++i) {
-        TqbAccountItem& account = *items_->GetItem(i);
-        std::string password;
-        if (account.RememberPassword && account.CPassword.empty() && fetchKept(pop3Place(account), password))
-            account.SessionPassword = password;
-        if (account.SMTPRememberPassword && account.SMTPCPassword.empty() && fetchKept(smtpPlace(account), password))
-            account.SMTPCPassword = password;
-    }
+    for (int i = 0; i < items_->Count(); ++i) fetchKeptPasswordsOf(*items_->GetItem(i));
 }

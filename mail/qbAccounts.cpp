@@ -55,7 +55,7 @@ bool TqbAccounts::LoadFromFile(const std::string& fileName, TXProgressItem* prog
     }
     keptPlaces_.clear();
     keeperFolder_ = KeeperFolderOf(fileName);
-    if (PasswordKeeper && PasswordKeeper->Available()) fetchKeptPasswords();
+    fetchKeptPasswords();
     ProgressDone(progress);
     return ok;
 }

@@ -90,7 +90,9 @@ public:
     bool SaveToFile(const std::string& fileName, TXProgressItem* progress);
     // Where remembered passwords go besides the file (not owned; nullptr: the file alone).
     // While it is Available, a load fetches the passwords the file left empty (the POP3 one
-    // into SessionPassword, the SMTP one into SMTPCPassword), and a save first hands it every
+    // into SessionPassword, the SMTP one into SMTPCPassword; a file without such a password
+    // asks the keeper nothing), a run of an account whose remembered password is still
+    // missing looks it up again (the keeper may have come back since), and a save first hands it every
     // remembered password (those still in the file too) and writes the file without those it
     // took; once the file is written, the items of this object's earlier loads and saves that
     // are no longer wanted (account renamed, deleted, server or user changed, "remember"
@@ -173,6 +175,10 @@ private:
     std::vector<TqbPasswordPlace> keepPasswords();
     void settleKeptPlaces(const std::vector<TqbPasswordPlace>& kept, bool written);
     void fetchKeptPasswords();
+    // The account's remembered passwords that neither the file nor an earlier look-up gave
+    // (the POP3 one into SessionPassword, the SMTP one into SMTPCPassword); the keeper is
+    // asked only when there is one to look up.
+    void fetchKeptPasswordsOf(TqbAccountItem& account);
     // The password at place, or else at the place an earlier version kept it (then moved to
     // place); false when neither holds one or place was taken already.
     bool fetchKept(const TqbPasswordPlace& place, std::string& password);

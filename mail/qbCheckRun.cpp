@@ -257,6 +257,9 @@ void TqbAccounts::CheckAccount(bool deleteMarked)
         }
         client.Port = static_cast<uint16_t>(Current->POP3Port);
 
+        // A remembered password the keeper could not give at the load (it did not answer in
+        // time then) may be there by now.
+        fetchKeptPasswordsOf(*Current);
         if (!Current->SessionPassword.empty())
             client.Password = Current->SessionPassword;
         else if (OnAuthenticationNeeded)

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 enum TqbPasswordKind : uint8_t { pkPOP3, pkSMTP };
@@ -33,8 +34,13 @@ class TqbPasswordKeeper {
 public:
     virtual ~TqbPasswordKeeper() = default;
     // True when passwords can go to the keeper now. False makes the accounts object keep
-    // them in the file, as without a keeper, and leave the keeper's own items alone.
+    // them in the file, as without a keeper, and leave the keeper's own items alone. The
+    // first call may ask the keeper; the accounts object calls it only when it has a password
+    // to hand over or to look up.
     virtual bool Available() = 0;
+    // As Available, from what the keeper answered so far and without asking it: true until it
+    // failed (and before it was first asked). For a text shown before anything is asked.
+    virtual bool AvailableSoFar() { return Available(); }
     // As Available, but asks the keeper again instead of trusting an earlier answer: whether
     // a password handed over now would be kept. For a text that tells the user where the
     // passwords go, shown while the keeper may have gone away since it last answered.
@@ -45,4 +51,8 @@ public:
     virtual bool Fetch(const TqbPasswordPlace& place, std::string& password) = 0;
     // Removes the password at place, if any.
     virtual void Remove(const TqbPasswordPlace& place) = 0;
+
+    // Called when the keeper becomes available again by itself (a request it had given up
+    // ended late with an answer), so that a text saying where passwords go can be redone.
+    std::function<void()> OnAvailableAgain;
 };

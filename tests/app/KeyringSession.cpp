@@ -94,7 +94,8 @@ bool SecretsServiceRuns(GDBusConnection* bus)
 TKeyringSession::TKeyringSession()
     : dir_(std::make_unique<TTempDir>()),
       session_(std::make_unique<TChildProcess>()),
-      restarted_(std::make_unique<TChildProcess>())
+      restarted_(std::make_unique<TChildProcess>()),
+      watch_(std::make_unique<TChildProcess>())
 {
 }
 
@@ -165,6 +166,7 @@ void TKeyringSession::Stop()
     for (pid_t pid : {keyring_, starter_, busDaemon_, holder_})
         if (pid > 0) ::kill(pid, SIGTERM);
     keyring_ = starter_ = busDaemon_ = holder_ = -1;
+    watch_->Stop();
     restarted_->Stop();
     session_->Stop();
 }
@@ -272,5 +274,55 @@ std::string TKeyringSession::Search(const std::string& attribute, const std::str
     }
     return ReadFile(out);
 }
+
+namespace {
+
+constexpr const char* WatchInterface = "org.quellbox.test.Watch";
+
+// A signal of this process that the watch sees after everything the process sent before it.
+bool SendMark(const std::string& mark)
+{
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (bus == nullptr) return false;
+    const bool sent = g_dbus_connection_emit_signal(bus, nullptr, "/org/quellbox/test/Watch", WatchInterface, "Mark",
+                                                    g_variant_new("(s)", mark.c_str()), nullptr) != FALSE;
+    g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+    g_object_unref(bus);
+    return sent;
+}
+
+}  // namespace
+
+bool TKeyringSession::WatchSecrets()
+{
+    const std::string log = dir_->Path() + "/watch.log";
+    WriteFile(log, "");
+    if (!watch_->Start({"/usr/bin/dbus-monitor", "--address", address_, "destination='org.freedesktop.secrets'",
+                        "interface='org.freedesktop.Secret.Prompt'",
+                        std::string("interface='") + WatchInterface + "'"},
+                       log))
+        return false;
+    // Up once a mark gets through; marks sent before the monitor listened are lost, so one
+    // is sent at each look.
+    const bool up = Await(
+        [&] {
+            const std::string mark = "watch-ready-" + std::to_string(++marks_);
+            return SendMark(mark) && ReadFile(log).find("\"watch-ready-") != std::string::npos;
+        },
+        30'000);
+    return up;
+}
+
+std::string TKeyringSession::Watched()
+{
+    const std::string log = dir_->Path() + "/watch.log";
+    const std::string mark = "watch-mark-" + std::to_string(++marks_);
+    if (!SendMark(mark)) return std::string();
+    if (!Await([&] { return ReadFile(log).find("\"" + mark + "\"") != std::string::npos; }, 30'000))
+        return std::string();
+    return ReadFile(log);
+}
+
+void TKeyringSession::StopWatching() { watch_->Stop(); }
 
 }  // namespace qbtest

@@ -53,10 +53,22 @@ public:
     // with its label, secret and attributes.
     std::string Search(const std::string& attribute, const std::string& value) const;
 
+    // Watches the session bus (dbus-monitor) for every message to the secrets service and
+    // every message of its prompts, from now until StopWatching. False when the watch did not
+    // come up.
+    bool WatchSecrets();
+    // What the watch saw so far, as dbus-monitor prints it (one "method call ... member=X"
+    // or "signal ... member=X" line per message, its arguments below), once everything this
+    // process sent before the call has reached it; empty when that does not happen in time.
+    std::string Watched();
+    void StopWatching();
+
 private:
     std::unique_ptr<TTempDir> dir_;
     std::unique_ptr<TChildProcess> session_;
     std::unique_ptr<TChildProcess> restarted_;
+    std::unique_ptr<TChildProcess> watch_;
+    int marks_ = 0;
     pid_t starter_ = -1;  // the keyring daemon the script started
     pid_t keyring_ = -1;  // the one that owns the secrets service
     pid_t busDaemon_ = -1;

@@ -1,8 +1,18 @@
 // The start of the main window with a desktop keyring that does not answer (its daemon
 // stopped): the window comes up once the keyring's time-out ended the one wait for it, the
 // accounts' passwords are not read, and a later save of the accounts waits no more and keeps
-// the passwords in the file, leaving the keyring's item as it was.
+// the passwords in the file, leaving the keyring's item as it was. With the keyring locked, a
+// start that has no remembered password to read sends the keyring nothing (counted on the
+// session bus), so it neither writes to it nor raises its unlock prompt; the account editor
+// shown to the user asks it, and that is when the prompt comes.
+#include <QLabel>
+
+#include <filesystem>
+
+#include "app/ConfigureF.h"
+#include "app/qbAccountEdit.h"
 #include "app/qbKeyring.h"
+#include "foundation/gui/XQtStrings.h"
 #include "mail/qbAccounts.h"
 #include "tests/app/KeyringSession.h"
 #include "tests/app/MainFormFixture.h"
@@ -81,5 +91,108 @@ TEST_F(KeyringStartTest, AStoppedKeyringHoldsTheStartAndASaveNoLongerThanItsTime
     session->PauseKeyring(false);
     EXPECT_NE(session->Search("user", attribute).find("secret = kept-pw"), std::string::npos);
 }
+
+// How many messages of the watch's output have this member ("... member=Prompt").
+int Messages(const std::string& watched, const std::string& member)
+{
+    int count = 0;
+    const std::string line = "; member=" + member + "\n";
+    for (size_t at = watched.find(line); at != std::string::npos; at = watched.find(line, at + 1)) ++count;
+    return count;
+}
+
+// How many calls of the watch's output went to the keyring's own interfaces (its service,
+// collections, items, prompts), by its name or its connection's. A property read that the
+// keyring library makes by itself when the daemon changed (a test before this one restarted
+// it) is not among them.
+int CallsToTheKeyring(const std::string& watched)
+{
+    int count = 0;
+    for (size_t at = watched.find("method call "); at != std::string::npos; at = watched.find("method call ", at + 1)) {
+        const std::string line = watched.substr(at, watched.find('\n', at) - at);
+        if (line.find(" path=/org/freedesktop/secrets") != std::string::npos &&
+            line.find(" interface=org.freedesktop.Secret.") != std::string::npos)
+            ++count;
+    }
+    return count;
+}
+
+struct TLockedStart {
+    const char* name;
+    bool account;   // an accounts file with one account
+    bool remember;  // its "Remember Password", the password in the file
+};
+
+void PrintTo(const TLockedStart& c, std::ostream* out) { *out << c.name; }
+
+class KeyringLockedStartTest : public KeyringStartTest, public ::testing::WithParamInterface<TLockedStart> {
+protected:
+    void TearDown() override
+    {
+        if (session) {
+            session->StopWatching();
+            // An open keyring again for the tests after this one.
+            EXPECT_TRUE(session->RestartKeyring());
+        }
+        KeyringStartTest::TearDown();
+    }
+};
+
+TEST_P(KeyringLockedStartTest, AStartWithoutARememberedPasswordToReadSendsTheKeyringNothing)
+{
+    const TLockedStart& c = GetParam();
+    WriteSettings([](TQuellboxIni& ini) {
+        ini.StartHelp = false;
+        ini.StartupCheckMail = false;
+    });
+    if (c.account) {
+        TqbAccounts accounts;  // no keyring: as a file of an earlier version
+        TqbAccountItem& a = *accounts.Items()->Add();
+        a.Name = "Home";
+        a.Active = true;
+        a.POP3Server = "127.0.0.1";
+        a.UserName = "user-Home";
+        a.RememberPassword = c.remember;
+        a.SessionPassword = "file-pw";
+        a.POP3Port = 110;
+        ASSERT_TRUE(accounts.SaveToFile(DataFolder() + "Accounts.ini", nullptr));
+    }
+    ASSERT_TRUE(session->LockLoginKeyring());
+    ASSERT_TRUE(session->WatchSecrets());
+
+    TqbKeyring keyring;  // the program's own time-out
+    UseKeyringForPasswords(&keyring);
+    Make();  // with the accounts window and its editor, as the program makes them
+    CloseModals();  // without an account the accounts window opens at the start
+    ASSERT_TRUE(form->Tray->Open());
+    ASSERT_TRUE(WaitForDataLoad());
+    EXPECT_EQ(Accounts->Items()->Count(), c.account ? 1 : 0);
+    const std::string started = session->Watched();
+    ASSERT_FALSE(started.empty());
+    EXPECT_EQ(CallsToTheKeyring(started), 0) << started;
+    EXPECT_EQ(Messages(started, "Prompt"), 0) << started;
+    EXPECT_EQ(keyring.TimedOut(), 0);
+
+    // The editor shown to the user asks the keyring where a password would go: the probe
+    // write meets the locked keyring, whose prompt is dismissed here (no display), so the
+    // note says the file. The watch sees that prompt.
+    StopClosingModals();
+    TConfigureForm& editor = *users->ConfigureForm;
+    editor.SetValues(NewAccountValues());
+    editor.show();
+    const std::string shown = session->Watched();
+    EXPECT_GE(Messages(shown, "CreateItem"), 1) << shown;
+    EXPECT_GE(Messages(shown, "Prompt"), 1) << shown;
+    EXPECT_TRUE(editor.PasswordNoteLabel->isVisible());
+    EXPECT_EQ(QStringToWin1252(editor.PasswordNoteLabel->text()), Lg.Txt("ytwkpsfilenk"));
+    EXPECT_TRUE(qbtest::SaveScreen(editor, "app", std::string("ConfigureForm-KeyringLocked") + c.name));
+    editor.hide();
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, KeyringLockedStartTest,
+                         ::testing::Values(TLockedStart{"NoAccount", false, false},
+                                           TLockedStart{"NotRemembered", true, false},
+                                           TLockedStart{"RememberedInTheFile", true, true}),
+                         [](const ::testing::TestParamInfo<TLockedStart>& info) { return std::string(info.param.name); });
 
 }  // namespace

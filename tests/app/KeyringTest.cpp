@@ -5,7 +5,10 @@
 // working folders keep the same account's items apart, and an item of an earlier version is
 // moved to the folder that finds it; the portable copy carries the passwords in its file.
 // Without a session bus, and in portable mode, the file keeps them and the account editor
-// says so (pictures under screens/), as it does once the keyring stopped or ended.
+// says so (pictures under screens/), as it does once the keyring stopped or ended. The editor's
+// probe given up at the time-out leaves no item once it ends, and its late end brings the
+// keyring back; a working folder with letters outside ASCII is named as text in the items,
+// and an item written with its bytes read as Windows-1252 is still found.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,8 +17,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <filesystem>
 #include <memory>
 #include <string>
+
+#include <qt6keychain/keychain.h>
 
 #include "TestServers.h"
 #include "app/ConfigureF.h"
@@ -33,6 +39,7 @@
 #include "tests/app/AccountsWindowFixture.h"
 #include "tests/app/KeyringSession.h"
 #include "tests/app/ModalHelper.h"
+#include "tests/app/WindowTestSupport.h"
 #include "ui/XListView.h"
 
 namespace {
@@ -441,6 +448,88 @@ TEST_F(KeyringTest, OnceTheKeyringEndedTheEditorSaysThePasswordGoesToTheFile)
     ASSERT_TRUE(session->RestartKeyring());
     TqbKeyring back;
     EXPECT_TRUE(back.AvailableNow());
+}
+
+TEST_F(KeyringTest, AProbeGivenUpLeavesNoItemAndItsLateAnswerBringsTheKeyringBack)
+{
+    AddAccount(main.accounts, "Home", "home-pw");
+    // A keyring that answered, with the program's time-out, then stops.
+    TqbKeyring late;
+    main.accounts.PasswordKeeper = &late;
+    ASSERT_TRUE(late.Available());
+    session->PauseKeyring(true);
+
+    // The editor asks where a password would go: the probe write is given up.
+    std::unique_ptr<TConfigureForm> editor = ShowEditor();
+    EXPECT_EQ(late.TimedOut(), 1);
+    EXPECT_EQ(late.Outstanding(), 1);
+    EXPECT_TRUE(editor->PasswordNoteLabel->isVisible());
+    EXPECT_FALSE(late.Available());
+    EXPECT_TRUE(qbtest::SaveScreen(*editor, "app", "ConfigureForm-KeyringLate"));
+
+    // The keyring goes on: the probe item its late write made is removed at once, and the
+    // keyring is back, which the open editor shows.
+    session->PauseKeyring(false);
+    ASSERT_TRUE(qbtest::WaitFor([&late] { return late.Outstanding() == 0; }));
+    EXPECT_EQ(session->Search("user", "keyring probe"), "");
+    EXPECT_FALSE(editor->PasswordNoteLabel->isVisible());
+    EXPECT_TRUE(qbtest::SaveScreen(*editor, "app", "ConfigureForm-KeyringBack"));
+    // A save now goes to the keyring, with no wait more.
+    ASSERT_TRUE(late.Available());
+    AccountsModified = true;
+    ASSERT_TRUE(SaveAccountsIfModified());
+    EXPECT_EQ(late.TimedOut(), 1);
+    EXPECT_EQ(FilePassword(0), "");
+    EXPECT_NE(Item("Home", "user-Home").find("secret = home-pw"), std::string::npos);
+}
+
+TEST_F(KeyringTest, AFolderWithLettersOutsideAsciiIsNamedAsTextAndItsEarlierItemsAreFound)
+{
+    qbtest::TTempDir root;
+    const std::string folder = root.Path() + "/r-B\xc3\xbcro";  // UTF-8, as the file system names it
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    const std::string file = folder + "/Accounts.ini";
+    const std::string text = KeeperFolderOf(file);
+    ASSERT_NE(text.find("r-B\xc3\xbcro"), std::string::npos);
+    {
+        TqbAccounts accounts;
+        accounts.PasswordKeeper = &keyring;
+        AddAccount(accounts, "Work", "work-pw");
+        AddAccount(accounts, "Old", "");  // its password is where an earlier version put it
+        ASSERT_TRUE(accounts.SaveToFile(file, nullptr));
+    }
+    const std::string work = FolderItem(file, "user-Work");
+    EXPECT_NE(work.find("secret = work-pw"), std::string::npos) << work;
+    EXPECT_NE(work.find("attribute.user = user-Work@127.0.0.1 in " + text + "\n"), std::string::npos) << work;
+
+    // The earlier item: the folder's bytes read as Windows-1252 ("r-B\xc3\x83\xc2\xbcro" in UTF-8).
+    const TqbPasswordPlace old{pkPOP3, "Old", "127.0.0.1", "user-Old", text};
+    const QString earlierKey = TqbKeyring::EarlierItemKey(old);
+    ASSERT_NE(earlierKey, TqbKeyring::ItemKey(old));
+    ASSERT_TRUE(earlierKey.endsWith(QString::fromUtf8("r-B\xc3\x83\xc2\xbcro")));
+    {
+        QKeychain::WritePasswordJob write(Win1252ToQString(TqbKeyring::ItemLabel(old)));
+        write.setAutoDelete(false);
+        write.setInsecureFallback(false);
+        write.setKey(earlierKey);
+        write.setTextData("old-pw");
+        bool done = false;
+        QObject::connect(&write, &QKeychain::Job::finished, [&done] { done = true; });
+        write.start();
+        ASSERT_TRUE(qbtest::WaitFor([&done] { return done; }));
+        ASSERT_EQ(write.error(), QKeychain::NoError) << write.errorString().toStdString();
+    }
+
+    // A restart finds it; the next save puts it under the folder's text and removes it.
+    TqbAccounts again;
+    TqbKeyring restarted;
+    again.PasswordKeeper = &restarted;
+    ASSERT_TRUE(again.LoadFromFile(file, nullptr));
+    EXPECT_EQ(again.Items()->GetItem(1)->SessionPassword, "old-pw");
+    ASSERT_TRUE(again.SaveToFile(file, nullptr));
+    EXPECT_NE(FolderItem(file, "user-Old").find("secret = old-pw"), std::string::npos);
+    EXPECT_EQ(session->Search("user", earlierKey.toStdString()), "");
+    EXPECT_NE(FolderItem(file, "user-Work").find("secret = work-pw"), std::string::npos);
 }
 
 // Last, as the suite's keyring stays locked.

@@ -2,7 +2,8 @@
 // hands over and leaves out of the file, what a load takes back, the moves and removals of
 // renamed, deleted and unticked accounts, a failed write, a keeper that is absent or refuses,
 // the copy that carries every password in the file, working folders that keep apart items of
-// one account, and the move of an item an earlier version kept for every folder.
+// one account, and the move of an item an earlier version kept for every folder. A load with no
+// password to look up asks the keeper nothing; a run looks up a password the load missed.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "mail/qbAccounts.h"
+#include "TestServers.h"
 #include "support/TempRoot.h"
 
 namespace {
@@ -29,7 +31,11 @@ public:
         if (p.Folder.empty()) return text + "|<earlier>";
         return p.Folder == home ? text : text + "|" + p.Folder;
     }
-    bool Available() override { return available; }
+    bool Available() override
+    {
+        ++asked;
+        return available;
+    }
     bool Store(const TqbPasswordPlace& place, const std::string& password) override
     {
         calls.push_back("store " + PlaceText(place));
@@ -54,6 +60,7 @@ public:
     std::string home;
     bool available = true;
     bool refuseStores = false;
+    int asked = 0;  // calls of Available
     std::map<std::string, std::string> items;
     std::vector<std::string> calls;
 };
@@ -367,6 +374,58 @@ TEST_F(qbAccountPasswordKeeper, AnItemOfAnEarlierVersionIsFoundOnceAndMovedToThe
     again.Items()->GetItem(0)->RememberPassword = false;
     ASSERT_TRUE(again.SaveToFile(FileName(), nullptr));
     EXPECT_TRUE(keeper.items.empty());
+}
+
+TEST_F(qbAccountPasswordKeeper, ALoadWithNoPasswordToLookUpAsksTheKeeperNothing)
+{
+    const struct {
+        const char* name;
+        bool remember;
+        const char* password;  // what the file holds
+    } cases[] = {{"NoFile", false, nullptr}, {"NotRemembered", false, "pw"}, {"InTheFile", true, "file-pw"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(FileName());
+        if (c.password != nullptr) {
+            TqbAccounts plain;
+            Add(plain, c.name, c.remember, c.password);
+            ASSERT_TRUE(plain.SaveToFile(FileName(), nullptr));
+        }
+        keeper.asked = 0;
+        keeper.calls.clear();
+        ASSERT_TRUE(accounts.LoadFromFile(FileName(), nullptr));
+        EXPECT_EQ(keeper.asked, 0);
+        EXPECT_TRUE(keeper.calls.empty());
+    }
+}
+
+TEST_F(qbAccountPasswordKeeper, ARunLooksUpThePasswordTheLoadCouldNotGetOnceTheKeeperIsBack)
+{
+    TqbAccountItem& home = Add(accounts, "Home", true, "home-pw");
+    home.POP3Server = "127.0.0.1";
+    home.POP3Port = qbtest::FreeLocalPort();  // nothing answers: the run ends at the connection
+    ASSERT_TRUE(accounts.SaveToFile(FileName(), nullptr));
+
+    // The keeper did not answer at the start: no password, and a run would ask for one.
+    keeper.available = false;
+    ASSERT_TRUE(accounts.LoadFromFile(FileName(), nullptr));
+    TqbAccountItem& loaded = *accounts.Items()->GetItem(0);
+    ASSERT_EQ(loaded.SessionPassword, "");
+    int asked = 0;
+    accounts.OnAuthenticationNeeded = [&asked](TObject*) { ++asked; };
+    accounts.Current = &loaded;
+    accounts.CheckAccount(false);
+    EXPECT_EQ(asked, 1);
+
+    // Back by the next run, which takes the password from it instead of asking.
+    keeper.available = true;
+    accounts.CheckAccount(false);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(loaded.SessionPassword, "home-pw");
+    // Found once: the runs after that ask the keeper nothing more.
+    keeper.calls.clear();
+    accounts.CheckAccount(false);
+    EXPECT_TRUE(keeper.calls.empty());
 }
 
 }  // namespace
