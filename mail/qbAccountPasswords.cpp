@@ -35,6 +35,17 @@ TqbPasswordPlace TqbAccounts::smtpPlace(const TqbAccountItem& account) const
     return {pkSMTP, account.Name, account.SMTPServer, account.SMTPUserName, keeperFolder_};
 }
 
+bool TqbAccounts::anyPasswordToKeep() const
+{
+    for (int i = 0; i < items_->Count(); ++i) {
+        const TqbAccountItem& account = *items_->GetItem(i);
+        if ((account.RememberPassword && !account.SessionPassword.empty()) ||
+            (account.SMTPRememberPassword && !account.SMTPCPassword.empty()))
+            return true;
+    }
+    return false;
+}
+
 std::vector<TqbPasswordPlace> TqbAccounts::keepPasswords()
 {
     std::vector<TqbPasswordPlace> kept;

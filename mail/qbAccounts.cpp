@@ -63,7 +63,9 @@ bool TqbAccounts::LoadFromFile(const std::string& fileName, TXProgressItem* prog
 bool TqbAccounts::SaveToFile(const std::string& fileName, TXProgressItem* progress)
 {
     if (!damaged_.BeforeSave(fileName)) return false;
-    if (!PasswordKeeper || !PasswordKeeper->Available()) return writeFile(fileName, progress);
+    // The keeper is asked only with a password to hand over or an item to settle.
+    if (!PasswordKeeper || (!anyPasswordToKeep() && keptPlaces_.empty()) || !PasswordKeeper->Available())
+        return writeFile(fileName, progress);
     keeperFolder_ = KeeperFolderOf(fileName);
     const std::vector<TqbPasswordPlace> kept = keepPasswords();
     const bool written = writeFile(fileName, progress);

@@ -89,11 +89,11 @@ public:
     // renames it over the target. False (XError set) when anything fails; the old file stays.
     bool SaveToFile(const std::string& fileName, TXProgressItem* progress);
     // Where remembered passwords go besides the file (not owned; nullptr: the file alone).
-    // While it is Available, a load fetches the passwords the file left empty (the POP3 one
-    // into SessionPassword, the SMTP one into SMTPCPassword; a file without such a password
-    // asks the keeper nothing), a run of an account whose remembered password is still
-    // missing looks it up again (the keeper may have come back since), and a save first hands it every
-    // remembered password (those still in the file too) and writes the file without those it
+    // It is asked only when there is a password to look up, hand over or remove. While it is
+    // Available, a load fetches the passwords the file left empty (the POP3 one into
+    // SessionPassword, the SMTP one into SMTPCPassword), a run of an account whose remembered
+    // password is still missing looks it up again (the keeper may have come back since), and
+    // a save first hands it every remembered password (those still in the file too) and writes the file without those it
     // took; once the file is written, the items of this object's earlier loads and saves that
     // are no longer wanted (account renamed, deleted, server or user changed, "remember"
     // unticked, password emptied) are removed; a failed write removes only the new ones.
@@ -173,6 +173,7 @@ private:
     };
     // The keeper's side of a save and a load (qbAccountPasswords.cpp).
     std::vector<TqbPasswordPlace> keepPasswords();
+    bool anyPasswordToKeep() const;
     void settleKeptPlaces(const std::vector<TqbPasswordPlace>& kept, bool written);
     void fetchKeptPasswords();
     // The account's remembered passwords that neither the file nor an earlier look-up gave

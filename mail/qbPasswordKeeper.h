@@ -36,7 +36,7 @@ public:
     // True when passwords can go to the keeper now. False makes the accounts object keep
     // them in the file, as without a keeper, and leave the keeper's own items alone. The
     // first call may ask the keeper; the accounts object calls it only when it has a password
-    // to hand over or to look up.
+    // to look up, hand over or remove.
     virtual bool Available() = 0;
     // As Available, from what the keeper answered so far and without asking it: true until it
     // failed (and before it was first asked). For a text shown before anything is asked.

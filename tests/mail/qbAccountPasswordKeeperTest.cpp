@@ -3,7 +3,8 @@
 // renamed, deleted and unticked accounts, a failed write, a keeper that is absent or refuses,
 // the copy that carries every password in the file, working folders that keep apart items of
 // one account, and the move of an item an earlier version kept for every folder. A load with no
-// password to look up asks the keeper nothing; a run looks up a password the load missed.
+// password to look up, nor a save with none to hand over or remove, asks the keeper nothing;
+// a run looks up a password the load missed.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -376,13 +377,16 @@ TEST_F(qbAccountPasswordKeeper, AnItemOfAnEarlierVersionIsFoundOnceAndMovedToThe
     EXPECT_TRUE(keeper.items.empty());
 }
 
-TEST_F(qbAccountPasswordKeeper, ALoadWithNoPasswordToLookUpAsksTheKeeperNothing)
+TEST_F(qbAccountPasswordKeeper, ALoadOrSaveWithNoPasswordToLookUpOrHandOverAsksTheKeeperNothing)
 {
     const struct {
         const char* name;
         bool remember;
         const char* password;  // what the file holds
-    } cases[] = {{"NoFile", false, nullptr}, {"NotRemembered", false, "pw"}, {"InTheFile", true, "file-pw"}};
+        bool saveAsks;         // the save has a password to hand over
+    } cases[] = {{"NoFile", false, nullptr, false},
+                 {"NotRemembered", false, "pw", false},
+                 {"InTheFile", true, "file-pw", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(FileName());
@@ -396,7 +400,16 @@ TEST_F(qbAccountPasswordKeeper, ALoadWithNoPasswordToLookUpAsksTheKeeperNothing)
         ASSERT_TRUE(accounts.LoadFromFile(FileName(), nullptr));
         EXPECT_EQ(keeper.asked, 0);
         EXPECT_TRUE(keeper.calls.empty());
+        ASSERT_TRUE(accounts.SaveToFile(FileName(), nullptr));
+        EXPECT_EQ(keeper.asked > 0, c.saveAsks);
+        EXPECT_EQ(keeper.calls.empty(), !c.saveAsks);
     }
+    // An item to remove is asked about too: the password is no longer remembered.
+    keeper.asked = 0;
+    accounts.Items()->GetItem(0)->RememberPassword = false;
+    ASSERT_TRUE(accounts.SaveToFile(FileName(), nullptr));
+    EXPECT_GT(keeper.asked, 0);
+    EXPECT_TRUE(keeper.items.empty());
 }
 
 TEST_F(qbAccountPasswordKeeper, ARunLooksUpThePasswordTheLoadCouldNotGetOnceTheKeeperIsBack)
