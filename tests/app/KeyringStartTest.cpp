@@ -177,6 +177,7 @@ TEST_P(KeyringLockedStartTest, AStartWithoutARememberedPasswordToReadSendsTheKey
     // write meets the locked keyring, whose prompt is dismissed here (no display), so the
     // note says the file. The watch sees that prompt.
     StopClosingModals();
+    keyring.TimeoutMs = 30'000;  // the dismissed prompt is waited for even on a loaded machine
     TConfigureForm& editor = *users->ConfigureForm;
     editor.SetValues(NewAccountValues());
     editor.show();

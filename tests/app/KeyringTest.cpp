@@ -453,10 +453,13 @@ TEST_F(KeyringTest, OnceTheKeyringEndedTheEditorSaysThePasswordGoesToTheFile)
 TEST_F(KeyringTest, AProbeGivenUpLeavesNoItemAndItsLateAnswerBringsTheKeyringBack)
 {
     AddAccount(main.accounts, "Home", "home-pw");
-    // A keyring that answered, with the program's time-out, then stops.
+    // A keyring that answered, then stops. (Generous waits wherever the keyring answers, so
+    // that a loaded machine gives nothing up; a short one where it cannot.)
     TqbKeyring late;
     main.accounts.PasswordKeeper = &late;
+    late.TimeoutMs = 30'000;
     ASSERT_TRUE(late.Available());
+    late.TimeoutMs = 300;
     session->PauseKeyring(true);
 
     // The editor asks where a password would go: the probe write is given up.
@@ -475,12 +478,28 @@ TEST_F(KeyringTest, AProbeGivenUpLeavesNoItemAndItsLateAnswerBringsTheKeyringBac
     EXPECT_FALSE(editor->PasswordNoteLabel->isVisible());
     EXPECT_TRUE(qbtest::SaveScreen(*editor, "app", "ConfigureForm-KeyringBack"));
     // A save now goes to the keyring, with no wait more.
+    late.TimeoutMs = 30'000;
     ASSERT_TRUE(late.Available());
     AccountsModified = true;
     ASSERT_TRUE(SaveAccountsIfModified());
     EXPECT_EQ(late.TimedOut(), 1);
     EXPECT_EQ(FilePassword(0), "");
     EXPECT_NE(Item("Home", "user-Home").find("secret = home-pw"), std::string::npos);
+
+    // The program ends while a probe is still out: its end waits for the late write and
+    // removes the item.
+    {
+        TqbKeyring ending;
+        ending.TimeoutMs = 30'000;
+        ASSERT_TRUE(ending.Available());
+        ending.TimeoutMs = 300;
+        session->PauseKeyring(true);
+        EXPECT_FALSE(ending.AvailableNow());
+        EXPECT_EQ(ending.Outstanding(), 1);
+        session->PauseKeyring(false);
+        ending.TimeoutMs = 30'000;  // the bound of the end's wait
+    }
+    EXPECT_EQ(session->Search("user", "keyring probe"), "");
 }
 
 TEST_F(KeyringTest, AFolderWithLettersOutsideAsciiIsNamedAsTextAndItsEarlierItemsAreFound)
