@@ -578,6 +578,43 @@ TEST_F(InstallRunTest, AStoppedInstallTakesAwayWhatItMade)
     EXPECT_TRUE(reg.ReadString("Kept", kept));
 }
 
+// A start-menu group that was there before, empty (one picked from the list), keeps its
+// place after the uninstall; the group the install made and the links go.
+TEST_F(InstallRunTest, TheUninstallRemovesOnlyTheGroupsTheInstallMade)
+{
+    const std::string menu = platform::SpecialFolderPath(platform::sfPrograms);
+    fs::create_directories(menu + "Mail Tools");
+    setup.CreateUninstall = true;
+    setup.SkipUninstallEntry = true;
+    setup.LogNames = root.Path() + "a.ui3";
+    setup.UninstallerPath = root.Path() + "kvuinst3";
+    for (const char* name : {"Mail Tools", "Korvane\\Quellbox"}) {
+        auto* group = new TKvXInstGroupObject;
+        group->GroupName = name;
+        group->CreateUndo = true;
+        group->ErrorMode = 1;
+        setup.Objects.Add(group);
+        auto* icon = new TKvXInstIconObject;
+        icon->LinkName = name + std::string("\\Quellbox.lnk");
+        icon->Target = "/opt/q";
+        icon->CreateUndo = true;
+        icon->ErrorMode = 1;
+        setup.Objects.Add(icon);
+    }
+    Messages messages;
+    ASSERT_TRUE(Run());
+    ASSERT_TRUE(fs::exists(menu + "Mail Tools/Quellbox.desktop"));
+    ASSERT_TRUE(fs::exists(menu + "Korvane/Quellbox/Quellbox.desktop"));
+    TKvXUndo log;
+    ASSERT_TRUE(log.LoadFromFile(root.Path() + "a.ui3", true));
+    log.Execute(true);
+    std::error_code ec;
+    EXPECT_TRUE(fs::is_directory(menu + "Mail Tools", ec));
+    EXPECT_TRUE(fs::is_empty(menu + "Mail Tools", ec));
+    EXPECT_FALSE(fs::exists(menu + "Korvane"));
+    EXPECT_TRUE(messages.texts.empty());
+}
+
 // The records of folders and keys made on the way remove them only when empty; one that
 // holds something stays and the record counts as done, as does one that is gone. A plain
 // record of a folder that holds something fails.
