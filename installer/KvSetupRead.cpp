@@ -5,6 +5,7 @@
 #include "installer/KvPackageLanguages.h"
 #include "installer/KvXInst.h"
 #include "shared/KvMessageBox.h"
+#include "shared/KvMessageText.h"
 #include "shared/KvString.h"
 #include "shared/KvXRes.h"
 
@@ -15,10 +16,10 @@ namespace {
 constexpr int32_t kStopIcon = 32513;
 constexpr int32_t kExclamationIcon = 32515;
 
-void Show(const char* textKey, const std::string& arg, const char* captionKey, int32_t icon)
+// arg is a text of the system, or a file name (the package's path).
+void Show(const char* textKey, const TKvMessageText& arg, const char* captionKey, int32_t icon)
 {
-    MessageDialog(SafeFormat(CurrentLanguage.GetWord(textKey), arg), CurrentLanguage.GetWord(captionKey), icon, 0,
-                  KvMsgButtonsOK);
+    NamedMessageDialog(LanguageMessage(textKey, {arg}), CurrentLanguage.GetWord(captionKey), icon, 0, KvMsgButtonsOK);
 }
 
 // The setup data at offset of the package, and the package opened for the payloads.
@@ -58,7 +59,7 @@ TKvSetupReadResult ReadSetupPackage(const std::vector<std::string>& args, TKvSet
     ReadPackageLanguages(package.PackagePath, offset, package.Languages);
 
     if (!LoadSetupData(package, offset)) {
-        Show(kvres::MsgSetupDataCorrupted, package.PackagePath, kvres::CapErrorStartingSetup, kStopIcon);
+        Show(kvres::MsgSetupDataCorrupted, TKvMessageText::Name(package.PackagePath), kvres::CapErrorStartingSetup, kStopIcon);
         return TKvSetupReadResult::DataCorrupted;
     }
     TKvXInstall& setup = package.SetupData;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/XErrors.h"
 #include "installer/KvXInstTypes.h"
 #include "installer/KvXMacros.h"
 #include "platform/PlatformFiles.h"
@@ -184,7 +185,10 @@ bool TKvXCustomUI::SaveToFile(const std::string& fileName, TStream* source)
         TMemoryStream bytes;
         if (!SaveToStream(bytes, source)) return false;
         std::string error;
-        return platform::WriteFileAtomic(fileName, bytes.DataString(), 0644, error);
+        int reason = 0;
+        if (platform::WriteFileAtomic(fileName, bytes.DataString(), 0644, error, &reason)) return true;
+        if (reason > 0) XError.SetError(xeWrite, reason, fileName, false);
+        return false;
     } catch (const std::exception&) {
         return false;
     }

@@ -72,7 +72,8 @@ public:
     // from (its payloads are carried over and new ones numbered after them), or nullptr.
     bool SaveToStream(TStream& stream, TStream* source = nullptr);
     // Saves into a temporary file beside fileName that is renamed over it only when the whole
-    // container was written; on failure an existing file stays as it was.
+    // container was written; on failure an existing file stays as it was, and a write the
+    // system refused leaves its reason in XError (code 14, the system error number).
     bool SaveToFile(const std::string& fileName, TStream* source = nullptr);
 
     // Reverses the order of the list in place.

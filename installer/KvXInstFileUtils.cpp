@@ -116,6 +116,55 @@ bool MakeFolders(const std::string& folder, bool note)
     return made;
 }
 
+namespace {
+
+constexpr int64_t kUsualLongestName = 255;
+constexpr int64_t kUsualLongestPath = 4096;
+
+// The nearest existing folder at or above folder, the one whose file system answers about the
+// limits below folder; empty when there is none.
+std::string NearestRealFolder(const std::string& folder)
+{
+    for (std::string path = RemoveBackslash(folder); !path.empty();) {
+        if (IsRealFolder(path)) return path;
+        if (path == "/") break;
+        const std::string up = FolderOf(path);
+        path = up.size() > 1 ? RemoveBackslash(up) : up;
+    }
+    return std::string();
+}
+
+// What ask answers about the file system at the existing folder at; usual when there is no
+// such folder (at empty) or it does not answer.
+int64_t LimitAt(const std::string& at, int64_t (*ask)(const std::string&), int64_t usual)
+{
+    const int64_t limit = at.empty() ? -1 : ask(at);
+    return limit > 0 ? limit : usual;
+}
+
+}  // namespace
+
+TKvPathFit FolderPathFit(const std::string& folder, int64_t room)
+{
+    const std::string at = NearestRealFolder(folder);
+    const int64_t longestName = LimitAt(at, platform::LongestNameIn, kUsualLongestName);
+    for (size_t start = 0; start <= folder.size();) {
+        const size_t slash = std::min(folder.find('/', start), folder.size());
+        if (static_cast<int64_t>(slash - start) > longestName) return {TKvPathFit::NameTooLong, longestName};
+        start = slash + 1;
+    }
+    // The longest path counts the end of the text (pathconf's PATH_MAX).
+    const int64_t longestPath = LimitAt(at, platform::LongestPathIn, kUsualLongestPath);
+    if (static_cast<int64_t>(IncludeBackslash(folder).size()) + room + 1 > longestPath)
+        return {TKvPathFit::PathTooLong, longestPath};
+    return {};
+}
+
+int64_t LongestNameBelow(const std::string& folder)
+{
+    return LimitAt(NearestRealFolder(folder), platform::LongestNameIn, kUsualLongestName);
+}
+
 void ClearReadOnly(const std::string& path)
 {
     platform::TFileStatus st;

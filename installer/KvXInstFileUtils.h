@@ -7,6 +7,7 @@
 // GUI thread; failures answer false or an empty or zero result as each routine says.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,24 @@ bool IsRealFolder(const std::string& path);
 bool MakeFolders(const std::string& folder, bool note);
 // The folders MakeFolders made and noted since the list was last cleared (folders end in "/").
 std::vector<std::string>& MadeFolders();
+
+// Room a folder to be made keeps in its path for the names of what goes inside it (a link's
+// or a file's name), in bytes.
+constexpr int64_t kRoomForNames = 64;
+// How a folder to be made (its bytes as they go to disk, "/" between its parts) fits the file
+// system that is to hold it, as the nearest existing folder at or above it answers (pathconf;
+// the usual 255 and 4096 bytes when none answers): each part no longer than the longest name,
+// and the whole path with its "/", room bytes more and the end, no longer than the longest
+// path. Kind says which limit it goes over, Limit that limit in bytes.
+struct TKvPathFit {
+    enum TKind { Fits, NameTooLong, PathTooLong };
+    TKind Kind = Fits;
+    int64_t Limit = 0;
+};
+TKvPathFit FolderPathFit(const std::string& folder, int64_t room = kRoomForNames);
+// The longest name of one entry (in bytes) that the file system below folder takes, as the
+// nearest existing folder at or above it answers; 255 when none answers.
+int64_t LongestNameBelow(const std::string& folder);
 // Clears the read-only state of an existing file (the owner may write it again).
 void ClearReadOnly(const std::string& path);
 

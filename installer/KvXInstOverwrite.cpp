@@ -6,6 +6,7 @@
 #include "installer/KvXInstFileUtils.h"
 #include "platform/PlatformFiles.h"
 #include "shared/KvMessageBox.h"
+#include "shared/KvMessageText.h"
 #include "shared/KvXLang.h"
 #include "shared/KvXRes.h"
 
@@ -29,10 +30,11 @@ std::string NewFileText(const std::string& newVersion, double newDate)
 bool AskReplace(const std::string& target, const TKvVersion& oldVersion, double oldDate, const std::string& newVersion,
                 double newDate)
 {
-    const std::string text = SafeFormat(Word(kvres::MsgFileAlreadyExistsReplaceVersion1), target,
-                                        VersionText(oldVersion), DateTimeText(oldDate)) +
-                             "\r\n" + NewFileText(newVersion, newDate);
-    return MessageDialog(text, Word(kvres::CapConfirmOverwrite), kIconQuestion, 1, KvMsgButtonsYesNo) == mrYes;
+    const TKvMessageText text = LanguageMessage(kvres::MsgFileAlreadyExistsReplaceVersion1,
+                                                {TKvMessageText::Name(target), VersionText(oldVersion),
+                                                 DateTimeText(oldDate)}) +
+                                "\r\n" + NewFileText(newVersion, newDate);
+    return NamedMessageDialog(text, Word(kvres::CapConfirmOverwrite), kIconQuestion, 1, KvMsgButtonsYesNo) == mrYes;
 }
 
 // The input box until the user confirms a name that is free in the target's folder (or
@@ -56,11 +58,12 @@ enum class TRenameAnswer { Overwrite, Renamed, Cancel };
 TRenameAnswer AskRename(std::string& target, const TKvVersion& oldVersion, double oldDate,
                         const std::string& newVersion, double newDate)
 {
-    const std::string text = SafeFormat(Word(kvres::MsgFileAlreadyExistsRename), target, VersionText(oldVersion),
-                                        DateTimeText(oldDate)) +
-                             NewFileText(newVersion, newDate);
+    const TKvMessageText text = LanguageMessage(kvres::MsgFileAlreadyExistsRename,
+                                                {TKvMessageText::Name(target), VersionText(oldVersion),
+                                                 DateTimeText(oldDate)}) +
+                                NewFileText(newVersion, newDate);
     const int32_t answer =
-        MessageDialog(text, Word(kvres::CapFileExists), kIconQuestion, 2, KvMsgButtonsRenameOverwriteCancel);
+        NamedMessageDialog(text, Word(kvres::CapFileExists), kIconQuestion, 2, KvMsgButtonsRenameOverwriteCancel);
     if (answer == mrRetry) return TRenameAnswer::Overwrite;
     if (answer == mrOk) return AskNewName(target) ? TRenameAnswer::Renamed : TRenameAnswer::Cancel;
     return TRenameAnswer::Cancel;

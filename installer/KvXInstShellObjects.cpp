@@ -4,6 +4,7 @@
 #include <cctype>
 #include <exception>
 
+#include "foundation/XErrors.h"
 #include "foundation/XShellUtils.h"
 #include "foundation/XSysUtils.h"
 #include "installer/KvXInst.h"
@@ -60,53 +61,9 @@ bool IsUsableGroupName(const std::string& name)
     return !below.empty() && below.front() != '/' && !drive && PlainNames(below);
 }
 
-namespace {
-
-// The nearest existing folder at or above folder, the one whose file system answers about the
-// limits below folder; empty when there is none.
-std::string NearestRealFolder(const std::string& folder)
+kvinst::TKvPathFit GroupPathFit(const std::string& name, const std::string& folder)
 {
-    for (std::string path = RemoveBackslash(folder); !path.empty();) {
-        if (kvinst::IsRealFolder(path)) return path;
-        if (path == "/") break;
-        const std::string up = kvinst::FolderOf(path);
-        path = up.size() > 1 ? RemoveBackslash(up) : up;
-    }
-    return std::string();
-}
-
-// What ask answers about the file system at the existing folder at; usual when there is no
-// such folder (at empty) or it does not answer.
-int64_t LimitAt(const std::string& at, int64_t (*ask)(const std::string&), int64_t usual)
-{
-    const int64_t limit = at.empty() ? -1 : ask(at);
-    return limit > 0 ? limit : usual;
-}
-
-constexpr int64_t kUsualLongestName = 255;
-constexpr int64_t kUsualLongestPath = 4096;
-// Room kept in the path for the name of a link the group is to hold.
-constexpr int64_t kLinkNameRoom = 64;
-
-}  // namespace
-
-int64_t LongestNameBelow(const std::string& folder)
-{
-    return LimitAt(NearestRealFolder(folder), platform::LongestNameIn, kUsualLongestName);
-}
-
-bool GroupNameFits(const std::string& name, const std::string& folder)
-{
-    const std::string at = NearestRealFolder(folder);
-    const int64_t longestName = LimitAt(at, platform::LongestNameIn, kUsualLongestName);
-    const std::string below = WithSlashes(name);
-    for (size_t start = 0; start <= below.size();) {
-        const size_t slash = std::min(below.find('/', start), below.size());
-        if (static_cast<int64_t>(slash - start) > longestName) return false;
-        start = slash + 1;
-    }
-    const int64_t longestPath = LimitAt(at, platform::LongestPathIn, kUsualLongestPath);
-    return static_cast<int64_t>(IncludeBackslash(folder).size() + below.size()) + 1 + kLinkNameRoom < longestPath;
+    return kvinst::FolderPathFit(IncludeBackslash(folder) + WithSlashes(name));
 }
 
 // ---- special folders ----
@@ -180,11 +137,14 @@ bool TKvXInstGroupObject::Execute(std::unique_ptr<TKvXInstCustomObject>& undoRec
 {
     BeginExecute();
     const std::string folder = PathBelow(GroupName);
+    // A group that was there before (one picked from the list, even an empty one) is not the
+    // install's to remove.
+    const bool there = !folder.empty() && kvinst::IsRealFolder(RemoveBackslash(folder));
     if (folder.empty() || !kvinst::MakeFolders(folder, CreateUndo)) {
         ErrorObject.SetError(keFolderNotCreated, 0, folder.empty() ? GroupName : folder, false);
         return false;
     }
-    if (CreateUndo) {
+    if (CreateUndo && !there) {
         auto undo = NewUndoRecord<TKvXInstDelFolderObject>();
         undo->Folder = folder;
         undoRecord = std::move(undo);
@@ -271,6 +231,7 @@ bool TKvXInstIconObject::Execute(std::unique_ptr<TKvXInstCustomObject>& undoReco
     if (DesktopShortcut && !kvinst::CreateDesktopShortcut) return true;  // the user did not want it
     const std::string link = PathBelow(LinkName);
     const std::string file = platform::ShellLinkFileName(link);
+    XError.Clear();  // the link's own reason, not an earlier step's
     try {
         if (link.empty()) throw EFCreateError(LinkName);
         // The special folder itself always exists where links are kept; a fresh desktop may
@@ -283,7 +244,9 @@ bool TKvXInstIconObject::Execute(std::unique_ptr<TKvXInstCustomObject>& undoReco
         else
             kv::CreateShellLink(link, Description, Target, Arguments, WorkDir, std::string(), IconIndex);
     } catch (const std::exception&) {
-        ErrorObject.SetError(keFileNotCreated, 0, link.empty() ? LinkName : file, false);
+        // The system's reason of a write that it refused goes with the link's failure.
+        const int reason = XErrorReason().empty() ? 0 : XError.GetParam();
+        ErrorObject.SetError(keFileNotCreated, reason, link.empty() ? LinkName : file, false);
         return false;
     }
     if (CreateUndo) {

@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 
+#include "installer/KvXInstFileUtils.h"
 #include "installer/KvXInstObject.h"
 
 // True when a program group name typed or chosen on the setup's icons page names a folder
@@ -29,13 +30,10 @@
 // and neither a leading "/" nor a drive ("C:").
 bool IsUsableGroupName(const std::string& name);
 
-// The longest name of one entry (in bytes) that the file system below folder takes, as the
-// nearest existing folder at or above it answers; 255 when none answers.
-int64_t LongestNameBelow(const std::string& folder);
-// True when the file system below folder (the start menu's programs folder) can hold the
-// group name (its bytes as they go to disk): every part ("\" read as "/") no longer than
-// LongestNameBelow, and the whole path with room for a link's name in it.
-bool GroupNameFits(const std::string& name, const std::string& folder);
+// How the group name (its bytes as they go to disk, "\" read as "/") fits the file system below
+// folder (the start menu's programs folder), with room for a link's name in it
+// (kvinst::FolderPathFit).
+kvinst::TKvPathFit GroupPathFit(const std::string& name, const std::string& folder);
 
 // The base of the objects acting below a shell special folder.
 class TKvXInstCustomGroupObject : public TKvXInstCustomObject {

@@ -12,7 +12,9 @@
 #include "installer/KvXMacros.h"
 #include "installer/KvXRecords.h"
 #include "installer/KvXUndo.h"
+#include "foundation/XErrors.h"
 #include "shared/KvMessageBox.h"
+#include "shared/KvMessageText.h"
 #include "shared/KvMessages.h"
 #include "shared/KvRStream.h"
 #include "shared/KvString.h"
@@ -44,29 +46,30 @@ bool PairPasses(const TKvXInstConditions& c, TKvXInstCondition yes, TKvXInstCond
     return true;
 }
 
-std::string Translated(const char* key, const std::string& arg)
+// The system's reason for a failure, as the line that follows its message; empty when the
+// system gave none.
+TKvMessageText ReasonLine(int errorNumber)
 {
-    return SafeFormat(CurrentLanguage.GetWord(key), arg);
+    if (errorNumber <= 0) return TKvMessageText();
+    return "\r\n" + LanguageMessage(kvres::MsgSystemSays, {platform::SystemErrorMessage(errorNumber)});
 }
 
 // The message of a failed step: the folder or file that could not be made (with the system's
 // reason when it gave one: "No space left on device"), else the object. A step whose path is no
 // full path (an empty folder of a delete-files step, say) is named with that path, whatever it
-// was to do.
-std::string FailureMessage(const TKvXInstCustomObject& object)
+// was to do. Paths are named as the file system holds them.
+TKvMessageText FailureMessage(const TKvXInstCustomObject& object)
 {
+    const TKvMessageText path = TKvMessageText::Name(ErrorObject.Message);
+    const TKvMessageText shown = TKvMessageText::Name(object.GetDisplayText());
     const bool pathCode = ErrorObject.Code == keFolderNotCreated || ErrorObject.Code == keFileNotCreated;
     if (pathCode && !kvinst::IsAbsolutePath(ErrorObject.Message))
-        return SafeFormat(CurrentLanguage.GetWord(kvres::MsgPathNotUsable), object.GetDisplayText(), ErrorObject.Message);
-    const std::string reason =
-        pathCode && ErrorObject.Data > 0
-            ? "\r\n" + Translated(kvres::MsgSystemSays, platform::SystemErrorMessage(ErrorObject.Data))
-            : std::string();
+        return LanguageMessage(kvres::MsgPathNotUsable, {shown, path});
     switch (ErrorObject.Code) {
-    case keFolderNotCreated: return Translated(kvres::MsgUnableCreateFolder, ErrorObject.Message) + reason;
-    case keFileNotCreated: return Translated(kvres::MsgUnableCreateFile, ErrorObject.Message) + reason;
-    case keDamagedContainer: return Translated(kvres::MsgSetupPackageDamaged, ErrorObject.Message);
-    default: return Translated(kvres::MsgSetupErrorCreatingData, object.GetDisplayText());
+    case keFolderNotCreated: return LanguageMessage(kvres::MsgUnableCreateFolder, {path}) + ReasonLine(ErrorObject.Data);
+    case keFileNotCreated: return LanguageMessage(kvres::MsgUnableCreateFile, {path}) + ReasonLine(ErrorObject.Data);
+    case keDamagedContainer: return LanguageMessage(kvres::MsgSetupPackageDamaged, {path});
+    default: return LanguageMessage(kvres::MsgSetupErrorCreatingData, {shown});
     }
 }
 
@@ -83,19 +86,20 @@ std::string UnwritableFolderOf(const std::string& path)
 // What to do about a step that stopped the install: run the setup again, or, when a folder on
 // the way cannot be written, make it writable or choose another (a damaged package has its
 // own advice in the message).
-std::string StopAdvice()
+TKvMessageText StopAdvice()
 {
-    if (ErrorObject.Code == keDamagedContainer) return std::string();
+    if (ErrorObject.Code == keDamagedContainer) return TKvMessageText();
     if (ErrorObject.Code == keFolderNotCreated || ErrorObject.Code == keFileNotCreated) {
         const std::string folder = UnwritableFolderOf(ErrorObject.Message);
-        if (!folder.empty()) return "\r\n" + Translated(kvres::MsgFolderNotWritable, folder);
+        if (!folder.empty())
+            return "\r\n" + LanguageMessage(kvres::MsgFolderNotWritable, {TKvMessageText::Name(folder)});
     }
     return "\r\n" + CurrentLanguage.GetWord(kvres::MsgTrySetupRestart);
 }
 
-void ShowError(const std::string& text)
+void ShowError(const TKvMessageText& text)
 {
-    MessageDialog(text, CurrentLanguage.GetWord(kvres::CapError), kIconStop, 0, KvMsgButtonsOK);
+    NamedMessageDialog(text, CurrentLanguage.GetWord(kvres::CapError), kIconStop, 0, KvMsgButtonsOK);
 }
 
 // Executes one object of a run: true when it succeeded. A failure that recorded no code and
@@ -334,9 +338,12 @@ bool TKvXInstall::Install(TStream* package)
     if (result && CreateUninstall) {
         for (int i = 0; i < logs.Count(); ++i) {
             TKvXUndo& log = *logs.Items(i);
+            XError.Clear();  // this save's own reason
             if (log.SaveToFileMerge(log.LogName)) continue;
+            const int reason = XErrorReason().empty() ? 0 : XError.GetParam();
             ++FailedSteps;
-            ShowError(Translated(kvres::MsgErrorWritingUninstallData, log.LogName));
+            ShowError(LanguageMessage(kvres::MsgErrorWritingUninstallData, {TKvMessageText::Name(log.LogName)}) +
+                      ReasonLine(reason));
         }
     }
     cleanup.Execute(false);

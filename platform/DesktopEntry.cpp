@@ -105,11 +105,13 @@ bool DesktopEntryText(const TDesktopEntry& entry, std::string& text, std::string
     return true;
 }
 
-bool WriteDesktopEntry(const std::string& path, const TDesktopEntry& entry, unsigned mode, std::string& error)
+bool WriteDesktopEntry(const std::string& path, const TDesktopEntry& entry, unsigned mode, std::string& error,
+                       int* errorNumber)
 {
+    if (errorNumber) *errorNumber = 0;
     std::string text;
     if (!DesktopEntryText(entry, text, error)) return false;
-    return WriteFileAtomic(path, text, mode, error);
+    return WriteFileAtomic(path, text, mode, error, errorNumber);
 }
 
 std::string ShellLinkFileName(const std::string& linkFile)

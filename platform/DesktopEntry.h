@@ -40,8 +40,11 @@ std::string QuoteExecArgument(const std::string& arg);
 // argument or key holds a control character or is not UTF-8, or a text holds a control
 // character other than line break, carriage return and tab.
 bool DesktopEntryText(const TDesktopEntry& entry, std::string& text, std::string& error);
-// Writes the entry to path through a temporary file renamed over it.
-bool WriteDesktopEntry(const std::string& path, const TDesktopEntry& entry, unsigned mode, std::string& error);
+// Writes the entry to path through a temporary file renamed over it. errorNumber (when given)
+// receives the system error number of a write the system refused (0 for an entry refused as
+// text).
+bool WriteDesktopEntry(const std::string& path, const TDesktopEntry& entry, unsigned mode, std::string& error,
+                       int* errorNumber = nullptr);
 
 // The file a shell link is kept in: a name ending in ".lnk" (any case) ends in ".desktop"
 // instead; any other name is kept.

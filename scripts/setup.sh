@@ -19,7 +19,7 @@ case $status in
   0) ;;
   1) echo "setup: cancelled; Quellbox was not installed (status 1)" >&2 ;;
   2) echo "setup: the setup could not start: its command line or the setup package could not be read (status 2)" >&2 ;;
-  3) echo "setup: the install stopped on an error (status 3)" >&2 ;;
+  3) echo "setup: the install stopped on an error (what it had copied is removed again) or finished with a step that failed (the finish page said \"Setup Not Complete\"; the error messages named what is missing) (status 3)" >&2 ;;
   4) echo "setup: the setup needs administrator rights (status 4)" >&2 ;;
   5) echo "setup: the display could not be opened (status 5)" >&2 ;;
   *) echo "setup: the setup program ended with status $status" >&2 ;;

@@ -54,17 +54,28 @@ void TranslateButtonSets()
 TKvMessageDialogProc MessageDialog = HeadlessMessageDialog;
 TKvMessageDialogCheckProc MessageDialogCheck = HeadlessMessageDialogCheck;
 
+int32_t NamedMessageToMessageDialog(const TKvMessageText& text, const std::string& caption, int32_t icon,
+                                    int32_t defaultIndex, const TKvMsgButtons& buttons)
+{
+    return MessageDialog(text.Bytes(), caption, icon, defaultIndex, buttons);
+}
+
+TKvNamedMessageDialogProc NamedMessageDialog = NamedMessageToMessageDialog;
+
 TKvInputQueryProc InputQuery = [](const std::string&, const std::string&, std::string&) { return false; };
 
-TKvMessageDialogScope::TKvMessageDialogScope(TKvMessageDialogProc proc, TKvMessageDialogCheckProc check)
-    : previous_(std::move(MessageDialog)), previousCheck_(MessageDialogCheck)
+TKvMessageDialogScope::TKvMessageDialogScope(TKvMessageDialogProc proc, TKvMessageDialogCheckProc check,
+                                             TKvNamedMessageDialogProc named)
+    : previous_(std::move(MessageDialog)), previousCheck_(MessageDialogCheck), previousNamed_(NamedMessageDialog)
 {
     MessageDialog = std::move(proc);
     if (check) MessageDialogCheck = std::move(check);
+    NamedMessageDialog = named ? std::move(named) : TKvNamedMessageDialogProc(NamedMessageToMessageDialog);
 }
 
 TKvMessageDialogScope::~TKvMessageDialogScope()
 {
     MessageDialog = std::move(previous_);
     MessageDialogCheck = std::move(previousCheck_);
+    NamedMessageDialog = std::move(previousNamed_);
 }

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "foundation/XMessageDialog.h"
+#include "shared/KvMessageText.h"
 
 using TKvMsgButton = TXMsgBoxButton;
 using TKvMsgButtons = TXMsgBoxButtons;
@@ -49,6 +50,17 @@ using TKvMessageDialogCheckProc = TXMessageDialogCheckProc;
 extern TKvMessageDialogProc MessageDialog;
 extern TKvMessageDialogCheckProc MessageDialogCheck;
 
+// (text, caption, icon, default index, buttons) -> the modal result: a message box whose text
+// names files or folders (KvMessageText.h). The window layer installs a dialog that shows each
+// name in the user's own letters; until then, and while a TKvMessageDialogScope is in place,
+// the text's bytes (TKvMessageText::Bytes) go to MessageDialog.
+using TKvNamedMessageDialogProc = std::function<int32_t(const TKvMessageText& text, const std::string& caption,
+                                                        int32_t icon, int32_t defaultIndex, const TKvMsgButtons& buttons)>;
+extern TKvNamedMessageDialogProc NamedMessageDialog;
+// What NamedMessageDialog starts with: the text's bytes to MessageDialog.
+int32_t NamedMessageToMessageDialog(const TKvMessageText& text, const std::string& caption, int32_t icon,
+                                    int32_t defaultIndex, const TKvMsgButtons& buttons);
+
 // (caption, prompt, value) -> true when the user confirmed the text in value (edited in
 // place); false when the box was cancelled. Until the window layer installs its input box
 // (InitKvMessageBoxGui), it answers headless: cancelled, value unchanged.
@@ -56,9 +68,11 @@ using TKvInputQueryProc = std::function<bool(const std::string& caption, const s
 extern TKvInputQueryProc InputQuery;
 
 // Installs answers for the lifetime of this object and puts the previous ones back after.
+// Messages that name files go to named when given, else as their bytes to proc.
 class TKvMessageDialogScope {
 public:
-    explicit TKvMessageDialogScope(TKvMessageDialogProc proc, TKvMessageDialogCheckProc check = nullptr);
+    explicit TKvMessageDialogScope(TKvMessageDialogProc proc, TKvMessageDialogCheckProc check = nullptr,
+                                   TKvNamedMessageDialogProc named = nullptr);
     ~TKvMessageDialogScope();
     TKvMessageDialogScope(const TKvMessageDialogScope&) = delete;
     TKvMessageDialogScope& operator=(const TKvMessageDialogScope&) = delete;
@@ -66,6 +80,7 @@ public:
 private:
     TKvMessageDialogProc previous_;
     TKvMessageDialogCheckProc previousCheck_;
+    TKvNamedMessageDialogProc previousNamed_;
 };
 
 // Installs an input box for the lifetime of this object and puts the previous one back after.

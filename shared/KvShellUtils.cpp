@@ -1,5 +1,6 @@
 #include "shared/KvShellUtils.h"
 
+#include "foundation/XErrors.h"
 #include "foundation/XExceptions.h"
 #include "foundation/XSafeFormat.h"
 #include "platform/DesktopEntry.h"
@@ -100,8 +101,13 @@ void CreateShellLink(const std::string& linkFile, const std::string& description
     entry.Icon = iconFile.empty() ? IconBeside(target) : iconFile;
     if (!categories.empty()) entry.Extra.emplace_back("Categories", categories);
     std::string error;
+    int reason = 0;
     // Executable, as desktops ask of a launcher they are to trust.
-    if (!platform::WriteDesktopEntry(file, entry, 0755, error)) throw EFCreateError(file + ": " + error);
+    if (!platform::WriteDesktopEntry(file, entry, 0755, error, &reason)) {
+        // The system's reason, recorded as the program's saves record theirs (XErrorReason).
+        if (reason > 0) XError.SetError(xeWrite, reason, file, false);
+        throw EFCreateError(file + ": " + error);
+    }
 }
 
 bool OpenURL(const std::string& url, const std::string& program, bool showError)

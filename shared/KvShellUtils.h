@@ -49,7 +49,8 @@ bool ShellOpen(const std::string& verb, const std::string& fileName, const std::
 // own). The links of this system are the mail program's: their categories are "Network" and
 // "Email", unless categories says otherwise (empty: the link names no categories and is found
 // only in its own folder). The folder must exist. Throws EFCreateError when the link cannot be
-// written, a value holds a control character or a file name is not UTF-8.
+// written, a value holds a control character or a file name is not UTF-8; a write the system
+// refused leaves its reason in XError first (code 14, the system error number: XErrorReason).
 void CreateShellLink(const std::string& linkFile, const std::string& description, const std::string& target,
                      const std::string& arguments, const std::string& workDir, const std::string& iconFile,
                      int iconIndex, const std::string& categories = "Network;Email;");

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <memory>
@@ -47,9 +48,8 @@ QScreen* DialogScreen()
 }
 
 // The system's line breaks (CR LF) as Qt shows them.
-QString DisplayText(const std::string& text)
+QString DisplayText(QString q)
 {
-    QString q = Win1252ToQString(text);
     q.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     q.replace(QChar('\r'), QChar('\n'));
     return q;
@@ -65,8 +65,11 @@ QString FitWord(const QString& word, const QFontMetrics& metrics, int width)
     if (metrics.horizontalAdvance(word) <= width) return word;
     const QString cut = metrics.elidedText(word, Qt::ElideMiddle, width * kWordLines);
     QString out, line;
-    // The text is Windows-1252 (DisplayText) and the ellipsis one letter: each is one UTF-16 unit.
-    for (const QChar letter : cut) {
+    // Broken between letters as the reader sees them: a letter outside the basic plane (two
+    // UTF-16 units) or with its accents stays whole.
+    QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, cut);
+    for (qsizetype at = 0, next = letters.toNextBoundary(); next > at; at = next, next = letters.toNextBoundary()) {
+        const QString letter = cut.mid(at, next - at);
         if (!line.isEmpty() && metrics.horizontalAdvance(line + letter) > width) {
             out += line + QChar('\n');
             line.clear();
@@ -223,6 +226,14 @@ void TXMessageForm::keyPressEvent(QKeyEvent* event)
 TXMessageForm* CreateXMessageForm(bool withCheckBox, const std::string& text, const std::string& caption,
                                   const std::string& checkText, int32_t icon, int32_t defaultIndex,
                                   const TXMsgBoxButtons& buttons, bool checked, const TMessageGeometry& geometry)
+{
+    return CreateXMessageFormUnicode(withCheckBox, Win1252ToQString(text), caption, checkText, icon, defaultIndex,
+                                     buttons, checked, geometry);
+}
+
+TXMessageForm* CreateXMessageFormUnicode(bool withCheckBox, const QString& text, const std::string& caption,
+                                         const std::string& checkText, int32_t icon, int32_t defaultIndex,
+                                         const TXMsgBoxButtons& buttons, bool checked, const TMessageGeometry& geometry)
 {
     TMessageFormSpec desc;
     desc.Text = text;

@@ -10,6 +10,7 @@
 
 #include <QRect>
 #include <QSize>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
@@ -54,7 +55,7 @@ using TMessageGeometry = std::function<TMessageLayout(const TMessageLayoutInput&
 TMessageLayout XMessageGeometry(const TMessageLayoutInput& in);
 
 struct TMessageFormSpec {
-    std::string Text;
+    QString Text;              // as shown; a line ends in CR LF, CR or LF
     std::string Caption;       // empty: the application title
     int32_t Icon = miNone;
     int32_t DefaultIndex = 0;  // outside the buttons: no default button
@@ -93,7 +94,13 @@ private:
 };
 
 // Builds the dialog (not shown): step by step as the geometry says, centred on the screen of
-// the active window (the primary screen when no window is active).
+// the active window (the primary screen when no window is active). The text is a text of the
+// system (Windows-1252); one put together as Unicode text (a text that names files in the
+// user's own letters) goes to CreateXMessageFormUnicode.
+TXMessageForm* CreateXMessageFormUnicode(bool withCheckBox, const QString& text, const std::string& caption,
+                                         const std::string& checkText, int32_t icon, int32_t defaultIndex,
+                                         const TXMsgBoxButtons& buttons, bool checked,
+                                         const TMessageGeometry& geometry = XMessageGeometry);
 TXMessageForm* CreateXMessageForm(bool withCheckBox, const std::string& text, const std::string& caption,
                                   const std::string& checkText, int32_t icon, int32_t defaultIndex,
                                   const TXMsgBoxButtons& buttons, bool checked,

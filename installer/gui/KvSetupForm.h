@@ -159,10 +159,13 @@ private:
     void SetButtons(bool back, bool next, bool cancel);
     void UpdateFolderNext();
     void BuildSummary();
+    // Next on the folder page: the folder must be one its file system can hold (FolderPathFit,
+    // the check the icons page makes of the group) and one the version search lets the setup
+    // use; otherwise a message, and the page stays.
     bool FolderAccepted();
     // Next on the icons page: the group must name a folder inside the start menu
-    // (IsUsableGroupName) that its file system can hold (GroupNameFits); otherwise a
-    // message, and the page stays.
+    // (IsUsableGroupName) that its file system can hold (GroupPathFit); otherwise a message
+    // that says which limit it goes over, and the page stays.
     bool GroupAccepted();
     void RunInstall();
     void RunImport();

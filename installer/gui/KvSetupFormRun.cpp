@@ -24,6 +24,7 @@
 #include "installer/gui/KvWizardParts.h"
 #include "platform/SpecialFolders.h"
 #include "shared/KvMessageBox.h"
+#include "shared/KvMessageText.h"
 #include "shared/KvShellUtils.h"
 #include "shared/KvString.h"
 #include "shared/KvSysUtils.h"
@@ -54,9 +55,19 @@ std::string MappedPath(const QString& text)
     return WithoutDotSegments(platform::MapWindowsPath(FileNameFromQString(text)));
 }
 
-void Warn(const std::string& text)
+void Warn(const TKvMessageText& text)
 {
-    MessageDialog(text, Text(kvres::CapWarning), kExclamationIcon, 0, KvMsgButtonsOK);
+    NamedMessageDialog(text, Text(kvres::CapWarning), kExclamationIcon, 0, KvMsgButtonsOK);
+}
+
+// Whether a folder to be made fits its file system (FolderPathFit); when it does not, the
+// message of nameKey (a part too long) or pathKey (the whole path) says so, naming shown.
+bool FitsOrSaid(const TKvPathFit& fit, const char* nameKey, const char* pathKey, const std::string& shown)
+{
+    if (fit.Kind == TKvPathFit::Fits) return true;
+    const char* key = fit.Kind == TKvPathFit::NameTooLong ? nameKey : pathKey;
+    Warn(LanguageMessage(key, {TKvMessageText::Name(shown), std::to_string(fit.Limit)}));
+    return false;
 }
 
 }  // namespace
@@ -167,6 +178,9 @@ bool TSetupForm::FolderAccepted()
     TKvXInstall& s = Package.SetupData;
     const std::string name = UpdateName();
     const std::string folder = IncludeBackslash(MappedPath(FolderEdit->text()));
+    if (!FitsOrSaid(FolderPathFit(folder), kvres::MsgSetupFolderTooLong, kvres::MsgSetupFolderPathTooLong,
+                    RemoveBackslash(folder)))
+        return false;
     MacroInstall = folder;
     if (s.FolderHoldsVersion(folder, 0)) {
         Warn(SafeFormat(Text(kvres::MsgSetupFolderContainsOldVer), name));
@@ -181,19 +195,15 @@ bool TSetupForm::FolderAccepted()
 
 bool TSetupForm::GroupAccepted()
 {
-    // The group goes to disk as the folder page's folder does; the message names it as typed.
+    // The group goes to disk as the folder page's folder does; the messages name it so.
     const std::string group = FileNameFromQString(GroupEdit->text());
-    const std::string shown = QStringToWin1252(GroupEdit->text());
     if (!IsUsableGroupName(group)) {
-        Warn(SafeFormat(Text(kvres::MsgSetupGroupNotUsable), shown));
+        Warn(LanguageMessage(kvres::MsgSetupGroupNotUsable, {TKvMessageText::Name(group)}));
         return false;
     }
     const std::string programs = GetSpecialFolder(platform::sfPrograms);
-    if (!GroupNameFits(group, programs)) {
-        Warn(SafeFormat(Text(kvres::MsgSetupGroupTooLong), shown, std::to_string(LongestNameBelow(programs))));
-        return false;
-    }
-    return true;
+    return FitsOrSaid(GroupPathFit(group, programs), kvres::MsgSetupGroupTooLong, kvres::MsgSetupGroupPathTooLong,
+                      group);
 }
 
 void TSetupForm::Next()

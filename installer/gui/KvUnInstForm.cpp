@@ -29,9 +29,11 @@
 #include "platform/FileSystem.h"
 #include "platform/SpecialFolders.h"
 #include "shared/KvMessageBox.h"
+#include "shared/KvMessageText.h"
 #include "shared/KvString.h"
 #include "shared/KvSysUtils.h"
 #include "shared/KvXRes.h"
+#include "shared/gui/KvMessageBoxGui.h"
 #include "shared/gui/KvShellCtrls.h"
 
 namespace kvinst {
@@ -46,15 +48,23 @@ constexpr const char* kPageCaptions[] = {kvres::CapConfirmUninstall, kvres::CapR
 
 std::string Text(const char* key) { return CurrentLanguage.GetWord(key); }
 
-void Warn(const std::string& text, const std::string& path)
+// Files and folders are named in the user's own letters, as the file system holds them.
+void Warn(const char* key, const std::string& path)
 {
-    MessageDialog(SafeFormat(Text(text.c_str()), FileNameAsText(path)), Text(kvres::CapWarning), kExclamationIcon, 0,
-                  KvMsgButtonsOK);
+    NamedMessageDialog(LanguageMessage(key, {TKvMessageText::Name(path)}), Text(kvres::CapWarning), kExclamationIcon, 0,
+                       KvMsgButtonsOK);
 }
 
-bool Ask(const std::string& text)
+bool Ask(const char* key, const TKvMessageText& names)
 {
-    return MessageDialog(text, Text(kvres::CapConfirm), kQuestionIcon, 1, KvMsgButtonsYesNo) == 6;
+    return NamedMessageDialog(LanguageMessage(key, {names}), Text(kvres::CapConfirm), kQuestionIcon, 1,
+                              KvMsgButtonsYesNo) == 6;
+}
+
+void CannotOpenLog(const std::string& log)
+{
+    NamedMessageDialog(LanguageMessage(kvres::MsgUnableToOpenUninstallDataFile, {TKvMessageText::Name(log)}),
+                       Text(kvres::CapErrorStartingUninstall), kStopIcon, 0, KvMsgButtonsOK);
 }
 
 bool IsFolder(const std::string& path)
@@ -152,8 +162,8 @@ void TUnInstForm::Texts()
     StartTitle->setText(Word(kvres::CapRemoving) + ": " + Win1252ToQString(Undo.DisplayName));
     std::string folder = WithoutDotSegments(Undo.InstallFolder);
     if (folder.empty()) folder = WithoutDotSegments(ExpandMacroPath(GetTagValue("inst folder", Undo.DataText)));
-    StartText->setText(
-        Win1252ToQString(SafeFormat(Text(kvres::TxtUninstallWelcome), Undo.DisplayName, FileNameAsText(folder))));
+    StartText->setText(kv::MessageTextToQString(
+        LanguageMessage(kvres::TxtUninstallWelcome, {Undo.DisplayName, TKvMessageText::Name(folder)})));
     DeleteButton->setText(Word(kvres::CapDelete));
     DeleteAllButton->setText(Word(kvres::CapDeleteAll));
     Header->SetCaption(Word(PageCaption()));
@@ -171,8 +181,7 @@ void TUnInstForm::Start(const std::vector<std::string>& args)
     }
     LogPath = log;
     if (!Undo.LoadFromFile(LogPath, false) || Undo.Version != TKvXUndo::kLogVersion) {
-        MessageDialog(SafeFormat(Text(kvres::MsgUnableToOpenUninstallDataFile), LogPath),
-                      Text(kvres::CapErrorStartingUninstall), kStopIcon, 0, KvMsgButtonsOK);
+        CannotOpenLog(LogPath);
         TerminateProgram(kvExitCannotStart);
         return;
     }
@@ -216,8 +225,7 @@ void TUnInstForm::Next()
     QCoreApplication::processEvents();
     // The records now; a log that no longer reads is not run at all.
     if (!Undo.LoadFromFile(LogPath, true) || Undo.Version != TKvXUndo::kLogVersion) {
-        MessageDialog(SafeFormat(Text(kvres::MsgUnableToOpenUninstallDataFile), LogPath),
-                      Text(kvres::CapErrorStartingUninstall), kStopIcon, 0, KvMsgButtonsOK);
+        CannotOpenLog(LogPath);
         busy_ = false;
         TerminateProgram(kvExitCannotStart);
         return;
@@ -298,13 +306,13 @@ std::vector<std::string> TUnInstForm::LeftItems() const
     return items;
 }
 
-std::string TUnInstForm::LeftRecordsText(const std::vector<std::string>& items) const
+TKvMessageText TUnInstForm::LeftRecordsText(const std::vector<std::string>& items) const
 {
-    if (items.empty()) return std::string();
-    std::string text = Text(kvres::TxtUninstallIncomplete);
+    if (items.empty()) return TKvMessageText();
+    TKvMessageText text = Text(kvres::TxtUninstallIncomplete);
     for (size_t i = 0; i < items.size() && i < kNamedLeftItems; ++i) {
-        // A file or folder in its own letters; other items (registry keys) are texts already.
-        text += "\r\n  " + (IsAbsolutePath(items[i]) ? FileNameAsText(items[i]) : items[i]);
+        // A file or folder in its own letters; other items (registry keys) are texts of the system.
+        text += "\r\n  " + (IsAbsolutePath(items[i]) ? TKvMessageText::Name(items[i]) : TKvMessageText(items[i]));
     }
     if (items.size() > kNamedLeftItems) text += "\r\n  ...";
     return text;
@@ -345,21 +353,21 @@ void TUnInstForm::ShowLeftovers()
     const std::vector<std::string> offered = ExistingCleanFolders();
     const std::vector<std::string> items = LeftItems();
     const bool left = !offered.empty();
-    const std::string failed = LeftRecordsText(items);
-    Complete = failed.empty();
+    const TKvMessageText failed = LeftRecordsText(items);
+    Complete = failed.Empty();
     // One account: what could not be removed, else what the run did; then the leftovers, which
     // may hold the installation's own files named above as well as files of the user's.
-    std::string text = failed;
+    TKvMessageText text = failed;
     if (left) {
         const char* offer = OfferHoldsLeftItems(offered, items) ? kvres::TxtLeftoversHoldInstallationFiles
                                                                 : kvres::TxtFilesCreatedBeforeInstallation;
-        text += (text.empty() ? "" : "\r\n\r\n") + Text(offer);
+        text += (text.Empty() ? "" : "\r\n\r\n") + Text(offer);
         if (!TreeWhole) text += "\r\n" + Text(kvres::TxtLeftoversPartlyListed);
     } else if (Complete) {
         text = Text(CleanFolders.Count() > 0 ? kvres::TxtNothingLeftOfInstallation
                                              : kvres::TxtUninstallSuccessfullyCompleted);
     }
-    FinishText->setText(Win1252ToQString(text));
+    FinishText->setText(kv::MessageTextToQString(text));
     DeleteButton->setEnabled(left);
     DeleteAllButton->setEnabled(left);
     Header->SetCaption(Word(PageCaption()));
@@ -384,7 +392,7 @@ bool TUnInstForm::DeleteFolderAsked(const std::string& folder)
         Warn(kvres::MsgUnableDelete, folder);
         return false;
     }
-    if (!Ask(SafeFormat(Text(kvres::MsgConfirmDeleteFolder), FileNameAsText(folder)))) return true;
+    if (!Ask(kvres::MsgConfirmDeleteFolder, TKvMessageText::Name(folder))) return true;
     const bool deleted = DeleteFolder(folder, true);
     if (!deleted) Warn(kvres::MsgUnableDelete, folder);
     ReloadTree();
@@ -410,7 +418,7 @@ void TUnInstForm::Delete()
         Warn(kvres::MsgUnableDelete, path);
         return;
     }
-    if (!Ask(SafeFormat(Text(kvres::MsgConfirmDeleteFile), FileNameAsText(path)))) return;
+    if (!Ask(kvres::MsgConfirmDeleteFile, TKvMessageText::Name(path))) return;
     std::error_code ec;
     if (!std::filesystem::remove(path, ec) || ec) Warn(kvres::MsgUnableDelete, path);
     ReloadTree();
@@ -420,9 +428,9 @@ void TUnInstForm::DeleteAll()
 {
     const std::vector<std::string> folders = ExistingCleanFolders();
     if (folders.empty()) return;
-    std::string list;
-    for (const std::string& folder : folders) list += (list.empty() ? "  " : "\r\n  ") + FileNameAsText(folder);
-    if (!Ask(SafeFormat(Text(kvres::MsgConfirmDeleteFolders), list))) return;
+    TKvMessageText list;
+    for (const std::string& folder : folders) list += (list.Empty() ? "  " : "\r\n  ") + TKvMessageText::Name(folder);
+    if (!Ask(kvres::MsgConfirmDeleteFolders, list)) return;
     for (const std::string& folder : folders) {
         // Looked at again right before: what was offered may have changed since.
         if (!IsOfferableFolder(folder) || !DeleteFolder(folder, true)) Warn(kvres::MsgUnableDelete, folder);

@@ -20,6 +20,7 @@
 #include "foundation/XStringList.h"
 #include "installer/KvXUndo.h"
 #include "installer/gui/KvWizardParts.h"
+#include "shared/KvMessageText.h"
 #include "shared/KvXLang.h"
 
 class QLabel;
@@ -115,7 +116,7 @@ private:
     // from the uninstaller's own file and folder and what is gone since), newest first.
     std::vector<std::string> LeftItems() const;
     // The account of items, what the run could not remove; empty when none is left.
-    std::string LeftRecordsText(const std::vector<std::string>& items) const;
+    TKvMessageText LeftRecordsText(const std::vector<std::string>& items) const;
     std::vector<std::string> ExistingCleanFolders() const;
     // The offered folder (with its "/") that holds path; "/" when none does.
     std::string OfferedFolderOf(const std::string& path) const;

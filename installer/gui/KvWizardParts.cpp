@@ -56,8 +56,6 @@ void WaitForRelease(const std::string& names, int waitMs)
 
 QString Word(const char* key) { return Win1252ToQString(CurrentLanguage.GetWord(key)); }
 
-std::string FileNameAsText(const std::string& fileName) { return QStringToWin1252(FileNameToQString(fileName)); }
-
 TKvWizardHeader::TKvWizardHeader(QWidget* parent) : QWidget(parent)
 {
     setObjectName("HeaderPanel");

@@ -26,9 +26,6 @@ namespace kvinst {
 
 // The current language's text of a key.
 QString Word(const char* key);
-// A file name as text of the system, for a message that names it: its letters as the file
-// system's encoding reads them, each one the code page lacks as "?".
-std::string FileNameAsText(const std::string& fileName);
 
 // The header of a wizard page: a panel with the caption drawn twice (a shadow label behind
 // the caption label, one pixel down and right) and a picture at the right.

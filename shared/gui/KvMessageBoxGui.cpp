@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "foundation/XAppUtils.h"
+#include "foundation/gui/XQtStrings.h"
 #include "shared/KvXLang.h"
 #include "shared/KvXRes.h"
 #include "shared/gui/KvInputQueryGui.h"
@@ -61,6 +62,28 @@ TXMessageForm* CreateMessageForm(bool withCheckBox, const std::string& text, con
                               KvMessageGeometry);
 }
 
+QString MessageTextToQString(const TKvMessageText& text)
+{
+    QString shown;
+    for (const TKvMessageText::TPart& part : text.Parts())
+        shown += part.FileName ? FileNameToQString(part.Bytes) : Win1252ToQString(part.Bytes);
+    return shown;
+}
+
+TXMessageForm* CreateNamedMessageForm(const TKvMessageText& text, const std::string& caption, int32_t icon,
+                                      int32_t defaultIndex, const TKvMsgButtons& buttons)
+{
+    return CreateXMessageFormUnicode(false, MessageTextToQString(text), caption, std::string(), icon, defaultIndex,
+                                     buttons, false, KvMessageGeometry);
+}
+
+int32_t ShowNamedMessageDialog(const TKvMessageText& text, const std::string& caption, int32_t icon,
+                               int32_t defaultIndex, const TKvMsgButtons& buttons)
+{
+    std::unique_ptr<TXMessageForm> form(CreateNamedMessageForm(text, caption, icon, defaultIndex, buttons));
+    return form->Execute();
+}
+
 namespace {
 
 int32_t Run(bool withCheckBox, const std::string& text, const std::string& caption, const std::string& checkCaption,
@@ -94,5 +117,6 @@ void InitKvMessageBoxGui()
 {
     MessageDialog = kv::ShowMessageDialog;
     MessageDialogCheck = kv::ShowMessageDialogCheck;
+    NamedMessageDialog = kv::ShowNamedMessageDialog;
     InputQuery = kv::ShowInputQuery;
 }

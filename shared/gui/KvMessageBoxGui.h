@@ -5,6 +5,8 @@
 // GUI thread only; the dialog always answers a modal result (2 for Esc and the close box).
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 #include <string>
 
@@ -34,9 +36,19 @@ TXMessageForm* CreateMessageForm(bool withCheckBox, const std::string& text, con
                                  const std::string& checkCaption, int32_t icon, int32_t defaultIndex,
                                  const TKvMsgButtons& buttons, bool checked);
 
+// A message text as Unicode text: each text of the system from Windows-1252 and each name from
+// the file system's bytes, so the names keep the user's own letters.
+QString MessageTextToQString(const TKvMessageText& text);
+// The message box of a text that names files (installed in NamedMessageDialog), and the
+// dialog built without showing it.
+int32_t ShowNamedMessageDialog(const TKvMessageText& text, const std::string& caption, int32_t icon,
+                               int32_t defaultIndex, const TKvMsgButtons& buttons);
+TXMessageForm* CreateNamedMessageForm(const TKvMessageText& text, const std::string& caption, int32_t icon,
+                                      int32_t defaultIndex, const TKvMsgButtons& buttons);
+
 }  // namespace kv
 
-// Installs kv::ShowMessageDialog and kv::ShowMessageDialogCheck in MessageDialog and
-// MessageDialogCheck, and the input box (KvInputQueryGui.h) in InputQuery (the window
+// Installs kv::ShowMessageDialog, kv::ShowMessageDialogCheck and kv::ShowNamedMessageDialog in
+// MessageDialog, MessageDialogCheck and NamedMessageDialog, and the input box (KvInputQueryGui.h) in InputQuery (the window
 // layer's part of the shared library's start).
 void InitKvMessageBoxGui();

@@ -167,7 +167,7 @@ TEST_F(KvDataTest, EveryKeyHasATextButTwo)
 {
     TData data;
     const std::vector<std::string> keys = ResourceKeys();
-    ASSERT_EQ(keys.size(), 129u);
+    ASSERT_EQ(keys.size(), 132u);
     std::set<std::string> known = {"LangID", "LangName"};
     for (const std::string& key : keys) {
         known.insert(key);
@@ -204,6 +204,8 @@ TEST_F(KvDataTest, PlaceholdersFitWhatTheCallersPass)
         {kvres::MsgErrorNoDefaultMail, 1},        {kvres::MsgSetupGroupNotUsable, 1},
         {kvres::MsgFolderNotWritable, 1},         {kvres::MsgPathNotUsable, 2},
         {kvres::MsgSystemSays, 1},                {kvres::MsgSetupGroupTooLong, 2},
+        {kvres::MsgSetupGroupPathTooLong, 2},     {kvres::MsgSetupFolderTooLong, 2},
+        {kvres::MsgSetupFolderPathTooLong, 2},
         {kvres::TxtSetupFinishIncomplete, 1},
     };
     for (const Case& c : cases) {

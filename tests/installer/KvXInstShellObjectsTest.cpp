@@ -7,14 +7,20 @@
 #include <memory>
 #include <string>
 
+#include <cerrno>
+#include <vector>
+
+#include "foundation/XErrors.h"
 #include "foundation/XIni.h"
 #include "foundation/XShellUtils.h"
 #include "installer/KvXInst.h"
 #include "installer/KvXInstFileObjects.h"
+#include "installer/KvXInstFileUtils.h"
 #include "installer/KvXInstTypes.h"
 #include "platform/SpecialFolders.h"
 #include "shared/KvClasses.h"
 #include "shared/KvMessages.h"
+#include "shared/KvString.h"
 #include "shared/KvSysUtils.h"
 #include "support/TempRoot.h"
 
@@ -137,6 +143,61 @@ TEST_F(KvXInstShellObjectsTest, IconThatCannotBeWrittenIsErrorTen)
     EXPECT_FALSE(i.Execute(undo));
     EXPECT_EQ(ErrorObject.Code, keFileNotCreated);
     EXPECT_EQ(ErrorObject.Message, StartMenu() + "missing folder/Quellbox.desktop");
+    EXPECT_EQ(ErrorObject.Data, ENOENT) << "the system's reason goes with it";
+
+    // A folder where the link is to go: the system's own reason, not an earlier one.
+    ASSERT_TRUE(fs::create_directories(StartMenu() + "Quellbox.desktop/inside"));
+    XError.SetError(xeWrite, ENOSPC, "an earlier file", false);
+    i.LinkName = "Quellbox.lnk";
+    EXPECT_FALSE(i.Execute(undo));
+    EXPECT_EQ(ErrorObject.Code, keFileNotCreated);
+    EXPECT_EQ(ErrorObject.Message, StartMenu() + "Quellbox.desktop");
+    EXPECT_EQ(ErrorObject.Data, EISDIR);
+
+    // A value the link cannot hold is no refusal of the system: no reason.
+    i.Description = "a bell \x07";
+    i.LinkName = "Other.lnk";
+    EXPECT_FALSE(i.Execute(undo));
+    EXPECT_EQ(ErrorObject.Code, keFileNotCreated);
+    EXPECT_EQ(ErrorObject.Data, 0);
+}
+
+// A group that was there before the install, even an empty one (picked from the list), is not
+// the install's: no record removes it; a group the install makes, and only the part of its
+// path the install makes, is recorded.
+TEST_F(KvXInstShellObjectsTest, OnlyAGroupTheInstallMadeIsRecorded)
+{
+    ASSERT_TRUE(fs::create_directories(StartMenu() + "Mail Tools"));
+    struct Case {
+        std::string group;
+        bool recorded;
+    };
+    const std::vector<Case> cases = {
+        {"Mail Tools", false},
+        {"Mail Tools\\Quellbox", true},
+        {"Korvane", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.group);
+        TKvXInstGroupObject g;
+        g.GroupName = c.group;
+        g.CreateUndo = true;
+        kvinst::MadeFolders().clear();
+        std::unique_ptr<TKvXInstCustomObject> undo;
+        ASSERT_TRUE(g.Execute(undo));
+        ASSERT_EQ(undo != nullptr, c.recorded);
+        if (undo) EXPECT_EQ(undo->GetDisplayText(), StartMenu() + ReplaceText("\\", "/", c.group, true));
+    }
+    // Run again, every group is there before: nothing is recorded.
+    for (const Case& c : cases) {
+        TKvXInstGroupObject g;
+        g.GroupName = c.group;
+        g.CreateUndo = true;
+        std::unique_ptr<TKvXInstCustomObject> undo;
+        ASSERT_TRUE(g.Execute(undo));
+        EXPECT_EQ(undo, nullptr) << c.group;
+    }
+    kvinst::MadeFolders().clear();
 }
 
 TEST_F(KvXInstShellObjectsTest, SettingsFileProperties)

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -13,15 +14,18 @@
 #include <string>
 #include <vector>
 
+#include "foundation/XErrors.h"
 #include "installer/InstallerTestUtil.h"
 #include "installer/KvXInstFileObjects.h"
 #include "installer/KvXInstFileUtils.h"
 #include "installer/KvXInstRegObjects.h"
+#include "installer/KvXInstShellObjects.h"
 #include "installer/KvXInstSearchObjects.h"
 #include "installer/KvXInstTextObjects.h"
 #include "installer/KvXInstall.h"
 #include "installer/KvXUndo.h"
 #include "platform/Registry.h"
+#include "platform/SpecialFolders.h"
 #include "shared/KvMessageBox.h"
 #include "shared/KvRStream.h"
 #include "shared/KvXLang.h"
@@ -72,7 +76,7 @@ protected:
             "MsgUnableCreateFolder=no folder %s\r\nMsgUnableCreateFile=no file %s\r\n"
             "MsgSetupErrorCreatingData=failed: %s\r\nMsgTrySetupRestart=restart\r\nCapError=Error\r\n"
             "MsgErrorWritingUninstallData=log %s not written\r\nMsgFolderNotWritable=cannot write %s\r\n"
-            "MsgPathNotUsable=step %s: %s is no full path\r\n");
+            "MsgPathNotUsable=step %s: %s is no full path\r\nMsgSystemSays=system: %s\r\n");
         CurrentLanguage.ClearAndLoadWords(words, true);
         setup.DefaultFolder = root.Path() + "Quellbox";
         setup.InitMacros();
@@ -350,6 +354,8 @@ TEST_F(InstallRunTest, AnAbortedInstallWritesNoLog)
     EXPECT_FALSE(fs::exists(root.Path() + "a.ui3"));
 }
 
+// A log that cannot be saved is named with the system's reason, as a file that cannot be
+// written is.
 TEST_F(InstallRunTest, ALogThatCannotBeSavedIsReported)
 {
     setup.CreateUninstall = true;
@@ -358,8 +364,29 @@ TEST_F(InstallRunTest, ALogThatCannotBeSavedIsReported)
     setup.UninstallerPath = root.Path() + "kvuinst3";
     Messages messages;
     Add("made")->CreateUndo = true;
+    XError.SetError(xeWrite, ENOSPC, "an earlier file", false);  // not the log's reason
     EXPECT_TRUE(Run());  // the install itself is done
-    EXPECT_EQ(messages.texts, std::vector<std::string>{"log " + root.Path() + "no such folder/a.ui3 not written"});
+    EXPECT_EQ(messages.texts, std::vector<std::string>{"log " + root.Path() +
+                                                       "no such folder/a.ui3 not written\r\nsystem: No such file or "
+                                                       "directory"});
+    EXPECT_EQ(setup.FailedSteps, 1);
+}
+
+// A link that cannot be written is named with the system's reason.
+TEST_F(InstallRunTest, ALinkThatCannotBeWrittenSaysTheSystemsReason)
+{
+    const std::string menu = platform::SpecialFolderPath(platform::sfPrograms);
+    fs::create_directories(menu + "Quellbox.desktop/inside");
+    auto* icon = new TKvXInstIconObject;
+    icon->LinkName = "Quellbox.lnk";
+    icon->Target = "/opt/q";
+    icon->ErrorMode = 1;
+    setup.Objects.Add(icon);
+    Messages messages;
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(messages.texts,
+              std::vector<std::string>{"no file " + menu + "Quellbox.desktop\r\nsystem: Is a directory"});
+    EXPECT_EQ(setup.FailedSteps, 1);
 }
 
 TEST_F(InstallRunTest, NoPackageNoRun)
@@ -551,6 +578,43 @@ TEST_F(InstallRunTest, AStoppedInstallTakesAwayWhatItMade)
     EXPECT_TRUE(reg.ReadString("Kept", kept));
 }
 
+// A start-menu group that was there before, empty (one picked from the list), keeps its
+// place after the uninstall; the group the install made and the links go.
+TEST_F(InstallRunTest, TheUninstallRemovesOnlyTheGroupsTheInstallMade)
+{
+    const std::string menu = platform::SpecialFolderPath(platform::sfPrograms);
+    fs::create_directories(menu + "Mail Tools");
+    setup.CreateUninstall = true;
+    setup.SkipUninstallEntry = true;
+    setup.LogNames = root.Path() + "a.ui3";
+    setup.UninstallerPath = root.Path() + "kvuinst3";
+    for (const char* name : {"Mail Tools", "Korvane\\Quellbox"}) {
+        auto* group = new TKvXInstGroupObject;
+        group->GroupName = name;
+        group->CreateUndo = true;
+        group->ErrorMode = 1;
+        setup.Objects.Add(group);
+        auto* icon = new TKvXInstIconObject;
+        icon->LinkName = name + std::string("\\Quellbox.lnk");
+        icon->Target = "/opt/q";
+        icon->CreateUndo = true;
+        icon->ErrorMode = 1;
+        setup.Objects.Add(icon);
+    }
+    Messages messages;
+    ASSERT_TRUE(Run());
+    ASSERT_TRUE(fs::exists(menu + "Mail Tools/Quellbox.desktop"));
+    ASSERT_TRUE(fs::exists(menu + "Korvane/Quellbox/Quellbox.desktop"));
+    TKvXUndo log;
+    ASSERT_TRUE(log.LoadFromFile(root.Path() + "a.ui3", true));
+    log.Execute(true);
+    std::error_code ec;
+    EXPECT_TRUE(fs::is_directory(menu + "Mail Tools", ec));
+    EXPECT_TRUE(fs::is_empty(menu + "Mail Tools", ec));
+    EXPECT_FALSE(fs::exists(menu + "Korvane"));
+    EXPECT_TRUE(messages.texts.empty());
+}
+
 // The records of folders and keys made on the way remove them only when empty; one that
 // holds something stays and the record counts as done, as does one that is gone. A plain
 // record of a folder that holds something fails.
@@ -695,8 +759,6 @@ TEST_F(InstallRunTest, AStepWithoutAFullPathSaysSo)
 // such file or directory".
 TEST_F(InstallRunTest, EveryFailedPayloadFileSaysItsOwnReason)
 {
-    TMemoryStream words("MsgSystemSays=system: %s\r\n");
-    CurrentLanguage.LoadWords(words, true);
     std::string large(8000, '\0');
     std::mt19937 random(7);
     for (char& c : large) c = static_cast<char>(random());  // does not compress below the limit

@@ -83,9 +83,11 @@ inline TKvXInstTextObject* AddText(TKvXInstall& setup, const std::string& key, c
     return t;
 }
 
-// One message box as the program showed it.
+// One message box as the program showed it. A message that names files carries its parts in
+// Named (and their bytes in Text); the window tests show it with kv::MessageTextToQString.
 struct ShownMessage {
     std::string Text;
+    TKvMessageText Named;
     std::string Caption;
     int32_t Icon = 0;
     int32_t Default = 0;
@@ -99,22 +101,31 @@ public:
     explicit MessageRecorder(std::vector<int32_t> answers = {})
         : answers_(std::move(answers)),
           scope_([this](const std::string& text, const std::string& caption, int32_t icon, int32_t def,
+                        const TKvMsgButtons& buttons) { return Record(text, {}, caption, icon, def, buttons); },
+                 nullptr,
+                 [this](const TKvMessageText& text, const std::string& caption, int32_t icon, int32_t def,
                         const TKvMsgButtons& buttons) {
-              ShownMessage m{text, caption, icon, def, {}};
-              for (const auto& b : buttons) m.Buttons.emplace_back(b.Caption, b.ModalResult);
-              Shown.push_back(m);
-              if (OnShow) OnShow(Shown.back());
-              if (answers_.empty()) return 2;
-              const int32_t a = answers_[std::min(next_, answers_.size() - 1)];
-              ++next_;
-              return a;
-          })
+                     return Record(text.Bytes(), text, caption, icon, def, buttons);
+                 })
     {
     }
     std::vector<ShownMessage> Shown;
     std::function<void(const ShownMessage&)> OnShow;
 
 private:
+    int32_t Record(const std::string& text, const TKvMessageText& named, const std::string& caption, int32_t icon,
+                   int32_t def, const TKvMsgButtons& buttons)
+    {
+        ShownMessage m{text, named, caption, icon, def, {}};
+        for (const auto& b : buttons) m.Buttons.emplace_back(b.Caption, b.ModalResult);
+        Shown.push_back(m);
+        if (OnShow) OnShow(Shown.back());
+        if (answers_.empty()) return 2;
+        const int32_t a = answers_[std::min(next_, answers_.size() - 1)];
+        ++next_;
+        return a;
+    }
+
     std::vector<int32_t> answers_;
     size_t next_ = 0;
     TKvMessageDialogScope scope_;

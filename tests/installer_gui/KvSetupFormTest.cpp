@@ -16,6 +16,7 @@
 #include <QStackedWidget>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <set>
 #include <filesystem>
@@ -32,7 +33,9 @@
 #include "installer/gui/KvInstApp.h"
 #include "installer/gui/KvLoadForm.h"
 #include "installer/gui/KvWizardParts.h"
+#include "installer/KvXInstFileUtils.h"
 #include "installer/KvXInstShellObjects.h"
+#include "platform/FileSystem.h"
 #include "platform/SpecialFolders.h"
 #include "shared/gui/KvMessageBoxGui.h"
 #include "foundation/gui/XMessageForm.h"
@@ -121,29 +124,43 @@ protected:
     // Types group (UTF-8) on the icons page and presses Next, saving a picture named screen of
     // the page first when one is named. Accepted: the summary page comes with the group as
     // MacroGroup, and Back returns to the icons page; the result is empty. Refused: the page
-    // stays with one warning, whose text is the result.
+    // stays with one warning, whose text as shown (in UTF-8) is the result; Said is that warning.
     std::string TryGroup(const std::string& group, bool accepted, const std::string& screen = {})
     {
+        return TryPage(*form->GroupEdit, group, accepted, screen, [&] { EXPECT_EQ(MacroGroup, group); });
+    }
+    // The same for a folder typed on the folder page.
+    std::string TryFolder(const std::string& folder, bool accepted, const std::string& screen = {})
+    {
+        return TryPage(*form->FolderEdit, folder, accepted, screen, [] {});
+    }
+    std::string TryPage(QLineEdit& edit, const std::string& typed, bool accepted, const std::string& screen,
+                        const std::function<void()>& checkAccepted)
+    {
+        const int page = form->CurrentPage;
         MessageRecorder shown;
-        form->GroupEdit->setText(QString::fromUtf8(group));
+        edit.setText(QString::fromUtf8(typed));
         if (!screen.empty()) Screen(screen);
         form->Next();
         if (accepted) {
             EXPECT_TRUE(shown.Shown.empty());
-            EXPECT_EQ(form->CurrentPage, TSetupForm::pgStart);
-            EXPECT_EQ(MacroGroup, group);
+            EXPECT_NE(form->CurrentPage, page);
+            checkAccepted();
             form->Back();
             return {};
         }
-        EXPECT_EQ(form->CurrentPage, TSetupForm::pgIcons);
+        EXPECT_EQ(form->CurrentPage, page);
         if (shown.Shown.size() != 1u) {
             ADD_FAILURE() << shown.Shown.size() << " messages";
             return {};
         }
         EXPECT_EQ(shown.Shown[0].Caption, "Warning");
         EXPECT_EQ(shown.Shown[0].Icon, 32515);
-        return shown.Shown[0].Text;
+        Said = shown.Shown[0];
+        return ShownText(Said).toStdString();
     }
+    ShownMessage Said;
+
     std::string Caption() const { return Str(form->Header->PageLabel->text()); }
 
     std::unique_ptr<TSetupForm> form;
@@ -576,15 +593,13 @@ TEST_F(SetupFormTest, TheIconsPageRefusesAGroupTheFileSystemCannotHold)
         const bool pictured = c.group.size() == 300;
         const std::string said = TryGroup(c.group, c.accepted, pictured ? "Icons-RefusedLongName" : "");
         if (c.accepted) continue;
-        const std::string typed = QStringToWin1252(QString::fromUtf8(c.group));
-        EXPECT_EQ(said, "The Start Menu folder \"" + typed +
+        EXPECT_EQ(said, "The Start Menu folder \"" + c.group +
                             "\" cannot be used: its name, or a part of it between \"/\", is longer than the file "
                             "system takes (255 bytes; a letter outside A to Z takes two bytes or more). Type a "
                             "shorter name.");
         if (!pictured) continue;
         // The box as the user sees it: no wider than the screen, the reason in it.
-        std::unique_ptr<TXMessageForm> box(
-            kv::CreateMessageForm(false, said, "Warning", "", 32515, 0, KvMsgButtonsOK, false));
+        std::unique_ptr<TXMessageForm> box = NamedBox(Said);
         box->show();
         EXPECT_LE(box->width(), box->screen()->geometry().width());
         const QLabel* label = box->findChild<QLabel*>("MessageLabel");
@@ -593,6 +608,179 @@ TEST_F(SetupFormTest, TheIconsPageRefusesAGroupTheFileSystemCannotHold)
         EXPECT_TRUE(label->text().endsWith("Type a shorter name."));
         EXPECT_TRUE(qbtest::SaveScreen(*box, "KvSetupForm", "Icons-RefusedLongName-Message"));
     }
+}
+
+namespace {
+
+// A path of n bytes below nothing: parts of 200 bytes with "/" between them.
+std::string PathOfParts(size_t n)
+{
+    std::string path(n, 'p');
+    for (size_t i = 200; i + 1 < n; i += 201) path[i] = '/';
+    return path;
+}
+
+const std::string kCyrillic = "\xd0\x9f\xd0\xbe\xd1\x87\xd1\x82\xd0\xb0";  // five letters, ten bytes
+const std::string kChinese = "\xe9\x82\xae\xe4\xbb\xb6";                      // two letters, six bytes
+const std::string kEnvelope = "\xf0\x9f\x93\xa7";                             // one letter, four bytes
+
+std::string Times(const std::string& s, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+}  // namespace
+
+// The icons page's refusals name a group in the user's own letters (Cyrillic, Chinese, a letter
+// outside the basic plane) as it goes to disk, whatever the reason: a group outside the start
+// menu, a part longer than a name may be, a whole path longer than the system takes.
+TEST_F(SetupFormTest, TheIconsPageNamesARefusedGroupInTheUsersOwnLetters)
+{
+    TSetupForm& f = Open(FolderAndGroupPages);
+    f.ShowPageIdx(2);
+    ASSERT_EQ(f.CurrentPage, TSetupForm::pgIcons);
+    const std::string menu = platform::SpecialFolderPath(platform::sfPrograms);
+    ASSERT_EQ(LongestNameBelow(menu), 255) << "the names below assume the usual limits";
+    ASSERT_EQ(platform::LongestPathIn(menu), 4096);
+    enum TSaid { Outside, PartTooLong, PathTooLong };
+    struct Case {
+        std::string group;  // UTF-8
+        TSaid said;
+    };
+    const std::string longPath = PathOfParts(4096);
+    const std::vector<Case> cases = {
+        {"/" + kCyrillic, Outside},
+        {kChinese + "/..", Outside},
+        {"../" + kEnvelope, Outside},
+        {Times(kCyrillic, 26), PartTooLong},        // 130 letters, 260 bytes
+        {"Korvane/" + Times(kChinese, 43), PartTooLong},  // 86 letters, 258 bytes
+        {Times(kEnvelope, 64), PartTooLong},        // 64 letters, 256 bytes
+        {kCyrillic + "/" + longPath, PathTooLong},
+        {kEnvelope + "/" + longPath, PathTooLong},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.group.substr(0, 40));
+        const std::string said = TryGroup(c.group, false);
+        const std::string start = "The Start Menu folder \"" + c.group + "\" cannot be used";
+        switch (c.said) {
+        case Outside:
+            EXPECT_EQ(said, start + ". Type the name of a folder inside the Start Menu, without \".\" or \"..\" parts "
+                                    "and not beginning with \"/\".");
+            break;
+        case PartTooLong:
+            EXPECT_EQ(said, start + ": its name, or a part of it between \"/\", is longer than the file system "
+                                    "takes (255 bytes; a letter outside A to Z takes two bytes or more). Type a "
+                                    "shorter name.");
+            break;
+        case PathTooLong:
+            EXPECT_EQ(said, start + ": its whole path, with room for the names of the links in it, is longer than "
+                                    "the system takes (4096 bytes; a letter outside A to Z takes two bytes or more). "
+                                    "Type a shorter name.");
+            break;
+        }
+    }
+}
+
+// A group whose every part fits but whose whole path does not (twenty parts of 200 bytes) is
+// told that its whole path is too long, not that a name is; one byte less, with room kept for
+// the links' names, goes on.
+TEST_F(SetupFormTest, TheIconsPageSaysWhenTheWholePathIsTooLong)
+{
+    TSetupForm& f = Open(FolderAndGroupPages);
+    f.ShowPageIdx(2);
+    ASSERT_EQ(f.CurrentPage, TSetupForm::pgIcons);
+    const std::string menu = platform::SpecialFolderPath(platform::sfPrograms);
+    ASSERT_EQ(platform::LongestPathIn(menu), 4096);
+    std::string twenty;
+    for (int i = 0; i < 20; ++i) twenty += (i ? "/" : "") + std::string(200, 'a' + i);
+    // The longest group that fits: the menu, the group, "/", the room for a link's name and
+    // the end of the text make 4096 bytes.
+    const size_t fits = 4096 - menu.size() - 1 - static_cast<size_t>(kRoomForNames) - 1;
+    const std::string said = TryGroup(twenty, false, "Icons-RefusedLongPath");
+    EXPECT_EQ(said, "The Start Menu folder \"" + twenty +
+                        "\" cannot be used: its whole path, with room for the names of the links in it, is longer "
+                        "than the system takes (4096 bytes; a letter outside A to Z takes two bytes or more). Type a "
+                        "shorter name.");
+    const std::unique_ptr<TXMessageForm> box = NamedBox(Said);
+    box->show();
+    EXPECT_LE(box->width(), box->screen()->geometry().width());
+    EXPECT_LE(box->height(), box->screen()->geometry().height());
+    EXPECT_TRUE(box->findChild<QLabel*>("MessageLabel")->text().endsWith("Type a shorter name."));
+    EXPECT_TRUE(qbtest::SaveScreen(*box, "KvSetupForm", "Icons-RefusedLongPath-Message"));
+    EXPECT_NE(TryGroup(PathOfParts(fits + 1), false).find("\" cannot be used: its whole path"), std::string::npos);
+    EXPECT_EQ(TryGroup(PathOfParts(fits), true), "");
+}
+
+// The folder page refuses a folder its file system cannot hold with the check the icons page
+// makes of a group: a part longer than a name may be (300 letters typed), or a whole path
+// longer than the system takes; the message names the folder in the user's own letters.
+TEST_F(SetupFormTest, TheFolderPageRefusesAFolderTheFileSystemCannotHold)
+{
+    TSetupForm& f = Open(FolderAndGroupPages);
+    f.Next();
+    ASSERT_EQ(f.CurrentPage, TSetupForm::pgFolder);
+    const std::string r = root.Path();
+    ASSERT_EQ(platform::LongestNameIn(r), 255);
+    ASSERT_EQ(platform::LongestPathIn(r), 4096);
+    const std::string longPath = r + PathOfParts(4096 - r.size());
+    struct Case {
+        std::string folder;   // UTF-8
+        const char* message;  // after the folder's name; nullptr: accepted
+    };
+    const std::string partTooLong = "\" cannot be used: its name, or a part of it between \"/\", is longer than the file "
+                                    "system takes (255 bytes; a letter outside A to Z takes two bytes or more). Type a "
+                                    "shorter name.";
+    const std::vector<Case> cases = {
+        {r + std::string(300, 'a'), partTooLong.c_str()},
+        {r + std::string(256, 'b') + "/Quellbox", partTooLong.c_str()},
+        {r + "Programme/" + Times(kCyrillic, 26), partTooLong.c_str()},
+        {longPath, "\" cannot be used: its whole path, with room for the names of the files in it, is longer than "
+                   "the system takes (4096 bytes; a letter outside A to Z takes two bytes or more). Choose a folder "
+                   "with a shorter path."},
+        {r + std::string(255, 'd'), nullptr},
+        {r + "Programme/" + Times(kChinese, 42), nullptr},  // 252 bytes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.substr(r.size(), 40));
+        const bool pictured = c.folder.size() == r.size() + 300;
+        const std::string said = TryFolder(c.folder, c.message == nullptr, pictured ? "Folder-RefusedLongName" : "");
+        if (!c.message) continue;
+        EXPECT_EQ(said, "The folder \"" + c.folder + c.message);
+        if (pictured) EXPECT_TRUE(qbtest::SaveScreen(*NamedBox(Said), "KvSetupForm", "Folder-RefusedLongName-Message"));
+    }
+}
+
+// An error box of the install names a folder in the user's own letters: a payload file that
+// cannot be written (a folder stands where it is to go) in a folder with accents and Cyrillic
+// letters is named as it is on disk, with the system's reason.
+TEST_F(SetupFormTest, AnInstallErrorNamesTheFolderInTheUsersOwnLetters)
+{
+    const std::string folder = root.Path() + "Programme \xc3\xbc " + kCyrillic + "/Quellbox/";
+    fs::create_directories(folder + "quellbox/inside");
+    MessageRecorder shown;
+    TSetupForm& f = Open(FolderAndGroupPages);
+    f.Next();
+    ASSERT_EQ(f.CurrentPage, TSetupForm::pgFolder);
+    f.FolderEdit->setText(QString::fromUtf8(folder));
+    f.Next();
+    f.Next();
+    ASSERT_EQ(f.CurrentPage, TSetupForm::pgStart);
+    f.Next();  // install: the program file cannot be written, which stops it
+    EXPECT_TRUE(ProgramTerminating());
+    EXPECT_EQ(ProgramExitCode(), kvExitFailed);
+    ASSERT_EQ(shown.Shown.size(), 1u);
+    const ShownMessage& m = shown.Shown[0];
+    EXPECT_EQ(m.Caption, "Error");
+    EXPECT_EQ(m.Icon, 32513);
+    EXPECT_TRUE(ShownText(m).startsWith(
+        QString::fromUtf8("Unable to create file " + folder + "quellbox\r\nThe system says: Is a directory.\r\n")))
+        << ShownText(m).toStdString();
+    const std::unique_ptr<TXMessageForm> box = NamedBox(m);
+    box->show();
+    EXPECT_TRUE(box->findChild<QLabel*>("MessageLabel")->text().contains(QString::fromUtf8(kCyrillic)));
+    EXPECT_TRUE(qbtest::SaveScreen(*box, "KvSetupForm", "Error-UnableCreateFile-Cyrillic"));
 }
 
 // A step that fails (here the start-menu group, where a file of that name stands) is shown,

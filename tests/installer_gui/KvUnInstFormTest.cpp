@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "foundation/gui/XQtStrings.h"
 #include "installer/KvData.h"
 #include "installer/KvSetupRead.h"
+#include "installer/KvXInstFileObjects.h"
 #include "installer/KvlgStream.h"
 #include "installer/SetupPackageUtil.h"
 #include "WizardTest.h"
@@ -91,8 +93,9 @@ protected:
     void Screen(const std::string& name) { EXPECT_TRUE(qbtest::SaveScreen(*form, "KvUnInstForm", name)); }
     // A log written by hand (no records) that offers the folders (one a line), saved as name
     // below the root; its path.
+    // adjust, when given, changes the log before it is saved (adds records, say).
     std::string HandLog(const std::string& name, const std::vector<std::string>& offered,
-                        const std::string& installFolder = {})
+                        const std::string& installFolder = {}, const std::function<void(TKvXUndo&)>& adjust = {})
     {
         TKvXUndo log;
         log.Version = 3000;
@@ -106,6 +109,7 @@ protected:
         std::string list;
         for (const std::string& line : offered) list += line + "\r\n";
         log.DataText = "<clean folder>" + list + "</clean folder>";
+        if (adjust) adjust(log);
         const std::string file = root.Path() + name;
         EXPECT_TRUE(log.SaveToFile(file));
         return file;
@@ -444,24 +448,92 @@ TEST_F(UnInstFormTest, DeleteAllStaysOnTheOfferedFoldersFileSystem)
     EXPECT_TRUE(fs::exists(Leftover() + "projects/p.txt"));
 }
 
-// An install folder and a leftover folder in the user's own letters: the start page and the
-// confirmation name them as the user wrote them (the messages in the letters of their code
-// page).
+// An install folder and leftover folders in the user's own letters (accents and Cyrillic,
+// Chinese, a letter outside the basic plane): the start page, the finish page's list of what
+// is left, the Delete and Delete All questions and the warnings name each as it is on disk.
 TEST_F(UnInstFormTest, FoldersInTheUsersOwnLettersAreNamedSo)
 {
-    const std::string leftover = Leftover() + "Daten \xc3\xbc";
-    WriteFile(leftover + "/x.txt", "leftover");
-    TUnInstForm& f = Start({HandLog("hand.ui3", {leftover}, root.Path() + "Programme \xc3\xbc/")});
-    EXPECT_TRUE(f.StartText->text().contains(QString::fromUtf8(root.Path() + "Programme \xc3\xbc/")))
-        << f.StartText->text().toStdString();
-    f.Next();
-    ASSERT_EQ(f.CleanFolders.Count(), 1);
-    MessageRecorder shown({6});
-    f.DeleteAll();
-    ASSERT_EQ(shown.Shown.size(), 1u);
-    EXPECT_EQ(shown.Shown[0].Text, "Are you sure you want to delete these folders and their contents?\r\n  " +
-                                       Leftover() + "Daten \xfc");
-    EXPECT_FALSE(fs::exists(leftover));
+    struct Case {
+        const char* title;
+        std::string name;  // UTF-8, as on disk
+    };
+    const std::vector<Case> cases = {
+        {"Cyrillic", "Caf\xc3\xa9 \xc3\x9c \xd0\x9f\xd0\xbe\xd1\x87\xd1\x82\xd0\xb0"},
+        {"CJK", "\xe9\x82\xae\xe4\xbb\xb6"},
+        {"emoji", "Post \xf0\x9f\x93\xa7"},
+    };
+    const auto utf8 = [](const std::string& s) { return QString::fromUtf8(s); };
+    WriteFile(Outside() + "keep.txt", "keep");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const std::string installed = root.Path() + "Programme " + c.name + "/";
+        const std::string leftover = Leftover() + c.name;
+        WriteFile(installed + "data/mine.txt", "the user's");  // keeps the folder: left
+        WriteFile(leftover + "/x " + c.name + ".txt", "leftover");
+        fs::create_directory_symlink(Outside(), leftover + "/link " + c.name);
+        const std::string log = HandLog("hand.ui3", {leftover}, installed, [&](TKvXUndo& l) {
+            auto* record = new TKvXInstDelFolderObject;
+            record->Folder = installed + "data/";
+            l.Objects.Add(record);
+        });
+
+        TUnInstForm& f = Start({log});
+        EXPECT_TRUE(f.StartText->text().contains(utf8("Removing files from folder:\r\n " + installed)))
+            << f.StartText->text().toStdString();
+        {
+            MessageRecorder shown;
+            f.Next();
+            EXPECT_TRUE(shown.Shown.empty());
+        }
+        ASSERT_EQ(f.CleanFolders.Count(), 1);
+        EXPECT_EQ(f.FinishText->text(),
+                  utf8("Uninstall was not completed. These items could not be removed:\r\n  " + installed +
+                       "data/\r\n\r\nThe following files were created before or after the installation."));
+        if (&c == &cases[0]) Screen("2-Finish-Cyrillic");
+        // A file: the question names it; No keeps it.
+        {
+            MessageRecorder shown({7});
+            const QModelIndex file = RowOf(*f.FolderTree, leftover + "/x " + c.name + ".txt");
+            ASSERT_TRUE(file.isValid());
+            f.FolderTree->setCurrentIndex(file);
+            f.Delete();
+            ASSERT_EQ(shown.Shown.size(), 1u);
+            EXPECT_EQ(ShownText(shown.Shown[0]),
+                      utf8("Are you sure you want to delete " + leftover + "/x " + c.name + ".txt?"));
+        }
+        // A folder: the question names it; one reached through a link is refused with a warning.
+        {
+            MessageRecorder shown({7});
+            EXPECT_TRUE(f.DeleteFolderAsked(leftover));
+            EXPECT_FALSE(f.DeleteFolderAsked(leftover + "/link " + c.name));
+            ASSERT_EQ(shown.Shown.size(), 2u);
+            EXPECT_EQ(ShownText(shown.Shown[0]),
+                      utf8("Are you sure you want to delete folder " + leftover + " and its contents?"));
+            EXPECT_EQ(ShownText(shown.Shown[1]), utf8("Unable to delete " + leftover + "/link " + c.name));
+            EXPECT_EQ(shown.Shown[1].Caption, "Warning");
+        }
+        // Delete All: the question lists it; Yes deletes it.
+        {
+            MessageRecorder shown({6});
+            f.DeleteAll();
+            ASSERT_EQ(shown.Shown.size(), 1u);
+            const ShownMessage& m = shown.Shown[0];
+            EXPECT_EQ(ShownText(m),
+                      utf8("Are you sure you want to delete these folders and their contents?\r\n  " + leftover));
+            EXPECT_EQ(m.Caption, "Confirm");
+            EXPECT_EQ(m.Default, 1);  // No
+            if (&c == &cases[0]) {
+                const std::unique_ptr<TXMessageForm> box = NamedBox(m);
+                box->show();
+                EXPECT_EQ(box->findChild<QLabel*>("MessageLabel")->text(),
+                          utf8("Are you sure you want to delete these folders and their contents?\n  " + leftover));
+                EXPECT_TRUE(qbtest::SaveScreen(*box, "KvUnInstForm", "DeleteAll-Question-Cyrillic"));
+            }
+            EXPECT_FALSE(fs::exists(leftover));
+            EXPECT_EQ(ReadFile(Outside() + "keep.txt"), "keep");
+        }
+        form.reset();
+    }
 }
 
 // A log crafted or damaged to name the home folder, the documents or "/" through "." and

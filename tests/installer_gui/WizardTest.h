@@ -6,11 +6,31 @@
 #include <memory>
 #include <string>
 
+#include <QString>
+
+#include "foundation/gui/XMessageForm.h"
+#include "foundation/gui/XQtStrings.h"
 #include "installer/InstallerTestUtil.h"
 #include "installer/KvData.h"
+#include "installer/SetupPackageUtil.h"
 #include "installer/gui/KvInstApp.h"
+#include "shared/gui/KvMessageBoxGui.h"
 
 namespace insttest {
+
+// A message box's text as the box shows it (names in the user's own letters).
+inline QString ShownText(const ShownMessage& m)
+{
+    return m.Named.Empty() ? Win1252ToQString(m.Text) : kv::MessageTextToQString(m.Named);
+}
+
+// The box of a message that names files, built as the program shows it (for a picture).
+inline std::unique_ptr<TXMessageForm> NamedBox(const ShownMessage& m)
+{
+    TKvMsgButtons buttons;
+    for (const auto& [caption, result] : m.Buttons) buttons.push_back({caption, result});
+    return std::unique_ptr<TXMessageForm>(kv::CreateNamedMessageForm(m.Named, m.Caption, m.Icon, m.Default, buttons));
+}
 
 class WizardTest : public InstallerTest {
 protected:

@@ -6,7 +6,12 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "foundation/gui/XAppUtilsGui.h"
 #include "shared/KvSysUtils.h"
@@ -210,4 +215,71 @@ TEST(KvCursors, SlotsOneToThreeAreTheFoundationsPictures)
     EXPECT_EQ(KvScreenCursor(crKvHandPoint).shape(), ScreenCursor(crHandPoint).shape());
     EXPECT_EQ(KvScreenCursor(crKvPick).shape(), ScreenCursor(crPick).shape());
     EXPECT_EQ(KvScreenCursor(4).shape(), Qt::ArrowCursor);
+}
+
+// A message that names files shows each name in the user's own letters and the language's text
+// from its code page: the names on disk in UTF-8 (accents, Cyrillic, Chinese, a letter outside
+// the basic plane), the text in Windows-1252 with letters of its own ("\xfc").
+TEST_F(KvMessageBoxGuiTest, NamesInTheUsersOwnLetters)
+{
+    struct Case {
+        const char* title;
+        std::string name;  // UTF-8, as on disk
+    };
+    const std::vector<Case> cases = {
+        {"cyrillic", "/home/u/Caf\xc3\xa9 \xc3\x9c \xd0\x9f\xd0\xbe\xd1\x87\xd1\x82\xd0\xb0"},
+        {"cjk", "/home/u/\xe9\x82\xae\xe4\xbb\xb6"},
+        {"emoji", "/home/u/Post \xf0\x9f\x93\xa7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const TKvMessageText text = TKvMessageText::Format("L\xf6schen: %s?", {TKvMessageText::Name(c.name)});
+        const QString expected = QString::fromUtf8("L\xc3\xb6schen: " + c.name + "?");
+        EXPECT_EQ(kv::MessageTextToQString(text), expected);
+        std::unique_ptr<TXMessageForm> form(kv::CreateNamedMessageForm(text, "Confirm", 32514, 1, KvMsgButtonsYesNo));
+        form->show();
+        const QLabel* label = form->findChild<QLabel*>("MessageLabel");
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), expected);
+        EXPECT_EQ(form->windowTitle(), "Confirm");
+        ASSERT_NE(form->Button(1), nullptr);
+        EXPECT_TRUE(form->Button(1)->isDefault());
+        EXPECT_TRUE(qbtest::SaveScreen(*form, "KvMessageBox", std::string("named-") + c.title));
+    }
+
+    // The installed dialog shows it and answers the button chosen.
+    QTimer::singleShot(0, [] {
+        auto* modal = qobject_cast<TXMessageForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(modal, nullptr);
+        EXPECT_TRUE(modal->findChild<QLabel*>("MessageLabel")->text().endsWith(QString::fromUtf8("\xe9\x82\xae")));
+        qbtest::PressKey(*modal, Qt::Key_Return);
+    });
+    EXPECT_EQ(NamedMessageDialog(TKvMessageText::Name("/\xe9\x82\xae"), "", 32515, 0, KvMsgButtonsOK), 1);
+}
+
+// A name too wide for the box wraps between letters as the reader sees them: a letter outside
+// the basic plane (two UTF-16 units) is never split.
+TEST_F(KvMessageBoxGuiTest, ALongNameWrapsBetweenWholeLetters)
+{
+    std::string name = "/home/u/";
+    for (int i = 0; i < 300; ++i) name += "\xf0\x9f\x93\xa7\xd0\x9f";  // an envelope and a Cyrillic letter
+    std::unique_ptr<TXMessageForm> form(
+        kv::CreateNamedMessageForm(TKvMessageText::Format("Unable to delete %s", {TKvMessageText::Name(name)}),
+                                   "Warning", 32515, 0, KvMsgButtonsOK));
+    form->show();
+    const QLabel* label = form->findChild<QLabel*>("MessageLabel");
+    ASSERT_NE(label, nullptr);
+    const QString shown = label->text();
+    EXPECT_GT(shown.count(QChar('\n')), 0);  // wrapped
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (shown[i].isHighSurrogate()) {
+            ASSERT_LT(i + 1, shown.size());
+            EXPECT_TRUE(shown[i + 1].isLowSurrogate()) << "split at " << i;
+            ++i;
+        } else {
+            EXPECT_FALSE(shown[i].isLowSurrogate()) << "split at " << i;
+        }
+    }
+    EXPECT_LE(form->width(), form->screen()->geometry().width());
+    EXPECT_TRUE(qbtest::SaveScreen(*form, "KvMessageBox", "named-long-emoji"));
 }
