@@ -5,6 +5,7 @@
 // open file (open, read, write, seek, size, flush, close), the extended attributes of an open
 // file, and a read-only mapping of one.
 // The atomic save, the bounded read and the making of folders are PlatformFiles.h's.
+// The removal of a folder with what is in it, by handles, is FolderRemoval.h's.
 // Stateless; any thread. Failures answer false (or -1, or nullptr) with errno set; nothing
 // throws.
 #pragma once

@@ -1,13 +1,17 @@
 #include "shared/KvSysUtils.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "shared/KvString.h"
 #include "shared/KvXLang.h"
@@ -156,6 +160,56 @@ TEST_F(KvSysUtilsTest, DeleteFolderStaysOnTheFoldersOwnFileSystem)
     EXPECT_TRUE(fs::exists(f + "deep/projects/p.txt"));
     EXPECT_FALSE(fs::exists(f + "a.txt"));
     EXPECT_FALSE(fs::exists(f + "deep/b.txt"));
+}
+
+// A process that may write inside the folder exchanges its sub-folders with links to a folder
+// outside (renameat2 with RENAME_EXCHANGE), round after round, while the folder is deleted:
+// whatever the interleaving, the deletion never reaches through a link, so nothing outside goes.
+// The trees live in memory (/dev/shm) where there is such a folder, so that many rounds are fast.
+TEST_F(KvSysUtilsTest, DeleteFolderNeverFollowsALinkSwappedInDuringTheDeletion)
+{
+    constexpr int kSubFolders = 400;
+    constexpr int kOutsideFiles = 50;
+    constexpr int kTrials = 6;
+    std::string place = "/dev/shm/qbtest-XXXXXX";
+    const bool inMemory = ::mkdtemp(place.data()) != nullptr;
+    const std::string top = inMemory ? place + "/" : Folder("exchange");
+    const std::string outside = top + "outside/";
+    fs::create_directory(outside);
+    for (int i = 0; i < kOutsideFiles; ++i) Touch(outside + "keep" + std::to_string(i));
+    for (int trial = 0; trial < kTrials; ++trial) {
+        const std::string f = top + "offered" + std::to_string(trial) + "/";
+        const std::string links = top + "links" + std::to_string(trial) + "/";
+        fs::create_directory(f);
+        fs::create_directory(links);
+        for (int i = 0; i < kSubFolders; ++i) {
+            const std::string n = std::to_string(i);
+            fs::create_directory(f + "s" + n);
+            Touch(f + "s" + n + "/file");
+            fs::create_directory_symlink(outside, links + "l" + n);
+        }
+        std::atomic<bool> stop{false};
+        std::atomic<int> rounds{0};
+        std::thread exchanger([&] {
+            while (!stop.load()) {
+                for (int i = 0; i < kSubFolders; ++i) {
+                    const std::string n = std::to_string(i);
+                    (void)::renameat2(AT_FDCWD, (f + "s" + n).c_str(), AT_FDCWD, (links + "l" + n).c_str(),
+                                      RENAME_EXCHANGE);
+                }
+                ++rounds;
+            }
+        });
+        while (rounds.load() == 0) std::this_thread::yield();  // the exchanges are under way
+        (void)DeleteFolder(f, true);
+        stop = true;
+        exchanger.join();
+        int kept = 0;
+        for (int i = 0; i < kOutsideFiles; ++i) kept += fs::exists(outside + "keep" + std::to_string(i));
+        EXPECT_EQ(kept, kOutsideFiles) << "trial " << trial;
+        if (kept != kOutsideFiles) break;
+    }
+    if (inMemory) fs::remove_all(place);
 }
 
 TEST_F(KvSysUtilsTest, AnyMutexExistsSkipsBlankLines)
