@@ -27,6 +27,7 @@
 #include "installer/gui/KvInstApp.h"
 #include "installer/gui/KvWizardParts.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderRemoval.h"
 #include "platform/SpecialFolders.h"
 #include "shared/KvMessageBox.h"
 #include "shared/KvString.h"
@@ -385,7 +386,8 @@ bool TUnInstForm::DeleteFolderAsked(const std::string& folder)
         return false;
     }
     if (!Ask(SafeFormat(Text(kvres::MsgConfirmDeleteFolder), FileNameAsText(folder)))) return true;
-    const bool deleted = DeleteFolder(folder, true);
+    // Reached from the offered folder that holds it, never through a link on the way.
+    const bool deleted = DeleteFolder(folder, true, OfferedFolderOf(IncludeBackslash(folder)));
     if (!deleted) Warn(kvres::MsgUnableDelete, folder);
     ReloadTree();
     return deleted;
@@ -411,8 +413,7 @@ void TUnInstForm::Delete()
         return;
     }
     if (!Ask(SafeFormat(Text(kvres::MsgConfirmDeleteFile), FileNameAsText(path)))) return;
-    std::error_code ec;
-    if (!std::filesystem::remove(path, ec) || ec) Warn(kvres::MsgUnableDelete, path);
+    if (!platform::RemoveBelow(OfferedFolderOf(path), path, platform::kRemoveFile)) Warn(kvres::MsgUnableDelete, path);
     ReloadTree();
 }
 
