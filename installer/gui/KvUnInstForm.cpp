@@ -64,6 +64,11 @@ bool IsFolder(const std::string& path)
     return std::filesystem::is_directory(std::filesystem::symlink_status(path, ec));
 }
 
+// Where a deletion below offered (OfferedFolderOf) starts: the offered folder, from which
+// every folder on the way is entered without following a link; outside every offered folder,
+// the folder that holds what goes.
+std::string DeletionStart(const std::string& offered) { return offered == "/" ? std::string() : offered; }
+
 // At most this many of the items an uninstall could not remove are named on the finish page.
 constexpr size_t kNamedLeftItems = 12;
 
@@ -386,8 +391,7 @@ bool TUnInstForm::DeleteFolderAsked(const std::string& folder)
         return false;
     }
     if (!Ask(SafeFormat(Text(kvres::MsgConfirmDeleteFolder), FileNameAsText(folder)))) return true;
-    // Reached from the offered folder that holds it, never through a link on the way.
-    const bool deleted = DeleteFolder(folder, true, OfferedFolderOf(IncludeBackslash(folder)));
+    const bool deleted = DeleteFolder(folder, true, DeletionStart(OfferedFolderOf(IncludeBackslash(folder))));
     if (!deleted) Warn(kvres::MsgUnableDelete, folder);
     ReloadTree();
     return deleted;
@@ -413,7 +417,8 @@ void TUnInstForm::Delete()
         return;
     }
     if (!Ask(SafeFormat(Text(kvres::MsgConfirmDeleteFile), FileNameAsText(path)))) return;
-    if (!platform::RemoveBelow(OfferedFolderOf(path), path, platform::kRemoveFile)) Warn(kvres::MsgUnableDelete, path);
+    if (!platform::RemoveBelow(DeletionStart(OfferedFolderOf(path)), path, platform::kRemoveFile))
+        Warn(kvres::MsgUnableDelete, path);
     ReloadTree();
 }
 
