@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -139,4 +140,44 @@ TEST(FolderRemoval, StaysOnItsOwnFileSystem)
     EXPECT_TRUE(Exists(r + "tree/sub/mnt/p.txt"));
     EXPECT_FALSE(Exists(r + "tree/a.txt"));
     EXPECT_FALSE(Exists(r + "tree/sub/b.txt"));
+}
+
+// Folders that their owner may not write (read-only) are made writable and emptied; an empty
+// one that may not even be read goes as well. Run as the owner, not as root (whom no mode
+// stops): as root the tree is given to "nobody" and removed by a child running as that user.
+TEST(FolderRemoval, ReadOnlyFoldersOfTheOwnerGo)
+{
+    constexpr uid_t kNobody = 65534;
+    qbtest::TempRoot root;
+    const std::string r = root.Path();
+    fs::create_directories(r + "tree/ro/inner");
+    fs::create_directories(r + "tree/unreadable");
+    Write(r + "tree/ro/x.txt");
+    Write(r + "tree/ro/inner/y.txt");
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot) {
+        ::chmod(r.c_str(), 0755);
+        for (const auto& e : fs::recursive_directory_iterator(r + "tree"))
+            ASSERT_EQ(::lchown(e.path().c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(::lchown((r + "tree").c_str(), kNobody, kNobody), 0);
+    }
+    ::chmod((r + "tree/ro/inner").c_str(), 0500);
+    ::chmod((r + "tree/ro").c_str(), 0500);
+    ::chmod((r + "tree/unreadable").c_str(), 0);
+    ::chmod((r + "tree").c_str(), 0500);
+    ::chmod(r.c_str(), asRoot ? 0777 : 0700);  // the owner of the tree may remove it from here
+    if (!asRoot) {
+        EXPECT_TRUE(RemoveBelow("", r + "tree", kRemoveFolder | kRemoveSubFolders));
+    } else {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const bool dropped = ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+            ::_exit(dropped && RemoveBelow("", r + "tree", kRemoveFolder | kRemoveSubFolders) ? 0 : 1);
+        }
+        int status = -1;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_FALSE(Exists(r + "tree"));
 }

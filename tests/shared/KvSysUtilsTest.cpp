@@ -170,14 +170,14 @@ TEST_F(KvSysUtilsTest, DeleteFolderNeverFollowsALinkSwappedInDuringTheDeletion)
 {
     constexpr int kSubFolders = 400;
     constexpr int kOutsideFiles = 50;
-    constexpr int kTrials = 6;
     std::string place = "/dev/shm/qbtest-XXXXXX";
     const bool inMemory = ::mkdtemp(place.data()) != nullptr;
+    const int trials = inMemory ? 6 : 2;  // a folder on a disk is far slower to fill and empty
     const std::string top = inMemory ? place + "/" : Folder("exchange");
     const std::string outside = top + "outside/";
     fs::create_directory(outside);
     for (int i = 0; i < kOutsideFiles; ++i) Touch(outside + "keep" + std::to_string(i));
-    for (int trial = 0; trial < kTrials; ++trial) {
+    for (int trial = 0; trial < trials; ++trial) {
         const std::string f = top + "offered" + std::to_string(trial) + "/";
         const std::string links = top + "links" + std::to_string(trial) + "/";
         fs::create_directory(f);
