@@ -1,6 +1,5 @@
 #include "platform/FolderRemoval.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -11,6 +10,8 @@
 #include <cstdint>
 #include <utility>
 #include <vector>
+
+#include "platform/FileSystem.h"
 
 namespace platform {
 
@@ -82,12 +83,13 @@ bool MountedOn(const TFolderId& folder, const TFolderId& above)
 }
 
 // Opens the folder name inside the open folder at without following a link, refusing one
-// where something is mounted (EXDEV). -1 when it cannot (ELOOP or ENOTDIR: no folder there).
-int OpenFolderIn(int at, const std::string& name, const TFolderId& atId, TFolderId& id)
+// where something is mounted (EXDEV) unless mountsToo. -1 when it cannot (ELOOP or ENOTDIR:
+// no folder there).
+int OpenFolderIn(int at, const std::string& name, const TFolderId& atId, TFolderId& id, bool mountsToo = false)
 {
     TOwnedHandle fd(::openat(at, name.c_str(), kFolderFlags));
     if (fd.Get() < 0 || !IdOf(fd.Get(), id)) return -1;
-    if (MountedOn(id, atId)) {
+    if (!mountsToo && MountedOn(id, atId)) {
         errno = EXDEV;
         return -1;
     }
@@ -102,78 +104,61 @@ void MakeWritable(int fd)
     if (::fstat(fd, &st) == 0 && !(st.st_mode & S_IWUSR)) (void)::fchmod(fd, (st.st_mode & 07777) | 0300);
 }
 
-struct TEntry {
-    std::string Name;
-    unsigned char Type = DT_UNKNOWN;
-};
-
-// The entries of the open folder (without "." and ".."), read through a copy of its handle.
-bool ListFolder(int fd, std::vector<TEntry>& entries)
-{
-    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) return false;
-    DIR* dir = ::fdopendir(copy);
-    if (!dir) {
-        TOwnedHandle closed(copy);
-        return false;
-    }
-    for (;;) {
-        errno = 0;
-        const dirent* e = ::readdir(dir);
-        if (!e) break;
-        const std::string name = e->d_name;
-        if (name != "." && name != "..") entries.push_back({name, e->d_type});
-    }
-    const int reason = errno;
-    ::closedir(dir);
-    errno = reason;
-    return reason == 0;
-}
-
-// Empties one folder tree, walking it by handles: a stack of the folders entered, each with
-// its entries read at once, of which the deepest kOpenLevels keep their handles open.
-class TTreeRemoval {
+// Walks one folder tree depth first by handles: a stack of the folders entered, each with the
+// entries it takes read at once, of which the deepest kOpenLevels keep their handles open. What
+// is taken, and what is done with a folder when all of it is taken, is the kind of walk's.
+class TTreeWalk {
 public:
-    explicit TTreeRemoval(bool subFolders) : subFolders_(subFolders) {}
-    TTreeRemoval(const TTreeRemoval&) = delete;
-    TTreeRemoval& operator=(const TTreeRemoval&) = delete;
-    ~TTreeRemoval()
+    TTreeWalk() = default;
+    TTreeWalk(const TTreeWalk&) = delete;
+    TTreeWalk& operator=(const TTreeWalk&) = delete;
+    virtual ~TTreeWalk()
     {
         for (TLevel& level : levels_) TOwnedHandle closed(level.Fd);
     }
 
-    // Empties the open folder (taking its handle); false when anything stays in it.
-    bool Empty(int fd, const TFolderId& id)
+    // Walks the open folder (taking its handle); false when it was not walked whole.
+    bool Walk(int fd, const TFolderId& id)
     {
         if (!Enter(fd, id, std::string())) return false;
         for (;;) {
             const size_t at = levels_.size() - 1;
             TLevel& top = levels_[at];
             if (top.Next < top.Entries.size()) {
-                const TEntry entry = std::move(top.Entries[top.Next++]);
+                const TFolderEntry entry = std::move(top.Entries[top.Next++]);
                 if (!Take(at, entry)) levels_[at].Whole = false;
                 continue;
             }
+            Done(top);
             if (at == 0) return top.Whole;
             if (!Leave()) return false;
         }
     }
 
-private:
+protected:
     struct TLevel {
         int Fd = -1;
         TFolderId Id;
         std::string Name;  // in the folder above
-        std::vector<TEntry> Entries;
+        std::vector<TFolderEntry> Entries;
         size_t Next = 0;
-        bool Whole = true;  // nothing has stayed in it so far
+        bool Whole = true;  // nothing has stayed in it (or been passed over) so far
     };
 
+    // The entries of the folder just opened that the walk takes, in order.
+    virtual bool Listed(int fd, std::vector<TFolderEntry>& entries) = 0;
+    // Takes one entry of the deepest folder, level at; false when it stays or is passed over.
+    virtual bool Take(size_t at, const TFolderEntry& entry) = 0;
+    // The deepest folder, all its entries taken, before it is left.
+    virtual void Done(TLevel& /*level*/) {}
+    // The deepest folder, top, is being left for the one above it.
+    virtual void Left(TLevel& /*above*/, const TLevel& /*top*/) {}
+
+    // Pushes the folder opened from the deepest one (taking its handle).
     bool Enter(int fd, const TFolderId& id, std::string name)
     {
-        MakeWritable(fd);
-        std::vector<TEntry> entries;
-        if (!ListFolder(fd, entries)) {
+        std::vector<TFolderEntry> entries;
+        if (!Listed(fd, entries)) {
             TOwnedHandle closed(fd);
             return false;
         }
@@ -185,29 +170,11 @@ private:
         return true;
     }
 
-    // Removes one entry of the deepest folder: anything but a folder at once, a folder by
-    // entering it (removed when it is left empty).
-    bool Take(size_t at, const TEntry& entry)
-    {
-        const int here = levels_[at].Fd;
-        const char* name = entry.Name.c_str();
-        if (entry.Type != DT_DIR) {
-            if (::unlinkat(here, name, 0) == 0) return true;
-            if (errno != EISDIR) return false;
-        }
-        if (!subFolders_) return true;  // the folder stays, as asked
-        TFolderId id;
-        const int fd = OpenFolderIn(here, entry.Name, levels_[at].Id, id);
-        if (fd >= 0) return Enter(fd, id, entry.Name);
-        // Not a folder after all (a link or file put there meanwhile): removed as itself.
-        if (errno == ENOTDIR || errno == ELOOP) return ::unlinkat(here, name, 0) == 0;
-        // A folder that cannot be read goes when it is empty.
-        if (errno == EACCES) return ::unlinkat(here, name, AT_REMOVEDIR) == 0;
-        return false;
-    }
+    std::vector<TLevel> levels_;
 
-    // Leaves the deepest folder for the one above it, removing it there when it is empty.
-    // False when the folder above, entered again from below, is no longer the same.
+private:
+    // Leaves the deepest folder for the one above it. False when the folder above, entered
+    // again from below, is no longer the same.
     bool Leave()
     {
         const size_t above = levels_.size() - 2;
@@ -223,16 +190,89 @@ private:
             levels_[above].Fd = fd.Release();
             firstOpen_ = above;
         }
-        if (!top.Whole || ::unlinkat(levels_[above].Fd, top.Name.c_str(), AT_REMOVEDIR) != 0)
-            levels_[above].Whole = false;
+        Left(levels_[above], top);
         TOwnedHandle closed(top.Fd);
         levels_.pop_back();
         return true;
     }
 
-    std::vector<TLevel> levels_;
     size_t firstOpen_ = 0;  // the first level whose handle is open
+};
+
+// Empties a folder tree: every entry is removed, a folder by entering it and removing it when
+// it is left empty.
+class TTreeRemoval final : public TTreeWalk {
+public:
+    explicit TTreeRemoval(bool subFolders) : subFolders_(subFolders) {}
+
+private:
+    bool Listed(int fd, std::vector<TFolderEntry>& entries) override
+    {
+        MakeWritable(fd);
+        return FolderHandleEntries(fd, entries);
+    }
+
+    // Anything but a folder goes at once, a folder by entering it.
+    bool Take(size_t at, const TFolderEntry& entry) override
+    {
+        const int here = levels_[at].Fd;
+        const char* name = entry.Name.c_str();
+        if (entry.Kind != TFileKind::Folder) {
+            if (::unlinkat(here, name, 0) == 0) return true;
+            if (errno != EISDIR) return false;
+        }
+        if (!subFolders_) return true;  // the folder stays, as asked
+        TFolderId id;
+        const int fd = OpenFolderIn(here, entry.Name, levels_[at].Id, id);
+        if (fd >= 0) return Enter(fd, id, entry.Name);
+        // Not a folder after all (a link or file put there meanwhile): removed as itself.
+        if (errno == ENOTDIR || errno == ELOOP) return ::unlinkat(here, name, 0) == 0;
+        // A folder that cannot be read goes when it is empty.
+        if (errno == EACCES) return ::unlinkat(here, name, AT_REMOVEDIR) == 0;
+        return false;
+    }
+
+    // A folder left empty goes.
+    void Left(TLevel& above, const TLevel& top) override
+    {
+        if (!top.Whole || ::unlinkat(above.Fd, top.Name.c_str(), AT_REMOVEDIR) != 0) above.Whole = false;
+    }
+
     bool subFolders_;
+};
+
+// Hands each folder of a tree to the visitor, after the folders in it.
+class TFolderVisit final : public TTreeWalk {
+public:
+    TFolderVisit(bool subFolders, const std::function<void(int)>& visit) : subFolders_(subFolders), visit_(visit) {}
+
+private:
+    // Its sub-folders in the order of their names, when asked for.
+    bool Listed(int fd, std::vector<TFolderEntry>& entries) override
+    {
+        if (!subFolders_) return true;
+        std::vector<TFolderEntry> all;
+        if (!FolderHandleEntries(fd, all)) return false;
+        for (TFolderEntry& entry : all)
+            if (entry.Kind == TFileKind::Folder) entries.push_back(std::move(entry));
+        std::sort(entries.begin(), entries.end(),
+                  [](const TFolderEntry& a, const TFolderEntry& b) { return a.Name < b.Name; });
+        return true;
+    }
+
+    bool Take(size_t at, const TFolderEntry& entry) override
+    {
+        TFolderId id;
+        const int fd = OpenFolderIn(levels_[at].Fd, entry.Name, levels_[at].Id, id, true);
+        if (fd >= 0) return Enter(fd, id, entry.Name);
+        // No folder there any more (a link or file put there, or gone): nothing to walk.
+        return errno == ENOTDIR || errno == ELOOP || errno == ENOENT;
+    }
+
+    void Done(TLevel& level) override { visit_(level.Fd); }
+
+    bool subFolders_;
+    const std::function<void(int)>& visit_;
 };
 
 // The folder to start from and the parts of path below it; false when path names no entry
@@ -287,7 +327,7 @@ bool RemoveEntry(int at, const TFolderId& atId, const std::string& name, unsigne
         return false;
     }
     TTreeRemoval walk((what & kRemoveSubFolders) != 0);
-    (void)walk.Empty(fd, id);  // what stays keeps the folder, which says so
+    (void)walk.Walk(fd, id);  // what stays keeps the folder, which says so
     return ::unlinkat(at, name.c_str(), AT_REMOVEDIR) == 0;
 }
 
@@ -312,6 +352,15 @@ bool RemoveBelow(const std::string& from, const std::string& path, unsigned what
         id = next;
     }
     return RemoveEntry(at.Get(), id, parts.back(), what);
+}
+
+bool WalkFolders(const std::string& path, bool subFolders, const std::function<void(int folder)>& visit)
+{
+    TOwnedHandle fd(::open(path.c_str(), kFolderFlags & ~O_NOFOLLOW));
+    TFolderId id;
+    if (fd.Get() < 0 || !IdOf(fd.Get(), id)) return false;
+    TFolderVisit walk(subFolders, visit);
+    return walk.Walk(fd.Release(), id);
 }
 
 }  // namespace platform

@@ -1,13 +1,15 @@
-// Removal of a folder with what is in it, or of one entry, by handles: every folder on the way
-// and inside is opened from the handle of the folder that holds it without following a link,
-// listed through its own handle, and every mode change and removal is made relative to a
-// handle. No path is looked up again, so a process that exchanges a folder of the tree with a
-// link while the removal runs (renameat2 RENAME_EXCHANGE) never makes it reach through that
-// link: a link met anywhere is removed as a link.
+// Removal of a folder with what is in it, or of one entry, and the walk of a folder tree, by
+// handles: every folder on the way and inside is opened from the handle of the folder that
+// holds it without following a link, listed through its own handle, and every mode change and
+// removal is made relative to a handle. No path is looked up again, so a process that
+// exchanges a folder of the tree with a link while the removal or walk runs (renameat2
+// RENAME_EXCHANGE) never makes it reach through that link: a link met anywhere is removed as a
+// link, or passed over by the walk.
 // Stateless; any thread. Failures answer false with errno set (the last failure's reason);
 // nothing throws.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -32,5 +34,18 @@ inline constexpr unsigned kRemoveFile = 4;        // anything that is neither a 
 // from below is taken only when it is the same folder (device and inode), else the removal
 // stops there.
 [[nodiscard]] bool RemoveBelow(const std::string& from, const std::string& path, unsigned what);
+
+// Walks the folder tree at path by handles, each folder after the folders in it, handing
+// every folder's handle to visit, which decides what of its entries to look at, change or
+// remove through FileSystem.h's routines for the entries of an open folder (and leaves the
+// handle open). path is opened as given (a link on the way followed). With subFolders each
+// sub-folder, in the order of the bytes of the names, is opened from the handle of the folder
+// that holds it without following a link and walked the same way; a link or file found in its
+// place, or a folder that cannot be opened or read, is passed over. A folder where something
+// is mounted is walked like any other. Any depth, with the handles and the check on folders
+// entered again from below of RemoveBelow. False when a folder could not be walked whole (path
+// is no folder that can be read, a sub-folder was passed over other than as no folder, or the
+// walk stopped); visit has then been handed the folders that were walked.
+bool WalkFolders(const std::string& path, bool subFolders, const std::function<void(int folder)>& visit);
 
 }  // namespace platform

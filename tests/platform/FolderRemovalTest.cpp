@@ -6,11 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/FileSystem.h"
 #include "support/BindMount.h"
 #include "support/TempRoot.h"
 
@@ -43,6 +45,18 @@ void MakeTree(const std::string& r)
     ::chmod((r + "tree/sub/ro").c_str(), 0500);
     fs::create_directory_symlink(r + "tree", r + "via");
     Write(r + "plain.txt");
+}
+
+// A chain of depth folders from path (path, path/d, path/d/d, ...), each with a file "f" and an
+// empty folder "side".
+void MakeDeepTree(std::string path, int depth)
+{
+    for (int i = 0; i < depth; ++i) {
+        fs::create_directory(path);
+        Write(path + "/f");
+        fs::create_directory(path + "/side");
+        path += "/d";
+    }
 }
 
 int OpenHandles() { return static_cast<int>(std::distance(fs::directory_iterator("/proc/self/fd"), {})); }
@@ -101,17 +115,93 @@ TEST(FolderRemoval, ADeepTreeGoesWithAFewHandles)
 {
     constexpr int kDepth = 80;
     qbtest::TempRoot root;
-    std::string path = root.Path() + "deep";
-    for (int i = 0; i < kDepth; ++i) {
-        fs::create_directory(path);
-        Write(path + "/f");
-        fs::create_directory(path + "/side");
-        path += "/d";
-    }
+    MakeDeepTree(root.Path() + "deep", kDepth);
     const int before = OpenHandles();
     EXPECT_TRUE(RemoveBelow("", root.Path() + "deep", kRemoveFolder | kRemoveSubFolders));
     EXPECT_FALSE(Exists(root.Path() + "deep"));
     EXPECT_EQ(OpenHandles(), before);
+}
+
+// The walk hands each folder's handle to the visitor after the folders in it, the sub-folders
+// in the order of their names; a link to a folder is passed over, never entered; without
+// sub-folders only the folder itself is handed over. Through the handle the visitor removes
+// what it chooses.
+TEST(FolderRemoval, TheWalkHandsOverEachFolderAfterItsSubFolders)
+{
+    qbtest::TempRoot root;
+    const std::string r = root.Path();
+    MakeTree(r);
+    ::chmod((r + "tree/sub/ro").c_str(), 0700);
+    fs::create_directories(r + "tree/a-sub");
+    Write(r + "tree/a-sub/c.txt");
+    auto idOf = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+        return st.st_ino;
+    };
+    std::vector<ino_t> visited;
+    auto record = [&](int folder) {
+        struct stat st {};
+        EXPECT_EQ(::fstat(folder, &st), 0);
+        visited.push_back(st.st_ino);
+    };
+    EXPECT_TRUE(WalkFolders(r + "tree", true, record));
+    EXPECT_EQ(visited, (std::vector<ino_t>{idOf(r + "tree/a-sub"), idOf(r + "tree/sub/ro"), idOf(r + "tree/sub"),
+                                           idOf(r + "tree")}));
+    visited.clear();
+    EXPECT_TRUE(WalkFolders(r + "via/", false, record));  // the path itself is taken as given
+    EXPECT_EQ(visited, std::vector<ino_t>{idOf(r + "tree")});
+    EXPECT_FALSE(WalkFolders(r + "plain.txt", true, record));
+    EXPECT_FALSE(WalkFolders(r + "none", true, record));
+
+    // Every ".txt" entry goes, links too, and nothing the links point to.
+    Write(r + "outside/x.txt");
+    fs::create_symlink(r + "outside/x.txt", r + "tree/sub/x.txt");
+    EXPECT_TRUE(WalkFolders(r + "tree", true, [](int folder) {
+        std::vector<TFolderEntry> entries;
+        ASSERT_TRUE(FolderHandleEntries(folder, entries));
+        for (const TFolderEntry& e : entries) {
+            if (e.Kind != TFileKind::Folder && e.Name.ends_with(".txt")) {
+                EXPECT_TRUE(RemoveEntryIn(folder, e.Name)) << e.Name;
+            }
+        }
+    }));
+    for (const char* gone : {"tree/a.txt", "tree/a-sub/c.txt", "tree/sub/b.txt", "tree/sub/x.txt", "tree/sub/ro/x.txt"})
+        EXPECT_FALSE(Exists(r + gone)) << gone;
+    for (const char* kept : {"outside/keep.txt", "outside/x.txt", "tree/sub/ro", "tree/fifo", "tree/link-out"})
+        EXPECT_TRUE(Exists(r + kept)) << kept;
+}
+
+// A tree far deeper than the handles kept open at once is walked whole, each folder handed over
+// once, and no handle stays open.
+TEST(FolderRemoval, ADeepTreeIsWalkedWithAFewHandles)
+{
+    constexpr int kDepth = 80;
+    qbtest::TempRoot root;
+    MakeDeepTree(root.Path() + "deep", kDepth);
+    const int before = OpenHandles();
+    int visited = 0, most = 0;
+    EXPECT_TRUE(WalkFolders(root.Path() + "deep", true, [&](int) {
+        ++visited;
+        most = std::max(most, OpenHandles() - before);
+    }));
+    EXPECT_EQ(visited, 2 * kDepth);
+    EXPECT_LE(most, 40);
+    EXPECT_EQ(OpenHandles(), before);
+}
+
+// Unlike the removal, the walk enters a folder where something is mounted, as any other.
+TEST(FolderRemoval, TheWalkEntersAMountedFolder)
+{
+    qbtest::TempRoot root;
+    const std::string r = root.Path();
+    fs::create_directories(r + "home/projects");
+    fs::create_directories(r + "tree/mnt");
+    qbtest::BindMount inside(r + "home/projects", r + "tree/mnt");
+    if (!inside.Mounted()) GTEST_SKIP() << "bind mounts are not allowed here";
+    int visited = 0;
+    EXPECT_TRUE(WalkFolders(r + "tree", true, [&](int) { ++visited; }));
+    EXPECT_EQ(visited, 2);
 }
 
 // What is mounted is not the tree's: a mount inside is neither entered nor removed, and the
