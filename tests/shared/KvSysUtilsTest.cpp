@@ -5,18 +5,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <thread>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "shared/KvString.h"
 #include "shared/KvXLang.h"
 #include "support/BindMount.h"
 #include "support/ChildProcess.h"
+#include "support/ExchangeRace.h"
 #include "support/TempRoot.h"
 
 namespace fs = std::filesystem;
@@ -170,10 +172,9 @@ TEST_F(KvSysUtilsTest, DeleteFolderNeverFollowsALinkSwappedInDuringTheDeletion)
 {
     constexpr int kSubFolders = 400;
     constexpr int kOutsideFiles = 50;
-    std::string place = "/dev/shm/qbtest-XXXXXX";
-    const bool inMemory = ::mkdtemp(place.data()) != nullptr;
-    const int trials = inMemory ? 6 : 2;  // a folder on a disk is far slower to fill and empty
-    const std::string top = inMemory ? place + "/" : Folder("exchange");
+    const qbtest::ScratchFolder place(Folder("exchange"));
+    const int trials = place.InMemory() ? 6 : 2;  // a folder on a disk is far slower to fill and empty
+    const std::string top = place.Path();
     const std::string outside = top + "outside/";
     fs::create_directory(outside);
     for (int i = 0; i < kOutsideFiles; ++i) Touch(outside + "keep" + std::to_string(i));
@@ -182,34 +183,23 @@ TEST_F(KvSysUtilsTest, DeleteFolderNeverFollowsALinkSwappedInDuringTheDeletion)
         const std::string links = top + "links" + std::to_string(trial) + "/";
         fs::create_directory(f);
         fs::create_directory(links);
+        std::vector<std::pair<std::string, std::string>> pairs;
         for (int i = 0; i < kSubFolders; ++i) {
             const std::string n = std::to_string(i);
             fs::create_directory(f + "s" + n);
             Touch(f + "s" + n + "/file");
             fs::create_directory_symlink(outside, links + "l" + n);
+            pairs.emplace_back(f + "s" + n, links + "l" + n);
         }
-        std::atomic<bool> stop{false};
-        std::atomic<int> rounds{0};
-        std::thread exchanger([&] {
-            while (!stop.load()) {
-                for (int i = 0; i < kSubFolders; ++i) {
-                    const std::string n = std::to_string(i);
-                    (void)::renameat2(AT_FDCWD, (f + "s" + n).c_str(), AT_FDCWD, (links + "l" + n).c_str(),
-                                      RENAME_EXCHANGE);
-                }
-                ++rounds;
-            }
-        });
-        while (rounds.load() == 0) std::this_thread::yield();  // the exchanges are under way
-        (void)DeleteFolder(f, true);
-        stop = true;
-        exchanger.join();
+        {
+            const qbtest::EntryExchanger exchanger(std::move(pairs));
+            (void)DeleteFolder(f, true);
+        }
         int kept = 0;
         for (int i = 0; i < kOutsideFiles; ++i) kept += fs::exists(outside + "keep" + std::to_string(i));
         EXPECT_EQ(kept, kOutsideFiles) << "trial " << trial;
         if (kept != kOutsideFiles) break;
     }
-    if (inMemory) fs::remove_all(place);
 }
 
 TEST_F(KvSysUtilsTest, AnyMutexExistsSkipsBlankLines)
