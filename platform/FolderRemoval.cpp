@@ -19,7 +19,7 @@ namespace {
 
 // A folder is opened as a folder, never through a link at its name.
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-// The handles of the folders being emptied kept open at once; a folder further up is entered
+// The handles of the folders being walked kept open at once; a folder further up is entered
 // again from below through "..".
 constexpr size_t kOpenLevels = 32;
 
