@@ -165,35 +165,100 @@ int64_t LongestNameBelow(const std::string& folder)
     return LimitAt(NearestRealFolder(folder), platform::LongestNameIn, kUsualLongestName);
 }
 
-void ClearReadOnly(const std::string& path)
+namespace {
+
+// The folder that holds path, open by its handle, closed when it goes.
+class TFolderOf {
+public:
+    explicit TFolderOf(const std::string& path)
+        : name_(NameOf(path)), fd_(platform::OpenFolderHandle(FolderOf(path).empty() ? "." : FolderOf(path)))
+    {
+    }
+    TFolderOf(const TFolderOf&) = delete;
+    TFolderOf& operator=(const TFolderOf&) = delete;
+    ~TFolderOf()
+    {
+        if (fd_ >= 0) (void)platform::CloseHandle(fd_);
+    }
+    // Whether the folder is open and path names an entry in it (not the folder itself).
+    bool Usable() const { return fd_ >= 0 && !name_.empty(); }
+    int Handle() const { return fd_; }
+    const std::string& Name() const { return name_; }
+
+private:
+    std::string name_;
+    int fd_;
+};
+
+bool FileEntryExistsIn(int folder, const std::string& name)
 {
     platform::TFileStatus st;
-    if (!platform::LinkStatus(path, st) || !st.Regular() || (st.Mode & 0200) != 0) return;
-    (void)platform::SetFileMode(path, st.Mode | 0200);
+    return platform::EntryStatusIn(folder, name, st) && !st.Folder();
 }
 
-void DeleteHelpCompanions(const std::string& path)
+}  // namespace
+
+void ClearReadOnlyIn(int folder, const std::string& name)
 {
-    if (AnsiUpperCase(MaskExtension(NameOf(path))) != ".HLP") return;
+    platform::TFileStatus st;
+    if (!platform::EntryStatusIn(folder, name, st) || !st.Regular() || (st.Mode & 0200) != 0) return;
+    (void)platform::SetEntryModeIn(folder, name, st.Mode | 0200);
+}
+
+void ClearReadOnly(const std::string& path)
+{
+    const TFolderOf folder(path);
+    if (folder.Usable()) ClearReadOnlyIn(folder.Handle(), folder.Name());
+}
+
+void DeleteHelpCompanionsIn(int folder, const std::string& name)
+{
+    if (AnsiUpperCase(MaskExtension(name)) != ".HLP") return;
     // The companions are looked for in the letter case of the help file's extension too.
-    const bool lower = path.compare(path.size() - 4, 4, ".hlp") == 0;
+    const bool lower = name.compare(name.size() - 4, 4, ".hlp") == 0;
     for (const char* companion : {".GID", ".FTS"}) {
         for (const std::string& ext : {std::string(companion), AnsiLowerCase(companion)}) {
-            const std::string name = ChangeFileExt(path, ext);
-            if (FileEntryExists(name)) (void)platform::RemoveFile(name);
+            const std::string other = ChangeFileExt(name, ext);
+            if (FileEntryExistsIn(folder, other)) (void)platform::RemoveEntryIn(folder, other);
             if (!lower) break;
         }
     }
 }
 
+void DeleteHelpCompanions(const std::string& path)
+{
+    const TFolderOf folder(path);
+    if (folder.Usable()) DeleteHelpCompanionsIn(folder.Handle(), folder.Name());
+}
+
+bool DeleteOneFileIn(int folder, const std::string& name)
+{
+    DeleteHelpCompanionsIn(folder, name);
+    platform::TFileStatus st;
+    if (!platform::EntryStatusIn(folder, name, st)) return true;
+    if (st.Folder()) return false;
+    ClearReadOnlyIn(folder, name);
+    return platform::RemoveEntryIn(folder, name);
+}
+
 bool DeleteOneFile(const std::string& path)
 {
-    DeleteHelpCompanions(path);
+    const TFolderOf folder(path);
+    if (folder.Usable()) return DeleteOneFileIn(folder.Handle(), folder.Name());
+    // Nothing there, or path names a folder (it ends in "/"), which is never deleted.
     platform::TFileStatus st;
-    if (!platform::LinkStatus(path, st)) return true;
-    if (st.Folder()) return false;
-    ClearReadOnly(path);
-    return platform::RemoveFile(path);
+    return !platform::LinkStatus(path, st);
+}
+
+std::vector<std::string> FileEntryNamesIn(int folder)
+{
+    std::vector<std::string> names;
+    std::vector<platform::TFolderEntry> entries;
+    if (!platform::FolderHandleEntries(folder, entries)) return names;
+    for (const platform::TFolderEntry& entry : entries)
+        if (entry.Kind != platform::TFileKind::Folder) names.push_back(entry.Name);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 namespace {

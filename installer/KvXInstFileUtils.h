@@ -1,6 +1,7 @@
 // The file facts and steps the install-script objects share: a file's date (local time, as
 // TDateTime) and version, setting a file's date to 2-second precision, deleting one file
-// with the companions of a help file, the entries of a folder, and small path helpers.
+// with the companions of a help file (by its path, or in a folder open by its handle), the
+// entries of a folder, and small path helpers.
 //
 // Paths use "/"; folders end in "/". A link is an entry of its own: it is never followed
 // into a folder, and deleting it removes the link, not what it points to.
@@ -58,7 +59,8 @@ TKvPathFit FolderPathFit(const std::string& folder, int64_t room = kRoomForNames
 // The longest name of one entry (in bytes) that the file system below folder takes, as the
 // nearest existing folder at or above it answers; 255 when none answers.
 int64_t LongestNameBelow(const std::string& folder);
-// Clears the read-only state of an existing file (the owner may write it again).
+// Clears the read-only state of an existing file (the owner may write it again); a link is
+// left as it is, and what it points to is never changed.
 void ClearReadOnly(const std::string& path);
 
 // Deletes the ".GID" and ".FTS" companions of a help file (extension ".HLP", any case);
@@ -68,6 +70,15 @@ void DeleteHelpCompanions(const std::string& path);
 // ".FTS" companions (results ignored); then the file itself when it exists. True also when
 // it did not exist; false when it exists and cannot be deleted (a folder is never deleted).
 bool DeleteOneFile(const std::string& path);
+
+// The same three for the entry name of a folder open by its handle (platform::WalkFolders,
+// platform::OpenFolderHandle), looked at, changed and removed relative to that handle.
+void ClearReadOnlyIn(int folder, const std::string& name);
+void DeleteHelpCompanionsIn(int folder, const std::string& name);
+bool DeleteOneFileIn(int folder, const std::string& name);
+// The names of the entries of the open folder that are not folders (links among them), sorted;
+// nothing when it cannot be read.
+std::vector<std::string> FileEntryNamesIn(int folder);
 
 // The names in the folder (without "." and ".."), sorted: folders only (links excepted), or
 // every entry that is not a folder. Nothing for an empty or relative folder.

@@ -7,6 +7,7 @@
 #include "installer/KvXInstFileUtils.h"
 #include "installer/KvXInstOverwrite.h"
 #include "installer/KvXInstTypes.h"
+#include "platform/FolderRemoval.h"
 #include "shared/KvMessages.h"
 
 QB_IMPLEMENT_CLASS(TKvXInstCustomFilesObject, TKvXInstCustomObject)
@@ -41,13 +42,17 @@ std::vector<std::string> Matching(const std::string& folder, const std::string& 
     return names;
 }
 
+// The folders are walked by handles, the sub-folders of each first, and every file is looked
+// at and deleted relative to its folder's handle: a sub-folder exchanged with a link while the
+// deletion runs is never entered through it.
 void DeleteByMasks(const std::string& folder, const std::vector<std::string>& masks, bool subFolders, TMaskTally& t)
 {
-    if (subFolders)
-        for (const std::string& sub : SubFolderNames(folder)) DeleteByMasks(folder + sub + "/", masks, true, t);
-    for (const std::string& mask : masks)
-        for (const std::string& name : Matching(folder, mask, false))
-            if (!DeleteOneFile(folder + name)) ++t.Failed;
+    if (!IsAbsolutePath(folder)) return;  // never the folder the program happens to run in
+    (void)platform::WalkFolders(folder, subFolders, [&](int at) {
+        for (const std::string& mask : masks)
+            for (const std::string& name : FileEntryNamesIn(at))
+                if (MatchesMask(name, mask) && !DeleteOneFileIn(at, name)) ++t.Failed;
+    });
 }
 
 void CopyByMasks(uint8_t mode, const std::string& source, const std::string& target,

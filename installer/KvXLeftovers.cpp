@@ -95,6 +95,8 @@ bool IsOfferableFolder(const std::string& folder, int maxEntries, int maxDepth)
     TFileStatus self;
     if (!platform::RealPathOf(folder, real) || WithSlash(real) != candidate) return false;
     if (!platform::LinkStatus(candidate, self) || self.Link() || !self.Folder()) return false;
+    // What is mounted there (a disk, a folder bound there) is not the installation's.
+    if (platform::IsMountPoint(candidate)) return false;
 
     std::vector<TFileStatus> kept;
     for (const std::string& protectedFolder : ProtectedFolders()) {

@@ -108,6 +108,67 @@ bool FolderEntryNames(const std::string& folder, std::vector<std::string>& names
     return true;
 }
 
+int OpenFolderHandle(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0 || errno != EACCES) return fd;
+    return ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+bool FolderHandleEntries(int folder, std::vector<TFolderEntry>& entries)
+{
+    entries.clear();
+    // The listing reads through a copy of the handle, so the caller's stays open; the copy
+    // shares its place in the folder, so every listing starts from the beginning.
+    const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return false;
+    DIR* dir = ::fdopendir(copy);
+    if (!dir) {
+        const int reason = errno;
+        ::close(copy);
+        errno = reason;
+        return false;
+    }
+    ::rewinddir(dir);
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(dir);
+        if (!e) break;
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        TFileKind kind = e->d_type == DT_REG   ? TFileKind::Regular
+                         : e->d_type == DT_DIR ? TFileKind::Folder
+                         : e->d_type == DT_LNK ? TFileKind::Link
+                                               : TFileKind::Other;
+        if (e->d_type == DT_UNKNOWN) {
+            TFileStatus status;
+            if (EntryStatusIn(folder, name, status)) kind = status.Kind;
+        }
+        entries.push_back({name, kind});
+    }
+    const int reason = errno;
+    ::closedir(dir);
+    errno = reason;
+    return reason == 0;
+}
+
+bool EntryStatusIn(int folder, const std::string& name, TFileStatus& status)
+{
+    struct stat st {};
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    Fill(st, status);
+    return true;
+}
+
+bool SetEntryModeIn(int folder, const std::string& name, unsigned mode)
+{
+    // The C library refuses a link here (EOPNOTSUPP) and changes anything else as the entry it
+    // has opened, never by its name again.
+    return ::fchmodat(folder, name.c_str(), static_cast<mode_t>(mode & 07777), AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool RemoveEntryIn(int folder, const std::string& name) { return ::unlinkat(folder, name.c_str(), 0) == 0; }
+
 bool IsMountPoint(const std::string& path)
 {
     struct statx here {};

@@ -1,10 +1,13 @@
 // The file-system calls of the libraries above the platform layer, one routine per job: what a
 // path or an open file is (kind, permission bits, size, times, identity), what the program may
 // do with a path, permission bits and times, removal of a file or an empty folder, the names
-// in a folder, where something is mounted, the limits of names and paths, the descriptor of an
+// in a folder, the entries of an open folder (listed, looked at, changed and removed by its
+// handle), where something is mounted, the limits of names and paths, the descriptor of an
 // open file (open, read, write, seek, size, flush, close), the extended attributes of an open
 // file, and a read-only mapping of one.
 // The atomic save, the bounded read and the making of folders are PlatformFiles.h's.
+// The removal of a folder with what is in it, and the walk of a folder tree, by handles, are
+// FolderRemoval.h's.
 // Stateless; any thread. Failures answer false (or -1, or nullptr) with errno set; nothing
 // throws.
 #pragma once
@@ -73,6 +76,31 @@ inline constexpr unsigned kMayExist = 0, kMayRun = 1, kMayWrite = 2, kMayRead = 
 // The names in the folder (without "." and ".."), in the order the system gives them. False
 // when the folder cannot be read.
 [[nodiscard]] bool FolderEntryNames(const std::string& folder, std::vector<std::string>& names);
+
+// ---- the entries of an open folder ----
+// Each is named by the handle of the folder that holds it and its name there, so a folder on
+// the way that is exchanged with a link meanwhile is never reached through it.
+
+// Opens the folder path (a link on the way followed, as in any path); one that may not be read
+// is opened only to reach its entries, and cannot be listed. -1 when path is no folder. Closed
+// with CloseHandle.
+[[nodiscard]] int OpenFolderHandle(const std::string& path);
+// An entry of an open folder, with its kind (a link is one of its own, never a folder).
+struct TFolderEntry {
+    std::string Name;
+    TFileKind Kind = TFileKind::Other;
+};
+// The entries of the open folder (without "." and ".."), in the order the system gives them,
+// each with its kind as the listing tells it or, where the file system does not say, as a
+// look at the name tells it (Other for one gone meanwhile). False when it cannot be read.
+[[nodiscard]] bool FolderHandleEntries(int folder, std::vector<TFolderEntry>& entries);
+// What the entry name of the open folder is, a link taken as itself.
+[[nodiscard]] bool EntryStatusIn(int folder, const std::string& name, TFileStatus& status);
+// Sets the permission bits of the entry name of the open folder, never through a link: a link
+// there stays as it is and the answer is false.
+[[nodiscard]] bool SetEntryModeIn(int folder, const std::string& name, unsigned mode);
+// Removes the entry name of the open folder: a file, or a link itself; never a folder.
+[[nodiscard]] bool RemoveEntryIn(int folder, const std::string& name);
 
 // Whether path (a link at its end taken as itself) is where a file system, or a folder bound
 // from elsewhere, is mounted: what lies below it is not on the file system of the folder that

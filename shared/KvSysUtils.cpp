@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/FileVersion.h"
+#include "platform/FolderRemoval.h"
 #include "platform/NamedMutex.h"
 #include "platform/PlatformFiles.h"
 #include "platform/ProcessInfo.h"
@@ -136,53 +137,13 @@ std::string UniqueFileName(const std::string& fileName)
     return name;
 }
 
-namespace {
-
-// Removes what the entry is: a folder (its contents first when recursive) or anything else
-// (a file, a link, a socket) by unlinking it. Links are never followed.
-bool RemoveContents(const fs::path& folder, bool recursive)
+bool DeleteFolder(const std::string& folder, bool recursive, const std::string& within)
 {
-    // The counterpart of clearing a read-only attribute: entries of a folder that its owner
-    // may not write cannot be removed.
-    platform::TFileStatus st;
-    if (platform::LinkStatus(folder.string(), st) && st.Folder() && !(st.Mode & 0200))
-        (void)platform::SetFileMode(folder.string(), st.Mode | 0300);
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec), end;
-    if (ec) return false;
-    bool ok = true;
-    for (; it != end; it.increment(ec)) {
-        const fs::path p = it->path();
-        const fs::file_status st = fs::symlink_status(p, ec);
-        if (ec) {
-            ok = false;
-            continue;
-        }
-        if (st.type() == fs::file_type::directory) {
-            // What is mounted inside (a file system, a folder bound from elsewhere) is not the
-            // folder's: it stays whole, and so the folder does too.
-            if (recursive)
-                ok = !platform::IsMountPoint(p.string()) && RemoveContents(p, true) &&
-                     platform::RemoveEmptyFolder(p.string()) && ok;
-            continue;
-        }
-        if (!platform::RemoveFile(p.string())) ok = false;
-    }
-    return ok && !ec;
-}
-
-}  // namespace
-
-bool DeleteFolder(const std::string& folder, bool recursive)
-{
-    const fs::path path = fs::path(RemoveBackslash(folder));
-    std::error_code ec;
-    const fs::file_status st = fs::symlink_status(path, ec);
-    if (ec) return false;
-    if (st.type() == fs::file_type::symlink) return platform::RemoveFile(path.string());
-    if (st.type() != fs::file_type::directory) return false;
-    RemoveContents(path, recursive);
-    return platform::RemoveEmptyFolder(path.string());
+    // The folder itself is opened from the folder that holds it, or from within, and
+    // everything inside from the folder that holds it: no path is looked up again.
+    const std::string path = RemoveBackslash(folder);
+    const std::string from = within.empty() || IncludeBackslash(within) == IncludeBackslash(path) ? std::string() : within;
+    return platform::RemoveBelow(from, path, platform::kRemoveFolder | (recursive ? platform::kRemoveSubFolders : 0));
 }
 
 bool GetFileVersion(const std::string& fileName, uint32_t& major, uint32_t& minor, uint32_t& release, uint32_t& build)

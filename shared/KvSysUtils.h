@@ -98,8 +98,13 @@ std::string UniqueFileName(const std::string& fileName);
 // followed (a link to a folder outside is deleted, the folder it points to stays whole); a
 // folder that is itself a link is removed as a link. It stays on the folder's own file
 // system: a sub-folder where something is mounted (a file system, a bound folder) is neither
-// entered nor removed (nor, so, the folder itself).
-bool DeleteFolder(const std::string& folder, bool recursive);
+// entered nor removed (nor, so, the folder itself), and a folder that is itself mounted on is
+// not touched. The walk goes by handles (platform::RemoveBelow): a folder of the tree
+// exchanged with a link while it runs is removed as a link, never followed.
+// within, when given, is a folder that holds folder: each folder on the way from it is
+// entered without following a link (one there leaves everything as it is). Without it, the
+// folder that holds folder is taken as its path says.
+bool DeleteFolder(const std::string& folder, bool recursive, const std::string& within = std::string());
 
 // The file's version with 32-bit parts (all 0 and false when it has none).
 bool GetFileVersion(const std::string& fileName, uint32_t& major, uint32_t& minor, uint32_t& release, uint32_t& build);

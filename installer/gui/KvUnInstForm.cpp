@@ -27,6 +27,7 @@
 #include "installer/gui/KvInstApp.h"
 #include "installer/gui/KvWizardParts.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderRemoval.h"
 #include "platform/SpecialFolders.h"
 #include "shared/KvMessageBox.h"
 #include "shared/KvMessageText.h"
@@ -72,6 +73,11 @@ bool IsFolder(const std::string& path)
     std::error_code ec;
     return std::filesystem::is_directory(std::filesystem::symlink_status(path, ec));
 }
+
+// Where a deletion below offered (OfferedFolderOf) starts: the offered folder, from which
+// every folder on the way is entered without following a link; outside every offered folder,
+// the folder that holds what goes.
+std::string DeletionStart(const std::string& offered) { return offered == "/" ? std::string() : offered; }
 
 // At most this many of the items an uninstall could not remove are named on the finish page.
 constexpr size_t kNamedLeftItems = 12;
@@ -393,7 +399,7 @@ bool TUnInstForm::DeleteFolderAsked(const std::string& folder)
         return false;
     }
     if (!Ask(kvres::MsgConfirmDeleteFolder, TKvMessageText::Name(folder))) return true;
-    const bool deleted = DeleteFolder(folder, true);
+    const bool deleted = DeleteFolder(folder, true, DeletionStart(OfferedFolderOf(IncludeBackslash(folder))));
     if (!deleted) Warn(kvres::MsgUnableDelete, folder);
     ReloadTree();
     return deleted;
@@ -419,8 +425,8 @@ void TUnInstForm::Delete()
         return;
     }
     if (!Ask(kvres::MsgConfirmDeleteFile, TKvMessageText::Name(path))) return;
-    std::error_code ec;
-    if (!std::filesystem::remove(path, ec) || ec) Warn(kvres::MsgUnableDelete, path);
+    if (!platform::RemoveBelow(DeletionStart(OfferedFolderOf(path)), path, platform::kRemoveFile))
+        Warn(kvres::MsgUnableDelete, path);
     ReloadTree();
 }
 

@@ -22,6 +22,7 @@
 #include "shared/KvRStream.h"
 #include "shared/KvSysUtils.h"
 #include "shared/KvXLang.h"
+#include "support/ExchangeRace.h"
 #include "support/TempRoot.h"
 
 using namespace std::string_literals;
@@ -679,6 +680,123 @@ TEST_F(KvXInstFileObjectsTest, DeleteByMasksNeverFollowsALink)
     EXPECT_FALSE(fs::exists(Path("app/b.dat")));
     EXPECT_FALSE(fs::is_symlink(Path("app/link")));
     EXPECT_EQ(ReadFile(Path("outside/precious.txt")), "keep");
+}
+
+// A process that may write inside the folder exchanges its sub-folders with links to a folder
+// of matching read-only files outside (renameat2 with RENAME_EXCHANGE), round after round,
+// while the files are deleted by masks: the deletion never reaches through a link, so nothing
+// outside goes or has its mode changed. The trees live in memory where there is such a folder.
+TEST_F(KvXInstFileObjectsTest, DeleteByMasksNeverFollowsALinkSwappedInDuringTheDeletion)
+{
+    constexpr int kSubFolders = 300;
+    constexpr int kOutsideFiles = 50;
+    const qbtest::ScratchFolder place(Path(""));
+    const int trials = place.InMemory() ? 6 : 2;
+    const std::string outside = place.Path() + "outside/";
+    for (int i = 0; i < kOutsideFiles; ++i) {
+        WriteFile(outside + "keep" + std::to_string(i) + ".txt", "keep");
+        ::chmod((outside + "keep" + std::to_string(i) + ".txt").c_str(), 0444);
+    }
+    for (int trial = 0; trial < trials; ++trial) {
+        const std::string app = place.Path() + "app" + std::to_string(trial) + "/";
+        const std::string links = place.Path() + "links" + std::to_string(trial) + "/";
+        fs::create_directories(links);
+        std::vector<std::pair<std::string, std::string>> pairs;
+        for (int i = 0; i < kSubFolders; ++i) {
+            const std::string n = std::to_string(i);
+            WriteFile(app + "s" + n + "/own.txt", "x");
+            ::chmod((app + "s" + n + "/own.txt").c_str(), 0444);
+            fs::create_directory_symlink(outside, links + "l" + n);
+            pairs.emplace_back(app + "s" + n, links + "l" + n);
+        }
+        TKvXInstDelFilesObject d;
+        d.Folder = app;
+        d.Masks = "*.txt";
+        d.SubFolders = true;
+        std::unique_ptr<TKvXInstCustomObject> undo;
+        {
+            const qbtest::EntryExchanger exchanger(std::move(pairs));
+            (void)d.Execute(undo);
+        }
+        int kept = 0, readOnly = 0;
+        for (int i = 0; i < kOutsideFiles; ++i) {
+            const std::string file = outside + "keep" + std::to_string(i) + ".txt";
+            kept += fs::exists(file);
+            readOnly += fs::exists(file) && ModeOf(file) == 0444;
+        }
+        EXPECT_EQ(kept, kOutsideFiles) << "trial " << trial;
+        EXPECT_EQ(readOnly, kOutsideFiles) << "trial " << trial;
+        if (kept != kOutsideFiles || readOnly != kOutsideFiles) break;
+    }
+}
+
+// A link to a read-only file outside, met where a file is deleted or made writable, is taken as
+// itself: the link goes, and the file it points to stays with its mode. A read-only file itself
+// is made writable.
+TEST_F(KvXInstFileObjectsTest, ALinkToAReadOnlyFileOutsideKeepsThatFilesMode)
+{
+    WriteFiles({{"outside/ro.txt", "keep"}, {"app/own.txt", "x"}, {"app/sub/other.dat", "x"}});
+    const std::string target = Path("outside/ro.txt");
+    ::chmod(target.c_str(), 0444);
+    ::chmod(Path("app/own.txt").c_str(), 0444);
+    for (const char* link : {"app/link.txt", "app/link.hlp", "app/link.gid", "app/sub/link.txt"})
+        fs::create_symlink(target, Path(link));
+
+    ClearReadOnly(Path("app/link.txt"));
+    EXPECT_EQ(ModeOf(target), 0444u);
+    EXPECT_TRUE(fs::is_symlink(Path("app/link.txt")));
+    ClearReadOnly(Path("app/own.txt"));
+    EXPECT_EQ(ModeOf(Path("app/own.txt")), 0644u);
+
+    TKvXInstDelFileObject one;
+    one.FileName = Path("app/link.txt");
+    std::unique_ptr<TKvXInstCustomObject> undo;
+    EXPECT_TRUE(one.Execute(undo));
+    EXPECT_FALSE(fs::is_symlink(Path("app/link.txt")));
+
+    TKvXInstDelFilesObject d;  // a link named as a help file takes its companions with it
+    d.Folder = Path("app");
+    d.Masks = "*.hlp;*.txt";
+    d.SubFolders = true;
+    EXPECT_TRUE(d.Execute(undo));
+    for (const char* gone : {"app/link.hlp", "app/link.gid", "app/sub/link.txt", "app/own.txt"})
+        EXPECT_FALSE(fs::exists(fs::symlink_status(Path(gone)))) << gone;
+    EXPECT_TRUE(fs::exists(Path("app/sub/other.dat")));
+    EXPECT_EQ(ReadFile(target), "keep");
+    EXPECT_EQ(ModeOf(target), 0444u);
+}
+
+// Read-only files of the folder exchanged with links to read-only files outside, round after
+// round, while they are made writable one by one: the mode change never reaches through a link.
+TEST_F(KvXInstFileObjectsTest, ClearReadOnlyNeverFollowsALinkSwappedIn)
+{
+    constexpr int kFiles = 40;
+    constexpr int kRounds = 100;
+    const qbtest::ScratchFolder place(Path(""));
+    std::vector<std::pair<std::string, std::string>> pairs;
+    std::vector<int> own;  // the folder's files, wherever they are at the moment
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string n = std::to_string(i);
+        WriteFile(place.Path() + "outside/keep" + n, "keep");
+        ::chmod((place.Path() + "outside/keep" + n).c_str(), 0444);
+        WriteFile(place.Path() + "app/f" + n, "x");
+        own.push_back(::open((place.Path() + "app/f" + n).c_str(), O_RDONLY | O_CLOEXEC));
+        ASSERT_GE(own.back(), 0);
+        fs::create_directories(place.Path() + "links");
+        fs::create_symlink(place.Path() + "outside/keep" + n, place.Path() + "links/l" + n);
+        pairs.emplace_back(place.Path() + "app/f" + n, place.Path() + "links/l" + n);
+    }
+    {
+        const qbtest::EntryExchanger exchanger(std::move(pairs));
+        for (int round = 0; round < kRounds; ++round) {
+            for (const int fd : own) ::fchmod(fd, 0444);
+            for (int i = 0; i < kFiles; ++i) ClearReadOnly(place.Path() + "app/f" + std::to_string(i));
+        }
+    }
+    for (const int fd : own) ::close(fd);
+    int readOnly = 0;
+    for (int i = 0; i < kFiles; ++i) readOnly += ModeOf(place.Path() + "outside/keep" + std::to_string(i)) == 0444;
+    EXPECT_EQ(readOnly, kFiles);
 }
 
 TEST_F(KvXInstFileObjectsTest, CopyByMasks)

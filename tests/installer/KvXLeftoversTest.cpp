@@ -248,6 +248,25 @@ TEST(LeftoversTest, NoPathLeadsTheOfferToAProtectedFolder)
         ::setenv("QUELLBOX_ROOT", savedRoot.c_str(), 1);
 }
 
+// A folder that something is mounted on (the user's projects bound onto the install folder) is
+// not offered: what it shows is not the installation's. The folder that holds the mount, and
+// the folder bound there, are folders like any other.
+TEST(LeftoversTest, AFolderMountedOnIsNotOffered)
+{
+    qbtest::TempRoot root;
+    const std::string r = root.Path();
+    HomeBelow home(r + "home/user/");
+    fs::create_directories(r + "work/projects/src");
+    std::ofstream(r + "work/projects/src/main.c") << "int main() {}";
+    fs::create_directories(r + "apps/Quellbox");
+    qbtest::BindMount bound(r + "work/projects", r + "apps/Quellbox");
+    if (!bound.Mounted()) GTEST_SKIP() << "bind mounts are not allowed here";
+    EXPECT_FALSE(IsOfferableFolder(r + "apps/Quellbox"));
+    EXPECT_FALSE(IsOfferableFolder(r + "apps/Quellbox/"));
+    EXPECT_TRUE(IsOfferableFolder(r + "apps"));
+    EXPECT_TRUE(IsOfferableFolder(r + "work/projects"));
+}
+
 // The walk that looks inside a candidate stops at its bounds: a folder deeper or fuller than
 // that is not offered (it cannot be told safe), one within them is.
 TEST(LeftoversTest, TheWalkInsideACandidateHasABound)

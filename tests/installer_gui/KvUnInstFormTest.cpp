@@ -448,6 +448,69 @@ TEST_F(UnInstFormTest, DeleteAllStaysOnTheOfferedFoldersFileSystem)
     EXPECT_TRUE(fs::exists(Leftover() + "projects/p.txt"));
 }
 
+// A folder on the way to the row chosen for Delete is exchanged with a link to a folder
+// outside while the question is open: the deletion, which goes from the offered folder by
+// handles, never reaches through the link; it is refused with a warning and the outside
+// file or folder of the same name stays.
+TEST_F(UnInstFormTest, DeleteNeverReachesThroughALinkPutOnTheWayMeanwhile)
+{
+    WriteFile(Leftover() + "Logs/today.log", "leftover");
+    WriteFile(Leftover() + "Logs/old/1.log", "leftover");
+    WriteFile(Outside() + "today.log", "keep");
+    WriteFile(Outside() + "old/1.log", "keep");
+    TUnInstForm& f = Start({HandLog("swap.ui3", {Leftover()})});
+    f.Next();
+    ASSERT_EQ(f.CleanFolders.Count(), 1);
+    for (const std::string row : {"Logs/today.log", "Logs/old"}) {
+        const QModelIndex index = RowOf(*f.FolderTree, Leftover() + row);
+        ASSERT_TRUE(index.isValid()) << row;
+        f.FolderTree->setCurrentIndex(index);
+        MessageRecorder shown({6});
+        shown.OnShow = [&](const ShownMessage&) {
+            if (fs::is_symlink(Leftover() + "Logs")) return;
+            fs::rename(Leftover() + "Logs", Leftover() + "Logs.real");
+            fs::create_directory_symlink(Outside(), Leftover() + "Logs");
+        };
+        f.Delete();
+        ASSERT_EQ(shown.Shown.size(), 2u) << row;
+        EXPECT_EQ(shown.Shown[1].Text, "Unable to delete " + Leftover() + row);
+        EXPECT_EQ(ReadFile(Outside() + "today.log"), "keep");
+        EXPECT_EQ(ReadFile(Outside() + "old/1.log"), "keep");
+        fs::remove(Leftover() + "Logs");
+        fs::rename(Leftover() + "Logs.real", Leftover() + "Logs");
+        f.FolderTree->Reload();
+        f.FolderTree->ExpandWithin(TUnInstForm::kTreeRows, TUnInstForm::kTreeDepth);
+    }
+}
+
+// With a folder of the user's (the projects in the home folder) bind-mounted onto the folder a
+// log offers, what the mount shows is not the installation's: the folder is not offered, the
+// finish page shows no tree, and a deletion of it asked for anyway is refused with a warning;
+// nothing of the projects goes.
+TEST_F(UnInstFormTest, AnOfferedFolderThatIsAMountIsNotOffered)
+{
+    const std::string projects = root.Path() + "home/user/projects/";
+    WriteFile(projects + "p.txt", "the user's");
+    WriteFile(projects + "src/main.c", "int main() {}");
+    fs::create_directories(Leftover());
+    qbtest::BindMount bound(projects, Leftover());
+    if (!bound.Mounted()) GTEST_SKIP() << "bind mounts are not allowed here";
+    TUnInstForm& f = Start({HandLog("mounted.ui3", {Leftover()})});
+    f.Next();
+    EXPECT_EQ(f.CleanFolders.Count(), 0);
+    EXPECT_TRUE(f.FolderTree->isHidden());
+    EXPECT_TRUE(f.DeleteAllButton->isHidden());
+    Screen("2-Finish-OfferedFolderMountedOn");
+    MessageRecorder shown({6});
+    EXPECT_FALSE(f.DeleteFolderAsked(RemoveBackslash(Leftover())));
+    ASSERT_EQ(shown.Shown.size(), 1u);
+    EXPECT_EQ(shown.Shown[0].Text, "Unable to delete " + RemoveBackslash(Leftover()));
+    f.DeleteAll();
+    EXPECT_EQ(shown.Shown.size(), 1u);
+    EXPECT_EQ(ReadFile(projects + "p.txt"), "the user's");
+    EXPECT_EQ(ReadFile(Leftover() + "src/main.c"), "int main() {}");
+}
+
 // An install folder and leftover folders in the user's own letters (accents and Cyrillic,
 // Chinese, a letter outside the basic plane): the start page, the finish page's list of what
 // is left, the Delete and Delete All questions and the warnings name each as it is on disk.

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/FileChangeWatch.h"
@@ -257,6 +259,57 @@ TEST(FileSystem, RemovalModesTimesAndNames)
     EXPECT_TRUE(RemoveEmptyFolder(folder));
     EXPECT_FALSE(LinkStatus(folder, st));
     EXPECT_FALSE(RemoveFile(root.Path() + "none"));
+}
+
+// The entries of a folder open by its handle: listed with their kinds (again from the start at
+// every listing), looked at, changed and removed by name, a link always as itself.
+TEST(FileSystem, TheEntriesOfAnOpenFolder)
+{
+    qbtest::TempRoot root;
+    const std::string r = root.Path();
+    Write(r + "file", "x");
+    Write(r + "outside", "y");
+    ASSERT_EQ(::chmod((r + "outside").c_str(), 0444), 0);
+    ASSERT_EQ(::mkdir((r + "folder").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink((r + "outside").c_str(), (r + "link").c_str()), 0);
+    ASSERT_EQ(::symlink((r + "folder").c_str(), (r + "folder-link").c_str()), 0);
+    EXPECT_EQ(OpenFolderHandle(r + "file"), -1);
+    EXPECT_EQ(OpenFolderHandle(r + "none"), -1);
+    const int fd = OpenFolderHandle(r);
+    ASSERT_GE(fd, 0);
+
+    for (int listing = 0; listing < 2; ++listing) {
+        std::vector<TFolderEntry> entries;
+        ASSERT_TRUE(FolderHandleEntries(fd, entries));
+        std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.Name < b.Name; });
+        std::vector<std::pair<std::string, TFileKind>> got;
+        for (const TFolderEntry& e : entries) got.emplace_back(e.Name, e.Kind);
+        EXPECT_EQ(got, (std::vector<std::pair<std::string, TFileKind>>{{"file", TFileKind::Regular},
+                                                                       {"folder", TFileKind::Folder},
+                                                                       {"folder-link", TFileKind::Link},
+                                                                       {"link", TFileKind::Link},
+                                                                       {"outside", TFileKind::Regular}}))
+            << "listing " << listing;
+    }
+
+    TFileStatus st;
+    ASSERT_TRUE(EntryStatusIn(fd, "link", st));
+    EXPECT_TRUE(st.Link());
+    EXPECT_FALSE(EntryStatusIn(fd, "none", st));
+    EXPECT_FALSE(SetEntryModeIn(fd, "link", 0644));  // never through the link
+    ASSERT_TRUE(FileStatus(r + "outside", st));
+    EXPECT_EQ(st.Mode, 0444u);
+    EXPECT_TRUE(SetEntryModeIn(fd, "file", 0600));
+    ASSERT_TRUE(FileStatus(r + "file", st));
+    EXPECT_EQ(st.Mode, 0600u);
+
+    EXPECT_FALSE(RemoveEntryIn(fd, "folder"));
+    EXPECT_TRUE(RemoveEntryIn(fd, "link"));
+    EXPECT_TRUE(RemoveEntryIn(fd, "folder-link"));
+    EXPECT_TRUE(FileStatus(r + "outside", st));
+    EXPECT_TRUE(FileStatus(r + "folder", st));
+    EXPECT_FALSE(RemoveEntryIn(fd, "none"));
+    EXPECT_TRUE(CloseHandle(fd));
 }
 
 // Where something is mounted: "/", and a folder bound onto a folder of the same file system

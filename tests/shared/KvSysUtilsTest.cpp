@@ -1,18 +1,24 @@
 #include "shared/KvSysUtils.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "shared/KvString.h"
 #include "shared/KvXLang.h"
 #include "support/BindMount.h"
 #include "support/ChildProcess.h"
+#include "support/ExchangeRace.h"
 #include "support/TempRoot.h"
 
 namespace fs = std::filesystem;
@@ -156,6 +162,44 @@ TEST_F(KvSysUtilsTest, DeleteFolderStaysOnTheFoldersOwnFileSystem)
     EXPECT_TRUE(fs::exists(f + "deep/projects/p.txt"));
     EXPECT_FALSE(fs::exists(f + "a.txt"));
     EXPECT_FALSE(fs::exists(f + "deep/b.txt"));
+}
+
+// A process that may write inside the folder exchanges its sub-folders with links to a folder
+// outside (renameat2 with RENAME_EXCHANGE), round after round, while the folder is deleted:
+// whatever the interleaving, the deletion never reaches through a link, so nothing outside goes.
+// The trees live in memory (/dev/shm) where there is such a folder, so that many rounds are fast.
+TEST_F(KvSysUtilsTest, DeleteFolderNeverFollowsALinkSwappedInDuringTheDeletion)
+{
+    constexpr int kSubFolders = 400;
+    constexpr int kOutsideFiles = 50;
+    const qbtest::ScratchFolder place(Folder("exchange"));
+    const int trials = place.InMemory() ? 6 : 2;  // a folder on a disk is far slower to fill and empty
+    const std::string top = place.Path();
+    const std::string outside = top + "outside/";
+    fs::create_directory(outside);
+    for (int i = 0; i < kOutsideFiles; ++i) Touch(outside + "keep" + std::to_string(i));
+    for (int trial = 0; trial < trials; ++trial) {
+        const std::string f = top + "offered" + std::to_string(trial) + "/";
+        const std::string links = top + "links" + std::to_string(trial) + "/";
+        fs::create_directory(f);
+        fs::create_directory(links);
+        std::vector<std::pair<std::string, std::string>> pairs;
+        for (int i = 0; i < kSubFolders; ++i) {
+            const std::string n = std::to_string(i);
+            fs::create_directory(f + "s" + n);
+            Touch(f + "s" + n + "/file");
+            fs::create_directory_symlink(outside, links + "l" + n);
+            pairs.emplace_back(f + "s" + n, links + "l" + n);
+        }
+        {
+            const qbtest::EntryExchanger exchanger(std::move(pairs));
+            (void)DeleteFolder(f, true);
+        }
+        int kept = 0;
+        for (int i = 0; i < kOutsideFiles; ++i) kept += fs::exists(outside + "keep" + std::to_string(i));
+        EXPECT_EQ(kept, kOutsideFiles) << "trial " << trial;
+        if (kept != kOutsideFiles) break;
+    }
 }
 
 TEST_F(KvSysUtilsTest, AnyMutexExistsSkipsBlankLines)

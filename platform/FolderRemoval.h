@@ -1,0 +1,51 @@
+// Removal of a folder with what is in it, or of one entry, and the walk of a folder tree, by
+// handles: every folder on the way and inside is opened from the handle of the folder that
+// holds it without following a link, listed through its own handle, and every mode change and
+// removal is made relative to a handle. No path is looked up again, so a process that
+// exchanges a folder of the tree with a link while the removal or walk runs (renameat2
+// RENAME_EXCHANGE) never makes it reach through that link: a link met anywhere is removed as a
+// link, or passed over by the walk.
+// Stateless; any thread. Failures answer false with errno set (the last failure's reason);
+// nothing throws.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace platform {
+
+// What RemoveBelow removes at the path; a link there is always removed, as a link.
+inline constexpr unsigned kRemoveFolder = 1;      // a folder: its files and links, then itself
+inline constexpr unsigned kRemoveSubFolders = 2;  // with kRemoveFolder: its sub-folders as well
+inline constexpr unsigned kRemoveFile = 4;        // anything that is neither a folder nor a link
+
+// Removes what path names, reached from the folder from without following a link.
+// from is a folder that holds path (path begins with it, with or without its "/"), opened as
+// given; empty: the folder that holds path. Each part of path below from is opened from the
+// part before it; a link, a file or a mount on the way makes the removal fail with nothing
+// removed, as do path naming from itself and a part "." or "..".
+// A folder, with kRemoveFolder: its entries that are no folders are removed (a folder its
+// owner may not write is made writable first); with kRemoveSubFolders its sub-folders too,
+// each emptied the same way and removed; then the folder itself. It stays on its own file
+// system: a folder where something is mounted (a disk, a folder bound there) is neither
+// entered nor removed, so the folders holding it stay; a folder that is itself mounted on is
+// not touched at all. The result is that of removing the folder (false when anything stays).
+// Any depth: at most a few dozen handles are open at once; a folder left and entered again
+// from below is taken only when it is the same folder (device and inode), else the removal
+// stops there.
+[[nodiscard]] bool RemoveBelow(const std::string& from, const std::string& path, unsigned what);
+
+// Walks the folder tree at path by handles, each folder after the folders in it, handing
+// every folder's handle to visit, which decides what of its entries to look at, change or
+// remove through FileSystem.h's routines for the entries of an open folder (and leaves the
+// handle open). path is opened as given (a link on the way followed). With subFolders each
+// sub-folder, in the order of the bytes of the names, is opened from the handle of the folder
+// that holds it without following a link and walked the same way; a link or file found in its
+// place, or a folder that cannot be opened or read, is passed over. A folder where something
+// is mounted is walked like any other. Any depth, with the handles and the check on folders
+// entered again from below of RemoveBelow. False when a folder could not be walked whole (path
+// is no folder that can be read, a sub-folder was passed over other than as no folder, or the
+// walk stopped); visit has then been handed the folders that were walked.
+bool WalkFolders(const std::string& path, bool subFolders, const std::function<void(int folder)>& visit);
+
+}  // namespace platform

@@ -1,0 +1,273 @@
+#include "platform/FolderRemoval.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/FileSystem.h"
+#include "support/BindMount.h"
+#include "support/TempRoot.h"
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+namespace {
+
+void Write(const std::string& path) { std::ofstream(path) << "x"; }
+
+bool Exists(const std::string& path) { return fs::exists(fs::symlink_status(path)); }
+
+// A tree to remove beside a folder outside it:
+//   outside/keep.txt
+//   tree/a.txt (read-only), tree/fifo, tree/link-out -> outside
+//   tree/sub/b.txt, tree/sub/file-link -> outside/keep.txt, tree/sub/ro/x.txt (ro not writable)
+//   via -> tree, plain.txt
+void MakeTree(const std::string& r)
+{
+    fs::create_directories(r + "outside");
+    fs::create_directories(r + "tree/sub/ro");
+    Write(r + "outside/keep.txt");
+    Write(r + "tree/a.txt");
+    ::chmod((r + "tree/a.txt").c_str(), 0400);
+    ::mkfifo((r + "tree/fifo").c_str(), 0600);
+    fs::create_directory_symlink(r + "outside", r + "tree/link-out");
+    Write(r + "tree/sub/b.txt");
+    fs::create_symlink(r + "outside/keep.txt", r + "tree/sub/file-link");
+    Write(r + "tree/sub/ro/x.txt");
+    ::chmod((r + "tree/sub/ro").c_str(), 0500);
+    fs::create_directory_symlink(r + "tree", r + "via");
+    Write(r + "plain.txt");
+}
+
+// A chain of depth folders from path (path, path/d, path/d/d, ...), each with a file "f" and an
+// empty folder "side".
+void MakeDeepTree(std::string path, int depth)
+{
+    for (int i = 0; i < depth; ++i) {
+        fs::create_directory(path);
+        Write(path + "/f");
+        fs::create_directory(path + "/side");
+        path += "/d";
+    }
+}
+
+int OpenHandles() { return static_cast<int>(std::distance(fs::directory_iterator("/proc/self/fd"), {})); }
+
+}  // namespace
+
+// Each way of naming what to remove, on a fresh tree: what goes, what stays, the answer. A
+// link met anywhere goes as a link; nothing outside the tree ever goes.
+TEST(FolderRemoval, WhatGoesAndWhatStays)
+{
+    constexpr unsigned kTree = kRemoveFolder | kRemoveSubFolders;
+    const std::string kRoot = "<root>";  // from: the temporary folder itself
+    struct Case {
+        const char* name;
+        std::string from;  // below the root, or kRoot, or empty
+        std::string path;  // below the root
+        unsigned what;
+        bool removed;
+        std::vector<std::string> gone;
+        std::vector<std::string> kept;
+    };
+    const std::vector<Case> cases = {
+        {"the whole tree", "", "tree", kTree, true, {"tree"}, {"via", "plain.txt"}},
+        {"with its slash", "", "tree/", kTree, true, {"tree"}, {}},
+        {"files and links only", "", "tree", kRemoveFolder, false,
+         {"tree/a.txt", "tree/fifo", "tree/link-out"}, {"tree/sub/b.txt", "tree/sub/file-link"}},
+        {"from a folder above", kRoot, "tree/sub", kTree, true, {"tree/sub"}, {"tree/a.txt"}},
+        {"a link on the way", kRoot, "via/sub", kTree, false, {}, {"tree/sub/b.txt", "via"}},
+        {"a file on the way", kRoot, "plain.txt/x", kTree | kRemoveFile, false, {}, {"plain.txt"}},
+        {"a link to a folder", "", "via", kRemoveFolder, true, {"via"}, {"tree/a.txt"}},
+        {"a link to a file", kRoot, "tree/sub/file-link", kRemoveFolder, true, {"tree/sub/file-link"}, {}},
+        {"a file as a folder", "", "plain.txt", kTree, false, {}, {"plain.txt"}},
+        {"a file as a file", kRoot, "plain.txt", kRemoveFile, true, {"plain.txt"}, {}},
+        {"a folder as a file", kRoot, "tree/sub", kRemoveFile, false, {}, {"tree/sub/b.txt"}},
+        {"the starting folder itself", "tree", "tree", kTree, false, {}, {"tree/a.txt"}},
+        {"a part ..", kRoot, "tree/../outside", kTree, false, {}, {}},
+        {"a part .", kRoot, "tree/./sub", kTree, false, {}, {"tree/sub/b.txt"}},
+        {"beside the starting folder", "tree", "tree2", kTree, false, {}, {}},
+        {"nothing there", "", "none", kTree | kRemoveFile, false, {}, {}},
+    };
+    for (const Case& c : cases) {
+        qbtest::TempRoot root;
+        const std::string r = root.Path();
+        MakeTree(r);
+        const std::string from = c.from.empty() ? "" : c.from == kRoot ? r : r + c.from;
+        EXPECT_EQ(RemoveBelow(from, r + c.path, c.what), c.removed) << c.name;
+        for (const std::string& p : c.gone) EXPECT_FALSE(Exists(r + p)) << c.name << ": " << p;
+        for (const std::string& p : c.kept) EXPECT_TRUE(Exists(r + p)) << c.name << ": " << p;
+        EXPECT_TRUE(Exists(r + "outside/keep.txt")) << c.name;
+        ::chmod((r + "tree/sub/ro").c_str(), 0700);  // for the root's own removal
+    }
+}
+
+// A tree far deeper than the handles kept open at once goes whole, and no handle stays open.
+TEST(FolderRemoval, ADeepTreeGoesWithAFewHandles)
+{
+    constexpr int kDepth = 80;
+    qbtest::TempRoot root;
+    MakeDeepTree(root.Path() + "deep", kDepth);
+    const int before = OpenHandles();
+    EXPECT_TRUE(RemoveBelow("", root.Path() + "deep", kRemoveFolder | kRemoveSubFolders));
+    EXPECT_FALSE(Exists(root.Path() + "deep"));
+    EXPECT_EQ(OpenHandles(), before);
+}
+
+// The walk hands each folder's handle to the visitor after the folders in it, the sub-folders
+// in the order of their names; a link to a folder is passed over, never entered; without
+// sub-folders only the folder itself is handed over. Through the handle the visitor removes
+// what it chooses.
+TEST(FolderRemoval, TheWalkHandsOverEachFolderAfterItsSubFolders)
+{
+    qbtest::TempRoot root;
+    const std::string r = root.Path();
+    MakeTree(r);
+    ::chmod((r + "tree/sub/ro").c_str(), 0700);
+    fs::create_directories(r + "tree/a-sub");
+    Write(r + "tree/a-sub/c.txt");
+    auto idOf = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+        return st.st_ino;
+    };
+    std::vector<ino_t> visited;
+    auto record = [&](int folder) {
+        struct stat st {};
+        EXPECT_EQ(::fstat(folder, &st), 0);
+        visited.push_back(st.st_ino);
+    };
+    EXPECT_TRUE(WalkFolders(r + "tree", true, record));
+    EXPECT_EQ(visited, (std::vector<ino_t>{idOf(r + "tree/a-sub"), idOf(r + "tree/sub/ro"), idOf(r + "tree/sub"),
+                                           idOf(r + "tree")}));
+    visited.clear();
+    EXPECT_TRUE(WalkFolders(r + "via/", false, record));  // the path itself is taken as given
+    EXPECT_EQ(visited, std::vector<ino_t>{idOf(r + "tree")});
+    EXPECT_FALSE(WalkFolders(r + "plain.txt", true, record));
+    EXPECT_FALSE(WalkFolders(r + "none", true, record));
+
+    // Every ".txt" entry goes, links too, and nothing the links point to.
+    Write(r + "outside/x.txt");
+    fs::create_symlink(r + "outside/x.txt", r + "tree/sub/x.txt");
+    EXPECT_TRUE(WalkFolders(r + "tree", true, [](int folder) {
+        std::vector<TFolderEntry> entries;
+        ASSERT_TRUE(FolderHandleEntries(folder, entries));
+        for (const TFolderEntry& e : entries) {
+            if (e.Kind != TFileKind::Folder && e.Name.ends_with(".txt")) {
+                EXPECT_TRUE(RemoveEntryIn(folder, e.Name)) << e.Name;
+            }
+        }
+    }));
+    for (const char* gone : {"tree/a.txt", "tree/a-sub/c.txt", "tree/sub/b.txt", "tree/sub/x.txt", "tree/sub/ro/x.txt"})
+        EXPECT_FALSE(Exists(r + gone)) << gone;
+    for (const char* kept : {"outside/keep.txt", "outside/x.txt", "tree/sub/ro", "tree/fifo", "tree/link-out"})
+        EXPECT_TRUE(Exists(r + kept)) << kept;
+}
+
+// A tree far deeper than the handles kept open at once is walked whole, each folder handed over
+// once, and no handle stays open.
+TEST(FolderRemoval, ADeepTreeIsWalkedWithAFewHandles)
+{
+    constexpr int kDepth = 80;
+    qbtest::TempRoot root;
+    MakeDeepTree(root.Path() + "deep", kDepth);
+    const int before = OpenHandles();
+    int visited = 0, most = 0;
+    EXPECT_TRUE(WalkFolders(root.Path() + "deep", true, [&](int) {
+        ++visited;
+        most = std::max(most, OpenHandles() - before);
+    }));
+    EXPECT_EQ(visited, 2 * kDepth);
+    EXPECT_LE(most, 40);
+    EXPECT_EQ(OpenHandles(), before);
+}
+
+// Unlike the removal, the walk enters a folder where something is mounted, as any other.
+TEST(FolderRemoval, TheWalkEntersAMountedFolder)
+{
+    qbtest::TempRoot root;
+    const std::string r = root.Path();
+    fs::create_directories(r + "home/projects");
+    fs::create_directories(r + "tree/mnt");
+    qbtest::BindMount inside(r + "home/projects", r + "tree/mnt");
+    if (!inside.Mounted()) GTEST_SKIP() << "bind mounts are not allowed here";
+    int visited = 0;
+    EXPECT_TRUE(WalkFolders(r + "tree", true, [&](int) { ++visited; }));
+    EXPECT_EQ(visited, 2);
+}
+
+// What is mounted is not the tree's: a mount inside is neither entered nor removed, and the
+// folders holding it stay; a folder that is itself mounted on is not touched; nothing is
+// reached through a mount on the way.
+TEST(FolderRemoval, StaysOnItsOwnFileSystem)
+{
+    qbtest::TempRoot root;
+    const std::string r = root.Path();
+    fs::create_directories(r + "home/projects");
+    Write(r + "home/projects/p.txt");
+    fs::create_directories(r + "tree/sub/mnt");
+    Write(r + "tree/a.txt");
+    Write(r + "tree/sub/b.txt");
+    fs::create_directories(r + "offered");
+    qbtest::BindMount inside(r + "home/projects", r + "tree/sub/mnt");
+    if (!inside.Mounted()) GTEST_SKIP() << "bind mounts are not allowed here";
+    qbtest::BindMount itself(r + "home/projects", r + "offered");
+    ASSERT_TRUE(itself.Mounted());
+
+    EXPECT_FALSE(RemoveBelow(r, r + "tree/sub/mnt/p.txt", kRemoveFile));
+    EXPECT_FALSE(RemoveBelow("", r + "offered", kRemoveFolder | kRemoveSubFolders));
+    EXPECT_TRUE(Exists(r + "offered/p.txt"));
+    EXPECT_FALSE(RemoveBelow("", r + "tree", kRemoveFolder | kRemoveSubFolders));
+    EXPECT_TRUE(Exists(r + "home/projects/p.txt"));
+    EXPECT_TRUE(Exists(r + "tree/sub/mnt/p.txt"));
+    EXPECT_FALSE(Exists(r + "tree/a.txt"));
+    EXPECT_FALSE(Exists(r + "tree/sub/b.txt"));
+}
+
+// Folders that their owner may not write (read-only) are made writable and emptied; an empty
+// one that may not even be read goes as well. Run as the owner, not as root (whom no mode
+// stops): as root the tree is given to "nobody" and removed by a child running as that user.
+TEST(FolderRemoval, ReadOnlyFoldersOfTheOwnerGo)
+{
+    constexpr uid_t kNobody = 65534;
+    qbtest::TempRoot root;
+    const std::string r = root.Path();
+    fs::create_directories(r + "tree/ro/inner");
+    fs::create_directories(r + "tree/unreadable");
+    Write(r + "tree/ro/x.txt");
+    Write(r + "tree/ro/inner/y.txt");
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot) {
+        ::chmod(r.c_str(), 0755);
+        for (const auto& e : fs::recursive_directory_iterator(r + "tree"))
+            ASSERT_EQ(::lchown(e.path().c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(::lchown((r + "tree").c_str(), kNobody, kNobody), 0);
+    }
+    ::chmod((r + "tree/ro/inner").c_str(), 0500);
+    ::chmod((r + "tree/ro").c_str(), 0500);
+    ::chmod((r + "tree/unreadable").c_str(), 0);
+    ::chmod((r + "tree").c_str(), 0500);
+    ::chmod(r.c_str(), asRoot ? 0777 : 0700);  // the owner of the tree may remove it from here
+    if (!asRoot) {
+        EXPECT_TRUE(RemoveBelow("", r + "tree", kRemoveFolder | kRemoveSubFolders));
+    } else {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const bool dropped = ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+            ::_exit(dropped && RemoveBelow("", r + "tree", kRemoveFolder | kRemoveSubFolders) ? 0 : 1);
+        }
+        int status = -1;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_FALSE(Exists(r + "tree"));
+}
