@@ -2,7 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <exception>
+#include <optional>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -417,6 +419,8 @@ THttpResult THttpClient::PerformOnce(TTransfer& t)
     curl_multi_add_handle(multi, h);
     CURLcode done = CURLE_OK;
     bool finished = false;
+    bool answerLate = false;
+    std::optional<std::chrono::steady_clock::time_point> sent;
     for (;;) {
         int running = 0;
         const CURLMcode mc = curl_multi_perform(multi, &running);
@@ -432,6 +436,16 @@ THttpResult THttpClient::PerformOnce(TTransfer& t)
             break;
         }
         if (abort_ || t.aborted) break;
+        if (AnswerTimeoutMs > 0) {
+            // The library counts the bytes of the request it has written to the connection.
+            long requestBytes = 0;
+            if (!sent && curl_easy_getinfo(h, CURLINFO_REQUEST_SIZE, &requestBytes) == CURLE_OK && requestBytes > 0)
+                sent = std::chrono::steady_clock::now();
+            if (sent && std::chrono::steady_clock::now() - *sent >= std::chrono::milliseconds(AnswerTimeoutMs)) {
+                answerLate = true;
+                break;
+            }
+        }
         curl_multi_poll(multi, nullptr, 0, kWaitSliceMs, nullptr);
         CallIdleHook();
         if (abort_) break;
@@ -445,6 +459,12 @@ THttpResult THttpClient::PerformOnce(TTransfer& t)
     result.ContentLength = length;
     result.Received = t.received;
 
+    if (answerLate && !abort_ && !t.aborted) {
+        result.Status = THttpStatus::hsNetwork;
+        result.CurlCode = static_cast<int>(CURLE_OPERATION_TIMEDOUT);
+        result.Error = "no answer within " + std::to_string(AnswerTimeoutMs) + " ms of the request";
+        return result;
+    }
     if (!finished || abort_ || t.aborted) {
         result.Status = THttpStatus::hsAborted;
         result.Error = "aborted";

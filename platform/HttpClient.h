@@ -84,6 +84,10 @@ public:
     int StallTimeoutMs = 60000;
     // A request that takes longer than this in all fails (0: no limit).
     int TotalTimeoutMs = 0;
+    // A request whose answer is not complete this long after the request went out fails
+    // (0: no limit). Unlike TotalTimeoutMs it does not count the time until the request is
+    // sent (a loaded machine, a slow connection): the server had the whole time to answer.
+    int AnswerTimeoutMs = 0;
     int64_t MaxBytes = 0;
     std::vector<std::string> ConnectTo;
 

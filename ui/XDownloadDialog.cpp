@@ -300,8 +300,12 @@ void TXCustomDownloadDialog::PingDownloadCounter()
     std::string reply;
     platform::THttpClient& ping = *pingClient_;
     ping.MaxBytes = MaxAnswerBytes;
-    // Its answer is ignored, so a stalled counter must not hold the download up for long.
-    ping.ConnectTimeoutMs = ping.StallTimeoutMs = ping.TotalTimeoutMs = CounterTimeoutMs;
+    // Its answer is ignored, so a stalled counter must not hold the download up for long. The
+    // answer's allowance starts when the request has gone out, so a slow start on this side
+    // never uses it up before the counter is asked.
+    ping.ConnectTimeoutMs = CounterConnectTimeoutMs;
+    ping.StallTimeoutMs = ping.TotalTimeoutMs = 0;
+    ping.AnswerTimeoutMs = CounterTimeoutMs;
     (void)ping.GetString(url, reply);
 }
 

@@ -53,7 +53,8 @@ enum : int32_t {
 inline constexpr int64_t DefaultMaxAnswerBytes = 4 * 1024 * 1024;   // answers and list documents
 inline constexpr int64_t DefaultMaxMemoryBytes = 64 * 1024 * 1024;  // one download into memory
 inline constexpr int64_t DefaultMaxFileBytes = int64_t{1} << 30;    // one download into a file
-// The download counter's answer is not read: its request may take this long in all.
+// The download counter's answer is not read: it may take this long to accept the connection,
+// and as long again to answer once the request went out.
 inline constexpr int32_t DefaultCounterTimeoutMs = 5000;
 
 // The identity every request of the program carries.
@@ -121,7 +122,10 @@ public:
     // A file download longer than this fails (its old target stays); with an announced
     // length the transfer also ends there.
     int64_t MaxFileBytes = DefaultMaxFileBytes;
+    // How long the counter may take to answer, from the moment its request went out.
     int32_t CounterTimeoutMs = DefaultCounterTimeoutMs;
+    // How long the counter may take to accept the connection.
+    int32_t CounterConnectTimeoutMs = DefaultCounterTimeoutMs;
     // A download into memory that fails is that entry's failure alone (not done, counted in
     // FailedFiles, the first error kept); the run fails only when no entry arrived.
     bool SkipFailedFiles = false;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include "foundation/gui/XAppUtilsGui.h"
 #include "foundation/gui/XQtFont.h"
 #include "foundation/gui/XQtStrings.h"
+#include "foundation/gui/XTextBreaks.h"
 
 namespace {
 
@@ -57,7 +59,8 @@ QString DisplayText(QString q)
 
 // A word (a run without blanks: a long path or name) wider than the text may be wraps at
 // width, at most kWordLines lines of it; a longer one is cut in its middle first. So the
-// dialog stays on the screen and what the text says after the word is seen.
+// dialog stays on the screen and what the text says after the word is seen. The word wraps
+// at zero-width breaks, which the text as copied or reported does not hold.
 constexpr int kWordLines = 4;
 
 QString FitWord(const QString& word, const QFontMetrics& metrics, int width)
@@ -71,7 +74,7 @@ QString FitWord(const QString& word, const QFontMetrics& metrics, int width)
     for (qsizetype at = 0, next = letters.toNextBoundary(); next > at; at = next, next = letters.toNextBoundary()) {
         const QString letter = cut.mid(at, next - at);
         if (!line.isEmpty() && metrics.horizontalAdvance(line + letter) > width) {
-            out += line + QChar('\n');
+            out += line + ZeroWidthBreak;
             line.clear();
         }
         line += letter;
@@ -140,7 +143,8 @@ void TXMessageForm::Build(const TMessageFormSpec& desc)
         std::min(TextWidthOf(caption, FontToQFont(XFontCaption())) + 2 * CaptionButtonWidth, area.width() * 3 / 4);
     const QFontMetrics metrics(font);
     const int textWidth = area.width() / 2;
-    const QString text = FitText(DisplayText(desc.Text), metrics, textWidth);
+    text_ = DisplayText(desc.Text);
+    const QString text = FitText(text_, metrics, textWidth);
     in.Text = metrics.boundingRect(QRect(0, 0, textWidth, 1 << 20), Qt::TextWordWrap | Qt::TextExpandTabs, text)
                   .size();
     in.Icon = KnownIcon(desc.Icon);
@@ -215,6 +219,12 @@ void TXMessageForm::reject() { done(mrCancel); }
 
 void TXMessageForm::keyPressEvent(QKeyEvent* event)
 {
+    // Ctrl+C copies the message as it is, without the breaks that wrap a long word and
+    // whole where a very long one is shown cut.
+    if (event == QKeySequence::Copy) {
+        QGuiApplication::clipboard()->setText(text_);
+        return;
+    }
     // Esc is a cancel button's key: without one it does nothing.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         if (hasCancel_) done(mrCancel);

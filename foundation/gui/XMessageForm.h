@@ -75,6 +75,9 @@ public:
     const TMessageLayout& Layout() const { return layout_; }
     QPushButton* Button(int index) const;
     QCheckBox* CheckBox() const { return checkBox_; }
+    // The message as given (line breaks as "\n"), without the breaks and the cut that fit it
+    // to the dialog; Ctrl+C copies it.
+    const QString& Text() const { return text_; }
     bool Checked() const;
     // Shows the form modally: the modal result of the button chosen.
     int32_t Execute();
@@ -88,6 +91,7 @@ protected:
 private:
     void Build(const TMessageFormSpec& desc);
     bool hasCancel_ = false;
+    QString text_;
     TMessageLayout layout_;
     std::vector<QPushButton*> buttons_;
     QCheckBox* checkBox_ = nullptr;

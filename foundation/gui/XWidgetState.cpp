@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 
+#include "foundation/gui/XTextBreaks.h"
 #include "platform/PlatformFiles.h"
 
 namespace {
@@ -21,10 +22,11 @@ std::string Field(const QString& text)
     return t.toStdString();
 }
 
-// A button's text without its accelerator marks, or a label's text (what a message box says).
+// A button's text without its accelerator marks, or a label's text (what a message box says)
+// without the breaks that wrap a long word.
 QString ControlText(const QWidget* w)
 {
-    if (const auto* label = qobject_cast<const QLabel*>(w)) return label->text();
+    if (const auto* label = qobject_cast<const QLabel*>(w)) return WithoutZeroWidthBreaks(label->text());
     const auto* button = qobject_cast<const QAbstractButton*>(w);
     if (!button) return {};
     QString text = button->text();

@@ -8,19 +8,23 @@
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <unordered_map>
 
 #include "foundation/Win1252.h"
 #include "foundation/XStringList.h"
 #include "foundation/gui/XQtColors.h"
 #include "foundation/gui/XQtStrings.h"
+#include "foundation/gui/XTextBreaks.h"
 #include "shared/KvXLang.h"
 #include "shared/KvXRes.h"
+#include "shared/gui/KvRichEdCopy.h"
 
 namespace {
 
@@ -32,7 +36,7 @@ constexpr QChar kLineSeparator(0x2028);
 // space marked as its own) into such a stretch after every kLongestUnbroken characters; the
 // marked spaces are no part of the content.
 constexpr qsizetype kLongestUnbroken = 256;
-constexpr QChar kInsertedBreak(0x200B);
+constexpr QChar kInsertedBreak = ZeroWidthBreak;
 constexpr int kInsertedBreakProperty = QTextFormat::UserProperty + 2;
 constexpr int kHashProbeProperty = QTextFormat::UserProperty + 3;
 
@@ -573,11 +577,14 @@ bool TKvRichEditOLE::viewportEvent(QEvent* event)
 
 QMimeData* TKvRichEditOLE::createMimeDataFromSelection() const
 {
-    QMimeData* data = QTextEdit::createMimeDataFromSelection();
     const QTextCursor selection = textCursor();
-    if (data != nullptr && data->hasText() && data->text().contains(kInsertedBreak))
-        data->setText(TextBetween(*document(), selection.selectionStart(), selection.selectionEnd()));
-    return data;
+    if (!selection.selectedText().contains(kInsertedBreak)) return QTextEdit::createMimeDataFromSelection();
+    // Every form of the copy without the breaks the control put in (a break of the content
+    // itself stays).
+    const std::unique_ptr<QMimeData> offered(QTextEdit::createMimeDataFromSelection());
+    return MimeDataWithoutMarks(selection.selection(), kInsertedBreakProperty,
+                                TextBetween(*document(), selection.selectionStart(), selection.selectionEnd()),
+                                offered ? offered->formats() : QStringList());
 }
 
 void TKvRichEditOLE::mouseReleaseEvent(QMouseEvent* event)

@@ -13,7 +13,8 @@
 // loaded and comes after the shown text in Document and SaveToString, and a line above the
 // text says, in the user's language, that only the first part is shown. A stretch of text
 // without a place to break a line gets one every few hundred characters (invisible, and no
-// part of the content), so a long paragraph of one word shows as fast as one of words. Text
+// part of the content nor of any form of a copy), so a long paragraph of one word shows as
+// fast as one of words. Text
 // that needs no shaping (Latin, Greek, Cyrillic) is laid out without it (no kerning). Rich
 // text the reader refuses as too large (over TRtfLimits::MaxInput, unless it is what the
 // writer makes of a document within that limit) shows the message that the document is too

@@ -2,7 +2,8 @@
 // progress window fits the column widths stored at the last start (a long account name, and
 // the last column stored at its own width, not at the room it filled), and the left-on-server
 // list of a wide window gives its room to the columns whose texts are cut before the short
-// last column.
+// last column, and the Statistics panel lends a long account name the room of its columns
+// with short texts.
 #include <QHeaderView>
 #include <QScrollBar>
 
@@ -127,4 +128,30 @@ TEST_F(ListRoomTest, AWideWindowGivesItsRoomToTheCutColumnsFirst)
     EXPECT_TRUE(qbtest::SaveScreen(*form, "ListRoomTest", "MainWindow1270"));
     form->StoreLayout();
     EXPECT_EQ(form->qbIni->ManualColumnWidths, own);
+}
+
+// At the window's designed width a long account name in the Statistics panel takes the room
+// that the columns beside it do not use ("Failed", nothing deleted, a short lifetime count),
+// as the accounts list does; the widths stored are still the columns' own.
+TEST_F(ListRoomTest, TheStatisticsLendTheRoomOfShortColumnsToACutAccountName)
+{
+    const std::string name = "Alice at the Dovecot office mail account of the long name";
+    WriteSettings([](TQuellboxIni& ini) { ini.StartHelp = false; });
+    ASSERT_TRUE(WriteCheckableAccountsFile(DataFolder() + "Accounts.ini", {name}));
+    Make();
+    ASSERT_TRUE(form->Tray->Open());
+    ASSERT_TRUE(WaitForDataLoad());
+    TXCustomListView& list = *form->AccountLog;
+    ASSERT_EQ(list.ItemCount(), 1);
+    form->StoreLayout();
+    const std::string own = form->qbIni->AccountColumnWidths;
+    // As a run that failed leaves the row.
+    list.Item(0)->SetSubItem(2, Lg.Cap("yctkyubkblfa"));
+    list.Item(0)->SetSubItem(3, std::string());
+    ASSERT_TRUE(WaitFor([&] { return list.columnWidth(2) >= list.WholeColumnWidth(2); }, 30000)) << Columns(list);
+    for (int column : {3, 4, 5}) EXPECT_GE(list.columnWidth(column), list.WholeColumnWidth(column)) << column;
+    ExpectColumnsInView(list);
+    EXPECT_TRUE(qbtest::SaveScreen(*form, "ListRoomTest", "StatisticsLongAccountName"));
+    form->StoreLayout();
+    EXPECT_EQ(form->qbIni->AccountColumnWidths, own);
 }

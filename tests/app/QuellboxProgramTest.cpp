@@ -7,6 +7,10 @@
 
 #include <sys/stat.h>
 
+#include <random>
+
+#include "app/qbIni.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -102,11 +106,24 @@ TEST_F(QuellboxProgramTest, InstallerCloseRequestEndsIt)
 // left.
 TEST_F(QuellboxProgramTest, UnderAFileSizeLimitItSaysWhyTheSettingsWereNotSaved)
 {
+    // Settings that are certainly larger than the limit once compressed, whatever the build
+    // and the zlib: a mail program's parameters of letters in no order, which do not compress.
+    constexpr uintmax_t limitBytes = 512;
+    const std::string settings = DataFolder() + "quellbox.ini";
+    ASSERT_TRUE(fs::create_directories(DataFolder()));
+    {
+        TQuellboxIni ini;
+        ini.Reset();
+        std::mt19937 letters(78);
+        for (int i = 0; i < 4096; ++i) ini.DefaultMailParam += static_cast<char>('a' + letters() % 26);
+        ASSERT_TRUE(ini.SaveToFile(settings, true));
+    }
+    ASSERT_GT(fs::file_size(settings), 2 * limitBytes);
     const std::string quellbox = program_;
     program_ = "/bin/sh";
     // One block of 512 bytes: room for the description of its message window, not for the
     // settings.
-    args_ = {"-c", "ulimit -f 1 && exec \"$0\"", quellbox};
+    args_ = {"-c", "ulimit -f " + std::to_string(limitBytes / 512) + " && exec \"$0\"", quellbox};
     auto running = Start();
     ASSERT_TRUE(running->Started());
     ASSERT_TRUE(WaitFor([&] { return !MainWindowId().empty(); })) << "no main window";

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -18,6 +19,8 @@
 #include "foundation/XMessageTexts.h"
 #include "foundation/gui/XAppUtilsGui.h"
 #include "foundation/gui/XQtFont.h"
+#include "foundation/gui/XTextBreaks.h"
+#include "foundation/gui/XWidgetState.h"
 #include "support/Screens.h"
 #include "support/WindowSystem.h"
 
@@ -247,7 +250,9 @@ TEST_F(XMessageFormTest, LongTextWrapsAtHalfTheScreenAndOneWordKeepsTheButtonsAn
 
 // A word wider than half the screen (a long name or path without blanks) wraps; one longer
 // than four lines of it is cut in its middle: the dialog, with a long caption too, stays on the
-// screen, and what the text says after the word is there.
+// screen, and what the text says after the word is there. The word wraps at zero-width
+// breaks: Ctrl+C copies the text as it is (whole where it is shown cut), and the report of
+// what the dialog says holds no break.
 TEST_F(XMessageFormTest, LongWordsWrapOrAreCutAndTheDialogStaysOnTheScreen)
 {
     const int screen = QGuiApplication::primaryScreen()->geometry().width();
@@ -272,11 +277,28 @@ TEST_F(XMessageFormTest, LongWordsWrapOrAreCutAndTheDialogStaysOnTheScreen)
         const QString shown = label->text();
         EXPECT_TRUE(shown.startsWith("The folder \"")) << shown.toStdString();
         EXPECT_TRUE(shown.endsWith("\" cannot be used. Type a shorter name.")) << shown.toStdString();
-        // Every run without a break fits the width the text wraps at.
-        for (const QString& line : shown.split('\n'))
-            for (const QString& word : line.split(' ')) EXPECT_LE(metrics.horizontalAdvance(word), screen / 2);
+        // Every run without a break fits the width the text wraps at, and the word shows on
+        // several lines.
+        const QStringList runs = QString(shown).replace(ZeroWidthBreak, QChar(' ')).split(QChar(' '));
+        for (const QString& run : runs) EXPECT_LE(metrics.horizontalAdvance(run), screen / 2);
+        EXPECT_GE(form->Layout().Text.height(), 2 * metrics.lineSpacing());
+        EXPECT_FALSE(shown.contains(QChar('\n')));
         EXPECT_EQ(shown.contains(QChar(0x2026)), c.cut);  // the ellipsis of the cut
-        if (!c.cut) EXPECT_EQ(QString(shown).remove('\n'), QString::fromStdString(text));
+        if (!c.cut) EXPECT_EQ(WithoutZeroWidthBreaks(shown), QString::fromStdString(text));
+
+        EXPECT_EQ(form->Text(), QString::fromStdString(text));
+        QGuiApplication::clipboard()->clear();
+        qbtest::PressKey(*form, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(text));
+        EXPECT_TRUE(form->isVisible()) << "Ctrl+C closed the dialog";
+        const std::string said = WidgetStateText();
+        const std::string record = "\tMessageLabel\tQLabel\t";
+        const size_t at = said.find(record);
+        ASSERT_NE(at, std::string::npos) << said;
+        const size_t from = at + record.size();
+        const std::string reported = said.substr(from, said.find('\t', from) - from);
+        if (!c.cut) EXPECT_EQ(reported, text);
+        EXPECT_EQ(reported, WithoutZeroWidthBreaks(shown).toStdString());
     }
 }
 

@@ -152,34 +152,44 @@ std::string Shell(const std::string& command, int* status = nullptr)
     return out;
 }
 
-// A display that takes each connection and answers nothing until the test closes it: every
-// try of a program to open the display is one connection here, failing when the test says.
+// A display number of the test's own: a display that takes each connection and answers
+// nothing until the test closes it (every try of a program to open the display is one
+// connection here, failing when the test says), or, not listening, one where nothing answers
+// at all. The number is claimed as an X server claims one, with the lock file
+// "/tmp/.X<n>-lock" naming this process, and lies beyond the numbers of the tests' own Xvfb
+// servers: a server started meanwhile (by a test running at the same time) would otherwise
+// take the number, put its socket in the place of this one and remove it when it ends, so
+// that the program's tries fail without ever reaching here, or answer where none should.
 class SilentDisplay {
 public:
-    SilentDisplay()
+    explicit SilentDisplay(bool listening = true)
     {
         ::mkdir("/tmp/.X11-unix", 01777);
-        for (int n = 400; n < 500 && fd_ < 0; ++n) {
+        const int first = qbtest::XvfbDisplay::kFirstNumber + qbtest::XvfbDisplay::kNumbers;
+        for (int n = first; n < first + 100 && display_.empty(); ++n) {
+            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            const int lockFd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+            if (lockFd < 0) continue;
+            char pid[16];
+            const int size = std::snprintf(pid, sizeof pid, "%10d\n", static_cast<int>(::getpid()));
+            const bool locked = ::write(lockFd, pid, static_cast<size_t>(size)) == size;
+            ::close(lockFd);
             const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
-            if (fs::exists(path)) continue;
-            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_un a{};
-            a.sun_family = AF_UNIX;
-            std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
-            if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd, 8) == 0) {
-                fd_ = fd;
-                path_ = path;
+            if (locked && !fs::exists(path) && (!listening || Listen(path))) {
+                lock_ = lock;
                 display_ = ":" + std::to_string(n);
-            } else if (fd >= 0) {
-                ::close(fd);
+                continue;
             }
+            ::unlink(lock.c_str());
         }
     }
     ~SilentDisplay()
     {
-        if (fd_ < 0) return;
-        ::close(fd_);
-        ::unlink(path_.c_str());
+        if (fd_ >= 0) {
+            ::close(fd_);
+            ::unlink(path_.c_str());
+        }
+        if (!lock_.empty()) ::unlink(lock_.c_str());
     }
     const std::string& Display() const { return display_; }
     // The next connection, or -1 once the process of pidfd has ended (or after a minute).
@@ -191,8 +201,24 @@ public:
     }
 
 private:
+    bool Listen(const std::string& path)
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+        if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd, 8) == 0) {
+            fd_ = fd;
+            path_ = path;
+            return true;
+        }
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+
     int fd_ = -1;
     std::string path_;
+    std::string lock_;
     std::string display_;
 };
 
@@ -586,16 +612,19 @@ TEST_F(Kvuinst3ProgramTest, WithoutADisplayItSaysSoAndEnds)
         {"setup", {kLauncher, kProgram, package}},
         {"uninstall", {kProgram, root_.Path() + "missing.ui3"}},
     };
+    const SilentDisplay none(false);  // no server there
+    ASSERT_FALSE(none.Display().empty()) << "no display number free";
     for (const auto& [name, args] : cases) {
         std::vector<std::string> env = env_;
-        env.push_back("DISPLAY=:239");  // no server there
+        env.push_back("DISPLAY=" + none.Display());
         env.push_back("WAYLAND_DISPLAY=");
         const std::string errors = root_.Path() + "stderr-" + name + ".txt";
         Process program(args, env, errors);
         ASSERT_TRUE(program.Started()) << name;
         EXPECT_EQ(program.Wait(), kvExitNoDisplay) << name;
         const std::string said = insttest::ReadFile(errors);
-        EXPECT_NE(said.find("kvuinst3 cannot start: the display \":239\" could not be opened."), std::string::npos)
+        EXPECT_NE(said.find("kvuinst3 cannot start: the display \"" + none.Display() + "\" could not be opened."),
+                  std::string::npos)
             << name << ": " << said;
         // A display that does not answer is tried again before the program gives up.
         size_t tries = 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/IdleHook.h"
+#include "support/ScriptedServer.h"
 #include "support/TestServers.h"
 
 using platform::THttpClient;
@@ -338,6 +339,29 @@ TEST_F(HttpClientTest, AbortFromTheWorkEventOrTheIdleHook)
     r = client_.GetString("http://127.0.0.1:" + std::to_string(silent) + "/", body);
     EXPECT_EQ(r.Status, THttpStatus::hsAborted);
     EXPECT_EQ(idleCalls, 3);
+}
+
+// The answer's allowance counts from the request's sending: a server that takes the request
+// and never answers ends the request once it has passed; one that answers within it does not.
+TEST_F(HttpClientTest, AnAnswerLateAfterTheRequestEndsIt)
+{
+    qbtest::TScriptedServer stalled;
+    stalled.Expect(1).Stall();
+    stalled.Start();
+    client_.AnswerTimeoutMs = 200;
+    std::string body;
+    THttpResult r = client_.GetString("http://127.0.0.1:" + std::to_string(stalled.Port()) + "/count?dl=x", body);
+    EXPECT_EQ(r.Status, THttpStatus::hsNetwork);
+    EXPECT_EQ(r.Error, "no answer within 200 ms of the request");
+    ASSERT_TRUE(stalled.WaitForEnd(60000));
+    const std::vector<std::string> received = stalled.Received();
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received[0], "GET /count?dl=x HTTP/1.1");
+
+    client_.AnswerTimeoutMs = 60000;
+    r = client_.GetString(Url("/small.txt"), body);
+    EXPECT_TRUE(r.Ok()) << r.Error;
+    EXPECT_EQ(body, "hello world");
 }
 
 TEST_F(HttpClientTest, ConnectToListPointsNamesAtTheLoopback)

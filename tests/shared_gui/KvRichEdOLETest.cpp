@@ -9,6 +9,10 @@
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <QMimeData>
+#include <QTextCursor>
+
+#include <zlib.h>
 
 #include "foundation/XStreams.h"
 #include "foundation/XStringList.h"
@@ -542,6 +546,105 @@ TEST(KvRichEditOLETest, AMegabyteWordIsShownAndSavedWhole)
     ASSERT_EQ(doc.Paragraphs.size(), 1u);
     ASSERT_EQ(doc.Paragraphs[0].Runs.size(), 1u);
     EXPECT_TRUE(doc.Paragraphs[0].Runs[0].Text == word.substr(8));
+    // Copied whole, in every form.
+    edit.selectAll();
+    edit.copy();
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_TRUE(copied->text() == QString::fromStdString(word.substr(8)));
+    for (const QString& form : copied->formats()) EXPECT_FALSE(copied->data(form).isEmpty()) << form.toStdString();
+}
+
+// An entry of a ZIP archive (an OpenDocument file), stored or deflated; empty when missing.
+std::string ZipEntry(const QByteArray& zip, const std::string& name)
+{
+    const auto at = [&](qsizetype p, int bytes) {
+        uint32_t v = 0;
+        for (int i = bytes - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(zip[p + i]);
+        return v;
+    };
+    for (qsizetype p = 0; p + 30 <= zip.size() && at(p, 4) == 0x04034b50;) {
+        const uint32_t method = at(p + 8, 2), packed = at(p + 18, 4), size = at(p + 22, 4);
+        const qsizetype data = p + 30 + at(p + 26, 2) + at(p + 28, 2);
+        if (zip.mid(p + 30, at(p + 26, 2)).toStdString() == name) {
+            if (method == 0) return zip.mid(data, packed).toStdString();
+            std::string out(size, '\0');
+            z_stream z{};
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zip.constData() + data));
+            z.avail_in = packed;
+            z.next_out = reinterpret_cast<Bytef*>(out.data());
+            z.avail_out = size;
+            if (inflateInit2(&z, -15) != Z_OK) return {};
+            const int done = inflate(&z, Z_FINISH);
+            inflateEnd(&z);
+            return done == Z_STREAM_END ? out : std::string();
+        }
+        p = data + packed;
+    }
+    return {};
+}
+
+// How often the zero-width space is in a form of a copy, as a character or as a reference.
+size_t ZeroWidthSpaces(const std::string& form)
+{
+    size_t count = 0;
+    for (const char* written : {"\xE2\x80\x8B", "&#8203;", "&#x200b;", "&#x200B;"})
+        for (size_t p = form.find(written); p != std::string::npos; p = form.find(written, p + 1)) ++count;
+    return count;
+}
+
+// A copy of long words (which the control breaks where they are shown) holds in none of its
+// forms a break of the control's own: the plain text, HTML, Markdown, OpenDocument and any
+// other form offered have each word whole and the one zero-width space of the content.
+TEST(KvRichEditOLETest, NoFormOfACopyHoldsTheBreaksOfTheControl)
+{
+    const std::string word(1000, 'x'), linked(600, 'w');
+    const std::string rtf = "{\\rtf1 " + word + " and a{\\b b}\\u8203?c\\par {\\field{\\*\\fldinst HYPERLINK " +
+                            "\"http://example.com/x\"}{\\fldrslt " + linked + "}} end}";
+    TKvRichEditOLE edit;
+    edit.resize(400, 200);
+    edit.LoadFromString(rtf);
+    edit.show();
+    ASSERT_GE(edit.toPlainText().count(QChar(0x200B)), 5) << "the control broke no word";
+    edit.selectAll();
+    edit.copy();
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    TRtfDocument doc;
+    std::string error;
+    ASSERT_TRUE(ReadRtf(rtf, doc, error)) << error;
+    const std::string plain = RtfPlainText(doc);
+    QString text = doc.Utf8 ? QString::fromUtf8(plain) : Win1252ToQString(plain);
+    text.replace("\r\n", "\n");
+    EXPECT_TRUE(copied->text() == text) << copied->text().toStdString() << "\nnot\n" << text.toStdString();
+    const QStringList forms = copied->formats();
+    for (const char* form : {"text/plain", "text/html", "text/markdown"}) EXPECT_TRUE(forms.contains(form)) << form;
+    for (const QString& form : forms) {
+        SCOPED_TRACE(form.toStdString());
+        const QByteArray bytes = copied->data(form);
+        const std::string content =
+            form == "application/vnd.oasis.opendocument.text" ? ZipEntry(bytes, "content.xml") : bytes.toStdString();
+        ASSERT_FALSE(content.empty());
+        EXPECT_EQ(ZeroWidthSpaces(content), 1u);
+        EXPECT_NE(content.find(word), std::string::npos);
+        EXPECT_NE(content.find(linked), std::string::npos);
+    }
+    // A part of a word: the same.
+    QTextCursor part(edit.document());
+    part.setPosition(10);
+    part.setPosition(900, QTextCursor::KeepAnchor);
+    edit.setTextCursor(part);
+    edit.copy();
+    copied = QApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    const qsizetype inserted = edit.document()->toPlainText().mid(10, 890).count(QChar(0x200B));
+    EXPECT_GT(inserted, 0);
+    EXPECT_TRUE(copied->text() == QString(890 - inserted, 'x')) << copied->text().toStdString();
+    for (const QString& form : copied->formats()) {
+        SCOPED_TRACE(form.toStdString());
+        if (form == "application/vnd.oasis.opendocument.text") continue;
+        EXPECT_EQ(ZeroWidthSpaces(copied->data(form).toStdString()), 0u);
+    }
 }
 
 }  // namespace

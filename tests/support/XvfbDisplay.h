@@ -34,10 +34,10 @@ public:
     // answers. Display() then names it (":N").
     bool Start(const std::string& screen)
     {
-        const int first = 40 + static_cast<int>(::getpid() % 400);
+        const int first = kFirstNumber + static_cast<int>(::getpid() % kNumbers);
         int tries = 0;
-        for (int i = 0; i < 400 && tries < 10; ++i) {
-            const int number = 40 + (first - 40 + i) % 400;
+        for (int i = 0; i < kNumbers && tries < 10; ++i) {
+            const int number = kFirstNumber + (first - kFirstNumber + i) % kNumbers;
             if (!Claim(number)) continue;
             ++tries;
             if (StartOnce(screen, number) && Answers() && Running()) return true;
@@ -46,6 +46,10 @@ public:
         return false;
     }
     const std::string& Display() const { return display_; }
+
+    // The display numbers these servers take: kFirstNumber and the kNumbers - 1 after it.
+    static constexpr int kFirstNumber = 40;
+    static constexpr int kNumbers = 400;
 
 private:
     static pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, int keepFd)

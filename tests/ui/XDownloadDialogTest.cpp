@@ -468,18 +468,23 @@ TEST_F(DownloadDialogTest, AFileDownloadStopsAtItsBound)
     EXPECT_EQ(qbtest::ReadFile(Target("keep.bin")), Pattern(700 * 1024));
 }
 
+// The counter takes the request and never answers: the download goes on once the counter's
+// allowance, counted from the request's sending, has passed. However slow this side is to
+// connect and send, the counter is asked first.
 TEST_F(DownloadDialogTest, AStalledCounterDoesNotHoldTheDownloadUp)
 {
-    // The counter takes the request and never answers.
     qbtest::TScriptedServer counter;
     counter.Expect(1).Stall();
     counter.Start();
     dialog_.Count = cntMonthly;
     dialog_.CounterBase = "http://127.0.0.1:" + std::to_string(counter.Port());
+    dialog_.CounterConnectTimeoutMs = 60000;
     dialog_.CounterTimeoutMs = 200;
     dialog_.Download(Target("s.txt"), Url("/small.txt"), "");
     ASSERT_EQ(dialog_.DownloadResult, 0) << XError.GetMessage();
     EXPECT_EQ(qbtest::ReadFile(Target("s.txt")), "hello world");
+    // The counter read the request before the dialog left it.
+    ASSERT_TRUE(counter.WaitForEnd(60000)) << "the dialog still holds the counter's connection";
     const std::vector<std::string> received = counter.Received();
     ASSERT_FALSE(received.empty());
     EXPECT_EQ(received[0].rfind("GET /cgi-bin/dlmonth.cgi?dl=", 0), 0u) << received[0];

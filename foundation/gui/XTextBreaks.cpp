@@ -1,0 +1,7 @@
+#include "foundation/gui/XTextBreaks.h"
+
+QString WithoutZeroWidthBreaks(QString text)
+{
+    text.remove(ZeroWidthBreak);
+    return text;
+}
