@@ -1174,4 +1174,29 @@ TEST(KvRtfReaderTest, InputFarBeyondTheLimitIsRefusedBeforeItIsReadWhole)
     EXPECT_EQ(ReadUnderAnAddressSpaceLimit(written, written.size() / 2 * 3, tight), start);
 }
 
+
+// The size the writer counts is the size it writes, for documents larger than what it drops
+// while counting (long runs of characters of one to four bytes, cut anywhere, many
+// paragraphs and links); past a bound it counts a size beyond it.
+TEST(KvRtfWriterTest, TheSizeCountedIsTheSizeWritten)
+{
+    std::string mixed;
+    for (size_t i = 0; mixed.size() < (size_t(1) << 20); ++i) {
+        static const char* kChars[] = {"a", "\xc3\xa9", "\xe0\xb8\x81", "\xf0\x9f\x98\x80", "{", "\\", "\n", "\t"};
+        mixed += kChars[(i * 7 + i / 5) % 8];
+    }
+    TRtfDocument utf8 = Doc({{{mixed, Fmt()}, {mixed.substr(1), Fmt(true)}}});
+    utf8.Utf8 = true;
+    TRtfDocument paragraphs;
+    for (int i = 0; i < 100000; ++i)
+        paragraphs.Paragraphs.push_back(Doc({{{"p" + std::to_string(i), i % 3 ? Fmt() : Linked("u" + std::to_string(i / 9))}}}).Paragraphs[0]);
+    TRtfDocument bytes = Doc({{{std::string(size_t(1) << 20, '\xe9'), Fmt()}}});
+    for (const TRtfDocument* doc : {&utf8, &paragraphs, &bytes}) {
+        const std::string written = WriteRtf(*doc);
+        ASSERT_GT(written.size(), size_t(1) << 20);
+        EXPECT_EQ(WrittenRtfSize(*doc, written.size()), written.size());
+        EXPECT_GT(WrittenRtfSize(*doc, written.size() / 2), written.size() / 2);
+    }
+}
+
 }  // namespace
