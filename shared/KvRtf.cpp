@@ -60,12 +60,30 @@ int HexValue(char c)
 
 bool IsSkippedDestination(std::string_view w)
 {
-    static constexpr std::array<std::string_view, 26> kWords = {
+    static constexpr std::string_view kWords[] = {
         "stylesheet", "info", "pict", "object", "header", "headerl", "headerr", "headerf",
         "footer", "footerl", "footerr", "footerf", "footnote", "listtable", "listoverridetable", "generator",
         "xmlnstbl", "rsidtbl", "themedata", "colorschememapping", "latentstyles", "datastore", "filetbl",
         "revtbl", "nonshppict", "nonesttables"};
-    return std::find(kWords.begin(), kWords.end(), w) != kWords.end();
+    // Looked up for every control word: the length and the first two letters rule out nearly
+    // every other word at once.
+    const auto key = [](std::string_view s) {
+        return static_cast<uint32_t>(s.size()) << 16 | static_cast<uint32_t>(static_cast<unsigned char>(s[0])) << 8 |
+               static_cast<unsigned char>(s[1]);
+    };
+    // The words by their keys, in order.
+    static const std::array<std::pair<uint32_t, std::string_view>, std::size(kWords)> kKeys = [&] {
+        std::array<std::pair<uint32_t, std::string_view>, std::size(kWords)> keys{};
+        for (size_t i = 0; i < keys.size(); ++i) keys[i] = {key(kWords[i]), kWords[i]};
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    }();
+    if (w.size() < 4) return false;
+    const uint32_t k = key(w);
+    for (auto it = std::lower_bound(kKeys.begin(), kKeys.end(), std::pair<uint32_t, std::string_view>(k, {}));
+         it != kKeys.end() && it->first == k; ++it)
+        if (it->second == w) return true;
+    return false;
 }
 
 // Reads the next argument of a field instruction from p: a quoted text or a word.
