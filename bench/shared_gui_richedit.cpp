@@ -6,7 +6,7 @@
 // in six bytes), 2 paragraphs of plain words, 3 help pages (headings, text, italics and links:
 // about 29,500 runs and 460 KB of text a megabyte; shown whole at 2 MB). The counter "shown_runs" is the number
 // of fragments the control holds, "peak_MB" the most memory the control and the reader held at
-// once beyond what the process held before.
+// once beyond what the process held before, "faults" the page faults taken meanwhile.
 // BM_ShowUnbrokenParagraph: one paragraph of a single letter, without a place to break a line,
 // as rich or plain text (form 0 or 1) of 64 KB to 1 MB, shown whole: the time grows in
 // proportion to the size.
@@ -82,6 +82,7 @@ void BM_ShowRichText(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
     state.counters["shown_runs"] = double(fragments);
     state.counters["peak_MB"] = peak.Megabytes();
+    state.counters["faults"] = peak.Faults() / double(state.iterations());
 }
 
 void Sizes(benchmark::internal::Benchmark* b)

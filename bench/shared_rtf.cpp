@@ -3,7 +3,7 @@
 // document takes per input byte: its vectors, texts and shared values) stays a small constant,
 // and so does "written" (bytes the writer writes per input byte; "written_MB" is their size).
 // "peak_MB" is the most memory the reads held at once (the document and what the reader took
-// on the way), beyond what the process held before.
+// on the way), beyond what the process held before; "faults" the page faults of one read.
 // Kinds: 0 one 4 KB link over runs that toggle bold (the shape that once took gigabytes),
 // 1 paragraphs ("\par"), 2 runs ("\b1x\b0x"), 3 a 4 KB link whose result repeats the result
 // of another link ("{\fldrslt b}a", once written as a field with the 4 KB address for each),
@@ -85,6 +85,7 @@ void BM_ReadRtf(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
     state.counters["memory"] = double(footprint) / double(in.size());
     state.counters["peak_MB"] = peak.Megabytes();
+    state.counters["faults"] = peak.Faults() / double(state.iterations());
 }
 
 void BM_WriteRtf(benchmark::State& state)
