@@ -11,6 +11,11 @@
 // system map in whatever the heap grew by since the last call in one go instead.
 // Check is called after each object or so. Where the heap grows otherwise (other threads'
 // arenas, a sanitizer's allocator), Check finds no growth and does nothing.
+// The price: from the first load on, the C library no longer raises on its own the size from
+// which it maps a block apart from the heap (it stays where the program's frees had raised it),
+// since setting the heap's steps ends that. Measured on a virtual machine with costly faults,
+// a rich text of many paragraphs (each with its runs on the heap) takes 14 to 25 times fewer
+// faults with the steps, at the same peak memory.
 // One object per load, on the thread that loads; nothing fails.
 #pragma once
 
