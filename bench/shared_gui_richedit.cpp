@@ -5,7 +5,8 @@
 // runs a megabyte, all in one paragraph without a space), 1 pages ("x\page": two paragraphs
 // in six bytes), 2 paragraphs of plain words, 3 help pages (headings, text, italics and links:
 // about 29,500 runs and 460 KB of text a megabyte; shown whole at 2 MB). The counter "shown_runs" is the number
-// of fragments the control holds.
+// of fragments the control holds, "peak_MB" the most memory the control and the reader held at
+// once beyond what the process held before, "faults" the page faults taken meanwhile.
 // BM_ShowUnbrokenParagraph: one paragraph of a single letter, without a place to break a line,
 // as rich or plain text (form 0 or 1) of 64 KB to 1 MB, shown whole: the time grows in
 // proportion to the size.
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/PeakMemory.h"
 #include "shared/gui/KvRichEdOLE.h"
 
 namespace {
@@ -75,9 +77,12 @@ void BM_ShowRichText(benchmark::State& state)
     app();
     const std::string in = Document(static_cast<int>(state.range(0)), (size_t(state.range(1)) << 20) - 64);
     size_t fragments = 0;
+    const qbbench::TPeakMemory peak;
     for (auto _ : state) fragments = Show(state, in, false);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
     state.counters["shown_runs"] = double(fragments);
+    state.counters["peak_MB"] = peak.Megabytes();
+    state.counters["faults"] = peak.Faults() / double(state.iterations());
 }
 
 void Sizes(benchmark::internal::Benchmark* b)

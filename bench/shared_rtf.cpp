@@ -2,6 +2,8 @@
 // the time per byte stays the same as the input grows, the counter "memory" (bytes the
 // document takes per input byte: its vectors, texts and shared values) stays a small constant,
 // and so does "written" (bytes the writer writes per input byte; "written_MB" is their size).
+// "peak_MB" is the most memory the reads held at once (the document and what the reader took
+// on the way), beyond what the process held before; "faults" the page faults of one read.
 // Kinds: 0 one 4 KB link over runs that toggle bold (the shape that once took gigabytes),
 // 1 paragraphs ("\par"), 2 runs ("\b1x\b0x"), 3 a 4 KB link whose result repeats the result
 // of another link ("{\fldrslt b}a", once written as a field with the 4 KB address for each),
@@ -17,6 +19,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "bench/PeakMemory.h"
 #include "shared/KvRtf.h"
 
 namespace {
@@ -71,6 +74,7 @@ void BM_ReadRtf(benchmark::State& state)
 {
     const std::string in = Amplifier(static_cast<int>(state.range(0)), size_t(state.range(1)) << 20);
     size_t footprint = 0;
+    const qbbench::TPeakMemory peak;
     for (auto _ : state) {
         TRtfDocument doc;
         std::string error;
@@ -80,6 +84,8 @@ void BM_ReadRtf(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
     state.counters["memory"] = double(footprint) / double(in.size());
+    state.counters["peak_MB"] = peak.Megabytes();
+    state.counters["faults"] = peak.Faults() / double(state.iterations());
 }
 
 void BM_WriteRtf(benchmark::State& state)

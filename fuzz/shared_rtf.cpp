@@ -2,7 +2,7 @@
 // document. What the writer writes stays within kRtfWriterGrowth times the input (and room for
 // its header), so that a document read from a file within the reader's limit always reads
 // back; and the writer writes that document again as it did (so its own output, read and
-// written again, keeps its size).
+// written again, keeps its size); the size the writer counts is the size it writes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!ReadRtf(in, doc, error, limits)) return 0;
     const std::string written = WriteRtf(doc);
     if (written.size() > kRtfWriterGrowth * size + 1024) std::abort();
+    if (WrittenRtfSize(doc, written.size()) != written.size()) std::abort();
     TRtfDocument back;
     if (!ReadRtf(written, back, error, limits) || !(back == doc)) std::abort();
     if (WriteRtf(back) != written) std::abort();

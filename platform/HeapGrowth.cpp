@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <new>
 #include <string>
 
 namespace platform {
@@ -74,16 +75,36 @@ THeapGrowth::~THeapGrowth()
         ::madvise(load.AdvisedFrom, static_cast<size_t>(load.AdvisedTo - load.AdvisedFrom), MADV_NOHUGEPAGE);
 }
 
-void AdviseLargePages(void* block, size_t bytes)
+namespace {
+constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
+
+size_t MappedSize(size_t bytes)
 {
-    if (HugePages() != THugePages::OnAdvice || bytes < kLargeBlock) return;
-    // Only whole pages of the block itself: the library's header before it, and what lies
-    // after it, keep their own.
-    constexpr uintptr_t kLarge = uintptr_t(2) << 20;
-    const auto start = reinterpret_cast<uintptr_t>(block);
-    const uintptr_t from = (start + kLarge - 1) / kLarge * kLarge;
-    const uintptr_t to = (start + bytes) / kLarge * kLarge;
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) / page * page;
+}
+}  // namespace
+
+void* AllocateLoadBlock(size_t bytes)
+{
+    // A large page more than asked, so that the block can start on one; what lies before that
+    // start and after the block is given back.
+    const size_t size = MappedSize(bytes);
+    if (size < bytes || size > size_t(-1) - kLargePage) throw std::bad_alloc();
+    void* const mapped = ::mmap(nullptr, size + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    const auto at = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t start = (at + kLargePage - 1) / kLargePage * kLargePage;
+    if (start > at) ::munmap(mapped, start - at);
+    if (at + kLargePage > start) ::munmap(reinterpret_cast<void*>(start + size), at + kLargePage - start);
+    void* const block = reinterpret_cast<void*>(start);
+    if (HugePages() == THugePages::OnAdvice) ::madvise(block, size, MADV_HUGEPAGE);
+    return block;
+}
+
+void FreeLoadBlock(void* block, size_t bytes) noexcept
+{
+    if (block != nullptr) ::munmap(block, MappedSize(bytes));
 }
 
 void THeapGrowth::Check()

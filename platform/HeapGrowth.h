@@ -11,13 +11,16 @@
 // system map in whatever the heap grew by since the last call in one go instead.
 // Check is called after each object or so. Where the heap grows otherwise (other threads'
 // arenas, a sanitizer's allocator), Check finds no growth and does nothing.
+// The price: from the first load on, the C library no longer raises on its own the size from
+// which it maps a block apart from the heap (it stays where the program's frees had raised it),
+// since setting the heap's steps ends that. Measured on a virtual machine with costly faults,
+// a rich text of many paragraphs (each with its runs on the heap) takes 14 to 25 times fewer
+// faults with the steps, at the same peak memory.
 // One object per load, on the thread that loads; nothing fails.
 #pragma once
 
 #include <cstddef>
-#include <iterator>
-#include <utility>
-#include <vector>
+#include <new>
 
 namespace platform {
 
@@ -32,36 +35,52 @@ public:
     void Check();
 };
 
-// A large block that a load is about to fill, as one array of many elements (the C library
-// maps such a block on its own, apart from the heap): where the system backs memory with
-// large pages on advice, the block takes them, so filling it faults once for each 2 MB
-// instead of each 4 KB. Elsewhere nothing changes. The advice goes with the block.
-void AdviseLargePages(void* block, size_t bytes);
-
-// Blocks smaller than this grow the library's own way.
+// Blocks smaller than this come from the heap, as any other.
 constexpr size_t kLargeBlock = size_t(4) << 20;
 
-// Makes room for n elements in an empty array that a load fills: where that is a large block,
-// the block takes large pages before the elements go in. A small array is left as it is.
-template <class T>
-void ReserveForLoad(std::vector<T>& array, size_t n)
-{
-    if (n * sizeof(T) < kLargeBlock) return;
-    array.reserve(n);
-    AdviseLargePages(array.data(), array.capacity() * sizeof(T));
-}
+// A block of kLargeBlock bytes or more for an array that a load fills: a mapping of its own,
+// never a part of the heap (whatever the C library's settings or the program's earlier frees),
+// which takes large pages where the system backs memory with them on advice, so filling it
+// faults once for each 2 MB instead of each 4 KB. The advice belongs to the mapping and ends
+// with it: FreeLoadBlock (with the same size) unmaps it. std::bad_alloc when the system has no
+// room (an address-space limit).
+void* AllocateLoadBlock(size_t bytes);
+void FreeLoadBlock(void* block, size_t bytes) noexcept;
 
-// Makes room for one more element in an array that a load fills: where the array is full and
-// large, it moves to a block twice the size that takes large pages before the elements move
-// in (as the array would grow on its own, but faulting in 2 MB at a time).
+// The allocator of the arrays that a load fills (the paragraphs and runs of a rich text):
+// small arrays come from the heap, large ones are blocks of their own (AllocateLoadBlock).
+// All are equal; any thread.
 template <class T>
-void MakeRoomForLoad(std::vector<T>& array)
-{
-    if (array.size() < array.capacity() || array.capacity() * sizeof(T) < kLargeBlock / 2) return;
-    std::vector<T> larger;
-    ReserveForLoad(larger, array.capacity() * 2);
-    larger.insert(larger.end(), std::make_move_iterator(array.begin()), std::make_move_iterator(array.end()));
-    array.swap(larger);
-}
+struct TLoadAllocator {
+    using value_type = T;
+
+    TLoadAllocator() = default;
+    template <class U>
+    TLoadAllocator(const TLoadAllocator<U>&) noexcept  // NOLINT: converts as std::allocator does
+    {
+    }
+
+    T* allocate(size_t n)
+    {
+        if (n > size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
+        const size_t bytes = n * sizeof(T);
+        if (bytes < kLargeBlock) return static_cast<T*>(::operator new(bytes));
+        return static_cast<T*>(AllocateLoadBlock(bytes));
+    }
+    void deallocate(T* p, size_t n) noexcept
+    {
+        const size_t bytes = n * sizeof(T);
+        if (bytes < kLargeBlock)
+            ::operator delete(p);
+        else
+            FreeLoadBlock(p, bytes);
+    }
+
+    template <class U>
+    bool operator==(const TLoadAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
 
 }  // namespace platform

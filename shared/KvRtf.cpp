@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "foundation/Win1252.h"
@@ -58,12 +60,30 @@ int HexValue(char c)
 
 bool IsSkippedDestination(std::string_view w)
 {
-    static constexpr std::array<std::string_view, 26> kWords = {
+    static constexpr std::string_view kWords[] = {
         "stylesheet", "info", "pict", "object", "header", "headerl", "headerr", "headerf",
         "footer", "footerl", "footerr", "footerf", "footnote", "listtable", "listoverridetable", "generator",
         "xmlnstbl", "rsidtbl", "themedata", "colorschememapping", "latentstyles", "datastore", "filetbl",
         "revtbl", "nonshppict", "nonesttables"};
-    return std::find(kWords.begin(), kWords.end(), w) != kWords.end();
+    // Looked up for every control word: the length and the first two letters rule out nearly
+    // every other word at once.
+    const auto key = [](std::string_view s) {
+        return static_cast<uint32_t>(s.size()) << 16 | static_cast<uint32_t>(static_cast<unsigned char>(s[0])) << 8 |
+               static_cast<unsigned char>(s[1]);
+    };
+    // The words by their keys, in order.
+    static const std::array<std::pair<uint32_t, std::string_view>, std::size(kWords)> kKeys = [&] {
+        std::array<std::pair<uint32_t, std::string_view>, std::size(kWords)> keys{};
+        for (size_t i = 0; i < keys.size(); ++i) keys[i] = {key(kWords[i]), kWords[i]};
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    }();
+    if (w.size() < 4) return false;
+    const uint32_t k = key(w);
+    for (auto it = std::lower_bound(kKeys.begin(), kKeys.end(), std::pair<uint32_t, std::string_view>(k, {}));
+         it != kKeys.end() && it->first == k; ++it)
+        if (it->second == w) return true;
+    return false;
 }
 
 // Reads the next argument of a field instruction from p: a quoted text or a word.
@@ -127,22 +147,63 @@ bool SameRunFormat(const TRtfFormat& a, const TRtfFormat& b)
            a.HasColor == b.HasColor && a.HalfPoints == b.HalfPoints && a.Color == b.Color && a.Link.SameAs(b.Link);
 }
 
-// At most how many paragraphs the input makes: the words that end one ("\\page" two) and
-// backslashes before a line break, plus the last. Words in skipped groups count too.
-size_t ParagraphsAtMost(std::string_view in)
+// At most how many paragraphs the input makes, read as the reader reads it: the words that end
+// one ("\\page" two) and backslashes before a line break, plus the last; never those in groups
+// that the reader skips ("{\\*..." destinations, \\info, \\pict and the like, the font and
+// colour tables, groups nested too deep, \\bin data) or after the document's end. A word that
+// the reader takes as the fallback of \\uN may still count.
+size_t ParagraphsAtMost(std::string_view in, const TRtfLimits& limits)
 {
     size_t n = 1;
-    for (size_t p = in.find('\\'); p != std::string_view::npos && p + 1 < in.size(); p = in.find('\\', p)) {
-        const char c = in[++p];
-        if (!IsLetter(c)) {
-            if (c == '\n' || c == '\r') ++n;
-            ++p;  // an escaped backslash is no start of a word
+    int depth = 0;       // groups open inside the document's own
+    int skipFrom = -1;   // the depth of the group being skipped; -1: none
+    bool ignorable = false;
+    for (size_t p = in.find('{') + 1; p < in.size();) {
+        const char c = in[p++];
+        if (c == '{') {
+            ignorable = false;
+            if (skipFrom < 0 && depth >= limits.MaxDepth) skipFrom = depth + 1;
+            ++depth;
+            continue;
+        }
+        if (c == '}') {
+            ignorable = false;
+            if (depth == 0) break;  // the document's end
+            if (depth-- == skipFrom) skipFrom = -1;
+            continue;
+        }
+        if (c != '\\' || p >= in.size()) continue;
+        const char next = in[p];
+        if (!IsLetter(next)) {
+            if (next == '*') ignorable = true;
+            if ((next == '\n' || next == '\r') && skipFrom < 0) ++n;
+            p += next == '\'' ? 3 : 1;
             continue;
         }
         const size_t start = p;
         while (p < in.size() && IsLetter(in[p])) ++p;
         const std::string_view w = in.substr(start, p - start);
-        if (w == "par" || w == "row" || w == "nestrow" || w == "sect") {
+        const bool negative = p < in.size() && in[p] == '-';
+        if (negative) ++p;
+        const size_t digits = p;
+        int64_t value = 0;
+        while (p < in.size() && IsDigit(in[p])) {
+            if (p - digits < limits.MaxDigits) value = value * 10 + (in[p] - '0');
+            ++p;
+        }
+        const bool valid = w.size() <= limits.MaxWord && p - digits <= limits.MaxDigits;
+        if (valid && p < in.size() && in[p] == ' ') ++p;
+        if (valid && w == "bin" && !negative) {
+            p += static_cast<size_t>(std::clamp<int64_t>(value, 0, static_cast<int64_t>(in.size() - p)));
+            continue;
+        }
+        if (skipFrom >= 0) continue;
+        const bool destination = ignorable ? w != "fldinst" && w != "nesttableprops"
+                                           : IsSkippedDestination(w) || w == "fonttbl" || w == "colortbl";
+        ignorable = false;
+        if (destination) {
+            skipFrom = depth;
+        } else if (w == "par" || w == "row" || w == "nestrow" || w == "sect") {
             ++n;
         } else if (w == "page") {
             n += 2;
@@ -160,13 +221,14 @@ public:
 
     bool Run(TRtfDocument& doc, std::string& error)
     {
-        doc.Paragraphs.clear();
+        doc = TRtfDocument();
         const auto tooLarge = [&] {
             return "RTF: " + std::to_string(in_.size()) + " bytes exceed the limit of " + std::to_string(limits_.MaxInput);
         };
         // Input beyond the limit is what the writer may have made of a document read from
         // input within it: it is read as long as the document stays within what such input
-        // makes (paragraphs and runs), and kept when the writer writes it in no more bytes.
+        // makes (paragraphs, runs, characters) and holds nothing that the writer never
+        // writes, and kept when the writer writes it in no more bytes.
         beyond_ = in_.size() > limits_.MaxInput;
         if (beyond_ && in_.size() > limits_.MaxInput * kRtfWriterGrowth + 1024) {
             error = tooLarge();
@@ -178,13 +240,22 @@ public:
         }
         // A large document is many small objects and a few large arrays; its paragraphs are
         // filled in at once, without growing their array (two bytes at least end each one).
+        // Where the system has no room for as many as the input may make, the array grows as
+        // they come.
         if (in_.size() >= platform::kLargeBlock / 8) heap_.emplace();
-        if ((in_.size() / 2 + 1) * sizeof(TRtfParagraph) >= platform::kLargeBlock)
-            platform::ReserveForLoad(doc_.Paragraphs, std::min(ParagraphsAtMost(in_), limits_.MaxInput / 2 + 2));
+        if (!beyond_ && (in_.size() / 2 + 1) * sizeof(TRtfParagraph) >= platform::kLargeBlock) {
+            try {
+                doc_.Paragraphs.reserve(ParagraphsAtMost(in_, limits_));
+            } catch (const std::bad_alloc&) {
+            }
+        }
         pos_ = in_.find('{') + 1;  // inside the document's group
-        while (pos_ < in_.size() && !closed_ && !over_) Step();
+        while (pos_ < in_.size() && !closed_ && !over_) {
+            Step();
+            if (beyond_ && pos_ > progress_) Progress();
+        }
         if (!para_.Runs.empty()) EndParagraph();
-        if (beyond_ && (over_ || WriteRtf(doc_).size() > in_.size())) {
+        if (beyond_ && (over_ || WrittenRtfSize(doc_, in_.size()) > in_.size())) {
             error = tooLarge();
             return false;
         }
@@ -249,6 +320,7 @@ private:
         if (static_cast<int>(stack_.size()) >= limits_.MaxDepth) {
             tooDeep_ = 1;
             ignorable_ = false;
+            NeverWritten();
             return;
         }
         stack_.push_back(cur_);
@@ -352,6 +424,7 @@ private:
 
     void SkipBinary(int64_t count)
     {
+        NeverWritten();
         pos_ += static_cast<size_t>(std::clamp<int64_t>(count, 0, static_cast<int64_t>(in_.size() - pos_)));
     }
 
@@ -367,12 +440,12 @@ private:
             if (w == "fldinst") {
                 StartFieldInst();
             } else if (w != "nesttableprops") {  // it holds the \nestrow of a nested table
-                cur_.Dest = TDest::Skip;
+                Skip();
             }
             return;
         }
         if (IsSkippedDestination(w)) {
-            cur_.Dest = TDest::Skip;
+            Skip();
             return;
         }
         if (cur_.Dest == TDest::ColorTable) {
@@ -509,7 +582,6 @@ private:
         para_.FirstIndent = p.First;
         para_.Align = p.Align;
         para_.Tabs = p.Tabs;
-        platform::MakeRoomForLoad(doc_.Paragraphs);
         doc_.Paragraphs.push_back(std::move(para_));
         if (heap_) heap_->Check();
         para_ = TRtfParagraph();
@@ -615,7 +687,7 @@ private:
         Text(utf8);
     }
 
-    static void RunsToUtf8(std::vector<TRtfRun>& runs)
+    static void RunsToUtf8(TRtfRuns& runs)
     {
         for (TRtfRun& r : runs) {
             std::string utf8;
@@ -700,16 +772,50 @@ private:
         }
     }
 
+    // The writer writes at most a few hundred bytes for each character, run or paragraph (a
+    // paragraph's tab stops, a run's properties, the braces of the groups they close): input
+    // beyond the limit that reads on much longer without making one is no writer's.
+    void Progress()
+    {
+        constexpr size_t kBytesForEach = size_t(8) << 10;
+        const size_t made = made_ + runs_ + doc_.Paragraphs.size();
+        progress_ = made >= (size_t(-1) - 1024) / kBytesForEach ? size_t(-1) : 1024 + made * kBytesForEach;
+        if (pos_ > progress_) over_ = true;
+    }
+
+    // The group is skipped.
+    void Skip()
+    {
+        cur_.Dest = TDest::Skip;
+        NeverWritten();
+    }
+
+    // What the input holds the writer never writes (skipped groups, \bin data, groups nested
+    // too deep): input beyond the limit is no writer's.
+    void NeverWritten()
+    {
+        if (beyond_) over_ = true;
+    }
+
+    // One more character of the text, of a field's instruction or of the colour table, of which
+    // input within the limit holds no more than it has bytes.
+    void Made()
+    {
+        if (beyond_ && ++made_ > limits_.MaxInput) over_ = true;
+    }
+
     void Char(char c)
     {
         switch (cur_.Dest) {
         case TDest::Skip: return;
         case TDest::FieldInst:
+            Made();
             if (fieldInst_.size() < 4096) fieldInst_ += c;
             return;
         case TDest::FontTable: return;
         case TDest::ColorTable:
             if (c == ';') {
+                Made();
                 colors_.push_back(color_);
                 color_ = TColorEntry();
             }
@@ -729,8 +835,8 @@ private:
     {
         high_ = -1;
         last_ = TLastByte();
+        Made();
         if (para_.Runs.empty() || !SameRunFormat(para_.Runs.back().Format, cur_.Format)) {
-            platform::MakeRoomForLoad(para_.Runs);
             para_.Runs.push_back({{}, cur_.Format});
             if (heap_) heap_->Check();
             // A run takes a byte of text and at least one more that changes the format or
@@ -748,6 +854,8 @@ private:
     bool beyond_ = false;  // the input is larger than MaxInput
     bool over_ = false;    // ... and its document larger than input within MaxInput makes
     size_t runs_ = 0;
+    size_t made_ = 0;      // characters and colours (Made)
+    size_t progress_ = 0;  // where input beyond the limit must have made more (Progress)
     bool ignorable_ = false;
     int skip_ = 0;     // fallback characters of \uN still to pass over
     int tooDeep_ = 0;  // groups open beyond the depth limit
@@ -786,5 +894,12 @@ bool LooksLikeRtf(std::string_view bytes)
 
 bool ReadRtf(std::string_view bytes, TRtfDocument& doc, std::string& error, const TRtfLimits& limits)
 {
-    return TRtfReader(bytes, limits).Run(doc, error);
+    try {
+        return TRtfReader(bytes, limits).Run(doc, error);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    doc = TRtfDocument();
+    error = "RTF: not enough memory for the document of " + std::to_string(bytes.size()) + " bytes";
+    return false;
 }

@@ -25,10 +25,16 @@
 //
 // Limits (TRtfLimits): input larger than MaxInput is refused with an error naming MaxInput,
 // unless it may be what the writer made of a document read from input within MaxInput: at
-// most kRtfWriterGrowth times MaxInput (and 1 KB), with no more paragraphs and runs than such
-// input makes (half a paragraph and half a run a byte), and written again in no more bytes
-// than it has. So the writer's own output of any document the reader accepts reads back,
-// also where escapes and line breaks made it larger than MaxInput. A link nested deeper than
+// most kRtfWriterGrowth times MaxInput (and 1 KB; larger input is refused before it is read),
+// with no more paragraphs and runs than such input makes (half a paragraph and half a run a
+// byte), no more characters (of text, of field instructions and colours of the colour table)
+// than it has bytes, nothing that the writer never writes (skipped groups, \bin data, groups
+// nested too deep) and no long stretch without a character, run or paragraph (8 KB), and
+// written again in no more bytes than it has. Input that passes one of these bounds is refused
+// as soon as it does, without reading the rest, and the size written again is counted without
+// holding it. So the writer's own output of any document the reader accepts reads back, also
+// where escapes and line breaks made it larger than MaxInput, and a document read from input
+// beyond the limit takes no more memory than one within it. A link nested deeper than
 // kRtfMaxLinkNesting links stays part of the link around it. A control word longer than
 // MaxWord letters or a number longer than MaxDigits digits is skipped as an unknown word; groups nested deeper than MaxDepth are skipped whole. Input that
 // does not start with "{\rtf" is refused; braces left open at the end are closed, text after
@@ -39,11 +45,13 @@
 // the runs that share a link, with the fields of links inside it nested in it, and changes
 // paragraph properties in groups that bring back those in force when they close, so its
 // output stays within a small multiple of the input the document was read from. A large
-// document's paragraphs are made room for at once (the input tells at most how many), and its
-// large arrays and its many small objects take large pages where the system gives them on
-// advice (platform::THeapGrowth, MakeRoomForLoad): filling them maps memory in 2 MB at a
-// time, not 4 KB, which costs far less on a virtual machine.
-// Pure; any thread; nothing throws.
+// document's paragraphs are made room for at once (as many as the input makes at most, counted
+// as the reader reads it: words in skipped groups make none; where the system has no room for
+// them the array grows as they come), and its large arrays and its many small objects take
+// large pages where the system gives them on advice (platform::TLoadAllocator, THeapGrowth):
+// filling them maps memory in 2 MB at a time, not 4 KB, which costs far less on a virtual
+// machine. The advice goes with the arrays.
+// Pure; any thread; nothing throws: a document that the system has no memory for is an error.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +59,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/HeapGrowth.h"
 
 // A value that many runs or paragraphs hold at once: copies share one object. Compares by
 // value; SameAs tells copies of one value from equal values made apart.
@@ -91,6 +101,11 @@ struct TRtfRun {
     bool operator==(const TRtfRun&) const = default;
 };
 
+// The runs of a paragraph and the paragraphs of a document: arrays whose large blocks are
+// mappings of their own (platform::TLoadAllocator), so that what a large document asks of the
+// system goes with the document.
+using TRtfRuns = std::vector<TRtfRun, platform::TLoadAllocator<TRtfRun>>;
+
 enum class TRtfAlign : uint8_t { Left, Center, Right, Justify };
 
 struct TRtfTab {
@@ -101,7 +116,7 @@ struct TRtfTab {
 };
 
 struct TRtfParagraph {
-    std::vector<TRtfRun> Runs;
+    TRtfRuns Runs;
     // In twips: the left indent of the paragraph, and of its first line from there (negative
     // for a first line that hangs out to the left, as a bullet or a number does).
     int LeftIndent = 0;
@@ -111,8 +126,10 @@ struct TRtfParagraph {
     bool operator==(const TRtfParagraph&) const = default;
 };
 
+using TRtfParagraphs = std::vector<TRtfParagraph, platform::TLoadAllocator<TRtfParagraph>>;
+
 struct TRtfDocument {
-    std::vector<TRtfParagraph> Paragraphs;
+    TRtfParagraphs Paragraphs;
     // The texts of the runs are UTF-8, not Windows-1252: the document holds characters that
     // Windows-1252 has not (from \uN, or from text in another code page). Links stay
     // Windows-1252.
@@ -139,8 +156,9 @@ struct TRtfLimits {
 // rich edit takes for rich text).
 bool LooksLikeRtf(std::string_view bytes);
 
-// Reads the bytes into doc (replaced). False with a text in error when the input is no RTF
-// or larger than the limit (see Limits above); doc is then empty.
+// Reads the bytes into doc (replaced). False with a text in error when the input is no RTF,
+// larger than the limit (see Limits above) or its document larger than the memory the system
+// gives; doc is then empty.
 [[nodiscard]] bool ReadRtf(std::string_view bytes, TRtfDocument& doc, std::string& error,
                            const TRtfLimits& limits = TRtfLimits());
 
@@ -152,6 +170,9 @@ bool LooksLikeRtf(std::string_view bytes);
 // after an empty last one). Characters beyond Windows-1252 are written as \uN with "?" for
 // readers that cannot show them (beyond U+FFFF as a pair of surrogates).
 std::string WriteRtf(const TRtfDocument& doc);
+// The size of what WriteRtf writes, counted without holding it; once that passes max, some
+// size above max.
+size_t WrittenRtfSize(const TRtfDocument& doc, size_t max);
 
 // The text of the document: paragraphs joined by CR LF, in the document's encoding.
 std::string RtfPlainText(const TRtfDocument& doc);

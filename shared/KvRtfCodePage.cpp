@@ -12,7 +12,11 @@
 namespace {
 
 constexpr uint32_t kReplacement = 0xFFFD;
-constexpr size_t kMaxPages = 8;
+// Converters open at once: more pages of a document keep their tables, and the page used
+// longest ago gives up its converter (opened again when its pairs or marks need it).
+constexpr size_t kMaxConverters = 8;
+// The pages that iconv may know (\cpg and \ansicpg name no others).
+constexpr int kPageNumbers = 65536;
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
 // The first code point of UTF-8 bytes (iconv's output, so well formed).
@@ -60,7 +64,8 @@ bool IsMark(uint32_t cp) { return (cp >= 0x300 && cp < 0x370) || (cp >= 0x591 &&
 
 struct TRtfCodePages::TPage {
     int Number = 0;
-    iconv_t Cd = kNoConverter;
+    iconv_t Cd = kNoConverter;  // open while needed, at most kMaxConverters pages at once
+    uint64_t LastUse = 0;       // when the converter was last needed
     std::array<uint32_t, 256> Single{};
     std::array<bool, 256> Lead{};
     bool Marks = false;  // some byte is a combining mark
@@ -87,26 +92,54 @@ int TRtfCodePages::OfCharset(int64_t charset)
     return 0;
 }
 
+// A page's table, made when the page is first used; null for a page that iconv does not know.
+// Every page of a document keeps its table (there are as many as iconv knows at most, a kilobyte
+// each).
 TRtfCodePages::TPage* TRtfCodePages::Get(int page)
 {
+    if (page <= 0 || page >= kPageNumbers) return nullptr;
+    if (last_ != nullptr && last_->Number == page) return last_;
     for (const auto& p : pages_)
-        if (p->Number == page) return p->Cd == kNoConverter ? nullptr : p.get();
-    if (pages_.size() >= kMaxPages) return nullptr;
+        if (p->Number == page) return last_ = p.get();
+    if (unknown_.empty()) unknown_.resize(kPageNumbers);
+    if (unknown_[static_cast<size_t>(page)]) return nullptr;
     auto p = std::make_unique<TPage>();
     p->Number = page;
-    p->Cd = iconv_open("UTF-8", ("CP" + std::to_string(page)).c_str());
-    if (p->Cd != kNoConverter) {
-        for (int b = 0; b < 256; ++b) {
-            const char byte = static_cast<char>(b);
-            uint32_t cp = kReplacement;
-            const TResult r = Convert(p->Cd, &byte, 1, cp);
-            p->Single[b] = r == TResult::Done ? cp : kReplacement;
-            p->Lead[b] = r == TResult::Incomplete;
-            p->Marks = p->Marks || (b >= 0x80 && IsMark(p->Single[b]));
-        }
+    if (!Open(*p)) {
+        unknown_[static_cast<size_t>(page)] = true;
+        return nullptr;
+    }
+    for (int b = 0; b < 256; ++b) {
+        const char byte = static_cast<char>(b);
+        uint32_t cp = kReplacement;
+        const TResult r = Convert(p->Cd, &byte, 1, cp);
+        p->Single[b] = r == TResult::Done ? cp : kReplacement;
+        p->Lead[b] = r == TResult::Incomplete;
+        p->Marks = p->Marks || (b >= 0x80 && IsMark(p->Single[b]));
     }
     pages_.push_back(std::move(p));
-    return pages_.back()->Cd == kNoConverter ? nullptr : pages_.back().get();
+    return last_ = pages_.back().get();
+}
+
+// Opens the page's converter when it is closed, closing that of the page used longest ago when
+// kMaxConverters are open. False when iconv does not know the page.
+bool TRtfCodePages::Open(TPage& page)
+{
+    page.LastUse = ++uses_;
+    if (page.Cd != kNoConverter) return true;
+    TPage* oldest = nullptr;
+    size_t open = 0;
+    for (const auto& p : pages_) {
+        if (p->Cd == kNoConverter) continue;
+        ++open;
+        if (oldest == nullptr || p->LastUse < oldest->LastUse) oldest = p.get();
+    }
+    if (open >= kMaxConverters) {
+        iconv_close(oldest->Cd);
+        oldest->Cd = kNoConverter;
+    }
+    page.Cd = iconv_open("UTF-8", ("CP" + std::to_string(page.Number)).c_str());
+    return page.Cd != kNoConverter;
 }
 
 bool TRtfCodePages::Decode(int page, unsigned char b, int& lead, uint32_t& codePoint)
@@ -121,7 +154,7 @@ bool TRtfCodePages::Decode(int page, unsigned char b, int& lead, uint32_t& codeP
         const char pair[2] = {static_cast<char>(lead), static_cast<char>(b)};
         lead = -1;
         codePoint = kReplacement;
-        Convert(p->Cd, pair, 2, codePoint);
+        if (Open(*p)) Convert(p->Cd, pair, 2, codePoint);
         return true;
     }
     if (p->Lead[b]) {
@@ -141,7 +174,7 @@ bool TRtfCodePages::Compose(int page, unsigned char letter, unsigned char mark, 
         const char pair[2] = {static_cast<char>(letter), static_cast<char>(mark)};
         uint32_t cp = 0;
         size_t chars = 0;
-        if (Convert(p->Cd, pair, 2, cp, &chars) == TResult::Done && chars == 1) it->second = cp;
+        if (Open(*p) && Convert(p->Cd, pair, 2, cp, &chars) == TResult::Done && chars == 1) it->second = cp;
     }
     codePoint = it->second;
     return codePoint != 0;

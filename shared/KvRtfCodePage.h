@@ -2,7 +2,9 @@
 // decoded to Unicode code points through the C library's iconv ("CP" and the number). A
 // single-byte page is read through a table made once; a lead byte of a double-byte page (932,
 // 936, 949, 950) waits for its trail byte. A page that iconv does not know reads as
-// Windows-1252. A combining mark after a letter of its page makes the one character that iconv
+// Windows-1252. A document may use any number of pages: each keeps its table, and at most
+// eight converters are open at once (for pairs and marks; the page used longest ago closes its
+// own, and opens it again when it needs it). A combining mark after a letter of its page makes the one character that iconv
 // makes of the two when it has one. Used by the RTF reader only.
 // One object per reader; any thread; nothing throws.
 #pragma once
@@ -36,7 +38,11 @@ public:
 private:
     struct TPage;
     TPage* Get(int page);
+    bool Open(TPage& page);
     std::vector<std::unique_ptr<TPage>> pages_;
+    TPage* last_ = nullptr;      // the page asked for last
+    std::vector<bool> unknown_;  // by number: iconv does not know the page
+    uint64_t uses_ = 0;
 };
 
 // Appends the UTF-8 bytes of a code point.

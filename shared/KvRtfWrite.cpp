@@ -137,7 +137,7 @@ public:
                 if (r.Text.empty()) continue;
                 SetLink(r.Format.Link, run++);
                 SetFormat(r.Format);
-                AppendEscaped(out_, r.Text, doc.Utf8);
+                AppendText(r.Text, doc.Utf8);
             }
             // "\par" ends every paragraph but the last; an empty last one needs it to exist.
             // Fields that the next run does not stand in close before it; the last paragraph
@@ -151,10 +151,20 @@ public:
                 SetProps(PropsOf(p), NextProps(doc, i));
             }
             if (!last || !HasText(p)) out_ += "\\par\r\n";
+            if (counting_ && Counted()) break;
         }
         CloseTo(0);
         out_ += '}';
         return std::move(out_);
+    }
+
+    // Counts what Write writes instead of keeping it; stops once that is more than max.
+    size_t Count(const TRtfDocument& doc, size_t max)
+    {
+        counting_ = true;
+        max_ = max;
+        const size_t rest = Write(doc).size();
+        return counted_ + rest;
     }
 
 private:
@@ -202,7 +212,7 @@ private:
                 bytes += r.Text.size();
             }
         }
-        out_.reserve(out_.size() + bytes + 4 * run + 8 * doc.Paragraphs.size() + 64);
+        if (!counting_) out_.reserve(out_.size() + bytes + 4 * run + 8 * doc.Paragraphs.size() + 64);
     }
 
     // The link of the first run with text after paragraph i (null: none, or no run).
@@ -384,6 +394,37 @@ private:
     }
 
     std::string out_;
+    // Counting only (Count): the bytes written and dropped so far, and where counting stops.
+    bool counting_ = false;
+    size_t counted_ = 0, max_ = 0;
+
+    // When counting, the bytes written so far are counted and dropped once they are many (what
+    // the writer writes next never depends on them); true once they are more than max_.
+    bool Counted()
+    {
+        if (out_.size() >= (size_t(1) << 20)) {
+            counted_ += out_.size();
+            out_.clear();
+        }
+        return counted_ > max_;
+    }
+
+    // The text of a run; when counting, a long one in pieces that split no character.
+    void AppendText(std::string_view text, bool utf8)
+    {
+        constexpr size_t kPiece = size_t(64) << 10;
+        const auto follows = [&text](size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
+        while (counting_ && text.size() > kPiece) {
+            if (Counted()) return;
+            // A byte that no lead byte within three before can take as its own.
+            size_t cut = kPiece;
+            while (utf8 && follows(cut) && !(follows(cut - 1) && follows(cut - 2) && follows(cut - 3))) --cut;
+            AppendEscaped(out_, text.substr(0, cut), utf8);
+            text.remove_prefix(cut);
+        }
+        AppendEscaped(out_, text, utf8);
+    }
+
     std::unordered_map<uint32_t, int> colors_;  // colour -> its number in the table
     TRtfFormat format_;                         // in force
     TParaProps props_;                          // in force
@@ -396,6 +437,8 @@ private:
 }  // namespace
 
 std::string WriteRtf(const TRtfDocument& doc) { return TRtfWriter().Write(doc); }
+
+size_t WrittenRtfSize(const TRtfDocument& doc, size_t max) { return TRtfWriter().Count(doc, max); }
 
 std::string RtfPlainText(const TRtfDocument& doc)
 {

@@ -193,7 +193,7 @@ TRtfParagraph FromBlockFormat(const QTextBlockFormat& q, double twipsPerPixel)
 }
 
 // The texts of a document in Windows-1252 made UTF-8.
-void ToUtf8(std::vector<TRtfRun>& runs)
+void ToUtf8(TRtfRuns& runs)
 {
     for (TRtfRun& r : runs) r.Text = Win1252ToQString(r.Text).toUtf8().toStdString();
 }
@@ -222,7 +222,7 @@ TRtfDocument SplitAfter(TRtfDocument& doc, size_t maxParagraphs, size_t maxRuns,
     bool cut = false;
     for (; para < doc.Paragraphs.size() && !cut; ++para) {
         if (para == maxParagraphs) break;
-        const std::vector<TRtfRun>& r = doc.Paragraphs[para].Runs;
+        const TRtfRuns& r = doc.Paragraphs[para].Runs;
         for (run = 0; run < r.size(); ++run) {
             if (runs == maxRuns || r[run].Text.size() > maxChars - chars) {
                 keep = runs == maxRuns ? 0 : maxChars - chars;
@@ -316,7 +316,7 @@ private:
 
 // Inserts the runs of a paragraph at the cursor, with a break opportunity after every
 // kLongestUnbroken characters without one.
-void InsertParagraph(QTextCursor& cursor, const std::vector<TRtfRun>& runs, bool utf8, TCharFormats& formats)
+void InsertParagraph(QTextCursor& cursor, const TRtfRuns& runs, bool utf8, TCharFormats& formats)
 {
     size_t size = 0;
     for (const TRtfRun& run : runs) size += run.Text.size();
@@ -495,7 +495,7 @@ void TKvRichEditOLE::AppendHidden(TRtfDocument& doc) const
     auto from = rest.Paragraphs.begin();
     if (hiddenJoins_ && !doc.Paragraphs.empty()) {
         TRtfParagraph& last = doc.Paragraphs.back();
-        std::vector<TRtfRun> runs = std::move(last.Runs);
+        TRtfRuns runs = std::move(last.Runs);
         last = std::move(*from++);
         for (TRtfRun& run : last.Runs) {
             if (!runs.empty() && runs.back().Format == run.Format)

@@ -17,9 +17,9 @@
 // fast as one of words. Text
 // that needs no shaping (Latin, Greek, Cyrillic) is laid out without it (no kerning). Rich
 // text the reader refuses as too large (over TRtfLimits::MaxInput, unless it is what the
-// writer makes of a document within that limit) shows the message that the document is too
-// large, in the user's language, and is saved as it was loaded while the control is not
-// edited.
+// writer makes of a document within that limit, or larger than the memory the system gives)
+// shows the message that the document is too large, in the user's language, and is saved as
+// it was loaded while the control is not edited.
 // GUI thread only; nothing throws.
 #pragma once
 

@@ -1,7 +1,8 @@
 // The heap during and after a load (THeapGrowth): what the load's objects hold is kept, and
 // once the last of nested loads ends no part of the heap is left advised to take large pages
 // (which would hold more memory than the program's later small growth fills). Under a
-// sanitizer's allocator the heap does not grow and only the first holds.
+// sanitizer's allocator the heap does not grow and only the first holds. The large arrays of a
+// load (TLoadAllocator) are mappings of their own that take their advice along.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -34,23 +35,34 @@ bool HeapAdvised()
     return false;
 }
 
-// Whether the mapping that holds the address is advised to take large pages.
-bool MappingAdvised(const void* address)
+// The mapping that holds an address: whether there is one, whether it is the heap, and whether
+// it is advised to take large pages.
+struct TMapping {
+    bool Found = false;
+    bool Heap = false;
+    bool Advised = false;
+};
+
+TMapping MappingAt(const void* address)
 {
     const auto at = reinterpret_cast<uintptr_t>(address);
     std::ifstream smaps("/proc/self/smaps");
     std::string line;
-    bool holds = false;
+    TMapping m;
     while (std::getline(smaps, line)) {
         if (line.rfind("VmFlags:", 0) == 0) {
-            if (holds) return (line + " ").find(" hg ") != std::string::npos;
+            if (m.Found) {
+                m.Advised = (line + " ").find(" hg ") != std::string::npos;
+                return m;
+            }
         } else if (line.find('-') < line.find(' ') && line.find(':') > line.find(' ')) {
             const uintptr_t from = std::stoull(line.substr(0, line.find('-')), nullptr, 16);
             const uintptr_t to = std::stoull(line.substr(line.find('-') + 1), nullptr, 16);
-            holds = from <= at && at < to;
+            m.Found = from <= at && at < to;
+            m.Heap = m.Found && line.size() >= 6 && line.compare(line.size() - 6, 6, "[heap]") == 0;
         }
     }
-    return false;
+    return TMapping();
 }
 
 bool LargePagesOnAdvice()
@@ -89,25 +101,56 @@ TEST(HeapGrowthTest, NestedLoadsKeepTheirObjectsAndLeaveNoAdviceBehind)
     for (size_t i = 0; i < objects.size(); ++i) ASSERT_EQ(*objects[i], Text(static_cast<int>(i))) << i;
 }
 
-// An array that a load fills: every element arrives in order however often it grows, and once
-// its block is large it takes large pages where the system gives them on advice.
-TEST(HeapGrowthTest, ALargeArrayKeepsItsElementsAndTakesLargePagesOnAdvice)
+// An array that a load fills (TLoadAllocator): every element arrives in order however often
+// it grows; once its block is large, the block is a mapping of its own, never the heap (also
+// after the program freed a block of a size that the C library then serves from its heap),
+// advised to take large pages where the system gives them on advice; the advice goes with the
+// array, and nothing is left advised once it is gone.
+TEST(HeapGrowthTest, ALargeArrayIsAMappingOfItsOwnAndTakesItsAdviceAlong)
 {
-    std::vector<std::string> array;
-    const size_t count = 3 * platform::kLargeBlock / sizeof(std::string);
-    for (size_t i = 0; i < count; ++i) {
-        platform::MakeRoomForLoad(array);
-        array.push_back(Text(static_cast<int>(i % 1000)) + std::to_string(i));
+    {
+        // Freeing a block of 30 MB raises the size below which the C library serves blocks
+        // from its heap (where it still raises it).
+        std::vector<char> freed(size_t(30) << 20, 'x');
+        ASSERT_EQ(freed[freed.size() / 2], 'x');
     }
-    ASSERT_EQ(array.size(), count);
-    for (size_t i = 0; i < count; ++i) ASSERT_EQ(array[i], Text(static_cast<int>(i % 1000)) + std::to_string(i)) << i;
-    ASSERT_GE(array.capacity() * sizeof(std::string), 2 * platform::kLargeBlock);
-    const char* middle = reinterpret_cast<const char*>(array.data()) + array.capacity() * sizeof(std::string) / 2;
-    EXPECT_EQ(MappingAdvised(middle), LargePagesOnAdvice());
+    using TArray = std::vector<std::string, platform::TLoadAllocator<std::string>>;
+    const size_t count = 3 * platform::kLargeBlock / sizeof(std::string);
+    const char* middle = nullptr;
+    {
+        TArray array;
+        for (size_t i = 0; i < count; ++i) array.push_back(Text(static_cast<int>(i % 1000)) + std::to_string(i));
+        ASSERT_EQ(array.size(), count);
+        for (size_t i = 0; i < count; ++i) ASSERT_EQ(array[i], Text(static_cast<int>(i % 1000)) + std::to_string(i)) << i;
+        ASSERT_GE(array.capacity() * sizeof(std::string), 2 * platform::kLargeBlock);
+        middle = reinterpret_cast<const char*>(array.data()) + array.capacity() * sizeof(std::string) / 2;
+        const TMapping m = MappingAt(middle);
+        ASSERT_TRUE(m.Found);
+        EXPECT_FALSE(m.Heap);
+        EXPECT_EQ(m.Advised, LargePagesOnAdvice());
 
-    // A block given outright: only its whole large pages are advised, never what lies before it.
-    std::vector<char> block(3 * platform::kLargeBlock);
-    platform::AdviseLargePages(block.data(), block.size());
-    EXPECT_EQ(MappingAdvised(block.data() + block.size() / 2), LargePagesOnAdvice());
-    EXPECT_FALSE(MappingAdvised(block.data() - 1));
+        // A block of 24 MB, as the reservation of a document's paragraphs.
+        TArray reserved;
+        reserved.reserve((size_t(24) << 20) / sizeof(std::string));
+        const TMapping r = MappingAt(reserved.data());
+        EXPECT_FALSE(r.Heap);
+        EXPECT_EQ(r.Advised, LargePagesOnAdvice());
+
+        // A small array comes from the heap, as any other.
+        TArray small(16);
+        EXPECT_FALSE(MappingAt(small.data()).Advised);
+    }
+    EXPECT_FALSE(MappingAt(middle).Advised);
+    EXPECT_FALSE(HeapAdvised());
+}
+
+// Where the system has no room for a block (an address-space limit), the allocator says so
+// as any other: std::bad_alloc.
+TEST(HeapGrowthTest, ABlockTheSystemHasNoRoomForIsBadAlloc)
+{
+    EXPECT_THROW(platform::AllocateLoadBlock(size_t(1) << 62), std::bad_alloc);
+    void* block = platform::AllocateLoadBlock(platform::kLargeBlock);
+    ASSERT_NE(block, nullptr);
+    static_cast<char*>(block)[platform::kLargeBlock - 1] = 1;
+    platform::FreeLoadBlock(block, platform::kLargeBlock);
 }

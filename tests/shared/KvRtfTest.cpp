@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <random>
 #include <unordered_set>
 
 #include "foundation/Win1252.h"
 #include "shared/KvRtfCodePage.h"
+#include "support/ChildAnswer.h"
 
 namespace {
 
@@ -35,7 +40,7 @@ TRtfFormat Linked(const std::string& link, TRtfFormat f = TRtfFormat())
     return f;
 }
 
-using Runs = std::vector<TRtfRun>;
+using Runs = TRtfRuns;
 
 TRtfDocument Doc(std::vector<Runs> paragraphs)
 {
@@ -962,6 +967,235 @@ TEST(KvRtfReaderTest, RefusesInputBeyondTheLimitThatTheWriterDidNotMake)
         EXPECT_FALSE(ReadRtf(row.in, doc, error, small)) << row.name;
         EXPECT_NE(error.find("exceed the limit of 65536"), std::string::npos) << row.name << ": " << error;
         EXPECT_TRUE(doc.Paragraphs.empty()) << row.name;
+    }
+}
+
+
+// A document may use any number of code pages: the ninth and later read as iconv reads them,
+// as do the first again after them (Thai after eight others, as reported; pages of pairs and
+// of marks whose converters were closed meanwhile).
+TEST(KvRtfReaderTest, EveryCodePageOfADocumentReadsAsIconvReadsIt)
+{
+    const struct {
+        int page;
+        std::string bytes;
+    } pages[] = {
+        {1250, "\xb3\xf3" "d\x9f"}, {1251, "\xcf\xf0\xe8"}, {1253, "\xe1\xe2"}, {1254, "\xf0\xfe"},
+        {1255, "\xf9\xd1\xc8\xec"}, {1256, "\xc7\xe1"}, {1257, "\xe0\xe8"}, {1258, "Ti\xeang a\xec"},
+        {874, "\xa1\xa2"}, {932, "\x82\xa0\x83" "A"}, {936, "\xb0\xa1"}, {949, "\xb0\xa1"}, {950, "\xa4\x40"},
+        {866, "\x8f\xe0"}, {437, "\x82\x9b"},
+    };
+    std::string in = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}";
+    for (size_t i = 0; i < std::size(pages); ++i)
+        in += "{\\f" + std::to_string(i + 1) + "\\cpg" + std::to_string(pages[i].page) + " Font;}";
+    in += "}";
+    std::string expected;
+    const auto add = [&](size_t i) {
+        in += "{\\f" + std::to_string(i + 1) + " " + pages[i].bytes + "} ";
+        expected += IconvText(pages[i].page, pages[i].bytes) + " ";
+    };
+    // The first nine as reported, all of them, then backwards, then every page in turn thrice.
+    for (size_t i = 0; i < 9; ++i) add(i);
+    for (size_t i = 0; i < std::size(pages); ++i) add(i);
+    for (size_t i = std::size(pages); i-- > 0;) add(i);
+    for (int round = 0; round < 3; ++round)
+        for (size_t i = 0; i < std::size(pages); ++i) add(i);
+    in += "}";
+    TRtfDocument doc;
+    std::string error;
+    ASSERT_TRUE(ReadRtf(in, doc, error)) << error;
+    EXPECT_EQ(Utf8Text(doc), expected);
+    EXPECT_NE(Utf8Text(doc).find(" \u0e01\u0e02 "), std::string::npos);  // the ninth page, as reported
+    EXPECT_EQ(Utf8Text(doc).find("\u00a1\u00a2"), std::string::npos);
+    TRtfDocument back;
+    ASSERT_TRUE(ReadRtf(WriteRtf(doc), back, error));
+    EXPECT_TRUE(back == doc);
+}
+
+// The paragraphs of a large document are made room for as the reader reads the input: words
+// that end a paragraph where the reader skips them make no room, so a document of one
+// paragraph takes room for a few, whatever its skipped groups hold.
+TEST(KvRtfReaderTest, ParagraphsAreMadeRoomForAsTheReaderReadsThem)
+{
+    constexpr size_t kSize = 1 << 20;
+    const std::string pars = Repeat("\\par\\page\\row\\sect\\\n", kSize);
+    const struct {
+        const char* name;
+        std::string in;
+        std::string text;
+    } rows[] = {
+        {"an ignorable destination (as reported)", "{\\rtf1 {\\*\\junk " + pars + "}hello}", "hello"},
+        {"an ignorable destination with groups in it", "{\\rtf1 {\\*\\junk {x" + pars + "}}hello}", "hello"},
+        {"document information", "{\\rtf1 {\\info{\\title " + pars + "}}hello}", "hello"},
+        {"a picture", "{\\rtf1 {\\pict " + pars + "}hello}", "hello"},
+        {"the style sheet", "{\\rtf1 {\\stylesheet{\\s0 " + pars + "}}hello}", "hello"},
+        {"the font table", "{\\rtf1 {\\fonttbl{\\f0 " + pars + "Arial;}}hello}", "hello"},
+        {"the colour table", "{\\rtf1 {\\colortbl ;" + pars + "}hello}", "hello"},
+        {"binary data", "{\\rtf1 \\bin" + std::to_string(pars.size()) + " " + pars + "hello}", "hello"},
+        {"groups nested too deep", "{\\rtf1 " + std::string(250, '{') + pars + std::string(250, '}') + "hello}", "hello"},
+        {"after the document's end", "{\\rtf1 hello}" + pars, "hello"},
+        {"escaped", "{\\rtf1 " + Repeat("\\\\par\\{\\}", kSize) + "hello}", Repeat("\\par{}", (kSize + 8) / 9 * 6) + "hello"},
+    };
+    for (const auto& row : rows) {
+        TRtfDocument doc;
+        std::string error;
+        ASSERT_TRUE(ReadRtf(row.in, doc, error)) << row.name << ": " << error;
+        EXPECT_EQ(RtfPlainText(doc), row.text) << row.name;
+        EXPECT_EQ(doc.Paragraphs.size(), 1u) << row.name;
+        EXPECT_LE(doc.Paragraphs.capacity(), 2u) << row.name;
+    }
+    // Where words make paragraphs, as many are made room for as come (an instruction's \par
+    // ends one, as the reader reads it).
+    const std::string made = "{\\rtf1 " + Repeat("x\\par {\\*\\fldinst \\par}", kSize) + "}";
+    TRtfDocument doc;
+    std::string error;
+    ASSERT_TRUE(ReadRtf(made, doc, error)) << error;
+    EXPECT_GE(doc.Paragraphs.size(), 2 * (kSize / 24));
+    EXPECT_LE(doc.Paragraphs.capacity(), doc.Paragraphs.size() + 1);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// The address space this process holds now, in bytes.
+size_t AddressSpace()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmSize:", 0) == 0) return size_t(std::stoull(line.substr(7))) << 10;
+    return 0;
+}
+
+// Reads in in a child process under a limit of the address space: room for `room` bytes
+// beyond what the process holds. Answers "read: " and the start of the text, or "refused: "
+// and the error; no answer (an error of the test) when something was thrown.
+std::string ReadUnderAnAddressSpaceLimit(const std::string& in, size_t room, const TRtfLimits& limits = TRtfLimits())
+{
+    const std::optional<std::string> answer = qbtest::AnswerFromAChild([&]() -> std::optional<std::string> {
+        const rlimit limit{AddressSpace() + room, RLIM_INFINITY};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) return std::nullopt;
+        TRtfDocument doc;
+        std::string error;
+        if (!ReadRtf(in, doc, error, limits)) return "refused: " + error;
+        return "read: " + RtfPlainText(doc).substr(0, 64);
+    });
+    return answer ? *answer : "no limit";
+}
+
+// Under a limit of the address space (as `ulimit -v` sets it) the reader throws nothing: a
+// document of one paragraph whose skipped group holds many words that would end one reads (as
+// reported: 15 MB), and a document larger than the memory the system gives is refused with an
+// error. (A sanitizer's allocator cannot work under such a limit.)
+TEST(KvRtfReaderTest, UnderAnAddressSpaceLimitNothingThrows)
+{
+    if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under a limit of the address space";
+    constexpr size_t kRoom = size_t(64) << 20;
+    const std::string skipped = "{\\rtf1 {\\*\\junk " + Repeat("\\par", 15 << 20) + "}hello}";
+    EXPECT_EQ(ReadUnderAnAddressSpaceLimit(skipped, kRoom), "read: hello");
+    const std::string paragraphs = "{\\rtf1 " + Repeat("\\par", 15 << 20) + "}";
+    const std::string refused = ReadUnderAnAddressSpaceLimit(paragraphs, kRoom);
+    EXPECT_EQ(refused.rfind("refused: RTF: not enough memory", 0), 0u) << refused;
+}
+
+// Input far beyond the limit: what the writer did not make is refused as soon as it passes one
+// of the bounds, before the rest is read (the rest lies in pages that cannot be read: reading
+// them would end the process); what the writer made reads back, in room for its document, less
+// than a second copy of the input (the size written again is counted, not held).
+TEST(KvRtfReaderTest, InputFarBeyondTheLimitIsRefusedBeforeItIsReadWhole)
+{
+    TRtfLimits limits;
+    limits.MaxInput = 256 << 10;
+    const size_t size = kRtfWriterGrowth * limits.MaxInput;  // far beyond, not refused by its size alone
+    const size_t readable = 2 * limits.MaxInput;
+    const struct {
+        const char* name;
+        std::string head;
+        std::string unit;
+    } rows[] = {
+        {"text", "{\\rtf1 ", "x"},
+        {"paragraphs", "{\\rtf1 ", "\\\n"},
+        {"runs", "{\\rtf1 ", ".{\\b .}"},
+        {"characters of a code page", "{\\rtf1\\ansicpg874 ", "\xa1"},
+        {"a field's instruction", "{\\rtf1 {\\*\\fldinst ", "x"},
+        {"colours", "{\\rtf1 {\\colortbl ", ";"},
+        {"a skipped group", "{\\rtf1 {\\*\\junk ", "x\\par "},
+        {"document information", "{\\rtf1 {\\info ", "x\\par "},
+        {"binary data", "{\\rtf1 \\bin999999999 ", "x"},
+        {"groups nested too deep", "{\\rtf1 " + std::string(250, '{'), "x"},
+        {"words that make nothing", "{\\rtf1 ", "\\b\\i0 "},
+        {"braces", "{\\rtf1 ", "{}"},
+        {"line breaks", "{\\rtf1 ", "\r\n"},
+    };
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    for (const auto& row : rows) {
+        const std::string in = row.head + Repeat(row.unit, size);
+        const std::optional<std::string> answer = qbtest::AnswerFromAChild([&]() -> std::optional<std::string> {
+            void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (mapped == MAP_FAILED) return "mmap failed";
+            char* bytes = static_cast<char*>(mapped);
+            std::copy(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(size), bytes);
+            const size_t from = (readable + page - 1) / page * page;
+            if (::mprotect(bytes + from, size - from, PROT_NONE) != 0) return "mprotect failed";
+            TRtfDocument doc;
+            std::string error;
+            if (ReadRtf(std::string_view(bytes, size), doc, error, limits)) return "read";
+            return error;
+        });
+        ASSERT_TRUE(answer) << row.name;
+        EXPECT_NE(answer->find("exceed the limit of 262144"), std::string::npos) << row.name << ": " << *answer;
+    }
+
+    // Thai text written as \uN, seven times its input: read in room for its document and half
+    // as much again as what was written, not for a second copy of that.
+    TRtfLimits tight;
+    tight.MaxInput = kAddressSanitizer ? 256 << 10 : 2 << 20;  // the limit is not tried under a sanitizer
+    TRtfDocument doc;
+    std::string error;
+    ASSERT_TRUE(ReadRtf(OfSize("{\\rtf1\\ansicpg874 ", "\xa1", tight.MaxInput), doc, error, tight)) << error;
+    const std::string written = WriteRtf(doc);
+    ASSERT_GT(written.size(), 6 * tight.MaxInput);
+    TRtfDocument back;
+    ASSERT_TRUE(ReadRtf(written, back, error, tight)) << error;
+    EXPECT_TRUE(back == doc);
+    if (kAddressSanitizer) return;
+    const std::string start = "read: " + RtfPlainText(doc).substr(0, 64);
+    doc = TRtfDocument();
+    back = TRtfDocument();
+    EXPECT_EQ(ReadUnderAnAddressSpaceLimit(written, written.size() / 2 * 3, tight), start);
+}
+
+
+// The size the writer counts is the size it writes, for documents larger than what it drops
+// while counting (long runs of characters of one to four bytes, cut anywhere, many
+// paragraphs and links); past a bound it counts a size beyond it.
+TEST(KvRtfWriterTest, TheSizeCountedIsTheSizeWritten)
+{
+    std::string mixed;
+    for (size_t i = 0; mixed.size() < (size_t(1) << 20); ++i) {
+        static const char* kChars[] = {"a", "\xc3\xa9", "\xe0\xb8\x81", "\xf0\x9f\x98\x80", "{", "\\", "\n", "\t"};
+        mixed += kChars[(i * 7 + i / 5) % 8];
+    }
+    TRtfDocument utf8 = Doc({{{mixed, Fmt()}, {mixed.substr(1), Fmt(true)}}});
+    utf8.Utf8 = true;
+    TRtfDocument paragraphs;
+    for (int i = 0; i < 100000; ++i)
+        paragraphs.Paragraphs.push_back(Doc({{{"p" + std::to_string(i), i % 3 ? Fmt() : Linked("u" + std::to_string(i / 9))}}}).Paragraphs[0]);
+    TRtfDocument bytes = Doc({{{std::string(size_t(1) << 20, '\xe9'), Fmt()}}});
+    for (const TRtfDocument* doc : {&utf8, &paragraphs, &bytes}) {
+        const std::string written = WriteRtf(*doc);
+        ASSERT_GT(written.size(), size_t(1) << 20);
+        EXPECT_EQ(WrittenRtfSize(*doc, written.size()), written.size());
+        EXPECT_GT(WrittenRtfSize(*doc, written.size() / 2), written.size() / 2);
     }
 }
 
