@@ -43,6 +43,7 @@ void InflateStored(TStream& source, int64_t storedSize, TStream& destination, TX
                    int64_t outputLimit, uint32_t* crc = nullptr)
 {
     TMemoryStream packed;
+    packed.Reserve(storedSize);
     packed.CopyFrom(source, storedSize);
     packed.SetPosition(0);
     TXDecompressionStream z(packed);

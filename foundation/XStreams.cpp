@@ -59,10 +59,13 @@ int64_t TMemoryStream::Read(void* buffer, int64_t count)
 int64_t TMemoryStream::Write(const void* buffer, int64_t count)
 {
     if (count <= 0) return 0;
-    const int64_t end = pos_ + count;
-    if (end > Size()) data_.resize(static_cast<size_t>(end));
-    std::memcpy(data_.data() + pos_, buffer, static_cast<size_t>(count));
-    pos_ = end;
+    // Bytes past the end are appended, not cleared first and then copied over; a position
+    // past the end leaves a gap of zeros.
+    const size_t at = static_cast<size_t>(pos_);
+    if (at > data_.size()) data_.resize(at);
+    const size_t n = static_cast<size_t>(count);
+    data_.replace(at, std::min(n, data_.size() - at), static_cast<const char*>(buffer), n);
+    pos_ += count;
     return count;
 }
 

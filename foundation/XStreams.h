@@ -4,11 +4,14 @@
 // Read and Write return the count actually moved.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "foundation/XRtti.h"
+#include "foundation/XStringRoom.h"
 
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
 
@@ -41,7 +44,16 @@ public:
 
     int64_t Read(void* buffer, int64_t count) override;
     int64_t Write(const void* buffer, int64_t count) override;
+    // Write whose bytes are made in place: fill(bytes, count) writes up to count bytes from
+    // bytes on and returns how many it wrote; the stream takes them as Write would (the
+    // position moves past them, the size grows to cover them, a gap before a position past
+    // the end is zeros). Room past the old end is not cleared for fill, and nothing of it
+    // beyond the count fill returns becomes content. fill must not throw nor touch the
+    // stream: a producer that fails returns what it wrote and keeps its failure itself.
+    template <class Fill>
+    int64_t WriteInPlace(int64_t count, Fill&& fill);
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    // Grows with zeros (or cuts); the position stays within the new size.
     void SetSize(int64_t size) override;
     int64_t Size() override { return static_cast<int64_t>(data_.size()); }
     // Room for capacity bytes in all, so that growing up to it neither moves nor copies the
@@ -66,6 +78,22 @@ private:
     std::string data_;
     int64_t pos_ = 0;
 };
+
+template <class Fill>
+int64_t TMemoryStream::WriteInPlace(int64_t count, Fill&& fill)
+{
+    if (count <= 0) return 0;
+    const size_t at = static_cast<size_t>(pos_);
+    const size_t kept = data_.size();
+    int64_t written = 0;
+    xstr::ResizeForOverwrite(data_, at + static_cast<size_t>(count), [&](char* bytes, size_t) {
+        if (at > kept) std::memset(bytes + kept, 0, at - kept);
+        written = std::clamp<int64_t>(fill(bytes + at, count), 0, count);
+        return written > 0 ? std::max(kept, at + static_cast<size_t>(written)) : kept;
+    });
+    pos_ += written;
+    return written;
+}
 
 // File open modes.
 enum : uint32_t {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <string>
 #include <vector>
@@ -226,7 +227,8 @@ void TXCompressionStream::Finish()
 
 // ---- TXDecompressionStream ----
 
-TXDecompressionStream::TXDecompressionStream(TStream& source) : source_(source)
+TXDecompressionStream::TXDecompressionStream(TStream& source)
+    : source_(source), memorySource_(dynamic_cast<TMemoryStream*>(&source))
 {
     const int rc = inflateInit(&z_);
     if (rc != Z_OK) throw EDecompressionError(ZMessage("inflateInit", z_, rc));
@@ -234,16 +236,45 @@ TXDecompressionStream::TXDecompressionStream(TStream& source) : source_(source)
 
 TXDecompressionStream::~TXDecompressionStream() { inflateEnd(&z_); }
 
+// Input of a memory source is read where it lies, without a copy, and all of it at once
+// unless progress is reported (which comes between inflate's calls, and inflate takes all the
+// input it gets in one call when the room allows), so that inflate runs on without stopping
+// at each block; what inflate did not take is handed back before the call returns, so that
+// nothing points into the source's buffer while the caller has it.
+void TXDecompressionStream::TakeInput()
+{
+    if (memorySource_ == nullptr) {
+        const int64_t n = source_.Read(in_.data(), static_cast<int64_t>(in_.size()));
+        if (n <= 0) throw EDecompressionError("The compressed data ends before its end marker");
+        z_.next_in = in_.data();
+        z_.avail_in = static_cast<uInt>(n);
+        return;
+    }
+    const int64_t at = memorySource_->Position();
+    const int64_t n = std::min(memorySource_->Size() - at, progress_ ? static_cast<int64_t>(in_.size()) : kInflateSlice);
+    if (n <= 0) throw EDecompressionError("The compressed data ends before its end marker");
+    z_.next_in = reinterpret_cast<unsigned char*>(memorySource_->Memory()) + at;
+    z_.avail_in = static_cast<uInt>(n);
+    memorySource_->Seek(n, TSeekOrigin::soCurrent);
+}
+
+void TXDecompressionStream::GiveBackInput() noexcept
+{
+    if (memorySource_ == nullptr || z_.avail_in == 0) return;
+    memorySource_->Seek(-static_cast<int64_t>(z_.avail_in), TSeekOrigin::soCurrent);
+    z_.avail_in = 0;
+    z_.next_in = nullptr;
+}
+
 int64_t TXDecompressionStream::Inflate(unsigned char* out, int64_t count)
 {
+    struct TGiveBack {
+        TXDecompressionStream& Self;
+        ~TGiveBack() { Self.GiveBackInput(); }
+    } giveBack{*this};
     int64_t done = 0;
     while (done < count && !ended_) {
-        if (z_.avail_in == 0) {
-            const int64_t n = source_.Read(in_.data(), static_cast<int64_t>(in_.size()));
-            if (n <= 0) throw EDecompressionError("The compressed data ends before its end marker");
-            z_.next_in = in_.data();
-            z_.avail_in = static_cast<uInt>(n);
-        }
+        if (z_.avail_in == 0) TakeInput();
         int64_t want = std::min(count - done, kInflateSlice);
         if (limit_ >= 0) {
             // One byte beyond the limit is asked for, so that reaching it is told apart from
@@ -319,47 +350,48 @@ int64_t TXDecompressionStream::ReadToStream(TStream& destination, TXProgressItem
     return total;
 }
 
-// A memory stream takes the data straight into its own buffer, grown slice by slice: no
-// copy through a block, and inflate gets room enough to work in long runs. A slice is large
-// next to zlib's window yet small enough that the percent still moves along. With the size
-// known, room for all of it is made at once (no more than the limit lets out), so the buffer
-// is neither grown nor moved on the way. Without it, room is reserved for a guess from the
-// compressed size and doubled whenever the output outgrows it, so the content moves a few
-// times at most; reserved room that is never written is never touched. Older content past
-// the position stays.
+// A memory stream takes the data straight into its own buffer, slice by slice: no copy
+// through a block, no clearing of the room before inflate writes it, and inflate gets room
+// enough to work in long runs. A slice is large next to zlib's window yet small enough that
+// the percent still moves along. With the size known, room for all of it is made at once (no
+// more than the limit lets out), so the buffer is neither grown nor moved on the way.
+// Without it, room is made for a guess from the compressed size and doubled whenever the
+// output outgrows it, so the content moves a few times at most. Only bytes that came out
+// become content, also when the stream fails midway; older content past them stays.
 int64_t TXDecompressionStream::inflateIntoMemory(TMemoryStream& destination)
 {
     const int64_t slice =
         progress_ ? std::clamp<int64_t>(expected_ / 100, kMemorySliceMin, kMemorySliceMax) : kMemorySliceMax;
     const int64_t start = destination.Position();
-    const int64_t kept = destination.Size();
-    const int64_t base = totalOut_;
-    // Where the next byte goes: what came out so far, also when a call fails midway.
-    const auto end = [&] { return start + (totalOut_ - base); };
-    const auto finish = [&] {
-        destination.SetSize(std::max(kept, end()));
-        destination.SetPosition(end());
-    };
-    const auto withinLimit = [&](int64_t room) { return limit_ >= 0 ? std::min(room, limit_ - totalOut_ + 1) : room; };
-    const int64_t room = withinLimit(expected_);
-    if (room > 0 && start + room > kept) destination.SetSize(start + room);
-    if (expected_ <= 0) destination.Reserve(start + withinLimit(GuessedOutput()));
-    try {
-        while (!ended_) {
-            const int64_t at = end();
-            if (at + slice > destination.Size()) {
-                if (at + slice > destination.Capacity())
-                    destination.Reserve(std::max(at + slice, 2 * destination.Capacity()));
-                destination.SetSize(at + slice);
-            }
-            if (Inflate(reinterpret_cast<unsigned char*>(destination.Memory()) + at, slice) < slice) break;
+    const int64_t room = expected_ > 0 ? expected_ : GuessedOutput();
+    destination.Reserve(start + (limit_ >= 0 ? std::min(room, limit_ - totalOut_ + 1) : room));
+    std::exception_ptr failure;
+    const auto inflateSlice = [&](char* bytes, int64_t count) {
+        const int64_t before = totalOut_;
+        try {
+            Inflate(reinterpret_cast<unsigned char*>(bytes), count);
+        } catch (...) {
+            failure = std::current_exception();
         }
-    } catch (...) {
-        finish();
-        throw;
+        return totalOut_ - before;
+    };
+    // Inflate gives fewer bytes than asked for only at the stream's end or on a failure.
+    while (!ended_ && !failure) {
+        const int64_t at = destination.Position();
+        const int64_t count = std::min(slice, destination.Capacity() - at);
+        if (count > 0) {
+            destination.WriteInPlace(count, inflateSlice);
+            continue;
+        }
+        // The room is full: one byte more is asked for before it is doubled, so that a stream
+        // that ends right here does not move the content.
+        char extra = 0;
+        if (inflateSlice(&extra, 1) == 0) continue;
+        destination.Reserve(std::max(at + slice, 2 * destination.Capacity()));
+        destination.WriteBuffer(&extra, 1);
     }
-    finish();
-    return end() - start;
+    if (failure) std::rethrow_exception(failure);
+    return destination.Position() - start;
 }
 
 int64_t TXDecompressionStream::GuessedOutput()

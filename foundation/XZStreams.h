@@ -85,6 +85,9 @@ private:
 class TXDecompressionStream : public TObject {
     QB_DECLARE_CLASS(TXDecompressionStream)
 public:
+    // Reads source from its position on. A memory source is read in place, and between calls
+    // stands right behind the compressed bytes inflate has taken (so it may grow meanwhile, as
+    // long as its position is put back); another source is read ahead in blocks.
     explicit TXDecompressionStream(TStream& source);
     ~TXDecompressionStream() override;
 
@@ -118,12 +121,15 @@ public:
 
 private:
     int64_t Inflate(unsigned char* out, int64_t count);
+    void TakeInput();
+    void GiveBackInput() noexcept;
     int64_t inflateIntoMemory(TMemoryStream& destination);
     // What the compressed bytes still to come may inflate to, for reserving room.
     int64_t GuessedOutput();
     void Notify();
 
     TStream& source_;
+    TMemoryStream* memorySource_;  // source_ when it is a memory stream, else nil
     z_stream z_{};
     bool ended_ = false;
     int64_t totalOut_ = 0;

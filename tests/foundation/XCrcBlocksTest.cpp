@@ -294,6 +294,82 @@ TEST_F(CrcBlocksTest, InflatingIntoMemoryMatchesBlockWrites)
     }
 }
 
+// Inflating into a memory stream does not clear the room first. Whatever way the stream
+// fails, into a stream whose buffer still holds bytes of an earlier, larger content, only the
+// bytes that came out show (after older content the output did not reach), and the room
+// beyond them reads as zeros when the stream is grown.
+TEST_F(CrcBlocksTest, FailedInflateIntoMemoryShowsOnlyWhatCameOut)
+{
+    const std::string plain = SampleBytes(3000000);
+    const std::string packed = ZlibCompress(plain);
+    std::string damaged = packed;
+    damaged[packed.size() * 3 / 4] ^= 0x55;
+    struct Case {
+        const char* what;
+        std::string source;
+        int64_t limit;
+        bool prefix;  // what came out is the beginning of plain (damaged data may not be)
+    };
+    const std::vector<Case> cases = {
+        {"cut short", packed.substr(0, packed.size() / 2), -1, true},
+        {"damaged", damaged, -1, false},
+        {"over the limit", packed, 1000000, true},
+    };
+    const std::string old = "OLD CONTENT";
+    for (const Case& c : cases) {
+        for (const int64_t expected : {int64_t{0}, int64_t{3000000}}) {
+            for (const int64_t at : {int64_t{0}, int64_t{4}}) {
+                SCOPED_TRACE(std::string(c.what) + " expecting " + std::to_string(expected) + " at " + std::to_string(at));
+                TMemoryStream out(std::string(4000000, 'Q'));
+                out.Clear();
+                out.WriteString(old);
+                out.SetPosition(at);
+                TMemoryStream src(c.source);
+                TXDecompressionStream d(src);
+                d.SetOutputLimit(c.limit);
+                EXPECT_THROW(d.ReadToStream(out, nullptr, expected), EDecompressionError);
+                const int64_t n = d.TotalOut();
+                ASSERT_GT(n, int64_t{old.size()});
+                EXPECT_EQ(out.Size(), at + n);
+                EXPECT_EQ(out.Position(), at + n);
+                const std::string& got = out.DataString();
+                EXPECT_EQ(got.substr(0, static_cast<size_t>(at)), old.substr(0, static_cast<size_t>(at)));
+                EXPECT_EQ(got.find('Q'), std::string::npos);
+                if (c.prefix) EXPECT_TRUE(got.compare(static_cast<size_t>(at), std::string::npos, plain, 0, static_cast<size_t>(n)) == 0);
+                out.SetSize(4000000);
+                EXPECT_EQ(out.DataString().find_first_not_of('\0', static_cast<size_t>(at + n)), std::string::npos);
+            }
+        }
+    }
+}
+
+// A memory source is read where it lies: growing the source between two reads (its buffer
+// moves; the position is put back) does not disturb the inflating, and the source ends up
+// right behind the zlib stream, so what follows it is there to read.
+TEST_F(CrcBlocksTest, MemorySourceIsReadUpToTheStreamsEnd)
+{
+    const std::string plain = SampleBytes(300000);
+    const std::string packed = ZlibCompress(plain);
+    const std::string after = "what follows the stream";
+    TMemoryStream src(packed + after);
+    TXDecompressionStream d(src);
+    std::string back(plain.size(), '\0');
+    ASSERT_EQ(d.Read(back.data(), 1000, nullptr), 1000);
+    const int64_t at = src.Position();
+    EXPECT_LT(at, static_cast<int64_t>(packed.size()));
+    src.SetPosition(src.Size());
+    src.WriteString(std::string(size_t{1} << 22, '-'));
+    src.SetPosition(at);
+    EXPECT_EQ(d.Read(back.data() + 1000, static_cast<int64_t>(plain.size()), nullptr),
+              static_cast<int64_t>(plain.size()) - 1000);
+    EXPECT_TRUE(d.AtEnd());
+    EXPECT_EQ(back, plain);
+    EXPECT_EQ(src.Position(), static_cast<int64_t>(packed.size()));
+    std::string rest(after.size(), '\0');
+    src.ReadBuffer(rest.data(), static_cast<int64_t>(rest.size()));
+    EXPECT_EQ(rest, after);
+}
+
 TEST_F(CrcBlocksTest, DecompressionRejectsTruncatedAndDamagedStreams)
 {
     const std::string plain = SampleBytes(20000);

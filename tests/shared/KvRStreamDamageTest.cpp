@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -263,6 +264,54 @@ TEST(KvRStreamDamageTest, TruncationAtEveryOffsetNeverCrashes)
     TKvXResStream r;
     TMemoryStream s;
     EXPECT_TRUE(Open(good, r, s).ok);
+}
+
+// A failed extraction into memory leaves what came out before the failure and nothing more:
+// no byte of what the stream held before (its buffer still holds a larger content), and
+// zeros beyond when the stream is grown.
+TEST(KvRStreamDamageTest, FailedExtractionIntoMemoryShowsOnlyWhatCameOut)
+{
+    std::string payload;
+    uint32_t x = 7;
+    while (payload.size() < 1000000) {
+        x = x * 1664525u + 1013904223u;
+        payload += static_cast<char>('a' + (x >> 24) % 26);
+    }
+    const std::string good = Write({{-4, payload}});
+    const size_t t = TableAt(good);
+    const size_t stored = static_cast<size_t>(GetLE(good, t + 128 + 16, 8));
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> damage;
+        bool prefix;  // what came out is the payload's beginning
+    };
+    const std::vector<Case> cases = {
+        {"damaged zlib data", [&](std::string& b) { b[156 + stored * 3 / 4] ^= 0x55; }, false},
+        {"compressed data cut short",
+         [&](std::string& b) {
+             SetLE(b, t + 128 + 16, stored / 2, 8);
+             FixTableCrcs(b, t, 1);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bad = good;
+        c.damage(bad);
+        TKvXResStream r;
+        TMemoryStream s(bad);
+        ASSERT_TRUE(r.OpenStream(kvrRead, 0, &s));
+        TMemoryStream out(std::string(2 * payload.size(), 'Q'));
+        EXPECT_FALSE(r.ExtractByIndex(0, out));
+        const std::string& got = out.DataString();
+        EXPECT_GT(got.size(), size_t{0});
+        EXPECT_LT(got.size(), payload.size() + 1);
+        EXPECT_EQ(got.find('Q'), std::string::npos);
+        if (c.prefix) EXPECT_EQ(got, payload.substr(0, got.size()));
+        const size_t size = got.size();
+        out.SetSize(static_cast<int64_t>(2 * payload.size()));
+        EXPECT_EQ(out.DataString().find_first_not_of('\0', size), std::string::npos);
+    }
 }
 
 TEST(KvRStreamDamageTest, FailedExtractionKeepsTheTargetFile)
