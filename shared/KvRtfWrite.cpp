@@ -150,10 +150,10 @@ public:
             Steps(doc, i, run, nextLinkFrom_, [&](const TRtfRun* r, const std::string* link, size_t index) {
                 const TFieldStep step = StepFor(fields_, link, index, r != nullptr);
                 CloseFields(step.Keep);
-                if (point++ == at) SetProps(plan_.Props, plan_.Next);
+                if (point++ == at) SetProps(doc);
                 if (step.Opens) {
                     OpenField(*link);
-                    if (point++ == at) SetProps(plan_.Props, plan_.Next);
+                    if (point++ == at) SetProps(doc);
                 }
                 if (r == nullptr) return;
                 SetFormat(r->Format);
@@ -200,6 +200,8 @@ private:
     // Where a paragraph puts its properties: the properties, and those of the next paragraph
     // with others that comes back to the same depth (its own when none does).
     struct TPropsPlan {
+        size_t Paragraph = 0;
+        size_t Depth = 0;
         TParaProps Props;
         TParaProps Next;
     };
@@ -398,7 +400,7 @@ private:
                 bestNext = next;
             }
         }
-        plan_ = {p, bestNext};
+        plan_ = {i, best, p, bestNext};
         return lastAt[best];
     }
 
@@ -489,16 +491,53 @@ private:
         return best;
     }
 
-    // Puts the properties p of a paragraph in force where the writer stands, and those of the
-    // next paragraph there (next) within reach: the way of PropsWay over the paragraph groups
-    // above the innermost field.
-    void SetProps(const TParaProps& p, const TParaProps& next)
+    // Whether paragraph i had best make p what is in force at depth d beneath the paragraph
+    // groups there (closing them and writing p in place) rather than put it in a group over
+    // what is in force beneath them now (base): what either costs, with the changes of the
+    // next paragraphs at home there, each in a group over what is beneath (kWindow changes
+    // among at most kLook paragraphs). A state that comes back after others is written once.
+    bool BetterBeneath(const TRtfDocument& doc, size_t i, size_t d, const TParaProps& base, const TParaProps& p) const
     {
+        static constexpr size_t kWindow = 16, kLook = 256;
+        const auto group = [](const TParaProps& beneath, const TParaProps& q) {
+            return beneath == q ? 0 : 2 + PropsWords(beneath, q, nullptr);
+        };
+        size_t keep = group(base, p), beneath = PropsWords(base, p, nullptr);
+        TParaProps last = p;
+        size_t changes = 0;
+        for (size_t k = i + 1; k < doc.Paragraphs.size() && k <= i + kLook && changes < kWindow; ++k) {
+            if (home_[k] < d) break;
+            if (home_[k] > d) continue;
+            TParaProps q = PropsOf(doc.Paragraphs[k]);
+            if (q == last) continue;
+            ++changes;
+            keep += group(base, q);
+            beneath += group(p, q);
+            last = std::move(q);
+        }
+        return beneath < keep;
+    }
+
+    // Puts the properties of the paragraph planned in force where the writer stands, and
+    // those of the next paragraph there within reach: the way of PropsWay over the paragraph
+    // groups above the innermost field, or beneath them where BetterBeneath says so.
+    void SetProps(const TRtfDocument& doc)
+    {
+        const TParaProps& p = plan_.Props;
         if (p == props_) return;
         std::array<const TParaProps*, kMaxParaGroups + 2> states{};
         const size_t n = StatesAt(fields_.Size, states);
-        CloseTo(groups_.size() - PropsWay({states.data(), n}, p, next).Close);
-        if (p == props_) return;
+        const size_t close = PropsWay({states.data(), n}, p, plan_.Next).Close;
+        if (p == *states[n - 1 - close]) {
+            CloseTo(groups_.size() - close);
+            return;
+        }
+        if (BetterBeneath(doc, plan_.Paragraph, plan_.Depth, *states[0], p)) {
+            CloseTo(groups_.size() - (n - 1));
+            SetPropsInPlace(p);
+            return;
+        }
+        CloseTo(groups_.size() - close);
         out_ += '{';
         groups_.push_back({false, format_, props_});
         SetPropsInPlace(p);
