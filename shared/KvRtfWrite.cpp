@@ -24,7 +24,6 @@ struct TParaProps {
     bool operator==(const TParaProps&) const = default;
 };
 
-TParaProps PropsOf(const TRtfParagraph& p) { return {p.LeftIndent, p.FirstIndent, p.Align, p.Tabs}; }
 
 bool HasText(const TRtfParagraph& p)
 {
@@ -129,7 +128,9 @@ size_t PropsWords(const TParaProps& from, const TParaProps& to, std::string* out
 // - at that depth they change in groups of their own (at most kMaxParaGroups above each
 //   field), so that going back to those in force before costs one closing brace; which way to
 //   go is chosen by what it costs to write this paragraph's properties and those of the next
-//   paragraph at that depth with others after them.
+//   paragraph at that depth with others after them. Properties that the next paragraphs
+//   there come back to after others go beneath those groups instead (BetterBeneath), so that
+//   a state that alternates with others by groups is written once.
 // Every group is closed at the end, and the last paragraph takes its properties outside all.
 class TRtfWriter {
 public:
@@ -161,7 +162,7 @@ public:
             });
             if (last) {
                 CloseTo(0);
-                SetPropsInPlace(PropsOf(p));
+                SetPropsInPlace(PropsOf(doc, i));
             }
             // "\par" ends every paragraph but the last; an empty last one needs it to exist.
             if (!last || !HasText(p)) out_ += "\\par\r\n";
@@ -213,6 +214,15 @@ private:
         size_t Close = 0;
     };
 
+    // A count of Words: the states (their tab lists by identity) and the bytes.
+    struct TWords {
+        bool Used = false;
+        const void* FromTabs = nullptr;
+        const void* ToTabs = nullptr;
+        TParaProps From, To;  // without their tab lists
+        size_t Bytes = 0;
+    };
+
     // What one remembers of a search for the next paragraph at a depth with other properties
     // than `Props`: from paragraph From on, the answer is Found (null: none) up to Until.
     struct TDiffers {
@@ -255,6 +265,46 @@ private:
             }
         }
         out_.reserve(out_.size() + bytes + 4 * run + 8 * doc.Paragraphs.size() + 64);
+        InternTabs(doc);
+    }
+
+    // One tab list for each value the paragraphs hold (the reader makes a list for each
+    // paragraph whose stops it sets), so that the writer tells states apart by identity.
+    void InternTabs(const TRtfDocument& doc)
+    {
+        struct THash {
+            size_t operator()(const std::vector<TRtfTab>* tabs) const
+            {
+                size_t h = tabs->size();
+                for (const TRtfTab& t : *tabs) h = h * 1000003u + static_cast<size_t>(t.Position) * 4u + t.Kind;
+                return h;
+            }
+        };
+        struct TEqual {
+            bool operator()(const std::vector<TRtfTab>* a, const std::vector<TRtfTab>* b) const { return *a == *b; }
+        };
+        std::unordered_map<const std::vector<TRtfTab>*, uint32_t> byObject;
+        std::unordered_map<const std::vector<TRtfTab>*, uint32_t, THash, TEqual> byValue;
+        tabLists_.assign(1, TRtfShared<std::vector<TRtfTab>>());
+        tabList_.resize(doc.Paragraphs.size());
+        for (size_t i = 0; i < doc.Paragraphs.size(); ++i) {
+            const TRtfShared<std::vector<TRtfTab>>& tabs = doc.Paragraphs[i].Tabs;
+            if (tabs.Get().empty()) continue;
+            auto known = byObject.find(&tabs.Get());
+            if (known == byObject.end()) {
+                const auto made = byValue.emplace(&tabs.Get(), static_cast<uint32_t>(tabLists_.size()));
+                if (made.second) tabLists_.push_back(tabs);
+                known = byObject.emplace(&tabs.Get(), made.first->second).first;
+            }
+            tabList_[i] = known->second;
+        }
+    }
+
+    // The paragraph properties of paragraph i, with its tab list as InternTabs keeps it.
+    TParaProps PropsOf(const TRtfDocument& doc, size_t i) const
+    {
+        const TRtfParagraph& p = doc.Paragraphs[i];
+        return {p.LeftIndent, p.FirstIndent, p.Align, tabLists_[tabList_[i]]};
     }
 
     // Calls step(run, its link, its number) for each run with text of paragraph i, then
@@ -332,7 +382,29 @@ private:
         return n;
     }
 
-    static size_t Cost(const TParaProps& from, const TParaProps& to) { return from == to ? 0 : 1 + PropsWords(from, to, nullptr); }
+    // What PropsWords writes from one state to another, in bytes, remembered for the pairs
+    // weighed last: the paragraphs share their tab lists (the document holds them while the
+    // writer writes), and the writer weighs the same pairs again and again.
+    size_t Words(const TParaProps& from, const TParaProps& to)
+    {
+        const void* const fromTabs = &from.Tabs.Get();
+        const void* const toTabs = &to.Tabs.Get();
+        const auto mix = [](uint64_t h, uint64_t v) { return (h ^ v) * 0x100000001b3ull; };
+        uint64_t h = 0xcbf29ce484222325ull;
+        for (const uint64_t v : {uint64_t(reinterpret_cast<uintptr_t>(fromTabs)), uint64_t(reinterpret_cast<uintptr_t>(toTabs)),
+                                 uint64_t(uint32_t(from.Left)), uint64_t(uint32_t(from.First)), uint64_t(uint32_t(to.Left)),
+                                 uint64_t(uint32_t(to.First)), uint64_t(from.Align) << 8 | uint64_t(to.Align)})
+            h = mix(h, v);
+        TWords& w = words_[(h >> 20) % words_.size()];
+        if (!w.Used || w.FromTabs != fromTabs || w.ToTabs != toTabs || w.From.Left != from.Left || w.From.First != from.First ||
+            w.From.Align != from.Align || w.To.Left != to.Left || w.To.First != to.First || w.To.Align != to.Align) {
+            w = {true, fromTabs, toTabs, {from.Left, from.First, from.Align, {}}, {to.Left, to.First, to.Align, {}},
+                 PropsWords(from, to, nullptr)};
+        }
+        return w.Bytes;
+    }
+
+    size_t Cost(const TParaProps& from, const TParaProps& to) { return from == to ? 0 : 1 + Words(from, to); }
 
     // The next paragraph after i at home at depth d (Differ: with other properties than
     // `props`, passing over those with the same); null when a paragraph at home below d
@@ -343,7 +415,7 @@ private:
         if (props != nullptr && memo.Valid && i >= memo.From && i < memo.Until && memo.Props == *props) return memo.Found;
         size_t k = i + 1;
         while (k < doc.Paragraphs.size() &&
-               (home_[k] > d || (home_[k] == d && props != nullptr && PropsOf(doc.Paragraphs[k]) == *props)))
+               (home_[k] > d || (home_[k] == d && props != nullptr && PropsOf(doc, k) == *props)))
             ++k;
         const TRtfParagraph* found = k < doc.Paragraphs.size() && home_[k] == d ? &doc.Paragraphs[k] : nullptr;
         if (props != nullptr) memo = {true, i, k, *props, found};
@@ -357,7 +429,7 @@ private:
     // the paragraph's properties). `run` is the number of the paragraph's first run.
     size_t PlanProps(const TRtfDocument& doc, size_t i, size_t run)
     {
-        const TParaProps p = PropsOf(doc.Paragraphs[i]);
+        const TParaProps p = PropsOf(doc, i);
         const size_t home = home_[i];
         std::array<const TParaProps*, kMaxParaGroups + 2> states{};
         const size_t n = StatesAt(home, states);
@@ -381,7 +453,7 @@ private:
         std::array<size_t, kMaxFields + 1> followsP{};
         for (size_t d = home; d <= end; ++d) {
             if (const TRtfParagraph* next = NextAt(doc, i, d, nullptr)) {
-                const TParaProps q = PropsOf(*next);
+                const TParaProps q = PropsOf(doc, next - doc.Paragraphs.data());
                 follows[d] = Cost(now, q);
                 followsP[d] = Cost(p, q);
             }
@@ -390,7 +462,7 @@ private:
         TParaProps bestNext;
         for (size_t d = home; d <= end; ++d) {
             const TRtfParagraph* differs = NextAt(doc, i, d, &p);
-            const TParaProps next = differs != nullptr ? PropsOf(*differs) : p;
+            const TParaProps next = differs != nullptr ? PropsOf(doc, differs - doc.Paragraphs.data()) : p;
             const TParaProps* fresh[] = {&now};
             size_t cost = d == home ? PropsWay({states.data(), n}, p, next).Cost : PropsWay(fresh, p, next).Cost;
             for (size_t e = home; e <= end; ++e) cost += e < d ? follows[e] : e > d ? followsP[e] : 0;
@@ -463,7 +535,7 @@ private:
     // the last, which closing them brings back), then, unless that brings back p, open a group
     // of the words that change them (not when kMaxParaGroups are open); a brace for each
     // group closed, and a brace and the words for a group opened.
-    static TPropsWay PropsWay(std::span<const TParaProps* const> states, const TParaProps& p, const TParaProps& next)
+    TPropsWay PropsWay(std::span<const TParaProps* const> states, const TParaProps& p, const TParaProps& next)
     {
         const size_t n = states.size();
         std::array<size_t, kMaxParaGroups + 2> toP{}, toNext{};
@@ -496,19 +568,17 @@ private:
     // what is in force beneath them now (base): what either costs, with the changes of the
     // next paragraphs at home there, each in a group over what is beneath (kWindow changes
     // among at most kLook paragraphs). A state that comes back after others is written once.
-    bool BetterBeneath(const TRtfDocument& doc, size_t i, size_t d, const TParaProps& base, const TParaProps& p) const
+    bool BetterBeneath(const TRtfDocument& doc, size_t i, size_t d, const TParaProps& base, const TParaProps& p)
     {
         static constexpr size_t kWindow = 16, kLook = 256;
-        const auto group = [](const TParaProps& beneath, const TParaProps& q) {
-            return beneath == q ? 0 : 2 + PropsWords(beneath, q, nullptr);
-        };
-        size_t keep = group(base, p), beneath = PropsWords(base, p, nullptr);
+        const auto group = [this](const TParaProps& beneath, const TParaProps& q) { return beneath == q ? 0 : 1 + Cost(beneath, q); };
+        size_t keep = group(base, p), beneath = Words(base, p);
         TParaProps last = p;
         size_t changes = 0;
         for (size_t k = i + 1; k < doc.Paragraphs.size() && k <= i + kLook && changes < kWindow; ++k) {
             if (home_[k] < d) break;
             if (home_[k] > d) continue;
-            TParaProps q = PropsOf(doc.Paragraphs[k]);
+            TParaProps q = PropsOf(doc, k);
             if (q == last) continue;
             ++changes;
             keep += group(base, q);
@@ -552,8 +622,11 @@ private:
     std::array<size_t, kMaxFields> fieldGroup_{};  // where each stands in groups_
     std::unordered_map<const std::string*, size_t> lastUse_;
     std::vector<uint8_t> home_;                  // of each paragraph
+    std::vector<uint32_t> tabList_;              // of each paragraph, in tabLists_
+    std::vector<TRtfShared<std::vector<TRtfTab>>> tabLists_;  // one of each value; the first none
     std::array<TDiffers, kMaxFields + 1> differs_;  // NextAt, at each depth
     TPropsPlan plan_;                            // of the paragraph being written
+    std::array<TWords, 256> words_;              // Words
     size_t nextLinkFrom_ = 0;                    // NextLink: the paragraph found last
 };
 

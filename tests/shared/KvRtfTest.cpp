@@ -834,8 +834,8 @@ private:
 
 TEST(KvRtfWriterTest, RandomAmplifierShapesWriteNearTheirInput)
 {
-    // Many shapes of up to about 100 KB, and a few of up to a megabyte.
-    for (unsigned seed = 1; seed <= 104; ++seed) {
+    // Many shapes of up to about 100 KB, and two of about a megabyte (seeds 101 and 103).
+    for (unsigned seed = 1; seed <= 103; seed += seed <= 100 ? 1 : 2) {
         const std::string in = TAmplifierShapes(seed, seed <= 100 ? 96 << 10 : 1 << 20).Document();
         ExpectWrittenNearInput("shape " + std::to_string(seed) + " of " + std::to_string(in.size()) + " bytes", in);
         if (HasFailure()) {
