@@ -290,6 +290,10 @@ private:
         for (size_t i = 0; i < doc.Paragraphs.size(); ++i) {
             const TRtfShared<std::vector<TRtfTab>>& tabs = doc.Paragraphs[i].Tabs;
             if (tabs.Get().empty()) continue;
+            if (i > 0 && tabs.SameAs(doc.Paragraphs[i - 1].Tabs)) {
+                tabList_[i] = tabList_[i - 1];
+                continue;
+            }
             auto known = byObject.find(&tabs.Get());
             if (known == byObject.end()) {
                 const auto made = byValue.emplace(&tabs.Get(), static_cast<uint32_t>(tabLists_.size()));
@@ -429,11 +433,15 @@ private:
     // the paragraph's properties). `run` is the number of the paragraph's first run.
     size_t PlanProps(const TRtfDocument& doc, size_t i, size_t run)
     {
-        const TParaProps p = PropsOf(doc, i);
         const size_t home = home_[i];
         std::array<const TParaProps*, kMaxParaGroups + 2> states{};
         const size_t n = StatesAt(home, states);
         const TParaProps& now = *states[n - 1];
+        const TRtfParagraph& own = doc.Paragraphs[i];
+        if (own.LeftIndent == now.Left && own.FirstIndent == now.First && own.Align == now.Align &&
+            tabLists_[tabList_[i]].SameAs(now.Tabs))
+            return kNone;
+        const TParaProps p = PropsOf(doc, i);
         if (p == now) return kNone;
         // The depth of each step, the last step at each depth and the depth at the end.
         std::array<size_t, kMaxFields + 1> lastAt{};
@@ -449,30 +457,31 @@ private:
             }
         });
         const size_t end = open.Size;
-        std::array<size_t, kMaxFields + 1> follows{};  // what the next at home there pays: from now, from p
-        std::array<size_t, kMaxFields + 1> followsP{};
+        // The properties of the next paragraph with others at each depth (p where none), and
+        // what the next paragraph at home at each depth pays from now and from p; at the home
+        // depth, from now, the way there and on as this paragraph would go it.
+        std::array<TParaProps, kMaxFields + 1> nexts;
+        std::array<size_t, kMaxFields + 1> follows{}, followsP{};
         for (size_t d = home; d <= end; ++d) {
+            const TRtfParagraph* differs = NextAt(doc, i, d, &p);
+            nexts[d] = differs != nullptr ? PropsOf(doc, differs - doc.Paragraphs.data()) : p;
             if (const TRtfParagraph* next = NextAt(doc, i, d, nullptr)) {
                 const TParaProps q = PropsOf(doc, next - doc.Paragraphs.data());
-                follows[d] = Cost(now, q);
+                follows[d] = d == home ? PropsWay({states.data(), n}, q, q == p ? nexts[d] : q).Cost : Cost(now, q);
                 followsP[d] = Cost(p, q);
             }
         }
         size_t best = home, bestCost = kNone;
-        TParaProps bestNext;
         for (size_t d = home; d <= end; ++d) {
-            const TRtfParagraph* differs = NextAt(doc, i, d, &p);
-            const TParaProps next = differs != nullptr ? PropsOf(doc, differs - doc.Paragraphs.data()) : p;
             const TParaProps* fresh[] = {&now};
-            size_t cost = d == home ? PropsWay({states.data(), n}, p, next).Cost : PropsWay(fresh, p, next).Cost;
+            size_t cost = d == home ? PropsWay({states.data(), n}, p, nexts[d]).Cost : PropsWay(fresh, p, nexts[d]).Cost;
             for (size_t e = home; e <= end; ++e) cost += e < d ? follows[e] : e > d ? followsP[e] : 0;
             if (cost < bestCost) {
                 bestCost = cost;
                 best = d;
-                bestNext = next;
             }
         }
-        plan_ = {i, best, p, bestNext};
+        plan_ = {i, best, p, nexts[best]};
         return lastAt[best];
     }
 
