@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <unordered_map>
@@ -129,8 +130,9 @@ size_t PropsWords(const TParaProps& from, const TParaProps& to, std::string* out
 //   field), so that going back to those in force before costs one closing brace; which way to
 //   go is chosen by what it costs to write this paragraph's properties and those of the next
 //   paragraph at that depth with others after them. Properties that the next paragraphs
-//   there come back to after others go beneath those groups instead (BetterBeneath), so that
-//   a state that alternates with others by groups is written once.
+//   there come back to after others, or the part of them that others add to, go beneath those
+//   groups instead (Beneath), so that a state that alternates with others by groups is
+//   written once.
 // Every group is closed at the end, and the last paragraph takes its properties outside all.
 class TRtfWriter {
 public:
@@ -572,16 +574,24 @@ private:
         return best;
     }
 
-    // Whether paragraph i had best make p what is in force at depth d beneath the paragraph
-    // groups there (closing them and writing p in place) rather than put it in a group over
-    // what is in force beneath them now (base): what either costs, with the changes of the
-    // next paragraphs at home there, each in a group over what is beneath (kWindow changes
-    // among at most kLook paragraphs). A state that comes back after others is written once.
-    bool BetterBeneath(const TRtfDocument& doc, size_t i, size_t d, const TParaProps& base, const TParaProps& p)
+    // What paragraph i had best put in force at depth d beneath the paragraph groups there
+    // (closing them and writing it in place) before it puts p in force: nothing (p goes in a
+    // group over what is in force beneath them now, base), p itself, or the part of p that the
+    // next change there shares with it (its tab stops up to the first that differs), with p's
+    // own stops in a group over it. Weighed by what each costs with the changes of the next
+    // paragraphs at home there, each in a group over what is beneath (kWindow changes among at
+    // most kLook paragraphs): a state that comes back after others, or that others add to, is
+    // written once.
+    std::optional<TParaProps> Beneath(const TRtfDocument& doc, size_t i, size_t d, const TParaProps& base, const TParaProps& p)
     {
         static constexpr size_t kWindow = 16, kLook = 256;
         const auto group = [this](const TParaProps& beneath, const TParaProps& q) { return beneath == q ? 0 : 1 + Cost(beneath, q); };
-        size_t keep = group(base, p), beneath = Words(base, p);
+        // The common part is made for the weighing: its words are counted without Words.
+        const auto groupOver = [](const TParaProps& beneath, const TParaProps& q) {
+            return beneath == q ? 0 : 2 + PropsWords(beneath, q, nullptr);
+        };
+        std::optional<TParaProps> common;
+        size_t keep = group(base, p), underP = Words(base, p), underCommon = 0;
         TParaProps last = p;
         size_t changes = 0;
         for (size_t k = i + 1; k < doc.Paragraphs.size() && k <= i + kLook && changes < kWindow; ++k) {
@@ -589,17 +599,30 @@ private:
             if (home_[k] > d) continue;
             TParaProps q = PropsOf(doc, k);
             if (q == last) continue;
-            ++changes;
+            if (changes++ == 0) {
+                const std::vector<TRtfTab>& mine = p.Tabs.Get();
+                const std::vector<TRtfTab>& theirs = q.Tabs.Get();
+                const size_t shared = static_cast<size_t>(
+                    std::mismatch(mine.begin(), mine.end(), theirs.begin(), theirs.end()).first - mine.begin());
+                if (shared > 0 && shared < mine.size()) {
+                    common = p;
+                    common->Tabs = std::vector<TRtfTab>(mine.begin(), mine.begin() + static_cast<std::ptrdiff_t>(shared));
+                    underCommon = PropsWords(base, *common, nullptr) + groupOver(*common, p);
+                }
+            }
             keep += group(base, q);
-            beneath += group(p, q);
+            underP += group(p, q);
+            if (common) underCommon += groupOver(*common, q);
             last = std::move(q);
         }
-        return beneath < keep;
+        if (common && underCommon < underP && underCommon < keep) return common;
+        if (underP < keep) return p;
+        return std::nullopt;
     }
 
     // Puts the properties of the paragraph planned in force where the writer stands, and
     // those of the next paragraph there within reach: the way of PropsWay over the paragraph
-    // groups above the innermost field, or beneath them where BetterBeneath says so.
+    // groups above the innermost field, or beneath them what Beneath says.
     void SetProps(const TRtfDocument& doc)
     {
         const TParaProps& p = plan_.Props;
@@ -611,12 +634,14 @@ private:
             CloseTo(groups_.size() - close);
             return;
         }
-        if (BetterBeneath(doc, plan_.Paragraph, plan_.Depth, *states[0], p)) {
+        if (std::optional<TParaProps> beneath = Beneath(doc, plan_.Paragraph, plan_.Depth, *states[0], p)) {
             CloseTo(groups_.size() - (n - 1));
-            SetPropsInPlace(p);
-            return;
+            if (!(*beneath == p)) made_.push_back(beneath->Tabs);  // its tab list stays while Words knows it
+            SetPropsInPlace(*beneath);
+            if (p == props_) return;
+        } else {
+            CloseTo(groups_.size() - close);
         }
-        CloseTo(groups_.size() - close);
         out_ += '{';
         groups_.push_back({false, format_, props_});
         SetPropsInPlace(p);
@@ -636,6 +661,7 @@ private:
     std::array<TDiffers, kMaxFields + 1> differs_;  // NextAt, at each depth
     TPropsPlan plan_;                            // of the paragraph being written
     std::array<TWords, 256> words_;              // Words
+    std::vector<TRtfShared<std::vector<TRtfTab>>> made_;  // tab lists Beneath made
     size_t nextLinkFrom_ = 0;                    // NextLink: the paragraph found last
 };
 

@@ -746,6 +746,9 @@ TEST(KvRtfWriterTest, ParagraphsEndingInShortLinksWriteTheirPropertiesOnce)
          "{\\rtf1" + tabs + " " + link + Repeat("{\\pard\\tx1 x\\par}{\\pard\\tx2\\par}y\\par", 64 << 10) + "}}}"},
         {"the same at 1 MB", "{\\rtf1" + tabs + " " + link + Repeat("{\\pard\\tx1 x\\par}{\\pard\\tx2\\par}y\\par", 1 << 20) + "}}}"},
         {"the same without a link", "{\\rtf1" + tabs + " " + Repeat("{\\pard\\tx1\\par}{\\pard\\tx2\\par}\\par", 64 << 10) + "}"},
+        {"groups that each add a stop to stops that no paragraph has alone",
+         "{\\rtf1" + tabs.substr(0, tabs.rfind("\\tx")) + " " +
+             Repeat("{\\tx1000 x\\par}{\\tqc\\tx31000 x\\par}{\\tqr\\tx2000 x\\par}", 64 << 10) + "}"},
         {"a paragraph set apart inside each link, and one after it",
          "{\\rtf1" + tabs + " " + Repeat("{\\field{\\*\\fldinst HYPERLINK s}{\\fldrslt {\\pard a\\par}b\\par c}}d\\par", 64 << 10) + "}"},
         {"the state outside a link set apart inside it",
