@@ -13,7 +13,10 @@
 // around them), 6 a link over paragraphs of 32 tab stops ended by a backslash and a line break
 // (once written with the stops again for each paragraph), 7 seven links, an eighth with a 4 KB
 // address inside them and short links inside the eighth (once written with the 4 KB address
-// again for each short link).
+// again for each short link), 8 paragraphs that each end inside a short link of their own under
+// indents, centring and 32 decimal tab stops (once written with all of them again for each
+// link), 9 tab stops that alternate by groups inside a link opened before the first paragraph
+// ends, under 32 others.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -28,20 +31,26 @@ std::string Amplifier(int kind, size_t size)
 {
     static const char* units[] = {"\\b1x\\b0x", "\\par", "\\b1x\\b0x", "{\\fldrslt b}a",
                                   "{\\pard\\par}\\par{\\tx99999\\par}\\par", "{\\field{\\*\\fldinst HYPERLINK M}{\\fldrslt b}}a",
-                                  "\\\nb", "{\\field{\\*\\fldinst HYPERLINK s}{\\fldrslt y}}x"};
+                                  "\\\nb", "{\\field{\\*\\fldinst HYPERLINK s}{\\fldrslt y}}x",
+                                  "{{\\fldinst HYPERLINK s}\\fldrslt y\\\ny}", "{\\pard\\tx1 x\\par}{\\pard\\tx2\\par}y\\par"};
     std::string s = "{\\rtf1 ";
     if (kind == 0) s += "{\\field{\\*\\fldinst HYPERLINK \"" + std::string(4000, 'L') + "\"}{\\fldrslt ";
     if (kind == 3 || kind == 5) {
         s += "{\\field{\\*\\fldinst HYPERLINK \"http://example.com/" + std::string(3960, 'a') + "\"}{\\fldrslt ";
         if (kind == 3) s += "{\\*\\fldinst HYPERLINK M}";
     }
-    if (kind == 4 || kind == 6) {
+    if (kind == 4 || kind == 6 || kind == 9) {
         s += "\\pard";
         for (int i = 0; i < (kind == 4 ? 31 : 32); ++i) s += "\\tx" + std::to_string(10000 + i * 311);
         s += ' ';
-        if (kind == 6) s += "{\\field{\\*\\fldinst HYPERLINK o}{\\fldrslt a";
+        if (kind == 6 || kind == 9) s += "{\\field{\\*\\fldinst HYPERLINK o}{\\fldrslt a";
     }
-    std::string end = kind == 0 || kind == 3 || kind == 5 || kind == 6 ? "}}}" : "}";
+    if (kind == 8) {
+        s += "\\pard\\li-31680\\fi-31680\\qc";
+        for (int i = 0; i < 32; ++i) s += "\\tqdec\\tx" + std::to_string(31680 - i);
+        s += ' ';
+    }
+    std::string end = kind == 0 || kind == 3 || kind == 5 || kind == 6 || kind == 9 ? "}}}" : "}";
     if (kind == 7) {
         for (int i = 0; i < 7; ++i) s += "{\\field{\\*\\fldinst HYPERLINK l" + std::to_string(i) + "}{\\fldrslt " + std::to_string(i);
         s += "{\\field{\\*\\fldinst HYPERLINK \"" + std::string(4000, 'L') + "\"}{\\fldrslt x";
@@ -107,7 +116,7 @@ void BM_WriteRtf(benchmark::State& state)
 
 void Sizes(benchmark::internal::Benchmark* b)
 {
-    for (int kind = 0; kind < 8; ++kind) {
+    for (int kind = 0; kind < 10; ++kind) {
         for (const int mb : {1, 4, 16}) b->Args({kind, mb});
     }
     b->ArgNames({"kind", "MB"})->Unit(benchmark::kMillisecond);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <optional>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -23,7 +25,6 @@ struct TParaProps {
     bool operator==(const TParaProps&) const = default;
 };
 
-TParaProps PropsOf(const TRtfParagraph& p) { return {p.LeftIndent, p.FirstIndent, p.Align, p.Tabs}; }
 
 bool HasText(const TRtfParagraph& p)
 {
@@ -119,10 +120,19 @@ size_t PropsWords(const TParaProps& from, const TParaProps& to, std::string* out
 // stops in force) are written so that they come back as cheaply:
 // - a link whose runs stand around those of other links stays open as a field, and the others
 //   are fields inside its result (at most kMaxFields deep);
-// - paragraph properties are changed in groups of their own (at most kMaxParaGroups inside
-//   each field), so that going back to those in force before costs one closing brace; which
-//   way to go is chosen by what it costs to write this paragraph's properties and the next
-//   paragraph's after them.
+// - a paragraph's properties count at its "\par", but they may be put at any field depth the
+//   paragraph passes through on its way there: outside a field that the paragraph opens, they
+//   stay in force after the field closes (for the paragraphs after it), inside it they fall
+//   back when it closes. Each paragraph takes the depth where its properties cost least, with
+//   what they cost the next paragraph that comes back to each depth, so that what is in force
+//   outside a link is written once, and a link never holds what must outlive it;
+// - at that depth they change in groups of their own (at most kMaxParaGroups above each
+//   field), so that going back to those in force before costs one closing brace; which way to
+//   go is chosen by what it costs to write this paragraph's properties and those of the next
+//   paragraph at that depth with others after them. Properties that the next paragraphs
+//   there come back to after others, or the part of them that others add to, go beneath those
+//   groups instead (Beneath), so that a state that alternates with others by groups is
+//   written once.
 // Every group is closed at the end, and the last paragraph takes its properties outside all.
 class TRtfWriter {
 public:
@@ -130,26 +140,33 @@ public:
     {
         Header(doc);
         Index(doc);
+        Homes(doc);
         size_t run = 0;  // of the runs with text, in document order
         for (size_t i = 0; i < doc.Paragraphs.size(); ++i) {
             const TRtfParagraph& p = doc.Paragraphs[i];
-            for (const TRtfRun& r : p.Runs) {
-                if (r.Text.empty()) continue;
-                SetLink(r.Format.Link, run++);
-                SetFormat(r.Format);
-                AppendText(r.Text, doc.Utf8);
-            }
-            // "\par" ends every paragraph but the last; an empty last one needs it to exist.
-            // Fields that the next run does not stand in close before it; the last paragraph
-            // takes the properties in force at the end of the document, outside every group.
+            // Fields that a run does not stand in close before it; at the end, the fields that
+            // the next run does not stand in. The last paragraph takes the properties in force
+            // at the end of the document, outside every group.
             const bool last = i + 1 == doc.Paragraphs.size();
+            const size_t at = last ? kNone : PlanProps(doc, i, run);
+            size_t point = 0;
+            Steps(doc, i, run, nextLinkFrom_, [&](const TRtfRun* r, const std::string* link, size_t index) {
+                const TFieldStep step = StepFor(fields_, link, index, r != nullptr);
+                CloseFields(step.Keep);
+                if (point++ == at) SetProps(doc);
+                if (step.Opens) {
+                    OpenField(*link);
+                    if (point++ == at) SetProps(doc);
+                }
+                if (r == nullptr) return;
+                SetFormat(r->Format);
+                AppendText(r->Text, doc.Utf8);
+            });
             if (last) {
                 CloseTo(0);
-                SetPropsInPlace(PropsOf(p));
-            } else {
-                CloseFieldsFor(NextLink(doc, i), run);
-                SetProps(PropsOf(p), NextProps(doc, i));
+                SetPropsInPlace(PropsOf(doc, i));
             }
+            // "\par" ends every paragraph but the last; an empty last one needs it to exist.
             if (!last || !HasText(p)) out_ += "\\par\r\n";
             if (counting_ && Counted()) break;
         }
@@ -170,14 +187,61 @@ public:
 private:
     static constexpr size_t kMaxFields = kRtfMaxLinkNesting;
     static constexpr size_t kMaxParaGroups = 4;
+    static constexpr size_t kNone = std::string::npos;
 
     // A group the writer has open: a link's field (two braces: the field and its result) or
     // a group of paragraph properties; closing it brings back what was in force at its start.
     struct TGroup {
         bool Field = false;
-        TRtfShared<std::string> Link;
         TRtfFormat FormatAtOpen;
         TParaProps PropsAtOpen;
+    };
+
+    // The links of the fields open, the outermost first.
+    struct TFieldStack {
+        std::array<const std::string*, kMaxFields> Links{};
+        size_t Size = 0;
+    };
+
+    // What one step (a run, or the end of a paragraph) does to the fields open: how many stay
+    // open, and whether one opens after them for the run's link.
+    struct TFieldStep {
+        size_t Keep = 0;
+        bool Opens = false;
+    };
+
+    // Where a paragraph puts its properties: the properties, and those of the next paragraph
+    // with others that comes back to the same depth (its own when none does).
+    struct TPropsPlan {
+        size_t Paragraph = 0;
+        size_t Depth = 0;
+        TParaProps Props;
+        TParaProps Next;
+    };
+
+    // A way to a paragraph's properties at one depth: what it costs (with the way on to the
+    // next properties there) and how many paragraph groups close first.
+    struct TPropsWay {
+        size_t Cost = kNone;
+        size_t Close = 0;
+    };
+
+    // A count of Words: the states (their tab lists by identity) and the bytes.
+    struct TWords {
+        bool Used = false;
+        const void* FromTabs = nullptr;
+        const void* ToTabs = nullptr;
+        TParaProps From, To;  // without their tab lists
+        size_t Bytes = 0;
+    };
+
+    // What one remembers of a search for the next paragraph at a depth with other properties
+    // than `Props`: from paragraph From on, the answer is Found (null: none) up to Until.
+    struct TDiffers {
+        bool Valid = false;
+        size_t From = 0, Until = 0;
+        TParaProps Props;
+        const TRtfParagraph* Found = nullptr;
     };
 
     void Header(const TRtfDocument& doc)
@@ -213,45 +277,224 @@ private:
             }
         }
         if (!counting_) out_.reserve(out_.size() + bytes + 4 * run + 8 * doc.Paragraphs.size() + 64);
+        InternTabs(doc);
     }
 
-    // The link of the first run with text after paragraph i (null: none, or no run).
-    const std::string* NextLink(const TRtfDocument& doc, size_t i)
+    // One tab list for each value the paragraphs hold (the reader makes a list for each
+    // paragraph whose stops it sets), so that the writer tells states apart by identity.
+    void InternTabs(const TRtfDocument& doc)
     {
-        if (nextLinkFrom_ <= i) {
-            nextLinkFrom_ = i + 1;
-            while (nextLinkFrom_ < doc.Paragraphs.size() && !HasText(doc.Paragraphs[nextLinkFrom_])) ++nextLinkFrom_;
+        struct THash {
+            size_t operator()(const std::vector<TRtfTab>* tabs) const
+            {
+                size_t h = tabs->size();
+                for (const TRtfTab& t : *tabs) h = h * 1000003u + static_cast<size_t>(t.Position) * 4u + t.Kind;
+                return h;
+            }
+        };
+        struct TEqual {
+            bool operator()(const std::vector<TRtfTab>* a, const std::vector<TRtfTab>* b) const { return *a == *b; }
+        };
+        std::unordered_map<const std::vector<TRtfTab>*, uint32_t> byObject;
+        std::unordered_map<const std::vector<TRtfTab>*, uint32_t, THash, TEqual> byValue;
+        tabLists_.assign(1, TRtfShared<std::vector<TRtfTab>>());
+        tabList_.resize(doc.Paragraphs.size());
+        for (size_t i = 0; i < doc.Paragraphs.size(); ++i) {
+            const TRtfShared<std::vector<TRtfTab>>& tabs = doc.Paragraphs[i].Tabs;
+            if (tabs.Get().empty()) continue;
+            if (i > 0 && tabs.SameAs(doc.Paragraphs[i - 1].Tabs)) {
+                tabList_[i] = tabList_[i - 1];
+                continue;
+            }
+            auto known = byObject.find(&tabs.Get());
+            if (known == byObject.end()) {
+                const auto made = byValue.emplace(&tabs.Get(), static_cast<uint32_t>(tabLists_.size()));
+                if (made.second) tabLists_.push_back(tabs);
+                known = byObject.emplace(&tabs.Get(), made.first->second).first;
+            }
+            tabList_[i] = known->second;
         }
-        if (nextLinkFrom_ >= doc.Paragraphs.size()) return nullptr;
-        for (const TRtfRun& r : doc.Paragraphs[nextLinkFrom_].Runs)
+    }
+
+    // The paragraph properties of paragraph i, with its tab list as InternTabs keeps it.
+    TParaProps PropsOf(const TRtfDocument& doc, size_t i) const
+    {
+        const TRtfParagraph& p = doc.Paragraphs[i];
+        return {p.LeftIndent, p.FirstIndent, p.Align, tabLists_[tabList_[i]]};
+    }
+
+    // Calls step(run, its link, its number) for each run with text of paragraph i, then
+    // step(null, the link of the next run with text, its number) for the paragraph's end (no
+    // link after the last paragraph). `run` and `from` (NextLink's) go on past the paragraph.
+    template <class F>
+    void Steps(const TRtfDocument& doc, size_t i, size_t& run, size_t& from, F&& step) const
+    {
+        for (const TRtfRun& r : doc.Paragraphs[i].Runs) {
+            if (r.Text.empty()) continue;
+            step(&r, LinkOf(r), run);
+            ++run;
+        }
+        step(nullptr, i + 1 < doc.Paragraphs.size() ? NextLink(doc, i, from) : nullptr, run);
+    }
+
+    // The link of the first run with text after paragraph i (null: none, or no run); `from`
+    // remembers the paragraph found last, so that each is passed over once.
+    static const std::string* NextLink(const TRtfDocument& doc, size_t i, size_t& from)
+    {
+        if (from <= i) {
+            from = i + 1;
+            while (from < doc.Paragraphs.size() && !HasText(doc.Paragraphs[from])) ++from;
+        }
+        if (from >= doc.Paragraphs.size()) return nullptr;
+        for (const TRtfRun& r : doc.Paragraphs[from].Runs)
             if (!r.Text.empty()) return LinkOf(r);
         return nullptr;
     }
 
-    // The properties of the first paragraph after paragraph i whose properties differ from
-    // its own; i's when there is none. Each paragraph is passed over once: the writer asks
-    // again only where the properties change.
-    TParaProps NextProps(const TRtfDocument& doc, size_t i)
+    // The fields that run `run` of link `link` (a run, or at a paragraph's end the next run)
+    // does not stand in close: all for no link; those inside the field of the link when one is
+    // open; else those whose link has no runs after this one. A run whose link is not open
+    // opens a field for it, closing the innermost first when kMaxFields are open.
+    TFieldStep StepFor(const TFieldStack& open, const std::string* link, size_t run, bool isRun) const
     {
-        const TParaProps own = PropsOf(doc.Paragraphs[i]);
-        if (nextFrom_ <= i) {
-            nextFrom_ = i + 1;
-            while (nextFrom_ < doc.Paragraphs.size() && PropsOf(doc.Paragraphs[nextFrom_]) == own) ++nextFrom_;
+        if (link == nullptr) return {0, false};
+        for (size_t k = open.Size; k-- > 0;)
+            if (open.Links[k] == link) return {k + 1, false};
+        TFieldStep step{open.Size, isRun};
+        while (step.Keep > 0 && lastUse_.at(open.Links[step.Keep - 1]) <= run) --step.Keep;
+        if (step.Opens && step.Keep >= kMaxFields) --step.Keep;
+        return step;
+    }
+
+    // The home of each paragraph: the least number of fields open at a step of it (where its
+    // properties stay in force for everything it opens after).
+    void Homes(const TRtfDocument& doc)
+    {
+        home_.resize(doc.Paragraphs.size());
+        TFieldStack open;
+        size_t run = 0, from = 0;
+        for (size_t i = 0; i < doc.Paragraphs.size(); ++i) {
+            size_t least = open.Size;
+            Steps(doc, i, run, from, [&](const TRtfRun* r, const std::string* link, size_t index) {
+                const TFieldStep step = StepFor(open, link, index, r != nullptr);
+                open.Size = step.Keep;
+                least = std::min(least, open.Size);
+                if (step.Opens) open.Links[open.Size++] = link;
+            });
+            home_[i] = static_cast<uint8_t>(least);
         }
-        return nextFrom_ < doc.Paragraphs.size() ? PropsOf(doc.Paragraphs[nextFrom_]) : own;
     }
 
-    // The position of the innermost field; npos when none is open.
-    size_t TopField() const
+    // The properties in force at field depth d once the fields from the d-th on are closed,
+    // and (in `states`, up to their number, the last) those that closing the paragraph groups
+    // above the field before it would bring back, the outermost first.
+    size_t StatesAt(size_t d, std::array<const TParaProps*, kMaxParaGroups + 2>& states) const
     {
-        for (size_t i = groups_.size(); i-- > 0;)
-            if (groups_[i].Field) return i;
-        return std::string::npos;
+        const size_t floor = d == 0 ? 0 : fieldGroup_[d - 1] + 1;
+        const size_t end = d < fields_.Size ? fieldGroup_[d] : groups_.size();
+        size_t n = 0;
+        for (size_t g = floor; g < end && n + 1 < states.size(); ++g) states[n++] = &groups_[g].PropsAtOpen;
+        states[n++] = d < fields_.Size ? &groups_[end].PropsAtOpen : &props_;
+        return n;
     }
 
-    size_t Fields() const
+    // What PropsWords writes from one state to another, in bytes, remembered for the pairs
+    // weighed last: the paragraphs share their tab lists (the document holds them while the
+    // writer writes), and the writer weighs the same pairs again and again.
+    size_t Words(const TParaProps& from, const TParaProps& to)
     {
-        return static_cast<size_t>(std::count_if(groups_.begin(), groups_.end(), [](const TGroup& g) { return g.Field; }));
+        const void* const fromTabs = &from.Tabs.Get();
+        const void* const toTabs = &to.Tabs.Get();
+        const auto mix = [](uint64_t h, uint64_t v) { return (h ^ v) * 0x100000001b3ull; };
+        uint64_t h = 0xcbf29ce484222325ull;
+        for (const uint64_t v : {uint64_t(reinterpret_cast<uintptr_t>(fromTabs)), uint64_t(reinterpret_cast<uintptr_t>(toTabs)),
+                                 uint64_t(uint32_t(from.Left)), uint64_t(uint32_t(from.First)), uint64_t(uint32_t(to.Left)),
+                                 uint64_t(uint32_t(to.First)), uint64_t(from.Align) << 8 | uint64_t(to.Align)})
+            h = mix(h, v);
+        TWords& w = words_[(h >> 20) % words_.size()];
+        if (!w.Used || w.FromTabs != fromTabs || w.ToTabs != toTabs || w.From.Left != from.Left || w.From.First != from.First ||
+            w.From.Align != from.Align || w.To.Left != to.Left || w.To.First != to.First || w.To.Align != to.Align) {
+            w = {true, fromTabs, toTabs, {from.Left, from.First, from.Align, {}}, {to.Left, to.First, to.Align, {}},
+                 PropsWords(from, to, nullptr)};
+        }
+        return w.Bytes;
+    }
+
+    size_t Cost(const TParaProps& from, const TParaProps& to) { return from == to ? 0 : 1 + Words(from, to); }
+
+    // The next paragraph after i at home at depth d (Differ: with other properties than
+    // `props`, passing over those with the same); null when a paragraph at home below d
+    // comes first (the field at d closes before) or none follows.
+    const TRtfParagraph* NextAt(const TRtfDocument& doc, size_t i, size_t d, const TParaProps* props)
+    {
+        TDiffers& memo = differs_[d];
+        if (props != nullptr && memo.Valid && i >= memo.From && i < memo.Until && memo.Props == *props) return memo.Found;
+        size_t k = i + 1;
+        while (k < doc.Paragraphs.size() &&
+               (home_[k] > d || (home_[k] == d && props != nullptr && PropsOf(doc, k) == *props)))
+            ++k;
+        const TRtfParagraph* found = k < doc.Paragraphs.size() && home_[k] == d ? &doc.Paragraphs[k] : nullptr;
+        if (props != nullptr) memo = {true, i, k, *props, found};
+        return found;
+    }
+
+    // Where paragraph i puts its properties: the step after which they are written (kNone:
+    // those in force where it stands at its home are its own), at the depth that costs least:
+    // the way there, and what the next paragraph at home at each depth it passes through pays
+    // from what it then finds (at depths below the chosen one what is in force now, above it
+    // the paragraph's properties). `run` is the number of the paragraph's first run.
+    size_t PlanProps(const TRtfDocument& doc, size_t i, size_t run)
+    {
+        const size_t home = home_[i];
+        std::array<const TParaProps*, kMaxParaGroups + 2> states{};
+        const size_t n = StatesAt(home, states);
+        const TParaProps& now = *states[n - 1];
+        const TRtfParagraph& own = doc.Paragraphs[i];
+        if (own.LeftIndent == now.Left && own.FirstIndent == now.First && own.Align == now.Align &&
+            tabLists_[tabList_[i]].SameAs(now.Tabs))
+            return kNone;
+        const TParaProps p = PropsOf(doc, i);
+        if (p == now) return kNone;
+        // The depth of each step, the last step at each depth and the depth at the end.
+        std::array<size_t, kMaxFields + 1> lastAt{};
+        TFieldStack open = fields_;
+        size_t from = nextLinkFrom_, point = 0;
+        Steps(doc, i, run, from, [&](const TRtfRun* r, const std::string* link, size_t index) {
+            const TFieldStep step = StepFor(open, link, index, r != nullptr);
+            open.Size = step.Keep;
+            lastAt[open.Size] = point++;
+            if (step.Opens) {
+                open.Links[open.Size++] = link;
+                lastAt[open.Size] = point++;
+            }
+        });
+        const size_t end = open.Size;
+        // The properties of the next paragraph with others at each depth (p where none), and
+        // what the next paragraph at home at each depth pays from now and from p; at the home
+        // depth, from now, the way there and on as this paragraph would go it.
+        std::array<TParaProps, kMaxFields + 1> nexts;
+        std::array<size_t, kMaxFields + 1> follows{}, followsP{};
+        for (size_t d = home; d <= end; ++d) {
+            const TRtfParagraph* differs = NextAt(doc, i, d, &p);
+            nexts[d] = differs != nullptr ? PropsOf(doc, differs - doc.Paragraphs.data()) : p;
+            if (const TRtfParagraph* next = NextAt(doc, i, d, nullptr)) {
+                const TParaProps q = PropsOf(doc, next - doc.Paragraphs.data());
+                follows[d] = d == home ? PropsWay({states.data(), n}, q, q == p ? nexts[d] : q).Cost : Cost(now, q);
+                followsP[d] = Cost(p, q);
+            }
+        }
+        size_t best = home, bestCost = kNone;
+        for (size_t d = home; d <= end; ++d) {
+            const TParaProps* fresh[] = {&now};
+            size_t cost = d == home ? PropsWay({states.data(), n}, p, nexts[d]).Cost : PropsWay(fresh, p, nexts[d]).Cost;
+            for (size_t e = home; e <= end; ++e) cost += e < d ? follows[e] : e > d ? followsP[e] : 0;
+            if (cost < bestCost) {
+                bestCost = cost;
+                best = d;
+            }
+        }
+        plan_ = {i, best, p, nexts[best]};
+        return lastAt[best];
     }
 
     void CloseTo(size_t depth)
@@ -261,56 +504,25 @@ private:
             out_ += g.Field ? "}}" : "}";
             format_ = g.FormatAtOpen;
             props_ = g.PropsAtOpen;
+            if (g.Field) --fields_.Size;
             groups_.pop_back();
         }
     }
 
-    // Closes the first field at or after group `from`, with everything inside it.
-    void CloseFieldsFrom(size_t from)
+    // Closes the fields from the keep-th on, with everything inside them.
+    void CloseFields(size_t keep)
     {
-        for (size_t i = from; i < groups_.size(); ++i) {
-            if (groups_[i].Field) {
-                CloseTo(i);
-                return;
-            }
-        }
+        if (fields_.Size > keep) CloseTo(fieldGroup_[keep]);
     }
 
-    // Closes the fields that run `run` (of link `link`) does not stand in: all for no link;
-    // those inside the field of the link when one is open; else those whose link has no runs
-    // after this one. Paragraph groups close only with a field around them.
-    void CloseFieldsFor(const std::string* link, size_t run)
+    void OpenField(const std::string& link)
     {
-        if (link == nullptr) {
-            CloseFieldsFrom(0);
-            return;
-        }
-        for (size_t i = groups_.size(); i-- > 0;) {
-            if (groups_[i].Field && &groups_[i].Link.Get() == link) {
-                // The fields inside it close; the paragraph groups opened in its result stay
-                // (closing them would have the next paragraph write its properties again).
-                CloseFieldsFrom(i + 1);
-                return;
-            }
-        }
-        for (size_t top = TopField(); top != std::string::npos; top = TopField()) {
-            if (lastUse_[&groups_[top].Link.Get()] > run) break;
-            CloseTo(top);
-        }
-    }
-
-    // Opens a field for a link other than the one in force, or closes fields for none.
-    void SetLink(const TRtfShared<std::string>& link, size_t run)
-    {
-        const std::string* linked = link.Get().empty() ? nullptr : &link.Get();
-        CloseFieldsFor(linked, run);
-        const size_t top = TopField();
-        if (linked == nullptr || (top != std::string::npos && groups_[top].Link.SameAs(link))) return;
-        if (Fields() >= kMaxFields) CloseTo(TopField());
-        groups_.push_back({true, link, format_, props_});
+        fieldGroup_[fields_.Size] = groups_.size();
+        fields_.Links[fields_.Size++] = &link;
+        groups_.push_back({true, format_, props_});
         out_ += "{\\field{\\*\\fldinst{HYPERLINK \"";
         std::string target;
-        for (const char c : link.Get()) target += c == '"' ? std::string("%22") : std::string(1, c);
+        for (const char c : link) target += c == '"' ? std::string("%22") : std::string(1, c);
         AppendEscaped(out_, target);
         out_ += "\"}}{\\fldrslt ";
     }
@@ -339,35 +551,21 @@ private:
         props_ = p;
     }
 
-    // What it costs to get from the last of states (those in force) to p: closing the `close`
-    // innermost groups, then, unless that brings back p, a group of the words that change them.
-    // Npos when that group would be one more than kMaxParaGroups.
-    // Puts the properties p of a paragraph in force, and those of the paragraph after it (next)
-    // within reach: of the ways there (close some of the paragraph groups above the innermost
-    // field, then open one of its own where needed) the one that costs least for both, in
-    // bytes: a brace for each group closed, and a brace and the words for a group opened.
-    void SetProps(const TParaProps& p, const TParaProps& next)
+    // Of the ways from the last of `states` (those in force) to p, the one that costs least
+    // for p and then next, in bytes: close some of the paragraph groups (the states before
+    // the last, which closing them brings back), then, unless that brings back p, open a group
+    // of the words that change them (not when kMaxParaGroups are open); a brace for each
+    // group closed, and a brace and the words for a group opened.
+    TPropsWay PropsWay(std::span<const TParaProps* const> states, const TParaProps& p, const TParaProps& next)
     {
-        if (p == props_) return;
-        const size_t top = TopField();
-        const size_t floor = top == std::string::npos ? 0 : top + 1;
-        // The states one can close back to, the one in force last, and what it costs to go
-        // from each to p and to next in a group of its own (0: the same).
-        std::array<const TParaProps*, kMaxParaGroups + 2> states{};
-        size_t n = 0;
-        for (size_t i = floor; i < groups_.size() && n + 1 < states.size(); ++i) states[n++] = &groups_[i].PropsAtOpen;
-        states[n++] = &props_;
-        const auto cost = [](const TParaProps& from, const TParaProps& to) {
-            return from == to ? 0 : 1 + PropsWords(from, to, nullptr);
-        };
+        const size_t n = states.size();
         std::array<size_t, kMaxParaGroups + 2> toP{}, toNext{};
         for (size_t k = 0; k < n; ++k) {
-            toP[k] = cost(*states[k], p);
-            toNext[k] = cost(*states[k], next);
+            toP[k] = Cost(*states[k], p);
+            toNext[k] = Cost(*states[k], next);
         }
-        const size_t pToNext = cost(p, next);
-        constexpr size_t kNone = std::string::npos;
-        size_t best = 0, bestCost = kNone;
+        const size_t pToNext = Cost(p, next);
+        TPropsWay best;
         for (size_t close = 0; close < n; ++close) {
             const size_t k = n - 1 - close;  // the state closing brings back
             if (close == 0 && toP[k] > 0 && n > kMaxParaGroups) continue;  // no room for a group
@@ -381,15 +579,81 @@ private:
                 if (c == 0 && step > 0 && m > kMaxParaGroups) continue;
                 second = std::min(second, c + step);
             }
-            if (second != kNone && first + second < bestCost) {
-                bestCost = first + second;
-                best = close;
-            }
+            if (second != kNone && first + second < best.Cost) best = {first + second, close};
         }
-        CloseTo(groups_.size() - best);
+        return best;
+    }
+
+    // What paragraph i had best put in force at depth d beneath the paragraph groups there
+    // (closing them and writing it in place) before it puts p in force: nothing (p goes in a
+    // group over what is in force beneath them now, base), p itself, or the part of p that the
+    // next change there shares with it (its tab stops up to the first that differs), with p's
+    // own stops in a group over it. Weighed by what each costs with the changes of the next
+    // paragraphs at home there, each in a group over what is beneath (kWindow changes among at
+    // most kLook paragraphs): a state that comes back after others, or that others add to, is
+    // written once.
+    std::optional<TParaProps> Beneath(const TRtfDocument& doc, size_t i, size_t d, const TParaProps& base, const TParaProps& p)
+    {
+        static constexpr size_t kWindow = 16, kLook = 256;
+        const auto group = [this](const TParaProps& beneath, const TParaProps& q) { return beneath == q ? 0 : 1 + Cost(beneath, q); };
+        // The common part is made for the weighing: its words are counted without Words.
+        const auto groupOver = [](const TParaProps& beneath, const TParaProps& q) {
+            return beneath == q ? 0 : 2 + PropsWords(beneath, q, nullptr);
+        };
+        std::optional<TParaProps> common;
+        size_t keep = group(base, p), underP = Words(base, p), underCommon = 0;
+        TParaProps last = p;
+        size_t changes = 0;
+        for (size_t k = i + 1; k < doc.Paragraphs.size() && k <= i + kLook && changes < kWindow; ++k) {
+            if (home_[k] < d) break;
+            if (home_[k] > d) continue;
+            TParaProps q = PropsOf(doc, k);
+            if (q == last) continue;
+            if (changes++ == 0) {
+                const std::vector<TRtfTab>& mine = p.Tabs.Get();
+                const std::vector<TRtfTab>& theirs = q.Tabs.Get();
+                const size_t shared = static_cast<size_t>(
+                    std::mismatch(mine.begin(), mine.end(), theirs.begin(), theirs.end()).first - mine.begin());
+                if (shared > 0 && shared < mine.size()) {
+                    common = p;
+                    common->Tabs = std::vector<TRtfTab>(mine.begin(), mine.begin() + static_cast<std::ptrdiff_t>(shared));
+                    underCommon = PropsWords(base, *common, nullptr) + groupOver(*common, p);
+                }
+            }
+            keep += group(base, q);
+            underP += group(p, q);
+            if (common) underCommon += groupOver(*common, q);
+            last = std::move(q);
+        }
+        if (common && underCommon < underP && underCommon < keep) return common;
+        if (underP < keep) return p;
+        return std::nullopt;
+    }
+
+    // Puts the properties of the paragraph planned in force where the writer stands, and
+    // those of the next paragraph there within reach: the way of PropsWay over the paragraph
+    // groups above the innermost field, or beneath them what Beneath says.
+    void SetProps(const TRtfDocument& doc)
+    {
+        const TParaProps& p = plan_.Props;
         if (p == props_) return;
+        std::array<const TParaProps*, kMaxParaGroups + 2> states{};
+        const size_t n = StatesAt(fields_.Size, states);
+        const size_t close = PropsWay({states.data(), n}, p, plan_.Next).Close;
+        if (p == *states[n - 1 - close]) {
+            CloseTo(groups_.size() - close);
+            return;
+        }
+        if (std::optional<TParaProps> beneath = Beneath(doc, plan_.Paragraph, plan_.Depth, *states[0], p)) {
+            CloseTo(groups_.size() - (n - 1));
+            if (!(*beneath == p)) made_.push_back(beneath->Tabs);  // its tab list stays while Words knows it
+            SetPropsInPlace(*beneath);
+            if (p == props_) return;
+        } else {
+            CloseTo(groups_.size() - close);
+        }
         out_ += '{';
-        groups_.push_back({false, {}, format_, props_});
+        groups_.push_back({false, format_, props_});
         SetPropsInPlace(p);
     }
 
@@ -429,9 +693,17 @@ private:
     TRtfFormat format_;                         // in force
     TParaProps props_;                          // in force
     std::vector<TGroup> groups_;                // open, the innermost last
+    TFieldStack fields_;                        // the fields among them
+    std::array<size_t, kMaxFields> fieldGroup_{};  // where each stands in groups_
     std::unordered_map<const std::string*, size_t> lastUse_;
-    size_t nextFrom_ = 0;      // NextProps: the paragraph found last
-    size_t nextLinkFrom_ = 0;  // NextLink: the paragraph found last
+    std::vector<uint8_t> home_;                  // of each paragraph
+    std::vector<uint32_t> tabList_;              // of each paragraph, in tabLists_
+    std::vector<TRtfShared<std::vector<TRtfTab>>> tabLists_;  // one of each value; the first none
+    std::array<TDiffers, kMaxFields + 1> differs_;  // NextAt, at each depth
+    TPropsPlan plan_;                            // of the paragraph being written
+    std::array<TWords, 256> words_;              // Words
+    std::vector<TRtfShared<std::vector<TRtfTab>>> made_;  // tab lists Beneath made
+    size_t nextLinkFrom_ = 0;                    // NextLink: the paragraph found last
 };
 
 }  // namespace

@@ -598,7 +598,7 @@ TEST(KvRtfWriterTest, ParagraphPropertiesWriteWhatChanges)
         for (size_t p = rtf.find(word); p != std::string::npos; p = rtf.find(word, p + 1)) ++n;
         return n;
     };
-    EXPECT_EQ(count("\\tx10000"), 2u) << rtf;  // in a group, and for the last paragraph outside all
+    EXPECT_EQ(count("\\tx10000"), 1u) << rtf;  // once, beneath the groups that change them
     EXPECT_EQ(count("\\tqc\\tx30000"), 1u) << rtf;
     EXPECT_EQ(count("\\pard"), 1u) << rtf;
     EXPECT_EQ(count("\\li720\\fi-360"), 1u) << rtf;
@@ -700,12 +700,75 @@ TEST(KvRtfWriterTest, AmplifierShapesWriteNearTheirInput)
 }
 
 
+// Indents, centring and 32 decimal tab stops, then paragraphs that each end inside a short link
+// of their own (ended by `end`), up to `size` bytes; `around` stands before the links.
+std::string ShortLinksEndingParagraphs(std::string_view end, size_t size, std::string_view around = "",
+                                       std::string_view character = "")
+{
+    std::string s = "{\\rtf1{\\colortbl ;\\red1\\green2\\blue3;}\\pard\\li-31680\\fi-31680\\qc";
+    for (int i = 0; i < 32; ++i) s += "\\tqdec\\tx" + std::to_string(31680 - i);
+    ((s += character) += ' ') += around;
+    const std::string unit = "{{\\fldinst HYPERLINK s}\\fldrslt y" + std::string(end) + "y}";
+    while (s.size() + unit.size() < size) s += unit;
+    return s + "}";
+}
+
+// Paragraphs that end inside short links of their own once wrote every paragraph property
+// again for each link (inside it, and again after it when it closed), and tab stops that
+// alternate by groups once wrote the stops of the paragraphs between them again each time:
+// what is in force outside a link is written there once.
+TEST(KvRtfWriterTest, ParagraphsEndingInShortLinksWriteTheirPropertiesOnce)
+{
+    {
+        const std::string in = "{\\rtf1\\pard\\tx1000\\tx2000 {\\field{\\*\\fldinst HYPERLINK s}{\\fldrslt a\\par b}}c"
+                               "{\\field{\\*\\fldinst HYPERLINK s}{\\fldrslt d\\par e}}f}";
+        TRtfDocument doc;
+        std::string error;
+        ASSERT_TRUE(ReadRtf(in, doc, error));
+        const std::string rtf = WriteRtf(doc);
+        EXPECT_EQ(Count(rtf, "\\tx1000\\tx2000"), 1u) << rtf;
+        EXPECT_LT(rtf.find("\\tx1000"), rtf.find("\\field")) << rtf;
+        ExpectWrittenNearInput("paragraphs that end inside two short links (as reported)", in);
+    }
+    std::string sevenLinks;
+    for (int i = 0; i < 7; ++i) sevenLinks += "{\\field{\\*\\fldinst HYPERLINK l" + std::to_string(i) + "}{\\fldrslt " + std::to_string(i);
+    std::string tabs = "\\pard";
+    for (int i = 0; i < 32; ++i) tabs += "\\tx" + std::to_string(10000 + i * 311);
+    const std::string link = "{\\field{\\*\\fldinst HYPERLINK o}{\\fldrslt a";
+    const struct {
+        const char* name;
+        std::string in;
+    } rows[] = {
+        {"1,185 bytes of paragraphs ended by a backslash and a line break (as reported)", ShortLinksEndingParagraphs("\\\n", 1185)},
+        {"1 MB of them", ShortLinksEndingParagraphs("\\\n", 1 << 20)},
+        {"with every character property", ShortLinksEndingParagraphs("\\\n", 64 << 10, "", "\\b\\i\\ul\\strike\\fs99\\cf1")},
+        {"ended by \\par", ShortLinksEndingParagraphs("\\par ", 64 << 10)},
+        {"ended by \\page", ShortLinksEndingParagraphs("\\page ", 64 << 10)},
+        {"ended by \\sect", ShortLinksEndingParagraphs("\\sect ", 64 << 10)},
+        {"ended by \\cell\\row", ShortLinksEndingParagraphs("\\cell\\row ", 64 << 10)},
+        {"inside seven outer links", ShortLinksEndingParagraphs("\\\n", 64 << 10, sevenLinks)},
+        {"tab stops alternating by groups inside a link opened before the first paragraph ends",
+         "{\\rtf1" + tabs + " " + link + Repeat("{\\pard\\tx1 x\\par}{\\pard\\tx2\\par}y\\par", 64 << 10) + "}}}"},
+        {"the same at 1 MB", "{\\rtf1" + tabs + " " + link + Repeat("{\\pard\\tx1 x\\par}{\\pard\\tx2\\par}y\\par", 1 << 20) + "}}}"},
+        {"the same without a link", "{\\rtf1" + tabs + " " + Repeat("{\\pard\\tx1\\par}{\\pard\\tx2\\par}\\par", 64 << 10) + "}"},
+        {"groups that each add a stop to stops that no paragraph has alone",
+         "{\\rtf1" + tabs.substr(0, tabs.rfind("\\tx")) + " " +
+             Repeat("{\\tx1000 x\\par}{\\tqc\\tx31000 x\\par}{\\tqr\\tx2000 x\\par}", 64 << 10) + "}"},
+        {"a paragraph set apart inside each link, and one after it",
+         "{\\rtf1" + tabs + " " + Repeat("{\\field{\\*\\fldinst HYPERLINK s}{\\fldrslt {\\pard a\\par}b\\par c}}d\\par", 64 << 10) + "}"},
+        {"the state outside a link set apart inside it",
+         "{\\rtf1" + tabs + " " + Repeat("{\\field{\\*\\fldinst HYPERLINK s}{\\fldrslt a\\pard\\par b\\par c}}d\\par", 64 << 10) + "}"},
+    };
+    for (const auto& row : rows) ExpectWrittenNearInput(row.name, row.in);
+}
+
 // Random shapes of the kind that once multiplied the written size: links nested in links
 // (deeper than the writer nests fields too), paragraph and character properties changing
 // inside links, tab stops, pages and sections, and stretches of them repeated many times.
 class TAmplifierShapes {
 public:
-    explicit TAmplifierShapes(unsigned seed) : random_(seed) {}
+    // Repeated stretches stop growing at `size` bytes.
+    explicit TAmplifierShapes(unsigned seed, size_t size = 96 << 10) : random_(seed), size_(size) {}
 
     std::string Document()
     {
@@ -731,7 +794,7 @@ private:
             "\\tqc\\tx31000 ", "\\b ", "\\b0 ", "\\i ", "\\ul ", "\\ulnone ", "\\strike ", "\\fs40 ", "\\cf1 ", "\\cf2 ",
             "\\plain ",
         };
-        const size_t kind = depth > 14 ? 0 : Below(10);
+        const size_t kind = depth > 14 ? 0 : Below(12);
         if (kind < 5) {
             s += kWords[Below(std::size(kWords))];
         } else if (kind == 5) {
@@ -747,21 +810,41 @@ private:
             s += "{\\field{\\*\\fldinst HYPERLINK \"" + std::string(length, static_cast<char>('a' + Below(26))) + "\"}{\\fldrslt ";
             Content(s, depth + 1);
             s += "}}";
-        } else {
+        } else if (kind == 9) {
             // A stretch repeated: what one such stretch writes, it writes each time.
             std::string unit;
             Content(unit, depth + 1);
-            for (size_t n = 1 + Below(400); n-- > 0 && s.size() < (96u << 10);) s += unit;
+            for (size_t n = 1 + Below(400); n-- > 0 && s.size() < size_;) s += unit;
+        } else if (kind == 10) {
+            // Paragraphs that each end inside a short link of their own.
+            static const char* const kEnds[] = {"\\par ", "\\\n", "\\page ", "\\sect ", "\\cell\\row "};
+            const std::string end = kEnds[Below(std::size(kEnds))];
+            const std::string unit = "{\\field{\\*\\fldinst HYPERLINK s}{\\fldrslt y" + end + "y}}" + (Below(2) ? "x" : "");
+            for (size_t n = 1 + Below(2000); n-- > 0 && s.size() < size_;) s += unit;
+        } else {
+            // Properties that alternate by groups inside a link (opened before the first
+            // paragraph ends when the stretch starts a paragraph).
+            s += "{\\field{\\*\\fldinst HYPERLINK \"a\"}{\\fldrslt a";
+            std::string unit;
+            for (size_t parts = 1 + Below(4); parts-- > 0;) {
+                unit += '{';
+                Part(unit, 15);  // one word, no deeper
+                unit += Below(2) ? "x\\par}" : "\\par}y\\par ";
+            }
+            for (size_t n = 1 + Below(2000); n-- > 0 && s.size() < size_;) s += unit;
+            s += "}}";
         }
     }
 
     std::mt19937 random_;
+    size_t size_;
 };
 
 TEST(KvRtfWriterTest, RandomAmplifierShapesWriteNearTheirInput)
 {
-    for (unsigned seed = 1; seed <= 100; ++seed) {
-        const std::string in = TAmplifierShapes(seed).Document();
+    // Many shapes of up to about 100 KB, and two of about a megabyte (seeds 101 and 103).
+    for (unsigned seed = 1; seed <= 103; seed += seed <= 100 ? 1 : 2) {
+        const std::string in = TAmplifierShapes(seed, seed <= 100 ? 96 << 10 : 1 << 20).Document();
         ExpectWrittenNearInput("shape " + std::to_string(seed) + " of " + std::to_string(in.size()) + " bytes", in);
         if (HasFailure()) {
             ADD_FAILURE() << in.substr(0, 2000);
