@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundation/gui/XAppUtilsGui.h"
+#include "foundation/gui/XTextBreaks.h"
 #include "shared/KvSysUtils.h"
 #include "shared/gui/KvCursors.h"
 #include "shared/KvXLang.h"
@@ -270,7 +271,7 @@ TEST_F(KvMessageBoxGuiTest, ALongNameWrapsBetweenWholeLetters)
     const QLabel* label = form->findChild<QLabel*>("MessageLabel");
     ASSERT_NE(label, nullptr);
     const QString shown = label->text();
-    EXPECT_GT(shown.count(QChar('\n')), 0);  // wrapped
+    EXPECT_GT(shown.count(ZeroWidthBreak), 0);  // wrapped
     for (qsizetype i = 0; i < shown.size(); ++i) {
         if (shown[i].isHighSurrogate()) {
             ASSERT_LT(i + 1, shown.size());
