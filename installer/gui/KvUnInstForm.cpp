@@ -109,6 +109,8 @@ void TUnInstForm::BuildWindow()
     auto* start = new QWidget;
     StartTitle = WrappedLabel(start, true);
     StartText = WrappedLabel(start);
+    // It names the install folder, whose name may look like markup.
+    StartText->setTextFormat(Qt::PlainText);
     auto* startLayout = new QVBoxLayout(start);
     startLayout->setContentsMargins(16, 12, 16, 8);
     startLayout->addWidget(StartTitle);

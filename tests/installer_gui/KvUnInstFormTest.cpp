@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTextDocument>
 
 #include <cstdlib>
 #include <filesystem>
@@ -509,6 +510,22 @@ TEST_F(UnInstFormTest, AnOfferedFolderThatIsAMountIsNotOffered)
     EXPECT_EQ(shown.Shown.size(), 1u);
     EXPECT_EQ(ReadFile(projects + "p.txt"), "the user's");
     EXPECT_EQ(ReadFile(Leftover() + "src/main.c"), "int main() {}");
+}
+
+// An install folder whose name looks like markup is named on the start page as it is on disk,
+// also in a language whose welcome names it on its first line, where a label would take the
+// whole text for markup (tags shown as bold, "&lt;" as "<").
+TEST_F(UnInstFormTest, TheStartPageNamesAFolderThatLooksLikeMarkupAsItIs)
+{
+    const std::string installed = root.Path() + "<b>Mail</b> &lt;2&gt;/";
+    TUnInstForm& f = Start({HandLog("hand.ui3", {}, installed)});
+    TMemoryStream words("TxtUninstallWelcome=Removing %s from %s.\r\n");
+    CurrentLanguage.ClearAndLoadWords(words, true);
+    const QString text = f.StartText->text();
+    EXPECT_EQ(text, QString::fromUtf8("Removing Quellbox from " + installed + "."));
+    ASSERT_TRUE(Qt::mightBeRichText(text)) << "the folder as a label set to guess would take it";
+    EXPECT_EQ(f.StartText->textFormat(), Qt::PlainText);
+    Screen("1-Start-FolderLikeMarkup");
 }
 
 // An install folder and leftover folders in the user's own letters (accents and Cyrillic,
