@@ -231,8 +231,10 @@ void TqbKeyring::Remove(const TqbPasswordPlace& place)
     if (!Available()) return;
     const QString label = Win1252ToQString(ItemLabel(place));
     removeItem(label, ItemKey(place));
+    // After a removal given up the keyring is not asked again: the earlier item goes at the
+    // place's next removal or store.
     const auto earlier = std::find(earlierKeys_.begin(), earlierKeys_.end(), place);
-    if (earlier != earlierKeys_.end()) {
+    if (earlier != earlierKeys_.end() && Available()) {
         earlierKeys_.erase(earlier);
         removeItem(label, EarlierItemKey(place));
     }
