@@ -556,6 +556,55 @@ TEST_F(KeyringTest, AFolderWithLettersOutsideAsciiIsNamedAsTextAndItsEarlierItem
     EXPECT_NE(FolderItem(file, "user-Work").find("secret = work-pw"), std::string::npos);
 }
 
+// Stops the keyring as the removal of the probe item is about to start (its start is a
+// queued call to the job).
+class TStopAtProbeRemoval : public QObject {
+public:
+    explicit TStopAtProbeRemoval(qbtest::TKeyringSession& session) : session_(session)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~TStopAtProbeRemoval() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool Stopped() const { return stopped_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const auto* removal = qobject_cast<const QKeychain::DeletePasswordJob*>(watched);
+        if (!stopped_ && event->type() == QEvent::MetaCall && removal != nullptr &&
+            removal->key() == QStringLiteral("keyring probe")) {
+            session_.PauseKeyring(true);
+            stopped_ = true;
+        }
+        return false;
+    }
+
+private:
+    qbtest::TKeyringSession& session_;
+    bool stopped_ = false;
+};
+
+TEST_F(KeyringTest, AProbeRemovalGivenUpIsWaitedForAtTheEnd)
+{
+    {
+        TqbKeyring ending;
+        ending.TimeoutMs = 30'000;
+        ASSERT_TRUE(ending.Available());
+        ending.TimeoutMs = 300;
+        {
+            // The probe item is written; the keyring stops before it is removed again.
+            TStopAtProbeRemoval stop(*session);
+            EXPECT_FALSE(ending.AvailableNow());
+            ASSERT_TRUE(stop.Stopped());
+        }
+        EXPECT_EQ(ending.TimedOut(), 1);
+        EXPECT_EQ(ending.Outstanding(), 1);
+        session->PauseKeyring(false);
+        ending.TimeoutMs = 30'000;  // the bound of the end's wait
+    }
+    EXPECT_EQ(session->Search("user", "keyring probe"), "");
+}
+
 TEST_F(KeyringTest, AfterARemovalGivenUpTheEarlierItemWaitsForTheNextRemoval)
 {
     // A place whose password was found where an earlier version wrote it.
