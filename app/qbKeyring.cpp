@@ -108,10 +108,12 @@ void TqbKeyring::giveUp(std::unique_ptr<QKeychain::Job> job, bool probe)
     if (probe) ++probesOutstanding_;
     // Still running: the job frees itself once it ends, whenever that is.
     QKeychain::Job* late = job.release();
-    QObject::connect(late, &QKeychain::Job::finished, lateEnds_.get(), [this, late, probe] {
+    const bool probeWrite = probe && qobject_cast<QKeychain::WritePasswordJob*>(late) != nullptr;
+    QObject::connect(late, &QKeychain::Job::finished, lateEnds_.get(), [this, late, probe, probeWrite] {
         const QKeychain::Error error = late->error();
         // First what the end starts (the probe item's removal), then the count.
-        endedLate(error == QKeychain::NoError || error == QKeychain::EntryNotFound, probe && error == QKeychain::NoError);
+        endedLate(error == QKeychain::NoError || error == QKeychain::EntryNotFound,
+                  probeWrite && error == QKeychain::NoError);
         --outstanding_;
         if (probe) probeEnded();
     });
@@ -161,12 +163,12 @@ bool TqbKeyring::readItem(const QString& label, const QString& key, QString& dat
     return true;
 }
 
-void TqbKeyring::removeItem(const QString& label, const QString& key)
+void TqbKeyring::removeItem(const QString& label, const QString& key, bool probe)
 {
     std::unique_ptr<QKeychain::Job> job = std::make_unique<QKeychain::DeletePasswordJob>(label);
     job->setKey(key);
     bool notFound = false;
-    (void)run(job, &notFound);
+    (void)run(job, &notFound, probe);
 }
 
 bool TqbKeyring::Available()
@@ -193,7 +195,7 @@ bool TqbKeyring::AvailableNow()
     const QString label = QString::fromLatin1(ProbeLabel);
     const QString key = QString::fromLatin1(ProbeKey);
     if (!writeItem(label, key, key, true)) return false;
-    removeItem(label, key);
+    removeItem(label, key, true);
     return state_ == TState::Answering;
 }
 
@@ -231,8 +233,10 @@ void TqbKeyring::Remove(const TqbPasswordPlace& place)
     if (!Available()) return;
     const QString label = Win1252ToQString(ItemLabel(place));
     removeItem(label, ItemKey(place));
+    // After a removal given up the keyring is not asked again: the earlier item goes at the
+    // place's next removal or store.
     const auto earlier = std::find(earlierKeys_.begin(), earlierKeys_.end(), place);
-    if (earlier != earlierKeys_.end()) {
+    if (earlier != earlierKeys_.end() && Available()) {
         earlierKeys_.erase(earlier);
         removeItem(label, EarlierItemKey(place));
     }

@@ -26,7 +26,8 @@
 // Each request runs on the Qt event loop; the caller waits in a local event loop that takes
 // no user input, at most TimeoutMs. A request given up goes on in the keyring (QtKeychain
 // cannot withdraw it, nor a prompt the keyring shows for it): a password it reads then is
-// dropped, and the probe item of AvailableNow that it writes then is removed at once. A
+// dropped, and the probe item of AvailableNow that it writes then is removed at once (the
+// end of the program waits, at most TimeoutMs, for a probe item's late write or removal). A
 // request asked for while another is waited for (by an event the wait lets through) is not
 // made: it fails, and the keyring's state stays as it was. No password reaches a log or an
 // error text. GUI thread.
@@ -50,7 +51,8 @@ class Job;
 class TqbKeyring : public TqbPasswordKeeper {
 public:
     TqbKeyring();
-    // Waits, at most TimeoutMs, for the removal of a probe item that a late answer left.
+    // Waits, at most TimeoutMs, for the late write or removal of a probe item and for the
+    // removal of one that a late answer left.
     ~TqbKeyring() override;
     TqbKeyring(const TqbKeyring&) = delete;
     TqbKeyring& operator=(const TqbKeyring&) = delete;
@@ -87,7 +89,7 @@ private:
     // Runs job and waits for it; false when it failed, or did not end in time (the keyring
     // then counts as absent until job ends, and job frees itself then). A missing item
     // (notFound) is no failure of the keyring. probe: job writes the probe item, which a
-    // late end removes again.
+    // late end removes again, or removes it; the end of the program waits for it.
     bool run(std::unique_ptr<QKeychain::Job>& job, bool* notFound = nullptr, bool probe = false);
     void giveUp(std::unique_ptr<QKeychain::Job> job, bool probe);
     void endedLate(bool answered, bool probeWritten);
@@ -99,8 +101,8 @@ private:
     bool writeItem(const QString& label, const QString& key, const QString& data, bool probe = false);
     // Reads the item (label, key) into data; false when it is not there or as run.
     bool readItem(const QString& label, const QString& key, QString& data);
-    // Removes the item (label, key); an item that is not there is no failure.
-    void removeItem(const QString& label, const QString& key);
+    // Removes the item (label, key); an item that is not there is no failure. probe: as run.
+    void removeItem(const QString& label, const QString& key, bool probe = false);
     TState state_ = TState::Unknown;
     int timedOut_ = 0;
     int outstanding_ = 0;

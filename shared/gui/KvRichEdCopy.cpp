@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QMimeData>
 #include <QTextBlock>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -18,28 +19,44 @@ const QString kHtmlForm = QStringLiteral("text/html");
 const QString kMarkdownForm = QStringLiteral("text/markdown");
 const QString kOdfForm = QStringLiteral("application/vnd.oasis.opendocument.text");
 
-// The selection without its marked characters (a fragment keeps the formats of its text,
-// the control's own properties included).
-QTextDocumentFragment WithoutMarks(const QTextDocumentFragment& selection, int markProperty)
+// The selection without its marks (a fragment keeps the formats of its text, the control's
+// own properties included). Text typed next to a mark may share its format: only the mark
+// characters go, and such text takes its neighbours' format again.
+QTextDocumentFragment WithoutMarks(const QTextDocumentFragment& selection, int markProperty, QChar mark)
 {
     QTextDocument document;
     document.setUndoRedoEnabled(false);
     QTextCursor(&document).insertFragment(selection);
-    std::vector<std::pair<int, int>> marked;  // position and length
+    struct TMarked {
+        int position;
+        QString text;
+        QTextCharFormat format;
+    };
+    std::vector<TMarked> fragments;  // of marked format, read before the edit changes them
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (fragment.isValid() && fragment.charFormat().boolProperty(markProperty))
-                marked.emplace_back(fragment.position(), fragment.length());
+                fragments.push_back({fragment.position(), fragment.text(), fragment.charFormat()});
         }
     // One edit: a cursor outside an edit measures its place in the laid-out line at every
     // move, which lays out the paragraph again after every cut (minutes for a long word).
     QTextCursor cut(&document);
     cut.beginEditBlock();
-    for (auto it = marked.rbegin(); it != marked.rend(); ++it) {
-        cut.setPosition(it->first);
-        cut.setPosition(it->first + it->second, QTextCursor::KeepAnchor);
-        cut.removeSelectedText();
+    for (auto fragment = fragments.rbegin(); fragment != fragments.rend(); ++fragment) {
+        const QString& text = fragment->text;
+        if (text.count(mark) != text.size()) {
+            fragment->format.clearProperty(markProperty);
+            cut.setPosition(fragment->position);
+            cut.setPosition(fragment->position + static_cast<int>(text.size()), QTextCursor::KeepAnchor);
+            cut.setCharFormat(fragment->format);
+        }
+        for (qsizetype i = text.size() - 1; i >= 0; --i) {
+            if (text[i] != mark) continue;
+            cut.setPosition(fragment->position + static_cast<int>(i));
+            cut.setPosition(fragment->position + static_cast<int>(i) + 1, QTextCursor::KeepAnchor);
+            cut.removeSelectedText();
+        }
     }
     cut.endEditBlock();
     return QTextDocumentFragment(&document);
@@ -88,11 +105,11 @@ private:
 
 }  // namespace
 
-QMimeData* MimeDataWithoutMarks(const QTextDocumentFragment& selection, int markProperty, const QString& text,
-                                const QStringList& formats)
+QMimeData* MimeDataWithoutMarks(const QTextDocumentFragment& selection, int markProperty, QChar mark,
+                                const QString& text, const QStringList& formats)
 {
     QStringList made;
     for (const QString& form : formats)
         if (form == kPlainForm || form == kHtmlForm || form == kMarkdownForm || form == kOdfForm) made += form;
-    return new TCopyMimeData(WithoutMarks(selection, markProperty), text, made);
+    return new TCopyMimeData(WithoutMarks(selection, markProperty, mark), text, made);
 }

@@ -6,13 +6,14 @@
 // offered. GUI thread; nothing throws.
 #pragma once
 
+#include <QChar>
 #include <QString>
 #include <QStringList>
 
 class QMimeData;
 class QTextDocumentFragment;
 
-// The mime data of selection without the characters whose format has the Boolean property
-// markProperty, offering those of formats that can be made; its plain text is text.
-QMimeData* MimeDataWithoutMarks(const QTextDocumentFragment& selection, int markProperty, const QString& text,
-                                const QStringList& formats);
+// The mime data of selection without the characters mark whose format has the Boolean
+// property markProperty, offering those of formats that can be made; its plain text is text.
+QMimeData* MimeDataWithoutMarks(const QTextDocumentFragment& selection, int markProperty, QChar mark,
+                                const QString& text, const QStringList& formats);

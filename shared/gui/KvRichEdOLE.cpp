@@ -582,7 +582,7 @@ QMimeData* TKvRichEditOLE::createMimeDataFromSelection() const
     // Every form of the copy without the breaks the control put in (a break of the content
     // itself stays).
     const std::unique_ptr<QMimeData> offered(QTextEdit::createMimeDataFromSelection());
-    return MimeDataWithoutMarks(selection.selection(), kInsertedBreakProperty,
+    return MimeDataWithoutMarks(selection.selection(), kInsertedBreakProperty, kInsertedBreak,
                                 TextBetween(*document(), selection.selectionStart(), selection.selectionEnd()),
                                 offered ? offered->formats() : QStringList());
 }

@@ -117,6 +117,22 @@ protected:
         return editor;
     }
 
+    // Writes the item an earlier version kept for place: its user attribute the folder's bytes
+    // read as Windows-1252.
+    static void WriteEarlierItem(const TqbPasswordPlace& place, const QString& password)
+    {
+        QKeychain::WritePasswordJob write(Win1252ToQString(TqbKeyring::ItemLabel(place)));
+        write.setAutoDelete(false);
+        write.setInsecureFallback(false);
+        write.setKey(TqbKeyring::EarlierItemKey(place));
+        write.setTextData(password);
+        bool done = false;
+        QObject::connect(&write, &QKeychain::Job::finished, [&done] { done = true; });
+        write.start();
+        ASSERT_TRUE(qbtest::WaitFor([&done] { return done; }));
+        ASSERT_EQ(write.error(), QKeychain::NoError) << write.errorString().toStdString();
+    }
+
     static inline qbtest::TKeyringSession* session = nullptr;
     static inline std::string startError;
     TqbKeyring keyring;
@@ -526,18 +542,7 @@ TEST_F(KeyringTest, AFolderWithLettersOutsideAsciiIsNamedAsTextAndItsEarlierItem
     const QString earlierKey = TqbKeyring::EarlierItemKey(old);
     ASSERT_NE(earlierKey, TqbKeyring::ItemKey(old));
     ASSERT_TRUE(earlierKey.endsWith(QString::fromUtf8("r-B\xc3\x83\xc2\xbcro")));
-    {
-        QKeychain::WritePasswordJob write(Win1252ToQString(TqbKeyring::ItemLabel(old)));
-        write.setAutoDelete(false);
-        write.setInsecureFallback(false);
-        write.setKey(earlierKey);
-        write.setTextData("old-pw");
-        bool done = false;
-        QObject::connect(&write, &QKeychain::Job::finished, [&done] { done = true; });
-        write.start();
-        ASSERT_TRUE(qbtest::WaitFor([&done] { return done; }));
-        ASSERT_EQ(write.error(), QKeychain::NoError) << write.errorString().toStdString();
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteEarlierItem(old, "old-pw"));
 
     // A restart finds it; the next save puts it under the folder's text and removes it.
     TqbAccounts again;
@@ -549,6 +554,82 @@ TEST_F(KeyringTest, AFolderWithLettersOutsideAsciiIsNamedAsTextAndItsEarlierItem
     EXPECT_NE(FolderItem(file, "user-Old").find("secret = old-pw"), std::string::npos);
     EXPECT_EQ(session->Search("user", earlierKey.toStdString()), "");
     EXPECT_NE(FolderItem(file, "user-Work").find("secret = work-pw"), std::string::npos);
+}
+
+// Stops the keyring as the removal of the probe item is about to start (its start is a
+// queued call to the job).
+class TStopAtProbeRemoval : public QObject {
+public:
+    explicit TStopAtProbeRemoval(qbtest::TKeyringSession& session) : session_(session)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~TStopAtProbeRemoval() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool Stopped() const { return stopped_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const auto* removal = qobject_cast<const QKeychain::DeletePasswordJob*>(watched);
+        if (!stopped_ && event->type() == QEvent::MetaCall && removal != nullptr &&
+            removal->key() == QStringLiteral("keyring probe")) {
+            session_.PauseKeyring(true);
+            stopped_ = true;
+        }
+        return false;
+    }
+
+private:
+    qbtest::TKeyringSession& session_;
+    bool stopped_ = false;
+};
+
+TEST_F(KeyringTest, AProbeRemovalGivenUpIsWaitedForAtTheEnd)
+{
+    {
+        TqbKeyring ending;
+        ending.TimeoutMs = 30'000;
+        ASSERT_TRUE(ending.Available());
+        ending.TimeoutMs = 300;
+        {
+            // The probe item is written; the keyring stops before it is removed again.
+            TStopAtProbeRemoval stop(*session);
+            EXPECT_FALSE(ending.AvailableNow());
+            ASSERT_TRUE(stop.Stopped());
+        }
+        EXPECT_EQ(ending.TimedOut(), 1);
+        EXPECT_EQ(ending.Outstanding(), 1);
+        session->PauseKeyring(false);
+        ending.TimeoutMs = 30'000;  // the bound of the end's wait
+    }
+    EXPECT_EQ(session->Search("user", "keyring probe"), "");
+}
+
+TEST_F(KeyringTest, AfterARemovalGivenUpTheEarlierItemWaitsForTheNextRemoval)
+{
+    // A place whose password was found where an earlier version wrote it.
+    const TqbPasswordPlace place{pkPOP3, "Old", "127.0.0.1", "user-Old", "/home/r-B\xc3\xbcro"};
+    const QString earlierKey = TqbKeyring::EarlierItemKey(place);
+    ASSERT_NO_FATAL_FAILURE(WriteEarlierItem(place, "old-pw"));
+    std::string password;
+    ASSERT_TRUE(keyring.Fetch(place, password));
+    ASSERT_EQ(password, "old-pw");
+
+    // The keyring stops: the removal of the place's own item is given up, and the keyring is
+    // not asked again for the earlier one.
+    keyring.TimeoutMs = 300;
+    session->PauseKeyring(true);
+    keyring.Remove(place);
+    EXPECT_EQ(keyring.TimedOut(), 1);
+    session->PauseKeyring(false);
+    ASSERT_TRUE(qbtest::WaitFor([this] { return keyring.Outstanding() == 0; }));
+
+    // Back, the next removal takes the earlier item too.
+    keyring.TimeoutMs = 30'000;
+    ASSERT_TRUE(keyring.Available());
+    keyring.Remove(place);
+    EXPECT_EQ(session->Search("user", earlierKey.toStdString()), "");
+    EXPECT_FALSE(keyring.Fetch(place, password));
 }
 
 // Last, as the suite's keyring stays locked.

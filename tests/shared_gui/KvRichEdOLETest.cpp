@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
@@ -648,3 +649,33 @@ TEST(KvRichEditOLETest, NoFormOfACopyHoldsTheBreaksOfTheControl)
 }
 
 }  // namespace
+
+// Letters typed right after a break of the control take the format there, the break's own: a
+// copy holds them in every form, and the break in none.
+TEST(KvRichEditOLETest, LettersTypedAfterABreakOfTheControlAreInEveryFormOfACopy)
+{
+    TKvRichEditOLE edit;
+    edit.resize(400, 200);
+    edit.LoadFromString("{\\rtf1 " + std::string(1000, 'x') + "}");
+    edit.show();
+    const qsizetype at = edit.document()->toPlainText().indexOf(QChar(0x200B));
+    ASSERT_GT(at, 0) << "the control broke no word";
+    QTextCursor cursor(edit.document());
+    cursor.setPosition(static_cast<int>(at) + 1);
+    edit.setTextCursor(cursor);
+    for (const auto& [key, letter] : {std::pair{Qt::Key_Y, "Y"}, std::pair{Qt::Key_Z, "Z"}}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString::fromLatin1(letter));
+        QApplication::sendEvent(&edit, &press);
+    }
+    edit.selectAll();
+    edit.copy();
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_TRUE(copied->text() == QString(at, 'x') + "YZ" + QString(1000 - at, 'x')) << copied->text().toStdString();
+    for (const char* form : {"text/html", "text/markdown"}) {
+        SCOPED_TRACE(form);
+        const std::string content = copied->data(form).toStdString();
+        EXPECT_NE(content.find(std::string(at, 'x') + "YZ"), std::string::npos) << content;
+        EXPECT_EQ(ZeroWidthSpaces(content), 0u);
+    }
+}
