@@ -86,7 +86,8 @@ int64_t TMemoryStream::WriteInPlace(int64_t count, Fill&& fill)
     const size_t at = static_cast<size_t>(pos_);
     const size_t kept = data_.size();
     int64_t written = 0;
-    xstr::ResizeForOverwrite(data_, at + static_cast<size_t>(count), [&](char* bytes, size_t) {
+    // Room that ends inside the old content keeps the rest of it.
+    xstr::ResizeForOverwrite(data_, std::max(kept, at + static_cast<size_t>(count)), [&](char* bytes, size_t) {
         if (at > kept) std::memset(bytes + kept, 0, at - kept);
         written = std::clamp<int64_t>(fill(bytes + at, count), 0, count);
         return written > 0 ? std::max(kept, at + static_cast<size_t>(written)) : kept;

@@ -62,6 +62,8 @@ TEST(TMemoryStreamTest, WriteInPlaceKeepsOnlyTheBytesTheProducerWrote)
         {"part of the room", "abc", 3, 100, 100, 2, "abcZZ"},
         {"nothing", "abc", 3, 100, 100, 0, "abc"},
         {"inside old content", "abcdef", 1, 10, 2, 2, "aZZdef"},
+        {"room that ends inside old content", "abcdef", 1, 2, 2, 2, "aZZdef"},
+        {"part of room that ends inside old content", "abcdefgh", 1, 3, 2, 2, "aZZdefgh"},
         {"over the end of old content", "abcdef", 4, 10, 10, 5, "abcdZZZZZ"},
         {"past the end", "ab", 4, 3, 3, 3, "ab\0\0ZZZ"s},
         {"nothing past the end", "ab", 4, 3, 3, 0, "ab"},

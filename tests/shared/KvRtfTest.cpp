@@ -1260,7 +1260,8 @@ TEST(KvRtfReaderTest, InputFarBeyondTheLimitIsRefusedBeforeItIsReadWhole)
 
 // The size the writer counts is the size it writes, for documents larger than what it drops
 // while counting (long runs of characters of one to four bytes, cut anywhere, many
-// paragraphs and links); past a bound it counts a size beyond it.
+// paragraphs and links, paragraphs that end inside links and properties that alternate by
+// groups inside one); past a bound it counts a size beyond it.
 TEST(KvRtfWriterTest, TheSizeCountedIsTheSizeWritten)
 {
     std::string mixed;
@@ -1274,7 +1275,18 @@ TEST(KvRtfWriterTest, TheSizeCountedIsTheSizeWritten)
     for (int i = 0; i < 100000; ++i)
         paragraphs.Paragraphs.push_back(Doc({{{"p" + std::to_string(i), i % 3 ? Fmt() : Linked("u" + std::to_string(i / 9))}}}).Paragraphs[0]);
     TRtfDocument bytes = Doc({{{std::string(size_t(1) << 20, '\xe9'), Fmt()}}});
-    for (const TRtfDocument* doc : {&utf8, &paragraphs, &bytes}) {
+    // Paragraphs that each end inside a short link of their own, and tab stops that alternate
+    // by groups inside a link opened before the first paragraph ends.
+    std::string tabs = "\\pard";
+    for (int i = 0; i < 32; ++i) tabs += "\\tx" + std::to_string(10000 + i * 311);
+    TRtfDocument shortLinks, alternating;
+    std::string error;
+    ASSERT_TRUE(ReadRtf(ShortLinksEndingParagraphs("\\\n", size_t(1) << 20), shortLinks, error)) << error;
+    ASSERT_TRUE(ReadRtf("{\\rtf1" + tabs + " {\\field{\\*\\fldinst HYPERLINK o}{\\fldrslt a" +
+                            Repeat("{\\pard\\tx1 x\\par}{\\pard\\tx2\\par}y\\par", size_t(1) << 20) + "}}}",
+                        alternating, error))
+        << error;
+    for (const TRtfDocument* doc : {&utf8, &paragraphs, &bytes, &shortLinks, &alternating}) {
         const std::string written = WriteRtf(*doc);
         ASSERT_GT(written.size(), size_t(1) << 20);
         EXPECT_EQ(WrittenRtfSize(*doc, written.size()), written.size());
