@@ -1,6 +1,7 @@
 #include "installer/KvXInstFileUtils.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <ctime>
 #include <string_view>
@@ -235,7 +236,8 @@ bool DeleteOneFileIn(int folder, const std::string& name)
 {
     DeleteHelpCompanionsIn(folder, name);
     platform::TFileStatus st;
-    if (!platform::EntryStatusIn(folder, name, st)) return true;
+    // Only a file that is not there counts as deleted, never one that cannot be looked at.
+    if (!platform::EntryStatusIn(folder, name, st)) return errno == ENOENT;
     if (st.Folder()) return false;
     ClearReadOnlyIn(folder, name);
     return platform::RemoveEntryIn(folder, name);
@@ -247,7 +249,7 @@ bool DeleteOneFile(const std::string& path)
     if (folder.Usable()) return DeleteOneFileIn(folder.Handle(), folder.Name());
     // Nothing there, or path names a folder (it ends in "/"), which is never deleted.
     platform::TFileStatus st;
-    return !platform::LinkStatus(path, st);
+    return !platform::LinkStatus(path, st) && (errno == ENOENT || errno == ENOTDIR);
 }
 
 std::vector<std::string> FileEntryNamesIn(int folder)

@@ -68,7 +68,8 @@ void ClearReadOnly(const std::string& path);
 void DeleteHelpCompanions(const std::string& path);
 // Deletes one file: for a file whose extension is ".HLP" (any case) first its ".GID" and
 // ".FTS" companions (results ignored); then the file itself when it exists. True also when
-// it did not exist; false when it exists and cannot be deleted (a folder is never deleted).
+// it did not exist; false when it exists and cannot be deleted (a folder is never deleted), or
+// cannot be looked at (a folder on the way may not be searched).
 bool DeleteOneFile(const std::string& path);
 
 // The same three for the entry name of a folder open by its handle (platform::WalkFolders,

@@ -1,5 +1,6 @@
 #include "installer/KvXInstFileObjects.h"
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "installer/KvXInstFileUtils.h"
 #include "installer/KvXInstOverwrite.h"
 #include "installer/KvXInstTypes.h"
+#include "platform/FileSystem.h"
 #include "platform/FolderRemoval.h"
 #include "shared/KvMessages.h"
 
@@ -44,15 +46,18 @@ std::vector<std::string> Matching(const std::string& folder, const std::string& 
 
 // The folders are walked by handles, the sub-folders of each first, and every file is looked
 // at and deleted relative to its folder's handle: a sub-folder exchanged with a link while the
-// deletion runs is never entered through it.
+// deletion runs is never entered through it. A folder that could not be walked whole may keep
+// matching files, which counts as a failure; one that is not there holds none.
 void DeleteByMasks(const std::string& folder, const std::vector<std::string>& masks, bool subFolders, TMaskTally& t)
 {
     if (!IsAbsolutePath(folder)) return;  // never the folder the program happens to run in
-    (void)platform::WalkFolders(folder, subFolders, [&](int at) {
+    const bool whole = platform::WalkFolders(folder, subFolders, [&](int at) {
         for (const std::string& mask : masks)
             for (const std::string& name : FileEntryNamesIn(at))
                 if (MatchesMask(name, mask) && !DeleteOneFileIn(at, name)) ++t.Failed;
     });
+    platform::TFileStatus st;
+    if (!whole && (platform::FileStatus(folder, st) ? st.Folder() : errno != ENOENT && errno != ENOTDIR)) ++t.Failed;
 }
 
 void CopyByMasks(uint8_t mode, const std::string& source, const std::string& target,

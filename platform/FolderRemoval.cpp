@@ -104,6 +104,10 @@ void MakeWritable(int fd)
     if (::fstat(fd, &st) == 0 && !(st.st_mode & S_IWUSR)) (void)::fchmod(fd, (st.st_mode & 07777) | 0300);
 }
 
+// Whether an entry went with result (that of unlinkat): removed now, or gone meanwhile (another
+// process tidying the same tree).
+bool Gone(int result) { return result == 0 || errno == ENOENT; }
+
 // Walks one folder tree depth first by handles: a stack of the folders entered, each with the
 // entries it takes read at once, of which the deepest kOpenLevels keep their handles open. What
 // is taken, and what is done with a folder when all of it is taken, is the kind of walk's.
@@ -218,24 +222,25 @@ private:
         const int here = levels_[at].Fd;
         const char* name = entry.Name.c_str();
         if (entry.Kind != TFileKind::Folder) {
-            if (::unlinkat(here, name, 0) == 0) return true;
+            if (Gone(::unlinkat(here, name, 0))) return true;
             if (errno != EISDIR) return false;
         }
         if (!subFolders_) return true;  // the folder stays, as asked
         TFolderId id;
         const int fd = OpenFolderIn(here, entry.Name, levels_[at].Id, id);
         if (fd >= 0) return Enter(fd, id, entry.Name);
+        if (errno == ENOENT) return true;
         // Not a folder after all (a link or file put there meanwhile): removed as itself.
-        if (errno == ENOTDIR || errno == ELOOP) return ::unlinkat(here, name, 0) == 0;
+        if (errno == ENOTDIR || errno == ELOOP) return Gone(::unlinkat(here, name, 0));
         // A folder that cannot be read goes when it is empty.
-        if (errno == EACCES) return ::unlinkat(here, name, AT_REMOVEDIR) == 0;
+        if (errno == EACCES) return Gone(::unlinkat(here, name, AT_REMOVEDIR));
         return false;
     }
 
     // A folder left empty goes.
     void Left(TLevel& above, const TLevel& top) override
     {
-        if (!top.Whole || ::unlinkat(above.Fd, top.Name.c_str(), AT_REMOVEDIR) != 0) above.Whole = false;
+        if (!top.Whole || !Gone(::unlinkat(above.Fd, top.Name.c_str(), AT_REMOVEDIR))) above.Whole = false;
     }
 
     bool subFolders_;

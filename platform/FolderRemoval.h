@@ -29,7 +29,8 @@ inline constexpr unsigned kRemoveFile = 4;        // anything that is neither a 
 // each emptied the same way and removed; then the folder itself. It stays on its own file
 // system: a folder where something is mounted (a disk, a folder bound there) is neither
 // entered nor removed, so the folders holding it stay; a folder that is itself mounted on is
-// not touched at all. The result is that of removing the folder (false when anything stays).
+// not touched at all. An entry that another process removes meanwhile counts as removed. The
+// result is that of removing the folder (false when anything stays).
 // Any depth: at most a few dozen handles are open at once; a folder left and entered again
 // from below is taken only when it is the same folder (device and inode), else the removal
 // stops there.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -680,6 +681,67 @@ TEST_F(KvXInstFileObjectsTest, DeleteByMasksNeverFollowsALink)
     EXPECT_FALSE(fs::exists(Path("app/b.dat")));
     EXPECT_FALSE(fs::is_symlink(Path("app/link")));
     EXPECT_EQ(ReadFile(Path("outside/precious.txt")), "keep");
+}
+
+// A file in a folder that may be listed but not searched, or below one, cannot be looked at, nor
+// deleted: the deletion, by its path or by masks, fails, never taking the file for one that is
+// not there. Nor does a deletion by masks succeed when a sub-folder cannot be listed (its files
+// may match); a folder that is not there holds nothing to delete.
+// Run as the owner of the folder, not as root (whom no mode stops): as root the folder is given
+// to "nobody" and the deletions made by a child running as that user.
+TEST_F(KvXInstFileObjectsTest, AFileThatCannotBeLookedAtIsNotTakenForGone)
+{
+    constexpr uid_t kNobody = 65534;
+    WriteFiles({{"app/locked/a.txt", "x"}, {"app/shut/inner/b.txt", "x"}, {"app/tree/unlisted/c.txt", "x"}});
+    const std::string locked = Path("app/locked");
+    const std::string shut = Path("app/shut");
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot) {
+        ::chmod(root.Path().c_str(), 0755);
+        for (const char* name : {"app", "app/locked", "app/locked/a.txt", "app/shut", "app/shut/inner",
+                                 "app/shut/inner/b.txt", "app/tree", "app/tree/unlisted", "app/tree/unlisted/c.txt"})
+            ASSERT_EQ(::lchown(Path(name).c_str(), kNobody, kNobody), 0) << name;
+    }
+    ::chmod(locked.c_str(), 0600);
+    ::chmod(shut.c_str(), 0600);
+    ::chmod(Path("app/tree/unlisted").c_str(), 0300);
+    // Each answer that is wrong sets a bit of its own.
+    const auto deletions = [&] {
+        int wrong = 0;
+        if (DeleteOneFile(locked + "/a.txt")) wrong |= 1;
+        TKvXInstDelFilesObject d;
+        d.Folder = locked;
+        d.Masks = "*.txt";
+        std::unique_ptr<TKvXInstCustomObject> undo;
+        if (d.Execute(undo)) wrong |= 2;
+        if (DeleteOneFile(shut + "/inner/b.txt")) wrong |= 4;
+        d.Folder = Path("app/tree");
+        d.SubFolders = true;
+        if (d.Execute(undo)) wrong |= 8;
+        d.Folder = Path("app/none");
+        if (!d.Execute(undo)) wrong |= 16;
+        return wrong;
+    };
+    if (!asRoot) {
+        EXPECT_EQ(deletions(), 0);
+    } else {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const bool dropped = ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+            ::_exit(dropped ? deletions() : 64);
+        }
+        int status = -1;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    ::chmod(locked.c_str(), 0700);
+    ::chmod(shut.c_str(), 0700);
+    ::chmod(Path("app/tree/unlisted").c_str(), 0700);
+    EXPECT_EQ(ReadFile(locked + "/a.txt"), "x");
+    EXPECT_EQ(ReadFile(shut + "/inner/b.txt"), "x");
+    EXPECT_EQ(ReadFile(Path("app/tree/unlisted/c.txt")), "x");
 }
 
 // A process that may write inside the folder exchanges its sub-folders with links to a folder

@@ -7,13 +7,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/FileSystem.h"
 #include "support/BindMount.h"
+#include "support/ExchangeRace.h"
 #include "support/TempRoot.h"
 
 namespace fs = std::filesystem;
@@ -270,4 +273,39 @@ TEST(FolderRemoval, ReadOnlyFoldersOfTheOwnerGo)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     EXPECT_FALSE(Exists(r + "tree"));
+}
+
+// Another process removing the files of the tree at the same time (from the far end, so the two
+// meet), as a program still tidying up its own files would: an entry that is gone by the time
+// the removal reaches it counts as removed, so the tree goes whole, empty folders and all, and
+// the answer says so, whatever the interleaving.
+TEST(FolderRemoval, EntriesGoneMeanwhileCountAsRemoved)
+{
+    constexpr int kFolders = 40;
+    constexpr int kFiles = 50;
+    qbtest::TempRoot root;
+    const qbtest::ScratchFolder place(root.Path());
+    for (int trial = 0; trial < 4; ++trial) {
+        const std::string tree = place.Path() + "tree" + std::to_string(trial);
+        std::vector<std::string> folders;
+        for (int i = 0; i < kFolders; ++i) {
+            folders.push_back(tree + "/d" + std::to_string(i));
+            fs::create_directories(folders.back());
+            for (int j = 0; j < kFiles; ++j) Write(folders.back() + "/f" + std::to_string(j));
+        }
+        std::atomic<bool> started{false};
+        std::thread other([&] {
+            for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
+                for (int j = kFiles - 1; j >= 0; --j) {
+                    (void)::unlink((*folder + "/f" + std::to_string(j)).c_str());
+                    started = true;
+                }
+            }
+        });
+        while (!started.load()) std::this_thread::yield();
+        const bool removed = RemoveBelow("", tree, kRemoveFolder | kRemoveSubFolders);
+        other.join();
+        EXPECT_TRUE(removed) << "trial " << trial;
+        EXPECT_FALSE(Exists(tree)) << "trial " << trial;
+    }
 }
