@@ -59,9 +59,14 @@ void TXError::SetResultFirst(bool ok, int32_t code, int32_t param, const std::st
     SetFirstError(code, param, message, raise);
 }
 
-std::string XErrorReason()
+int32_t XErrorReasonCode()
 {
     const int32_t code = XError.GetCode();
-    if ((code != xeFileCopy && code != xeWrite) || XError.GetParam() <= 0) return std::string();
-    return platform::SystemErrorMessage(XError.GetParam());
+    return (code == xeFileCopy || code == xeWrite) && XError.GetParam() > 0 ? XError.GetParam() : 0;
+}
+
+std::string XErrorReason()
+{
+    const int32_t reason = XErrorReasonCode();
+    return reason == 0 ? std::string() : platform::SystemErrorMessage(reason);
 }

@@ -75,6 +75,8 @@ extern TXError XError;
 // left on device"): the text of the system error number that a failed copy (code 3) or write
 // (code 14) carries as its parameter. Empty when no such number was recorded.
 std::string XErrorReason();
+// The system error number behind XErrorReason; 0 when no such number was recorded.
+int32_t XErrorReasonCode();
 
 // The raise argument of public callers (failures only recorded) and of the inner steps of a
 // protected operation (failures raise, to unwind to the outer step).

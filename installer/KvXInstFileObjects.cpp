@@ -227,7 +227,7 @@ bool TKvXInstFileObject::Execute(std::unique_ptr<TKvXInstCustomObject>& undoReco
             });
             if (!ok) {
                 // Taken before the payload is read again: that read clears XError.
-                if (!XErrorReason().empty()) reason = XError.GetParam();
+                if (const int32_t code = XErrorReasonCode()) reason = code;
                 // Not written: a payload that does not even read into memory is damaged.
                 TMemoryStream check;
                 damaged = !Container->ExtractEntry(kPayloadKind, entry, check);

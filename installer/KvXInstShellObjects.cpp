@@ -245,7 +245,7 @@ bool TKvXInstIconObject::Execute(std::unique_ptr<TKvXInstCustomObject>& undoReco
             kv::CreateShellLink(link, Description, Target, Arguments, WorkDir, std::string(), IconIndex);
     } catch (const std::exception&) {
         // The system's reason of a write that it refused goes with the link's failure.
-        const int reason = XErrorReason().empty() ? 0 : XError.GetParam();
+        const int reason = XErrorReasonCode();
         ErrorObject.SetError(keFileNotCreated, reason, link.empty() ? LinkName : file, false);
         return false;
     }

@@ -340,7 +340,7 @@ bool TKvXInstall::Install(TStream* package)
             TKvXUndo& log = *logs.Items(i);
             XError.Clear();  // this save's own reason
             if (log.SaveToFileMerge(log.LogName)) continue;
-            const int reason = XErrorReason().empty() ? 0 : XError.GetParam();
+            const int reason = XErrorReasonCode();
             ++FailedSteps;
             ShowError(LanguageMessage(kvres::MsgErrorWritingUninstallData, {TKvMessageText::Name(log.LogName)}) +
                       ReasonLine(reason));
