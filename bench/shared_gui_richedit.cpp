@@ -4,9 +4,12 @@
 // Kinds: 0 a help text of linked runs (a 4 KB link over runs that toggle bold, about 260,000
 // runs a megabyte, all in one paragraph without a space), 1 pages ("x\page": two paragraphs
 // in six bytes), 2 paragraphs of plain words, 3 help pages (headings, text, italics and links:
-// about 29,500 runs and 460 KB of text a megabyte; shown whole at 2 MB). The counter "shown_runs" is the number
+// about 29,500 runs and 460 KB of text a megabyte; shown whole at 2 MB), 4 paragraphs each with a
+// tab list of its own (three stops of three kinds, about 23,000 paragraphs a megabyte). The
+// counter "shown_runs" is the number
 // of fragments the control holds, "peak_MB" the most memory the control and the reader held at
 // once beyond what the process held before, "faults" the page faults taken meanwhile.
+// BM_SaveAndReload: a document of kind 4 at 1, 4 and 16 MB saved from the control and shown again.
 // BM_ShowUnbrokenParagraph: one paragraph of a single letter, without a place to break a line,
 // as rich or plain text (form 0 or 1) of 64 KB to 1 MB, shown whole: the time grows in
 // proportion to the size.
@@ -16,6 +19,7 @@
 #include <QApplication>
 #include <QTextBlock>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -44,8 +48,19 @@ std::string Document(int kind, size_t size)
         "{\\fldrslt filters}} and {\\field{\\*\\fldinst HYPERLINK \"http://www.example.com/help/accounts.html\"}"
         "{\\fldrslt accounts}} or the {\\b Options} window.\\par\r\n"};
     std::string s = "{\\rtf1 ";
-    if (kind == 0) s += "{\\field{\\*\\fldinst HYPERLINK \"http://example.com/" + std::string(3960, 'a') + "\"}{\\fldrslt ";
     s.reserve(size + 16);
+    if (kind == 4) {
+        // Stops that differ from one paragraph to the next: no two lists are the same.
+        for (int i = 0;; ++i) {
+            const std::string unit = "\\pard\\tx" + std::to_string(720 + i % 1000) + "\\tqr\\tx" +
+                                     std::to_string(2880 + i / 1000 % 1000) + "\\tqdec\\tx" +
+                                     std::to_string(5760 + i / 1000000) + " a\\tab b\\tab c\\par ";
+            if (s.size() + unit.size() + 1 >= size) break;
+            s += unit;
+        }
+        return s + "}";
+    }
+    if (kind == 0) s += "{\\field{\\*\\fldinst HYPERLINK \"http://example.com/" + std::string(3960, 'a') + "\"}{\\fldrslt ";
     const std::string unit = units[kind];
     while (s.size() + unit.size() + 3 < size) s += unit;
     s += kind == 0 ? "}}}" : "}";
@@ -87,11 +102,37 @@ void BM_ShowRichText(benchmark::State& state)
 
 void Sizes(benchmark::internal::Benchmark* b)
 {
-    for (int kind = 0; kind < 4; ++kind) {
+    for (int kind = 0; kind < 5; ++kind) {
         for (const int mb : {1, 4, 16}) b->Args({kind, mb});
     }
     b->Args({3, 2});
     b->ArgNames({"kind", "MB"})->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+
+// A document of kind 4 (paragraphs with tab lists of their own) shown, then saved and the saved
+// text shown again in another control: the time of both, and "save_ms" and "reload_ms" each.
+void BM_SaveAndReload(benchmark::State& state)
+{
+    app();
+    const std::string in = Document(4, (size_t(state.range(0)) << 20) - 64);
+    TKvRichEditOLE edit;
+    edit.setReadOnly(true);
+    edit.resize(600, 400);
+    edit.LoadFromString(in);
+    double save = 0, reload = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const std::string saved = edit.SaveToString();
+        const auto saveEnd = std::chrono::steady_clock::now();
+        TKvRichEditOLE again;
+        again.LoadFromString(saved);
+        benchmark::DoNotOptimize(again.document()->blockCount());
+        save += std::chrono::duration<double, std::milli>(saveEnd - start).count();
+        reload += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - saveEnd).count();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
+    state.counters["save_ms"] = save / double(state.iterations());
+    state.counters["reload_ms"] = reload / double(state.iterations());
 }
 
 void BM_ShowUnbrokenParagraph(benchmark::State& state)
@@ -115,4 +156,5 @@ void UnbrokenSizes(benchmark::internal::Benchmark* b)
 }  // namespace
 
 BENCHMARK(BM_ShowRichText)->Apply(Sizes);
+BENCHMARK(BM_SaveAndReload)->Arg(1)->Arg(4)->Arg(16)->ArgName("MB")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ShowUnbrokenParagraph)->Apply(UnbrokenSizes);

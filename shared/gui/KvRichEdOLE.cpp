@@ -14,6 +14,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <memory>
 #include <unordered_map>
 
@@ -133,6 +134,8 @@ TRtfFormat FromCharFormat(const QTextCharFormat& q, QHash<QString, TRtfShared<st
 // The tab stops of the paragraph as they were given, kept with the block (Qt's own list also
 // holds the stop of a hanging indent): position * 4 + kind each.
 constexpr int kRtfTabsProperty = QTextFormat::UserProperty + 1;
+// The number of a paragraph format with tab stops among those of its document (TBlockFormats).
+constexpr int kTabsNumberProperty = QTextFormat::UserProperty + 4;
 
 QTextOption::TabType TabType(TRtfTab::TKind kind)
 {
@@ -171,6 +174,50 @@ QTextBlockFormat ToBlockFormat(const TRtfParagraph& p, double pixelsPerTwip)
     if (!kept.isEmpty()) q.setProperty(kRtfTabsProperty, QVariant::fromValue(kept));
     return q;
 }
+
+// The formats of Qt for the paragraphs of one document: paragraphs of the same properties share
+// one. Qt keeps each distinct format of a document once and finds it by a hash of its
+// properties that sees only how many tab stops a list holds, not where they stand: paragraphs
+// that differ only in their stops would share one hash, and each new one be compared with
+// every one before it (seconds for twenty thousand). So each format with tab stops carries a
+// number of its own, which its hash does see. The formats are found here by comparing (no hash
+// that a document could make collide).
+class TBlockFormats {
+public:
+    explicit TBlockFormats(double pixelsPerTwip) : pixelsPerTwip_(pixelsPerTwip) {}
+
+    // The format of p, which outlives this object.
+    const QTextBlockFormat& Of(const TRtfParagraph& p)
+    {
+        auto it = formats_.find(&p);
+        if (it == formats_.end()) {
+            QTextBlockFormat q = ToBlockFormat(p, pixelsPerTwip_);
+            if (q.hasProperty(QTextFormat::TabPositions)) q.setProperty(kTabsNumberProperty, numbered_++);
+            it = formats_.emplace(&p, std::move(q)).first;
+        }
+        return it->second;
+    }
+
+private:
+    struct TLess {
+        bool operator()(const TRtfParagraph* a, const TRtfParagraph* b) const
+        {
+            if (a->LeftIndent != b->LeftIndent) return a->LeftIndent < b->LeftIndent;
+            if (a->FirstIndent != b->FirstIndent) return a->FirstIndent < b->FirstIndent;
+            if (a->Align != b->Align) return a->Align < b->Align;
+            if (a->Tabs.SameAs(b->Tabs)) return false;
+            const std::vector<TRtfTab>& x = a->Tabs.Get();
+            const std::vector<TRtfTab>& y = b->Tabs.Get();
+            const auto before = [](const TRtfTab& l, const TRtfTab& r) {
+                return l.Position != r.Position ? l.Position < r.Position : l.Kind < r.Kind;
+            };
+            return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), before);
+        }
+    };
+    double pixelsPerTwip_;
+    int numbered_ = 0;
+    std::map<const TRtfParagraph*, QTextBlockFormat, TLess> formats_;  // keys: the paragraphs first of their format
+};
 
 // The paragraph properties of a block (its runs aside).
 TRtfParagraph FromBlockFormat(const QTextBlockFormat& q, double twipsPerPixel)
@@ -522,9 +569,9 @@ void TKvRichEditOLE::Show(TRtfDocument doc)
     document()->setUndoRedoEnabled(false);
     QTextCursor cursor(document());
     cursor.beginEditBlock();
-    const double pixelsPerTwip = logicalDpiX() / 1440.0;
+    TBlockFormats blockFormats(logicalDpiX() / 1440.0);
     for (size_t i = 0; i < doc.Paragraphs.size(); ++i) {
-        const QTextBlockFormat block = ToBlockFormat(doc.Paragraphs[i], pixelsPerTwip);
+        const QTextBlockFormat& block = blockFormats.Of(doc.Paragraphs[i]);
         if (i > 0)
             cursor.insertBlock(block, QTextCharFormat());
         else

@@ -12,8 +12,12 @@
 #include <QTextLayout>
 #include <QMimeData>
 #include <QTextCursor>
+#include <QXmlStreamReader>
 
 #include <zlib.h>
+
+#include <map>
+#include <set>
 
 #include "foundation/XStreams.h"
 #include "foundation/XStringList.h"
@@ -645,6 +649,110 @@ TEST(KvRichEditOLETest, NoFormOfACopyHoldsTheBreaksOfTheControl)
         SCOPED_TRACE(form.toStdString());
         if (form == "application/vnd.oasis.opendocument.text") continue;
         EXPECT_EQ(ZeroWidthSpaces(copied->data(form).toStdString()), 0u);
+    }
+}
+
+// The tab stops of each paragraph of a copy's OpenDocument content, as "position type" texts.
+std::vector<std::vector<std::string>> OdfTabStops(const std::string& content)
+{
+    std::map<QString, std::vector<std::string>> styles;
+    std::vector<std::vector<std::string>> paragraphs;
+    QXmlStreamReader xml(QByteArray::fromStdString(content));
+    QString style;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        if (xml.name() == u"style") {
+            style = a.value("style:name").toString();
+        } else if (xml.name() == u"tab-stop") {
+            styles[style].push_back(a.value("style:position").toString().toStdString() + " " +
+                                    a.value("style:type").toString().toStdString());
+        } else if (xml.name() == u"p") {
+            paragraphs.push_back(styles[a.value("text:style-name").toString()]);
+        }
+    }
+    return paragraphs;
+}
+
+// Paragraphs each with a tab list of its own (some with a list given again, one differing from
+// another only in a stop's kind, one only in its indent) show each with its own stops, and a
+// copy and what the control saves keep them paragraph by paragraph.
+TEST(KvRichEditOLETest, ParagraphsKeepTabStopsOfTheirOwn)
+{
+    constexpr int kParagraphs = 120;
+    // Paragraph i: a left stop and a right one (in twips), the first a centred one in paragraph
+    // 2, an indent in paragraph 3; every fourth has the list of paragraph 0.
+    struct TStops {
+        int Left, Right, Indent;
+        const char* LeftKind;
+    };
+    const auto stops = [](int i) {
+        if (i % 4 == 0) return TStops{720, 4000, 0, "left"};
+        if (i == 2) return TStops{735, 4010, 0, "center"};
+        if (i == 3) return TStops{735, 4010, 360, "left"};
+        return TStops{720 + 15 * i, 4000 + 10 * i, 0, "left"};
+    };
+    std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 ";
+    for (int i = 0; i < kParagraphs; ++i) {
+        const TStops s = stops(i);
+        rtf += "\\pard\\li" + std::to_string(s.Indent) + (i == 2 ? "\\tqc" : "") + "\\tx" + std::to_string(s.Left) +
+               "\\tqr\\tx" + std::to_string(s.Right) + " a\\tab b\\tab c\\par ";
+    }
+    rtf += "}";
+    TRtfDocument doc;
+    std::string error;
+    ASSERT_TRUE(ReadRtf(rtf, doc, error)) << error;
+    ASSERT_EQ(doc.Paragraphs.size(), size_t(kParagraphs));
+
+    TKvRichEditOLE edit;
+    edit.resize(500, 300);
+    edit.LoadFromString(rtf);
+    edit.show();
+    qbtest::SaveScreen(edit, "KvRichEditOLE", "tabStopsOfTheirOwn");
+    ASSERT_EQ(edit.document()->blockCount(), kParagraphs);
+    const double pixelsPerTwip = edit.logicalDpiX() / 1440.0;
+    const auto left = [&](const QTextBlock& block, int pos) {
+        QTextCursor c(block);
+        c.setPosition(block.position() + pos);
+        return edit.cursorRect(c).left();
+    };
+    const int margin = left(edit.document()->begin(), 0);
+    std::set<int> formats;
+    for (QTextBlock block = edit.document()->begin(); block.isValid(); block = block.next()) {
+        const int i = block.blockNumber();
+        SCOPED_TRACE(i);
+        const TStops s = stops(i);
+        EXPECT_NEAR(left(block, 0) - margin, s.Indent * pixelsPerTwip, 1.5);
+        if (i != 2) {
+            EXPECT_NEAR(left(block, 2) - margin, s.Left * pixelsPerTwip, 1.5);  // "b" begins at the left stop
+        }
+        EXPECT_NEAR(left(block, 5) - margin, s.Right * pixelsPerTwip, 1.5);             // "c" ends at the right one
+        // Equal properties share one format, given again or not; others have one each.
+        if (i % 4 == 0)
+            EXPECT_EQ(block.blockFormatIndex(), edit.document()->begin().blockFormatIndex());
+        else
+            EXPECT_TRUE(formats.insert(block.blockFormatIndex()).second);
+    }
+    EXPECT_EQ(edit.Document(), doc);
+    TRtfDocument saved;
+    ASSERT_TRUE(ReadRtf(edit.SaveToString(), saved, error)) << error;
+    EXPECT_EQ(saved, doc);
+
+    edit.selectAll();
+    edit.copy();
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    const std::vector<std::vector<std::string>> copiedStops =
+        OdfTabStops(ZipEntry(copied->data("application/vnd.oasis.opendocument.text"), "content.xml"));
+    ASSERT_EQ(copiedStops.size(), size_t(kParagraphs));
+    const auto points = [&](int twips) {  // as the copy gives a stop: in points at 96 pixels an inch
+        return QString::number(twips * pixelsPerTwip * 72 / 96).toStdString() + "pt";
+    };
+    for (int i = 0; i < kParagraphs; ++i) {
+        const TStops s = stops(i);  // Qt counts the stops from the indent
+        EXPECT_EQ(copiedStops[i], (std::vector<std::string>{points(s.Left - s.Indent) + " " + s.LeftKind,
+                                                            points(s.Right - s.Indent) + " right"}))
+            << i;
     }
 }
 
