@@ -59,10 +59,12 @@ struct TFolderId {
     bool Same(const TFolderId& o) const { return Device == o.Device && Inode == o.Inode; }
 };
 
-bool IdOf(int fd, TFolderId& id)
+// What name in the open folder at is (at: AT_FDCWD for a path; flags: AT_SYMLINK_NOFOLLOW, or
+// AT_EMPTY_PATH with name "" for the open folder itself).
+bool IdAt(int at, const char* name, int flags, TFolderId& id)
 {
     struct statx sx {};
-    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_MNT_ID, &sx) != 0) return false;
+    if (::statx(at, name, flags, STATX_BASIC_STATS | STATX_MNT_ID, &sx) != 0) return false;
     id.Device = ::makedev(sx.stx_dev_major, sx.stx_dev_minor);
     id.Inode = sx.stx_ino;
     id.MountKnown = (sx.stx_mask & STATX_MNT_ID) != 0;
@@ -71,6 +73,8 @@ bool IdOf(int fd, TFolderId& id)
     id.MountRoot = (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
     return true;
 }
+
+bool IdOf(int fd, TFolderId& id) { return IdAt(fd, "", AT_EMPTY_PATH, id); }
 
 // Whether something is mounted on the folder, which lies in the folder above. A folder bound
 // from the same file system has the device of the folder above, so the system's own word (or
@@ -135,9 +139,16 @@ public:
             }
             Done(top);
             if (at == 0) return top.Whole;
-            if (!Leave()) return false;
+            if (!Leave()) {
+                stopped_ = errno;
+                return false;
+            }
         }
     }
+
+    // Why the walk stopped before its end (a folder left and entered again from below no
+    // longer the same, or no handle for it); 0 when it did not.
+    int Stopped() const { return stopped_; }
 
 protected:
     struct TLevel {
@@ -201,6 +212,7 @@ private:
     }
 
     size_t firstOpen_ = 0;  // the first level whose handle is open
+    int stopped_ = 0;
 };
 
 // Empties a folder tree: every entry is removed, a folder by entering it and removing it when
@@ -209,6 +221,10 @@ class TTreeRemoval final : public TTreeWalk {
 public:
     explicit TTreeRemoval(bool subFolders) : subFolders_(subFolders) {}
 
+    // The first reason something stayed, or 0 when nothing stayed but by choice (a folder
+    // where something is mounted, sub-folders not asked for) or nothing stayed at all.
+    int Reason() const { return reason_ != 0 ? reason_ : Stopped(); }
+
 private:
     bool Listed(int fd, std::vector<TFolderEntry>& entries) override
     {
@@ -216,8 +232,23 @@ private:
         return FolderHandleEntries(fd, entries);
     }
 
-    // Anything but a folder goes at once, a folder by entering it.
+    // An entry that stays notes why, unless it stays by choice: a mount is kept (EXDEV), and
+    // the folder that holds what stays fails in turn only for that (ENOTEMPTY), which is no
+    // reason of its own.
     bool Take(size_t at, const TFolderEntry& entry) override
+    {
+        if (TakeEntry(at, entry)) return true;
+        Note(errno);
+        return false;
+    }
+
+    void Note(int reason)
+    {
+        if (reason_ == 0 && reason != EXDEV && reason != ENOTEMPTY && reason != EEXIST) reason_ = reason;
+    }
+
+    // Anything but a folder goes at once, a folder by entering it.
+    bool TakeEntry(size_t at, const TFolderEntry& entry)
     {
         const int here = levels_[at].Fd;
         const char* name = entry.Name.c_str();
@@ -232,18 +263,24 @@ private:
         if (errno == ENOENT) return true;
         // Not a folder after all (a link or file put there meanwhile): removed as itself.
         if (errno == ENOTDIR || errno == ELOOP) return Gone(::unlinkat(here, name, 0));
-        // A folder that cannot be read goes when it is empty.
-        if (errno == EACCES) return Gone(::unlinkat(here, name, AT_REMOVEDIR));
+        // A folder that cannot be read goes when it is empty; else that it cannot be read
+        // is why it stays.
+        if (errno != EACCES) return false;
+        if (Gone(::unlinkat(here, name, AT_REMOVEDIR))) return true;
+        errno = EACCES;
         return false;
     }
 
     // A folder left empty goes.
     void Left(TLevel& above, const TLevel& top) override
     {
-        if (!top.Whole || !Gone(::unlinkat(above.Fd, top.Name.c_str(), AT_REMOVEDIR))) above.Whole = false;
+        if (top.Whole && Gone(::unlinkat(above.Fd, top.Name.c_str(), AT_REMOVEDIR))) return;
+        if (top.Whole) Note(errno);
+        above.Whole = false;
     }
 
     bool subFolders_;
+    int reason_ = 0;
 };
 
 // Hands each folder of a tree to the visitor, after the folders in it.
@@ -310,6 +347,24 @@ bool SplitBelow(const std::string& from, std::string path, std::string& base, st
     return !parts.empty();
 }
 
+// Empties the open folder fd (taking its handle) as what allows, then removes it as name from
+// the open folder at, when name there still is that folder (else ESTALE). When it stays, errno
+// is the first reason something in it stayed, else the system's word on the folder itself.
+bool RemoveOpenFolder(int at, const std::string& name, int fd, const TFolderId& id, unsigned what)
+{
+    TTreeRemoval walk((what & kRemoveSubFolders) != 0);
+    (void)walk.Walk(fd, id);  // what stays keeps the folder, which says so
+    TFolderId there;
+    if (!IdAt(at, name.c_str(), AT_SYMLINK_NOFOLLOW, there)) return false;
+    if (!there.Same(id)) {
+        errno = ESTALE;  // another folder put in its place meanwhile
+        return false;
+    }
+    if (::unlinkat(at, name.c_str(), AT_REMOVEDIR) == 0) return true;
+    if (walk.Reason() != 0) errno = walk.Reason();
+    return false;
+}
+
 // Removes the entry name of the open folder as what allows.
 bool RemoveEntry(int at, const TFolderId& atId, const std::string& name, unsigned what)
 {
@@ -331,9 +386,28 @@ bool RemoveEntry(int at, const TFolderId& atId, const std::string& name, unsigne
         errno = EISDIR;
         return false;
     }
-    TTreeRemoval walk((what & kRemoveSubFolders) != 0);
-    (void)walk.Walk(fd, id);  // what stays keeps the folder, which says so
-    return ::unlinkat(at, name.c_str(), AT_REMOVEDIR) == 0;
+    return RemoveOpenFolder(at, name, fd, id, what);
+}
+
+// Removes the last of parts, each part before it opened from the open folder at (id) and the
+// one before it.
+bool RemovePartsIn(int at, TFolderId id, const std::vector<std::string>& parts, unsigned what)
+{
+    TOwnedHandle here(-1);
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        TFolderId next;
+        const int fd = OpenFolderIn(here.Get() >= 0 ? here.Get() : at, parts[i], id, next);
+        if (fd < 0) return false;
+        here.Reset(fd);
+        id = next;
+    }
+    return RemoveEntry(here.Get() >= 0 ? here.Get() : at, id, parts.back(), what);
+}
+
+std::string WithoutTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
 }
 
 }  // namespace
@@ -349,14 +423,7 @@ bool RemoveBelow(const std::string& from, const std::string& path, unsigned what
     TOwnedHandle at(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     TFolderId id;
     if (at.Get() < 0 || !IdOf(at.Get(), id)) return false;
-    for (size_t i = 0; i + 1 < parts.size(); ++i) {
-        TFolderId next;
-        const int fd = OpenFolderIn(at.Get(), parts[i], id, next);
-        if (fd < 0) return false;
-        at.Reset(fd);
-        id = next;
-    }
-    return RemoveEntry(at.Get(), id, parts.back(), what);
+    return RemovePartsIn(at.Get(), id, parts, what);
 }
 
 bool WalkFolders(const std::string& path, bool subFolders, const std::function<void(int folder)>& visit)
@@ -366,6 +433,75 @@ bool WalkFolders(const std::string& path, bool subFolders, const std::function<v
     if (fd.Get() < 0 || !IdOf(fd.Get(), id)) return false;
     TFolderVisit walk(subFolders, visit);
     return walk.Walk(fd.Release(), id);
+}
+
+THeldFolder::~THeldFolder() { Release(); }
+
+void THeldFolder::Release()
+{
+    TOwnedHandle above(std::exchange(above_, -1));
+    TOwnedHandle folder(std::exchange(folder_, -1));
+    path_.clear();
+    name_.clear();
+}
+
+bool THeldFolder::Hold(const std::string& path)
+{
+    Release();
+    std::string base;
+    std::vector<std::string> parts;
+    if (!SplitBelow("", path, base, parts)) {
+        errno = EINVAL;
+        return false;
+    }
+    TOwnedHandle above(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    TFolderId aboveId, id;
+    if (above.Get() < 0 || !IdOf(above.Get(), aboveId)) return false;
+    const int folder = OpenFolderIn(above.Get(), parts.back(), aboveId, id);
+    if (folder < 0) return false;
+    above_ = above.Release();
+    folder_ = folder;
+    path_ = WithoutTrailingSlashes(path);
+    name_ = parts.back();
+    return true;
+}
+
+bool THeldFolder::IsAt(const std::string& path) const
+{
+    if (folder_ < 0 || WithoutTrailingSlashes(path) != path_) return false;
+    const size_t slash = path_.rfind('/');
+    const std::string base = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
+    TFolderId above, aboveNow, folder, folderNow;
+    return IdOf(above_, above) && IdOf(folder_, folder) && IdAt(AT_FDCWD, base.c_str(), 0, aboveNow) &&
+           IdAt(AT_FDCWD, path_.c_str(), AT_SYMLINK_NOFOLLOW, folderNow) && aboveNow.Same(above) &&
+           folderNow.Same(folder);
+}
+
+bool THeldFolder::Remove(const std::string& path, unsigned what)
+{
+    TFolderId id;
+    if (folder_ < 0) {
+        errno = EBADF;
+        return false;
+    }
+    if (!IdOf(folder_, id)) return false;
+    if (WithoutTrailingSlashes(path) != path_) {
+        std::string base;
+        std::vector<std::string> parts;
+        if (!SplitBelow(path_, path, base, parts)) {
+            errno = EINVAL;
+            return false;
+        }
+        return RemovePartsIn(folder_, id, parts, what);
+    }
+    if (!(what & kRemoveFolder)) {
+        errno = EISDIR;
+        return false;
+    }
+    // The walk takes a handle of its own; the held one stays for a look afterwards.
+    const int fd = ::fcntl(folder_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return false;
+    return RemoveOpenFolder(above_, name_, fd, id, what);
 }
 
 }  // namespace platform

@@ -34,7 +34,42 @@ inline constexpr unsigned kRemoveFile = 4;        // anything that is neither a 
 // Any depth: at most a few dozen handles are open at once; a folder left and entered again
 // from below is taken only when it is the same folder (device and inode), else the removal
 // stops there.
+// When something stays, errno is the first reason anything in the tree stayed (EMFILE when
+// no handle was left for a folder, EACCES, ...), else the system's word on the folder itself
+// (ENOTEMPTY when only a mount inside stayed).
 [[nodiscard]] bool RemoveBelow(const std::string& from, const std::string& path, unsigned what);
+
+// A folder held by its handle from a look at it to its removal, so that what is removed is
+// what was looked at: a process that exchanges the folder, or a folder above it, with another
+// meanwhile changes nothing of what the removal reaches. The folder that holds it is opened as
+// its path says (links on the way followed: reached as the user chose it), the folder itself
+// from that one without following a link. Owns its two handles; one thread at a time.
+class THeldFolder {
+public:
+    THeldFolder() = default;
+    THeldFolder(const THeldFolder&) = delete;
+    THeldFolder& operator=(const THeldFolder&) = delete;
+    ~THeldFolder();
+
+    // Holds the folder at path (a trailing "/" ignored), letting go what was held before.
+    // False, with errno, when there is no folder there, it is a link (ELOOP or ENOTDIR), or
+    // something is mounted on it (EXDEV: what a mount shows is not the folder's own).
+    [[nodiscard]] bool Hold(const std::string& path);
+    // Whether path, as given to Hold, still names the held folder in the folder held with it.
+    [[nodiscard]] bool IsAt(const std::string& path) const;
+    // As RemoveBelow from the held folder: path is the held folder's path as given to Hold, or
+    // lies below it and is reached from the held folder. path naming the held folder removes
+    // it, emptied through its handle wherever it is now, from the folder held with it, but
+    // only while its name there still names it (else ESTALE, the folder emptied).
+    [[nodiscard]] bool Remove(const std::string& path, unsigned what);
+    void Release();
+
+private:
+    int above_ = -1;
+    int folder_ = -1;
+    std::string path_;
+    std::string name_;  // in the folder above
+};
 
 // Walks the folder tree at path by handles, each folder after the folders in it, handing
 // every folder's handle to visit, which decides what of its entries to look at, change or

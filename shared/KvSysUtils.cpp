@@ -142,8 +142,11 @@ bool DeleteFolder(const std::string& folder, bool recursive, const std::string& 
     // The folder itself is opened from the folder that holds it, or from within, and
     // everything inside from the folder that holds it: no path is looked up again.
     const std::string path = RemoveBackslash(folder);
-    const std::string from = within.empty() || IncludeBackslash(within) == IncludeBackslash(path) ? std::string() : within;
-    return platform::RemoveBelow(from, path, platform::kRemoveFolder | (recursive ? platform::kRemoveSubFolders : 0));
+    const unsigned what = platform::kRemoveFolder | (recursive ? platform::kRemoveSubFolders : 0);
+    if (within.empty()) return platform::RemoveBelow(std::string(), path, what);
+    // Within is held as a folder of its own: neither a link nor mounted on.
+    platform::THeldFolder held;
+    return held.Hold(RemoveBackslash(within)) && held.Remove(path, what);
 }
 
 bool GetFileVersion(const std::string& fileName, uint32_t& major, uint32_t& minor, uint32_t& release, uint32_t& build)

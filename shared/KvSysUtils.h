@@ -101,9 +101,12 @@ std::string UniqueFileName(const std::string& fileName);
 // entered nor removed (nor, so, the folder itself), and a folder that is itself mounted on is
 // not touched. The walk goes by handles (platform::RemoveBelow): a folder of the tree
 // exchanged with a link while it runs is removed as a link, never followed.
-// within, when given, is a folder that holds folder: each folder on the way from it is
-// entered without following a link (one there leaves everything as it is). Without it, the
-// folder that holds folder is taken as its path says.
+// within, when given, is folder or a folder that holds it: within is opened from the folder
+// that holds it without following a link, and nothing is deleted when it is a link or
+// something is mounted on it (what a mount shows is not within's own); each folder on the way
+// from it is entered without following a link (one there leaves everything as it is). Without
+// it, the folder that holds folder is taken as its path says. On failure errno says why (the
+// first reason anything stayed).
 bool DeleteFolder(const std::string& folder, bool recursive, const std::string& within = std::string());
 
 // The file's version with 32-bit parts (all 0 and false when it has none).

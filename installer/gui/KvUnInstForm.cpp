@@ -74,11 +74,6 @@ bool IsFolder(const std::string& path)
     return std::filesystem::is_directory(std::filesystem::symlink_status(path, ec));
 }
 
-// Where a deletion below offered (OfferedFolderOf) starts: the offered folder, from which
-// every folder on the way is entered without following a link; outside every offered folder,
-// the folder that holds what goes.
-std::string DeletionStart(const std::string& offered) { return offered == "/" ? std::string() : offered; }
-
 // At most this many of the items an uninstall could not remove are named on the finish page.
 constexpr size_t kNamedLeftItems = 12;
 
@@ -131,6 +126,8 @@ void TUnInstForm::BuildWindow()
     FinishText = WrappedLabel(finish);
     FolderTree = new TKvMultiShellTreeView(finish);
     FolderTree->setObjectName("CleanFolderTree");
+    // Nothing behind a link goes with the folder that holds it, so nothing behind one is listed.
+    FolderTree->Model().LinksAsLinks = true;
     FolderTree->SetShowFiles(true);
     DeleteButton = new QPushButton(finish);
     DeleteButton->setObjectName("DeleteButton");
@@ -401,10 +398,29 @@ bool TUnInstForm::DeleteFolderAsked(const std::string& folder)
         return false;
     }
     if (!Ask(kvres::MsgConfirmDeleteFolder, TKvMessageText::Name(folder))) return true;
-    const bool deleted = DeleteFolder(folder, true, DeletionStart(OfferedFolderOf(IncludeBackslash(folder))));
+    const bool deleted = RemoveOffered(folder, platform::kRemoveFolder | platform::kRemoveSubFolders);
     if (!deleted) Warn(kvres::MsgUnableDelete, folder);
     ReloadTree();
     return deleted;
+}
+
+bool TUnInstForm::RemoveOffered(const std::string& path, unsigned what)
+{
+    const std::string item = RemoveBackslash(path);
+    const bool folder = (what & platform::kRemoveFolder) != 0;
+    // The offered folder that holds it; a folder outside every offered one stands for itself.
+    std::string offered = OfferedFolderOf(IncludeBackslash(item));
+    offered = offered != "/" ? RemoveBackslash(offered) : folder ? item : std::string();
+    if (offered.empty()) return false;
+    // Looked at again right before, as what was offered may have changed since, and held by its
+    // handle from that look to the removal: a folder exchanged on the way meanwhile, or put in
+    // its place, is not what goes.
+    platform::THeldFolder held;
+    if (!held.Hold(offered) || !IsOfferableFolder(offered) || (folder && item != offered && !IsOfferableFolder(item)) ||
+        !held.IsAt(offered))
+        return false;
+    if (BeforeRemoval) BeforeRemoval(item);
+    return held.Remove(item, what);
 }
 
 void TUnInstForm::Delete()
@@ -427,8 +443,7 @@ void TUnInstForm::Delete()
         return;
     }
     if (!Ask(kvres::MsgConfirmDeleteFile, TKvMessageText::Name(path))) return;
-    if (!platform::RemoveBelow(DeletionStart(OfferedFolderOf(path)), path, platform::kRemoveFile))
-        Warn(kvres::MsgUnableDelete, path);
+    if (!RemoveOffered(path, platform::kRemoveFile)) Warn(kvres::MsgUnableDelete, path);
     ReloadTree();
 }
 
@@ -440,8 +455,8 @@ void TUnInstForm::DeleteAll()
     for (const std::string& folder : folders) list += (list.Empty() ? "  " : "\r\n  ") + TKvMessageText::Name(folder);
     if (!Ask(kvres::MsgConfirmDeleteFolders, list)) return;
     for (const std::string& folder : folders) {
-        // Looked at again right before: what was offered may have changed since.
-        if (!IsOfferableFolder(folder) || !DeleteFolder(folder, true)) Warn(kvres::MsgUnableDelete, folder);
+        if (!RemoveOffered(folder, platform::kRemoveFolder | platform::kRemoveSubFolders))
+            Warn(kvres::MsgUnableDelete, folder);
     }
     ReloadTree();
 }

@@ -81,6 +81,9 @@ public:
     int Page = pgStart;
     // The open dialog for a log when none is given: the chosen file, or empty when cancelled.
     std::function<std::string(const std::string& filter, const std::string& folder)> ChooseLog;
+    // Called with what goes between the last look at it (and at the offered folder that holds
+    // it) and its removal, for tests of what another process changes at that moment.
+    std::function<void(const std::string& path)> BeforeRemoval;
 
     QLabel* StartTitle = nullptr;
     QLabel* StartText = nullptr;
@@ -120,6 +123,11 @@ private:
     std::vector<std::string> ExistingCleanFolders() const;
     // The offered folder (with its "/") that holds path; "/" when none does.
     std::string OfferedFolderOf(const std::string& path) const;
+    // Removes path (platform::RemoveBelow's what), a file or folder in an offered folder or
+    // the offered folder itself, with that folder held by its handle from the look that it may
+    // still be deleted (IsOfferableFolder, for path too when it is a folder) to the removal;
+    // below it nothing is reached through a link or a mount. False when refused or not removed.
+    bool RemoveOffered(const std::string& path, unsigned what);
 
     // Copies of the log's records of the uninstaller's folder and the folders above it.
     std::vector<std::unique_ptr<TKvXInstCustomObject>> selfFolders_;

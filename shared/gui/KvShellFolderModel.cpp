@@ -1,6 +1,7 @@
 #include "shared/gui/KvShellFolderModel.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QIcon>
 #include <QStyle>
 
@@ -53,6 +54,13 @@ TKvShellFolderModel::TKvShellFolderModel(QObject* parent) : QStandardItemModel(p
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &TKvShellFolderModel::FolderChanged);
 }
 
+bool TKvShellFolderModel::ListedAsFolder(const fs::directory_entry& entry) const
+{
+    std::error_code ec;
+    if (LinksAsLinks && entry.is_symlink(ec)) return false;
+    return entry.is_directory(ec);
+}
+
 QStandardItem* TKvShellFolderModel::MakeItem(const std::string& path, bool folder, bool root) const
 {
     const std::string name = path == "/" ? path : fs::path(path).filename().string();
@@ -69,7 +77,18 @@ QStandardItem* TKvShellFolderModel::MakeItem(const std::string& path, bool folde
     item->setData(folder && !closed && HasEntries(path), HasChildrenRole);
     item->setData(caption.toCaseFolded() + QChar(0) + caption, SortKeyRole);
     static const QIcon folderIcon = FolderIcon();
-    item->setIcon(folder ? folderIcon : QApplication::style()->standardIcon(QStyle::SP_FileIcon));
+    QStyle* style = QApplication::style();
+    std::error_code ec;
+    if (!folder && LinksAsLinks && fs::is_symlink(fs::symlink_status(path, ec))) {
+        // A link, marked as one (the link icon of a folder or a file, the caption in italics).
+        const bool toFolder = fs::is_directory(path, ec);
+        item->setIcon(style->standardIcon(toFolder ? QStyle::SP_DirLinkIcon : QStyle::SP_FileLinkIcon));
+        QFont font = item->font();
+        font.setItalic(true);
+        item->setFont(font);
+        return item;
+    }
+    item->setIcon(folder ? folderIcon : style->standardIcon(QStyle::SP_FileIcon));
     return item;
 }
 
@@ -116,8 +135,7 @@ bool TKvShellFolderModel::HasEntries(const std::string& folder) const
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (!ShowHidden && !name.empty() && name[0] == '.') continue;
-        std::error_code typeError;
-        if (ShowFiles || it->is_directory(typeError)) return true;
+        if (ShowFiles || ListedAsFolder(*it)) return true;
     }
     return false;
 }
@@ -142,8 +160,7 @@ void TKvShellFolderModel::LoadChildren(QStandardItem* item)
         for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
             const std::string name = it->path().filename().string();
             if (!ShowHidden && !name.empty() && name[0] == '.') continue;
-            std::error_code typeError;
-            const bool isFolder = it->is_directory(typeError);
+            const bool isFolder = ListedAsFolder(*it);
             if (isFolder || ShowFiles) now.emplace(it->path().string(), isFolder);
         }
     }

@@ -12,6 +12,7 @@
 #include <QFileSystemWatcher>
 #include <QStandardItemModel>
 
+#include <filesystem>
 #include <string>
 
 class TKvShellFolderModel : public QStandardItemModel {
@@ -32,6 +33,11 @@ public:
     // Rows stay on the file system of their top-level row (default: no): a sub-folder where
     // something is mounted (a file system, a bound folder) shows as a folder with nothing in it.
     bool OneFileSystem = false;
+    // A link below a top-level row shows as a link (default: no, a link to a folder is a
+    // folder row like any other): a row of its own marked as a link (link icon, caption in
+    // italics), listed as files are (ShowFiles), with nothing below it, as nothing behind it
+    // belongs to the folder.
+    bool LinksAsLinks = false;
 
     // Appends a top-level row for path when it is an existing folder (a trailing "/" is
     // ignored); the row's index, or an invalid index when it is none.
@@ -54,6 +60,8 @@ signals:
 
 private:
     QStandardItem* MakeItem(const std::string& path, bool folder, bool root = false) const;
+    // Whether an entry of a folder is listed as a folder row.
+    bool ListedAsFolder(const std::filesystem::directory_entry& entry) const;
     bool HasEntries(const std::string& folder) const;
     void LoadChildren(QStandardItem* item);
     void FolderChanged(const QString& folder);

@@ -12,6 +12,9 @@
 #include <QStackedWidget>
 #include <QTextDocument>
 
+#include <fcntl.h>
+#include <stdio.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -229,15 +232,19 @@ TEST_F(UnInstFormTest, LeftoverFoldersAskBeforeTheyGo)
         EXPECT_EQ(fs::exists(Leftover() + "Settings.ini"), answer == 7);
         EXPECT_EQ(RowOf(*f.FolderTree, Leftover() + "Settings.ini").isValid(), answer == 7);
     }
-    // Nothing is deleted through the link inside.
+    // The link inside is a row of its own with nothing below it, as nothing behind it goes;
+    // Delete on it would take the link alone (No here: Delete All takes it below).
     {
-        MessageRecorder shown({6});
-        const QModelIndex behind = RowOf(*f.FolderTree, Leftover() + "link/keep.txt");
-        ASSERT_TRUE(behind.isValid());
-        f.FolderTree->setCurrentIndex(behind);
+        MessageRecorder shown({7});
+        const QModelIndex link = RowOf(*f.FolderTree, Leftover() + "link");
+        ASSERT_TRUE(link.isValid());
+        EXPECT_FALSE(f.FolderTree->Model().hasChildren(link));
+        EXPECT_FALSE(RowOf(*f.FolderTree, Leftover() + "link/keep.txt").isValid());
+        f.FolderTree->setCurrentIndex(link);
         f.Delete();
         ASSERT_EQ(shown.Shown.size(), 1u);
-        EXPECT_EQ(shown.Shown[0].Text, "Unable to delete " + Leftover() + "link/keep.txt");
+        EXPECT_EQ(shown.Shown[0].Text, "Are you sure you want to delete " + Leftover() + "link?");
+        EXPECT_TRUE(fs::is_symlink(Leftover() + "link"));
         EXPECT_EQ(ReadFile(Outside() + "keep.txt"), "keep");
     }
     // Yes: the folder goes; the link inside goes as a link, the folder it points to stays.
@@ -482,6 +489,132 @@ TEST_F(UnInstFormTest, DeleteNeverReachesThroughALinkPutOnTheWayMeanwhile)
         f.FolderTree->Reload();
         f.FolderTree->ExpandWithin(TUnInstForm::kTreeRows, TUnInstForm::kTreeDepth);
     }
+}
+
+// The user's projects are bound onto the offered folder after the finish page showed it: what
+// the mount shows is not the offer's, so Delete of a folder or file in it and Delete All are
+// refused with a warning each, and nothing of the projects changes.
+TEST_F(UnInstFormTest, NothingGoesFromAnOfferedFolderMountedOnMeanwhile)
+{
+    const std::string projects = root.Path() + "home/user/projects/";
+    WriteFile(projects + "sub/p.txt", "the user's");
+    WriteFile(projects + "Settings.ini", "the user's");
+    WriteFile(Leftover() + "sub/old.log", "leftover");
+    WriteFile(Leftover() + "Settings.ini", "leftover");
+    TUnInstForm& f = Start({HandLog("mounted.ui3", {Leftover()})});
+    f.Next();
+    ASSERT_EQ(f.CleanFolders.Count(), 1);
+    qbtest::BindMount bound(projects, Leftover());
+    if (!bound.Mounted()) GTEST_SKIP() << "bind mounts are not allowed here";
+    for (const std::string& path : {Leftover() + "sub", Leftover() + "Settings.ini"}) {
+        MessageRecorder shown({6});
+        const QModelIndex row = RowOf(*f.FolderTree, path);  // as shown before, or after the tree's reload
+        ASSERT_TRUE(row.isValid()) << path;
+        f.FolderTree->setCurrentIndex(row);
+        f.Delete();
+        ASSERT_EQ(shown.Shown.size(), 2u) << path;
+        EXPECT_EQ(shown.Shown[1].Text, "Unable to delete " + path);
+    }
+    {
+        MessageRecorder shown({6});
+        f.DeleteAll();
+        ASSERT_EQ(shown.Shown.size(), 2u);
+        EXPECT_EQ(shown.Shown[1].Text, "Unable to delete " + RemoveBackslash(Leftover()));
+    }
+    EXPECT_EQ(ReadFile(projects + "sub/p.txt"), "the user's");
+    EXPECT_EQ(ReadFile(projects + "Settings.ini"), "the user's");
+}
+
+// At the moment between the last look at the offered folder and the removal, a process that
+// may write above it exchanges the folder above it, or the offered folder itself, with a
+// same-named folder of the user's elsewhere (renameat2 RENAME_EXCHANGE). The offered folder is
+// held by its handle from the look to the removal: what goes is what was offered, wherever it
+// now is, and nothing of the user's folder; the offered folder's own name, now the user's,
+// is not removed (a warning says so).
+TEST_F(UnInstFormTest, WhatWasOfferedGoesWhileAFolderOnTheWayIsExchanged)
+{
+    enum Button { kDeleteAll, kDeleteFolder, kDeleteFile };
+    struct Case {
+        const char* name;
+        Button button;
+        const char* exchanged;  // below the root, with its partner in "other/"
+        const char* gone;       // the offered item, below the root, where it now lies
+        bool warned;
+    };
+    const std::vector<Case> cases = {
+        {"Delete All, the folder above", kDeleteAll, "place", "other/Leftover", false},
+        {"Delete All, the offered folder", kDeleteAll, "place/Leftover", "other/Leftover/Logs", true},
+        {"Delete of a folder, the folder above", kDeleteFolder, "place", "other/Leftover/Logs", false},
+        {"Delete of a folder, the offered folder", kDeleteFolder, "place/Leftover", "other/Leftover/Logs", false},
+        {"Delete of a file, the offered folder", kDeleteFile, "place/Leftover", "other/Leftover/Settings.ini", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string r = root.Path() + c.name + "/";
+        const std::string offered = r + "place/Leftover/";
+        WriteFile(offered + "Settings.ini", "leftover");
+        WriteFile(offered + "Logs/today.log", "leftover");
+        // The user's folder of the same name elsewhere, with the same names in it.
+        const std::vector<std::string> users = {"Leftover/Settings.ini", "Leftover/Logs/today.log", "Leftover/mine.txt"};
+        for (const std::string& u : users) WriteFile(r + "other/" + u, "the user's");
+        TUnInstForm& f = Start({HandLog("exchange.ui3", {offered})});
+        f.Next();
+        ASSERT_EQ(f.CleanFolders.Count(), 1);
+        const std::string a = r + c.exchanged;
+        const std::string b = r + "other" + std::string(c.exchanged).substr(std::string("place").size());
+        int exchanges = 0;
+        f.BeforeRemoval = [&](const std::string&) {
+            exchanges += ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+        };
+        MessageRecorder shown({6});
+        if (c.button == kDeleteAll) {
+            f.DeleteAll();
+        } else {
+            const std::string item = offered + (c.button == kDeleteFolder ? "Logs" : "Settings.ini");
+            const QModelIndex row = RowOf(*f.FolderTree, item);
+            ASSERT_TRUE(row.isValid());
+            f.FolderTree->setCurrentIndex(row);
+            f.Delete();
+        }
+        EXPECT_EQ(exchanges, 1);
+        ASSERT_EQ(shown.Shown.size(), c.warned ? 2u : 1u);
+        if (c.warned) EXPECT_EQ(shown.Shown[1].Text, "Unable to delete " + RemoveBackslash(offered));
+        EXPECT_FALSE(fs::exists(r + c.gone));
+        // The user's folder now lies where the offered one was.
+        for (const std::string& u : users) EXPECT_EQ(ReadFile(r + "place/" + u), "the user's") << u;
+        form.reset();
+    }
+}
+
+// The finish page's tree shows a link as a link: a row marked as one with nothing below it,
+// whether it names a folder or a file, as nothing behind it goes with the folder.
+TEST_F(UnInstFormTest, TheTreeShowsALinkAsALink)
+{
+    WriteFile(Leftover() + "Settings.ini", "leftover");
+    WriteFile(Leftover() + "Logs/today.log", "leftover");
+    WriteFile(Outside() + "keep.txt", "keep");
+    WriteFile(Outside() + "more/notes.txt", "keep");
+    fs::create_directory_symlink(Outside(), Leftover() + "Documents");
+    fs::create_symlink(Outside() + "keep.txt", Leftover() + "keep.txt");
+    TUnInstForm& f = Start({HandLog("links.ui3", {Leftover()})});
+    f.Next();
+    ASSERT_EQ(f.CleanFolders.Count(), 1);
+    TKvShellFolderModel& m = f.FolderTree->Model();
+    for (const char* link : {"Documents", "keep.txt"}) {
+        const QModelIndex row = RowOf(*f.FolderTree, Leftover() + link);
+        ASSERT_TRUE(row.isValid()) << link;
+        EXPECT_FALSE(m.IsFolder(row)) << link;
+        EXPECT_FALSE(m.hasChildren(row)) << link;
+        EXPECT_FALSE(m.canFetchMore(row)) << link;
+    }
+    EXPECT_FALSE(RowOf(*f.FolderTree, Leftover() + "Documents/keep.txt").isValid());
+    EXPECT_FALSE(RowOf(*f.FolderTree, Leftover() + "Documents/more").isValid());
+    EXPECT_TRUE(f.FolderTree->isExpanded(RowOf(*f.FolderTree, Leftover() + "Logs")));
+    EXPECT_TRUE(f.TreeWhole);
+    EXPECT_TRUE(m.itemFromIndex(RowOf(*f.FolderTree, Leftover() + "Documents"))->font().italic());
+    EXPECT_FALSE(m.itemFromIndex(RowOf(*f.FolderTree, Leftover() + "Settings.ini"))->font().italic());
+    f.FolderTree->setCurrentIndex(RowOf(*f.FolderTree, Leftover() + "Logs/today.log"));
+    Screen("2-Finish-LinkInTheTree");
 }
 
 // With a folder of the user's (the projects in the home folder) bind-mounted onto the folder a

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,12 +11,14 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/FileSystem.h"
 #include "support/BindMount.h"
+#include "support/ChildAnswer.h"
 #include "support/ExchangeRace.h"
 #include "support/TempRoot.h"
 
@@ -228,7 +231,10 @@ TEST(FolderRemoval, StaysOnItsOwnFileSystem)
     EXPECT_FALSE(RemoveBelow(r, r + "tree/sub/mnt/p.txt", kRemoveFile));
     EXPECT_FALSE(RemoveBelow("", r + "offered", kRemoveFolder | kRemoveSubFolders));
     EXPECT_TRUE(Exists(r + "offered/p.txt"));
-    EXPECT_FALSE(RemoveBelow("", r + "tree", kRemoveFolder | kRemoveSubFolders));
+    const bool removed = RemoveBelow("", r + "tree", kRemoveFolder | kRemoveSubFolders);
+    const int reason = errno;
+    EXPECT_FALSE(removed);
+    EXPECT_EQ(reason, ENOTEMPTY);  // the mount is kept by choice: the folder is not empty
     EXPECT_TRUE(Exists(r + "home/projects/p.txt"));
     EXPECT_TRUE(Exists(r + "tree/sub/mnt/p.txt"));
     EXPECT_FALSE(Exists(r + "tree/a.txt"));
@@ -308,4 +314,137 @@ TEST(FolderRemoval, EntriesGoneMeanwhileCountAsRemoved)
         EXPECT_TRUE(removed) << "trial " << trial;
         EXPECT_FALSE(Exists(tree)) << "trial " << trial;
     }
+}
+
+// A removal that stops because no handle is left for the next folder stops safely and says so
+// (EMFILE), not that the folder it could not empty is not empty. Run in a child whose limit of
+// handles leaves a few free.
+TEST(FolderRemoval, ARemovalThatStopsSaysWhy)
+{
+    constexpr int kFree = 12;
+    qbtest::TempRoot root;
+    const std::string r = root.Path();
+    MakeDeepTree(r + "deep", 80);
+    fs::create_directories(r + "outside");
+    Write(r + "outside/keep.txt");
+    fs::create_directory_symlink(r + "outside", r + "deep/d/d/link");
+    const std::optional<std::string> answer = qbtest::AnswerFromAChild([&]() -> std::optional<std::string> {
+        // The handle numbers below the limit: those open now and kFree free ones.
+        int limit = 0;
+        for (int free = 0; free < kFree; ++limit)
+            if (::fcntl(limit, F_GETFD) < 0 && errno == EBADF) ++free;
+        rlimit few{};
+        if (::getrlimit(RLIMIT_NOFILE, &few) != 0) return std::nullopt;
+        few.rlim_cur = static_cast<rlim_t>(limit);
+        if (::setrlimit(RLIMIT_NOFILE, &few) != 0) return std::nullopt;
+        const bool removed = RemoveBelow("", r + "deep", kRemoveFolder | kRemoveSubFolders);
+        const int reason = errno;
+        return removed ? std::string("removed") : std::to_string(reason);
+    });
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(*answer, std::to_string(EMFILE));
+    EXPECT_TRUE(Exists(r + "deep/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/f"));
+    EXPECT_TRUE(Exists(r + "outside/keep.txt"));
+    // With handles enough it goes whole.
+    EXPECT_TRUE(RemoveBelow("", r + "deep", kRemoveFolder | kRemoveSubFolders));
+    EXPECT_TRUE(Exists(r + "outside/keep.txt"));
+}
+
+// A held folder is what goes, whatever is exchanged after it was held: the folder above it or
+// the folder itself exchanged with a same-named folder elsewhere, a folder below it with a
+// link. The same-named folder elsewhere never loses anything; IsAt says whether the path still
+// names the held folder.
+TEST(FolderRemoval, AHeldFolderIsWhatGoes)
+{
+    constexpr unsigned kTree = kRemoveFolder | kRemoveSubFolders;
+    struct Case {
+        const char* name;
+        const char* exchangeA;  // exchanged with exchangeB after the hold (nothing when empty)
+        const char* exchangeB;
+        const char* remove;     // below the root
+        bool isAt;              // IsAt("up/off") after the exchange
+        bool removed;
+        std::vector<std::string> gone;  // below the root
+    };
+    const std::vector<Case> cases = {
+        {"nothing exchanged", "", "", "up/off", true, true, {"up/off"}},
+        {"nothing exchanged, a folder below", "", "", "up/off/sub", true, true, {"up/off/sub"}},
+        {"nothing exchanged, a file below", "", "", "up/off/sub/a.txt", true, true, {"up/off/sub/a.txt"}},
+        // The held folder now lies at other/off and goes from there, with the folder above.
+        {"the folder above exchanged", "up", "other", "up/off", false, true, {"other/off"}},
+        // Emptied where it is now; the same-named folder in its place stays.
+        {"the folder itself exchanged", "up/off", "other/off", "up/off", false, false, {"other/off/sub"}},
+        {"the folder itself exchanged, a folder below", "up/off", "other/off", "up/off/sub", false, true,
+         {"other/off/sub"}},
+        {"a folder below exchanged with a link", "up/off/sub", "link", "up/off/sub", true, true, {"up/off/sub"}},
+        {"a folder below exchanged, a file in it", "up/off/sub", "link", "up/off/sub/a.txt", true, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qbtest::TempRoot root;
+        const std::string r = root.Path();
+        // up/off/sub/a.txt, the held folder; other/off/sub/a.txt and outside/a.txt, the user's.
+        fs::create_directories(r + "up/off/sub");
+        Write(r + "up/off/sub/a.txt");
+        fs::create_directories(r + "other/off/sub");
+        Write(r + "other/off/sub/a.txt");
+        Write(r + "other/off/mine.txt");
+        fs::create_directories(r + "outside");
+        Write(r + "outside/a.txt");
+        fs::create_directory_symlink(r + "outside", r + "link");
+        const std::vector<std::string> users = {"other/off/sub/a.txt", "other/off/mine.txt", "outside/a.txt"};
+        const auto user = [&](const std::string& p) {
+            // Where the user's file lies after the exchange.
+            std::string at = p;
+            const std::string a = c.exchangeA, b = c.exchangeB;
+            if (!a.empty() && at.rfind(b + "/", 0) == 0) at = a + at.substr(b.size());
+            return r + at;
+        };
+
+        THeldFolder held;
+        ASSERT_TRUE(held.Hold(r + "up/off/"));
+        if (*c.exchangeA) {
+            ASSERT_EQ(::renameat2(AT_FDCWD, (r + c.exchangeA).c_str(), AT_FDCWD, (r + c.exchangeB).c_str(),
+                                  RENAME_EXCHANGE), 0);
+        }
+        EXPECT_EQ(held.IsAt(r + "up/off"), c.isAt);
+        EXPECT_EQ(held.Remove(r + c.remove, c.remove == std::string("up/off/sub/a.txt") ? kRemoveFile : kTree),
+                  c.removed);
+        for (const std::string& p : c.gone) EXPECT_FALSE(Exists(r + p)) << p;
+        for (const std::string& p : users) EXPECT_TRUE(Exists(user(p))) << p;
+    }
+}
+
+// Nothing is held where there is no folder of its own: a link, a file, nothing, or a folder
+// something is mounted on (what the mount shows is not the folder's). A folder reached through
+// a link on the way above it is held, as the user chose it.
+TEST(FolderRemoval, OnlyAFolderOfItsOwnIsHeld)
+{
+    qbtest::TempRoot root;
+    const std::string r = root.Path();
+    MakeTree(r);
+    THeldFolder held;
+    EXPECT_FALSE(held.Hold(r + "via"));
+    EXPECT_TRUE(errno == ELOOP || errno == ENOTDIR) << errno;
+    EXPECT_FALSE(held.Hold(r + "plain.txt"));
+    EXPECT_FALSE(held.Hold(r + "none"));
+    EXPECT_FALSE(held.Hold("/"));
+    EXPECT_FALSE(held.IsAt(r + "via"));
+    EXPECT_FALSE(held.Remove(r + "via", kRemoveFolder));
+    EXPECT_TRUE(Exists(r + "tree/a.txt"));
+    ASSERT_TRUE(held.Hold(r + "via/sub"));
+    EXPECT_TRUE(held.IsAt(r + "via/sub"));
+    EXPECT_FALSE(held.IsAt(r + "tree/sub"));  // only the path given to Hold
+    EXPECT_FALSE(held.Remove(r + "tree/sub/b.txt", kRemoveFile));
+    EXPECT_TRUE(held.Remove(r + "via/sub/b.txt", kRemoveFile));
+    EXPECT_FALSE(Exists(r + "tree/sub/b.txt"));
+
+    fs::create_directories(r + "home/projects");
+    Write(r + "home/projects/p.txt");
+    fs::create_directories(r + "offered/sub");
+    qbtest::BindMount mounted(r + "home/projects", r + "offered");
+    if (!mounted.Mounted()) GTEST_SKIP() << "bind mounts are not allowed here";
+    EXPECT_FALSE(held.Hold(r + "offered"));
+    EXPECT_EQ(errno, EXDEV);
+    EXPECT_TRUE(Exists(r + "offered/p.txt"));
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -162,6 +163,40 @@ TEST_F(KvSysUtilsTest, DeleteFolderStaysOnTheFoldersOwnFileSystem)
     EXPECT_TRUE(fs::exists(f + "deep/projects/p.txt"));
     EXPECT_FALSE(fs::exists(f + "a.txt"));
     EXPECT_FALSE(fs::exists(f + "deep/b.txt"));
+}
+
+// A folder of the user's bound onto the folder within (after it was offered): what the mount
+// shows is not within's own, so a deletion of a folder inside it is refused and nothing of the
+// mount changes. Within reached through a link above it is used as the user chose it; within
+// that is itself a link is refused.
+TEST_F(KvSysUtilsTest, DeleteFolderWithinAFolderMountedOnDeletesNothing)
+{
+    const std::string projects = Folder("home/projects");
+    Folder("home/projects/sub/src");
+    Touch(projects + "sub/p.txt");
+    Touch(projects + "sub/src/main.c");
+    const std::string t = Folder("place/leftover");
+    Folder("place/leftover/sub");
+    Touch(t + "sub/own.txt");
+    fs::create_directory_symlink(root.Path() + "place", root.Path() + "chosen");
+    fs::create_directory_symlink(t, root.Path() + "alias");
+    const std::string chosen = root.Path() + "chosen/leftover";
+
+    EXPECT_FALSE(DeleteFolder(root.Path() + "alias/sub", true, root.Path() + "alias"));
+    EXPECT_TRUE(errno == ELOOP || errno == ENOTDIR) << errno;
+    EXPECT_TRUE(DeleteFolder(chosen + "/sub", true, chosen + "/"));
+    EXPECT_FALSE(fs::exists(t + "sub"));
+    Folder("place/leftover/sub");
+    qbtest::BindMount bound(projects, t);
+    if (!bound.Mounted()) GTEST_SKIP() << "bind mounts are not allowed here";
+    for (const std::string& within : {t, RemoveBackslash(t), chosen}) {
+        errno = 0;
+        EXPECT_FALSE(DeleteFolder(within + "/sub", true, within)) << within;
+        EXPECT_EQ(errno, EXDEV) << within;
+        EXPECT_FALSE(DeleteFolder(within, true, within)) << within;
+    }
+    EXPECT_TRUE(fs::exists(projects + "sub/p.txt"));
+    EXPECT_TRUE(fs::exists(projects + "sub/src/main.c"));
 }
 
 // A process that may write inside the folder exchanges its sub-folders with links to a folder

@@ -155,3 +155,47 @@ TEST_F(KvMultiShellTreeViewTest, ExpandingStopsAtItsBounds)
     EXPECT_TRUE(tree_.isExpanded(b));
     EXPECT_EQ(Captions(model, b), (std::vector<std::string>{"deeper"}));
 }
+
+// A link to a folder is a folder row listing what lies behind it, as the folder pickers want;
+// with LinksAsLinks it is a row of its own with nothing below it, listed with the files only,
+// and a folder that holds nothing but a link then holds nothing to open.
+TEST_F(KvMultiShellTreeViewTest, LinksShowAsLinksWhenAsked)
+{
+    fs::create_directories(P("Other/inner"));
+    std::ofstream(P("Other/behind.txt")) << "x";
+    fs::create_directory_symlink(P("Other"), P("Leftovers/to-other"));
+    fs::create_directories(P("Leftovers/only-a-link"));
+    fs::create_directory_symlink(P("Other"), P("Leftovers/only-a-link/to-other"));
+    struct Case {
+        bool linksAsLinks;
+        bool showFiles;
+        std::vector<std::string> top;  // the rows below Leftovers
+        bool linkHasChildren;
+        bool onlyALinkHasChildren;
+    };
+    const std::vector<Case> cases = {
+        {false, false, {"b", "only-a-link", "to-other", "x", "Yes"}, true, true},
+        {false, true, {"a-file.txt", "b", "only-a-link", "to-other", "x", "Yes"}, true, true},
+        {true, false, {"b", "only-a-link", "x", "Yes"}, false, false},
+        {true, true, {"a-file.txt", "b", "only-a-link", "to-other", "x", "Yes"}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.linksAsLinks) + " " + std::to_string(c.showFiles));
+        TKvMultiShellTreeView tree;
+        tree.Model().LinksAsLinks = c.linksAsLinks;
+        tree.SetShowFiles(c.showFiles);
+        tree.AddPath(P("Leftovers"));
+        TKvShellFolderModel& model = tree.Model();
+        const QModelIndex top = model.index(0, 0);
+        ASSERT_EQ(Captions(model, top), c.top);
+        const QModelIndex onlyALink = model.index(c.showFiles ? 2 : 1, 0, top);
+        EXPECT_EQ(model.hasChildren(onlyALink), c.onlyALinkHasChildren);
+        if (!c.showFiles && c.linksAsLinks) continue;
+        const QModelIndex link = model.index(c.showFiles ? 3 : 2, 0, top);
+        EXPECT_EQ(model.PathOf(link), P("Leftovers/to-other"));
+        EXPECT_EQ(model.IsFolder(link), !c.linksAsLinks);
+        EXPECT_EQ(model.hasChildren(link), c.linkHasChildren);
+        EXPECT_EQ(tree.ExpandWithin(100, 5), true);
+        EXPECT_EQ(model.rowCount(link) > 0, c.linkHasChildren);
+    }
+}
