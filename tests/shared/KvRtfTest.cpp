@@ -12,7 +12,9 @@
 
 #include "foundation/Win1252.h"
 #include "shared/KvRtfCodePage.h"
+#include "shared/KvRtfTabLists.h"
 #include "support/ChildAnswer.h"
+#include "support/RtfTabCollisions.h"
 
 namespace {
 
@@ -1291,6 +1293,93 @@ TEST(KvRtfWriterTest, TheSizeCountedIsTheSizeWritten)
         ASSERT_GT(written.size(), size_t(1) << 20);
         EXPECT_EQ(WrittenRtfSize(*doc, written.size()), written.size());
         EXPECT_GT(WrittenRtfSize(*doc, written.size() / 2), written.size() / 2);
+    }
+}
+
+// Tab lists are interned to one list for each value, whatever their stops: lists that share
+// one hash of the form h * 1000003 + 4 * position + kind (which once made each list walk all
+// the others of its hash), lists that share long beginnings or are the beginnings of others,
+// and lists that differ only in a stop's kind or lie beyond the writer's range. Each value is
+// made apart three times (the third time as the lists of the first, coming back after others,
+// last first), with paragraphs without stops between. Each paragraph's list has its value,
+// lists of one value are one, numbered as the paragraphs first hold them, each the very list
+// of the first; and the writer writes them so that they read back.
+TEST(KvRtfTabListsTest, ListsOfOneValueAreOneWhateverTheirStops)
+{
+    using TTabs = std::vector<TRtfTab>;
+    std::vector<TTabs> colliding;
+    for (uint64_t k = 0; k < 600; ++k) colliding.push_back(qbtest::TabsOfOneOldHash(k * 7919 + 3));
+    std::vector<TTabs> beginnings;
+    TTabs base;
+    for (int i = 0; i < 31; ++i) base.push_back({1000 + 900 * i, static_cast<TRtfTab::TKind>(i % 4)});
+    for (int last = 0; last < 40; ++last) {
+        beginnings.push_back(base);
+        beginnings.back().push_back({29000 + last, TRtfTab::Decimal});
+    }
+    for (size_t n = 1; n <= base.size(); n += 3) beginnings.emplace_back(base.begin(), base.begin() + static_cast<std::ptrdiff_t>(n));
+    const std::vector<TTabs> kinds = {{{100, TRtfTab::Left}}, {{100, TRtfTab::Center}}, {{100, TRtfTab::Right}},
+                                      {{100, TRtfTab::Decimal}}, {{100, TRtfTab::Left}, {100, TRtfTab::Left}},
+                                      {{0, TRtfTab::Left}}, {{31680, TRtfTab::Decimal}, {0, TRtfTab::Right}}};
+    const std::vector<TTabs> far = {{{-1, TRtfTab::Left}}, {{0x7FFFFFFF, TRtfTab::Decimal}}, {{-0x7FFFFFFF - 1, TRtfTab::Left}},
+                                    {{0x00FFFFFF, TRtfTab::Right}}, {{-1, TRtfTab::Center}}};
+    for (const TTabs& tabs : colliding) ASSERT_EQ(qbtest::OldTabHash(tabs), qbtest::OldTabHash(colliding[0]));
+    const struct {
+        const char* name;
+        const std::vector<TTabs>& lists;
+        bool readable;  // within the range the reader keeps
+    } rows[] = {
+        {"lists of one hash", colliding, true},
+        {"long shared beginnings", beginnings, true},
+        {"kinds", kinds, true},
+        {"beyond the writer's range", far, false},
+    };
+    for (const auto& row : rows) {
+        TRtfDocument doc;
+        std::vector<TRtfShared<TTabs>> first;
+        const auto add = [&](const TRtfShared<TTabs>& tabs) {
+            doc.Paragraphs.push_back(Doc({{{"p", Fmt()}}}).Paragraphs[0]);
+            doc.Paragraphs.back().Tabs = tabs;
+        };
+        for (const TTabs& tabs : row.lists) {
+            first.emplace_back(tabs);
+            add(first.back());
+        }
+        for (size_t i = 0; i < row.lists.size(); ++i) {
+            if (i % 5 == 0) add(TRtfShared<TTabs>());
+            add(TRtfShared<TTabs>(row.lists[i]));
+        }
+        for (size_t i = first.size(); i-- > 0;) add(first[i]);
+
+        const TRtfTabLists interned = InternRtfTabLists(doc.Paragraphs);
+        ASSERT_EQ(interned.Of.size(), doc.Paragraphs.size()) << row.name;
+        ASSERT_FALSE(interned.Lists.empty()) << row.name;
+        EXPECT_TRUE(interned.Lists[0].Get().empty()) << row.name;
+        std::vector<std::pair<const TTabs*, uint32_t>> seen;  // values by their first paragraph
+        for (size_t i = 0; i < doc.Paragraphs.size(); ++i) {
+            const TRtfShared<TTabs>& tabs = doc.Paragraphs[i].Tabs;
+            const uint32_t id = interned.Of[i];
+            if (tabs.Get().empty()) {
+                EXPECT_EQ(id, 0u) << row.name << " " << i;
+                continue;
+            }
+            ASSERT_LT(id, interned.Lists.size()) << row.name << " " << i;
+            EXPECT_EQ(interned.Lists[id].Get(), tabs.Get()) << row.name << " " << i;
+            const auto known = std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return *s.first == tabs.Get(); });
+            if (known == seen.end()) {
+                seen.emplace_back(&tabs.Get(), id);
+                EXPECT_EQ(id, seen.size()) << row.name << " " << i;
+                EXPECT_TRUE(interned.Lists[id].SameAs(tabs)) << row.name << " " << i;
+            } else {
+                EXPECT_EQ(id, known->second) << row.name << " " << i;
+            }
+        }
+        EXPECT_EQ(interned.Lists.size(), seen.size() + 1) << row.name;
+        EXPECT_EQ(seen.size(), row.lists.size()) << row.name;
+        if (!row.readable) continue;
+        TRtfDocument back;
+        std::string error;
+        ASSERT_TRUE(ReadRtf(WriteRtf(doc), back, error)) << row.name << ": " << error;
+        EXPECT_EQ(Describe(back), Describe(doc)) << row.name;
     }
 }
 
