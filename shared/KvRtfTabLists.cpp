@@ -2,23 +2,25 @@
 
 #include <array>
 #include <map>
+#include <memory_resource>
 #include <utility>
 
 // Lists of one value are found as one by a trie of their stops, not by a hash of them: a list
-// is the way from the root down one node for each of its stops, and the node where it ends
-// holds its number. A node's first child is held in the node, its other children in one
-// ordered map keyed by (node, stop). So a step down costs O(1) along a first child and
-// O(log N) in the map (N: the nodes, at most the stops of the lists), and the comparisons of
-// the map compare two numbers, never two lists: a list of L stops is interned in
-// O(L log N) whatever the values of its stops, and the paragraphs of a document in
+// is a way down from the root, and the node where it ends holds its number. An edge holds the
+// stops it stands for (a stretch of the list that first went that way: a way that no other
+// list shares is one edge, and an edge is split where a list leaves it), so the trie has at
+// most two nodes for each list. A node's first child is held in the node, its others in one
+// ordered map keyed by (node, first stop of the edge). A list of L stops takes at most L steps
+// down, each O(1) along a first child and O(log N) in the map (N: the nodes), plus one
+// comparison of two stops for each stop; the map compares numbers, never lists. So a list is
+// interned in O(L log N) whatever the values of its stops, and the paragraphs of a document in
 // O(S log N), S the stops of the lists looked up. A list is looked up only where a
-// paragraph's list is not the very list of the paragraph before it (a list of stops set
-// anew, or one that a group brought back), and the writer writes such a list's stops or
-// weighs them anyway. No choice of stops makes lists collide, as lists that share one hash do
-// in a table of hashes: there, every list of that hash is compared with every other. Lists
-// that share a beginning share its nodes, so the trie takes no more room than their stops.
+// paragraph's list is not the very list of the paragraph before it (stops set anew, or a list
+// that a group brought back), and the writer writes such a list's stops or weighs them anyway.
+// No choice of stops makes lists collide, as lists that share one hash do in a table of
+// hashes: there, every list of that hash is compared with every other one.
 // A few lists seen lately are remembered by their address (a list that a group brings back
-// again and again is looked up once); that only spares walks, a miss costs one walk.
+// again and again is looked up once); that only spares walks: a miss costs one walk.
 
 namespace {
 
@@ -39,8 +41,7 @@ public:
             }
             TSeen& seen = seen_[Slot(&tabs.Get())];
             if (seen.Tabs != &tabs.Get()) {
-                uint32_t node = 0;
-                for (const TRtfTab& stop : tabs.Get()) node = Child(node, stop);
+                const uint32_t node = Way(tabs.Get());
                 if (nodes_[node].List == 0) {
                     nodes_[node].List = static_cast<uint32_t>(out.Lists.size());
                     out.Lists.push_back(tabs);
@@ -54,7 +55,8 @@ public:
 
 private:
     struct TNode {
-        TRtfTab Stop;             // the last stop of the way here
+        const TRtfTab* Stops = nullptr;  // of the edge from the parent: Length of them
+        uint32_t Length = 0;
         uint32_t FirstChild = 0;  // 0: none (the root is nobody's child)
         uint32_t List = 0;        // the list that ends here; 0: none yet
     };
@@ -71,25 +73,64 @@ private:
         return static_cast<size_t>((address >> 4) * 0x9E3779B97F4A7C15ull >> 58);  // 64 slots
     }
 
-    // The child of node for stop, added when there is none.
-    uint32_t Child(uint32_t node, const TRtfTab& stop)
+    static std::pair<uint32_t, uint64_t> Key(uint32_t node, const TRtfTab& stop)
     {
-        const uint32_t first = nodes_[node].FirstChild;
-        if (first != 0 && nodes_[first].Stop == stop) return first;
-        const auto added = static_cast<uint32_t>(nodes_.size());
-        if (first == 0) {
-            nodes_[node].FirstChild = added;
-        } else {
-            const uint64_t key = uint64_t(static_cast<uint32_t>(stop.Position)) << 8 | stop.Kind;
-            const auto [it, fresh] = others_.try_emplace({node, key}, added);
-            if (!fresh) return it->second;
+        return {node, uint64_t(static_cast<uint32_t>(stop.Position)) << 8 | stop.Kind};
+    }
+
+    // The node where the way of tabs ends, made where there is none.
+    uint32_t Way(const std::vector<TRtfTab>& tabs)
+    {
+        uint32_t node = 0;
+        for (size_t at = 0; at < tabs.size();) {
+            // The child whose edge begins with the next stop, else a new one with the rest.
+            uint32_t child = nodes_[node].FirstChild;
+            if (child == 0) return nodes_[node].FirstChild = Add(&tabs[at], tabs.size() - at);
+            if (!(nodes_[child].Stops[0] == tabs[at])) {
+                const auto key = Key(node, tabs[at]);
+                const auto it = others_.lower_bound(key);
+                if (it == others_.end() || it->first != key) {
+                    const uint32_t added = Add(&tabs[at], tabs.size() - at);
+                    others_.emplace_hint(it, key, added);
+                    return added;
+                }
+                child = it->second;
+            }
+            const TNode& edge = nodes_[child];
+            uint32_t same = 1;
+            while (same < edge.Length && at + same < tabs.size() && edge.Stops[same] == tabs[at + same]) ++same;
+            if (same < edge.Length) child = Split(node, child, same);
+            node = child;
+            at += same;
         }
-        nodes_.push_back({stop, 0, 0});
-        return added;
+        return node;
+    }
+
+    // A node whose edge holds the stops given.
+    uint32_t Add(const TRtfTab* stops, size_t length)
+    {
+        nodes_.push_back({stops, static_cast<uint32_t>(length), 0, 0});
+        return static_cast<uint32_t>(nodes_.size() - 1);
+    }
+
+    // Splits the edge from node to child after its first `length` stops: a node of its own
+    // takes the child's place, with the child (the rest of the edge) its first child.
+    uint32_t Split(uint32_t node, uint32_t child, uint32_t length)
+    {
+        const auto middle = static_cast<uint32_t>(nodes_.size());
+        nodes_.push_back({nodes_[child].Stops, length, child, 0});
+        nodes_[child].Stops += length;
+        nodes_[child].Length -= length;
+        if (nodes_[node].FirstChild == child)
+            nodes_[node].FirstChild = middle;
+        else
+            others_[Key(node, *nodes_[middle].Stops)] = middle;
+        return middle;
     }
 
     std::vector<TNode> nodes_;
-    std::map<std::pair<uint32_t, uint64_t>, uint32_t> others_;  // (node, stop) -> a child but the first
+    std::pmr::monotonic_buffer_resource pool_;  // the map's nodes, freed at once at the end
+    std::pmr::map<std::pair<uint32_t, uint64_t>, uint32_t> others_{&pool_};  // (node, first stop) -> a child but the first
     std::array<TSeen, 64> seen_{};
 };
 
