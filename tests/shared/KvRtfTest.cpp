@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -1164,9 +1165,18 @@ size_t AddressSpace()
 // Reads in in a child process under a limit of the address space: room for `room` bytes
 // beyond what the process holds. Answers "read: " and the start of the text, or "refused: "
 // and the error; no answer (an error of the test) when something was thrown.
+// The room a read takes beyond what the process holds does not hang on the heap that the tests
+// before left (its free room, the size from which the C library maps a block of its own):
+// blocks of 128 KB or more are mappings of their own, and the heap holds 8 MB free for the
+// read's small objects (which would otherwise make it grow by the large step of a load).
 std::string ReadUnderAnAddressSpaceLimit(const std::string& in, size_t room, const TRtfLimits& limits = TRtfLimits())
 {
     const std::optional<std::string> answer = qbtest::AnswerFromAChild([&]() -> std::optional<std::string> {
+        constexpr size_t kPiece = size_t(64) << 10;
+        if (::mallopt(M_MMAP_THRESHOLD, 2 * kPiece) != 1 || ::mallopt(M_TRIM_THRESHOLD, 1 << 30) != 1) return std::nullopt;
+        std::vector<void*> pieces((size_t(8) << 20) / kPiece);
+        for (void*& piece : pieces) piece = ::malloc(kPiece);
+        for (void* piece : pieces) ::free(piece);
         const rlimit limit{AddressSpace() + room, RLIM_INFINITY};
         if (::setrlimit(RLIMIT_AS, &limit) != 0) return std::nullopt;
         TRtfDocument doc;
@@ -1190,6 +1200,25 @@ TEST(KvRtfReaderTest, UnderAnAddressSpaceLimitNothingThrows)
     const std::string paragraphs = "{\\rtf1 " + Repeat("\\par", 15 << 20) + "}";
     const std::string refused = ReadUnderAnAddressSpaceLimit(paragraphs, kRoom);
     EXPECT_EQ(refused.rfind("refused: RTF: not enough memory", 0), 0u) << refused;
+}
+
+// Input beyond the limit takes no more room than the largest document that input within it
+// makes (a paragraph for each two bytes): in room for that document, input far beyond the
+// limit whose paragraphs pass that many is refused for being beyond the limit, not for want of
+// memory (as reported, 100 MB of "\par" took twice the room of that document: its paragraphs
+// grew past that many, with their old and new arrays alive at once).
+TEST(KvRtfReaderTest, InputBeyondTheLimitFitsTheAddressSpaceOfTheLargestDocumentWithinIt)
+{
+    if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under a limit of the address space";
+    TRtfLimits limits;
+    limits.MaxInput = 1 << 20;
+    const size_t room = (limits.MaxInput / 2 + 1) * sizeof(TRtfParagraph) / 4 * 5 + (size_t(8) << 20);
+    const std::string within = ReadUnderAnAddressSpaceLimit(OfSize("{\\rtf1 ", "\\\n", limits.MaxInput), room, limits);
+    EXPECT_EQ(within.rfind("read: ", 0), 0u) << within;
+    for (const char* unit : {"\\par", "\\\n"}) {
+        const std::string answer = ReadUnderAnAddressSpaceLimit(OfSize("{\\rtf1 ", unit, 4 * limits.MaxInput), room, limits);
+        EXPECT_NE(answer.find("exceed the limit of 1048576"), std::string::npos) << unit << ": " << answer;
+    }
 }
 
 // Input far beyond the limit: what the writer did not make is refused as soon as it passes one
