@@ -247,7 +247,7 @@ public:
         if (in_.size() >= platform::kLargeBlock / 8) heap_.emplace();
         if ((in_.size() / 2 + 1) * sizeof(TRtfParagraph) >= platform::kLargeBlock) {
             try {
-                doc_.Paragraphs.reserve(beyond_ ? MostParagraphsOrRuns() : ParagraphsAtMost(in_, limits_));
+                doc_.Paragraphs.reserve(beyond_ ? MostParagraphs() : ParagraphsAtMost(in_, limits_));
             } catch (const std::bad_alloc&) {
             }
         }
@@ -576,9 +576,17 @@ private:
         return true;
     }
 
-    // Every paragraph of input within the limit takes two bytes at least ("\\" and a line
-    // break): so many paragraphs, and as many runs, it makes at most.
-    size_t MostParagraphsOrRuns() const { return limits_.MaxInput / 2 + 1; }
+    // What input within the limit makes at most: each character (of the text, of a field's
+    // instruction or of the colour table) takes a byte of its own, and so do, two bytes at
+    // least, the end of each paragraph but the last ("\\" and a line break) and each change
+    // of format between two runs (a control word such as "\\b" before a character, or the "{"
+    // and "}" of a group, one for each of the two changes of "{\\b.}"): twice its paragraphs,
+    // or twice its runs, and its characters together are no more than its bytes and two.
+    bool WithinWhatInputWithinTheLimitMakes(size_t paragraphs, size_t runs, size_t characters) const
+    {
+        return 2 * std::max(paragraphs, runs) + characters <= limits_.MaxInput + 2;
+    }
+    size_t MostParagraphs() const { return limits_.MaxInput / 2 + 1; }  // so, at most
 
     // A paragraph takes the properties in force at its end.
     void EndParagraph()
@@ -586,12 +594,12 @@ private:
         // Input beyond the limit that makes more paragraphs than input within it is refused: the
         // one more is not stored, so their array never takes more room than those of a document
         // within the limit (where it grows as they come, it grows no further than that).
-        if (beyond_ && doc_.Paragraphs.size() >= MostParagraphsOrRuns()) {
+        if (beyond_ && !WithinWhatInputWithinTheLimitMakes(doc_.Paragraphs.size() + 1, runs_, characters_)) {
             over_ = true;
             return;
         }
         if (beyond_ && doc_.Paragraphs.size() == doc_.Paragraphs.capacity())
-            doc_.Paragraphs.reserve(std::min(std::max<size_t>(2 * doc_.Paragraphs.capacity(), 16), MostParagraphsOrRuns()));
+            doc_.Paragraphs.reserve(std::min(std::max<size_t>(2 * doc_.Paragraphs.capacity(), 16), MostParagraphs()));
         const TParaState& p = cur_.Para;
         para_.LeftIndent = p.Left;
         para_.FirstIndent = p.First;
@@ -811,11 +819,10 @@ private:
         if (beyond_) over_ = true;
     }
 
-    // One more character of the text, of a field's instruction or of the colour table, of which
-    // input within the limit holds no more than it has bytes.
+    // One more character of the text, of a field's instruction or of the colour table.
     void CountCharacter()
     {
-        if (beyond_ && ++characters_ > limits_.MaxInput) over_ = true;
+        if (beyond_ && !WithinWhatInputWithinTheLimitMakes(doc_.Paragraphs.size(), runs_, ++characters_)) over_ = true;
     }
 
     void Char(char c)
@@ -851,10 +858,9 @@ private:
         last_ = TLastByte();
         CountCharacter();
         if (para_.Runs.empty() || !SameRunFormat(para_.Runs.back().Format, cur_.Format)) {
-            // A run takes a byte of text and at least one more that changes the format or
-            // ends a paragraph: input beyond the limit that makes more runs than input within
-            // it is refused, and the one more is not stored.
-            if (beyond_ && runs_++ >= MostParagraphsOrRuns()) {
+            // Input beyond the limit that makes more runs than input within it is refused, and
+            // the one more is not stored.
+            if (beyond_ && !WithinWhatInputWithinTheLimitMakes(doc_.Paragraphs.size(), ++runs_, characters_)) {
                 over_ = true;
                 return;
             }

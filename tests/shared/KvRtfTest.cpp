@@ -1003,6 +1003,8 @@ TEST(KvRtfReaderTest, WhatTheWriterWritesFromWhatTheReaderTakesReadsBack)
         {"bytes of a Thai page", OfSize("{\\rtf1\\ansicpg874 ", "\xa1", small.MaxInput), {}, &small},
         {"pairs of a double-byte page", OfSize("{\\rtf1\\ansicpg936 ", "\xb0\xa1", small.MaxInput), {}, &small},
         {"runs of one byte", OfSize("{\\rtf1 ", ".{\\b.}", small.MaxInput), {}, &small},
+        {"paragraphs of one byte", OfSize("{\\rtf1 ", "x\\\n", small.MaxInput), {}, &small},
+        {"runs of one byte in paragraphs", OfSize("{\\rtf1 ", ".{\\b.}\\\n", small.MaxInput), {}, &small},
         {"quotes in links", OfSize("{\\rtf1 ", "{\\*\\fldinst HYPERLINK a\"\"\"\"\"\"\"\"\"\"}{\\fldrslt .}", small.MaxInput), {}, &small},
     };
     for (const auto& row : rows) {
@@ -1040,6 +1042,17 @@ TEST(KvRtfReaderTest, RefusesInputBeyondTheLimitThatTheWriterDidNotMake)
          WriteRtf(Doc({[&] {
              Runs runs;
              for (size_t i = 0; i < small.MaxInput / 2 + 2; ++i) runs.push_back({"x", Fmt(i % 2 == 0)});
+             return runs;
+         }()}))},
+        {"more paragraphs of a character than input within the limit makes (three bytes each)", WriteRtf([&] {
+             TRtfDocument d;
+             for (size_t i = 0; i < small.MaxInput / 3 + 2; ++i) d.Paragraphs.push_back(Doc({{{"x", Fmt()}}}).Paragraphs[0]);
+             return d;
+         }())},
+        {"more runs of a character than input within the limit makes (three bytes each)",
+         WriteRtf(Doc({[&] {
+             Runs runs;
+             for (size_t i = 0; i < small.MaxInput / 3 + 2; ++i) runs.push_back({"x", Fmt(i % 2 == 0)});
              return runs;
          }()}))},
         {"the writer's form of a document beyond a multiple of the limit",
