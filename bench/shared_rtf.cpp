@@ -17,13 +17,19 @@
 // indents, centring and 32 decimal tab stops (once written with all of them again for each
 // link), 9 tab stops that alternate by groups inside a link opened before the first paragraph
 // ends, under 32 others.
+// BM_WriteTabLists: paragraphs that each set eight tab stops of their own, at random places
+// (kind 0) or all of one hash of the form h * 1000003 + 4 * position + kind (kind 1, as
+// tests/support/RtfTabCollisions.h makes them: once written in time that grew with the square
+// of their number); the time of writing stays that of random lists.
 #include <benchmark/benchmark.h>
 
+#include <random>
 #include <string>
 #include <unordered_set>
 
 #include "bench/PeakMemory.h"
 #include "shared/KvRtf.h"
+#include "tests/support/RtfTabCollisions.h"
 
 namespace {
 
@@ -97,9 +103,9 @@ void BM_ReadRtf(benchmark::State& state)
     state.counters["faults"] = peak.Faults() / double(state.iterations());
 }
 
-void BM_WriteRtf(benchmark::State& state)
+// Times the writing of what the reader reads from in.
+void WriteTimed(benchmark::State& state, const std::string& in)
 {
-    const std::string in = Amplifier(static_cast<int>(state.range(0)), size_t(state.range(1)) << 20);
     TRtfDocument doc;
     std::string error;
     if (!ReadRtf(in, doc, error)) state.SkipWithError(error.c_str());
@@ -114,6 +120,35 @@ void BM_WriteRtf(benchmark::State& state)
     state.counters["written_MB"] = double(written) / double(1 << 20);
 }
 
+void BM_WriteRtf(benchmark::State& state)
+{
+    WriteTimed(state, Amplifier(static_cast<int>(state.range(0)), size_t(state.range(1)) << 20));
+}
+
+// Paragraphs of eight tab stops each, as BM_WriteTabLists says.
+std::string TabLists(bool oneHash, size_t size)
+{
+    static const char* kKinds[] = {"", "\\tqc", "\\tqr", "\\tqdec"};
+    std::mt19937_64 random(7);
+    std::string s = "{\\rtf1 ";
+    s.reserve(size + 256);
+    for (uint64_t k = 0; s.size() + 256 < size; ++k) {
+        std::vector<TRtfTab> tabs = qbtest::TabsOfOneOldHash(k);
+        if (!oneHash) {
+            for (TRtfTab& t : tabs) t = {static_cast<int>(random() % 31681), static_cast<TRtfTab::TKind>(random() % 4)};
+        }
+        s += "\\pard";
+        for (const TRtfTab& t : tabs) (s += kKinds[t.Kind]) += "\\tx" + std::to_string(t.Position);
+        s += " x\\par\r\n";
+    }
+    return s + "}";
+}
+
+void BM_WriteTabLists(benchmark::State& state)
+{
+    WriteTimed(state, TabLists(state.range(0) == 1, size_t(state.range(1)) << 20));
+}
+
 void Sizes(benchmark::internal::Benchmark* b)
 {
     for (int kind = 0; kind < 10; ++kind) {
@@ -126,3 +161,4 @@ void Sizes(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_ReadRtf)->Apply(Sizes);
 BENCHMARK(BM_WriteRtf)->Apply(Sizes);
+BENCHMARK(BM_WriteTabLists)->ArgsProduct({{0, 1}, {1, 4}})->ArgNames({"kind", "MB"})->Unit(benchmark::kMillisecond);

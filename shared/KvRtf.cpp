@@ -239,20 +239,22 @@ public:
             return false;
         }
         // A large document is many small objects and a few large arrays; its paragraphs are
-        // filled in at once, without growing their array (two bytes at least end each one).
-        // Where the system has no room for as many as the input may make, the array grows as
-        // they come.
+        // filled in at once, without growing their array (two bytes at least end each one):
+        // room for as many as the input makes at most, or, for input beyond the limit (which
+        // is not read ahead: it may be refused long before its end), for as many as input
+        // within the limit makes at most, and no more are stored (EndParagraph). Where the
+        // system has no room for them, the array grows as they come.
         if (in_.size() >= platform::kLargeBlock / 8) heap_.emplace();
-        if (!beyond_ && (in_.size() / 2 + 1) * sizeof(TRtfParagraph) >= platform::kLargeBlock) {
+        if ((in_.size() / 2 + 1) * sizeof(TRtfParagraph) >= platform::kLargeBlock) {
             try {
-                doc_.Paragraphs.reserve(ParagraphsAtMost(in_, limits_));
+                doc_.Paragraphs.reserve(beyond_ ? MostParagraphs() : ParagraphsAtMost(in_, limits_));
             } catch (const std::bad_alloc&) {
             }
         }
         pos_ = in_.find('{') + 1;  // inside the document's group
         while (pos_ < in_.size() && !closed_ && !over_) {
             Step();
-            if (beyond_ && pos_ > progress_) Progress();
+            if (beyond_ && pos_ > byteBound_) CheckByteBound();
         }
         if (!para_.Runs.empty()) EndParagraph();
         if (beyond_ && (over_ || WrittenRtfSize(doc_, in_.size()) > in_.size())) {
@@ -320,7 +322,7 @@ private:
         if (static_cast<int>(stack_.size()) >= limits_.MaxDepth) {
             tooDeep_ = 1;
             ignorable_ = false;
-            NeverWritten();
+            RefuseIfBeyondLimit();
             return;
         }
         stack_.push_back(cur_);
@@ -424,7 +426,7 @@ private:
 
     void SkipBinary(int64_t count)
     {
-        NeverWritten();
+        RefuseIfBeyondLimit();
         pos_ += static_cast<size_t>(std::clamp<int64_t>(count, 0, static_cast<int64_t>(in_.size() - pos_)));
     }
 
@@ -574,9 +576,30 @@ private:
         return true;
     }
 
+    // What input within the limit makes at most: each character (of the text, of a field's
+    // instruction or of the colour table) takes a byte of its own, and so do, two bytes at
+    // least, the end of each paragraph but the last ("\\" and a line break) and each change
+    // of format between two runs (a control word such as "\\b" before a character, or the "{"
+    // and "}" of a group, one for each of the two changes of "{\\b.}"): twice its paragraphs,
+    // or twice its runs, and its characters together are no more than its bytes and two.
+    bool WithinWhatInputWithinTheLimitMakes(size_t paragraphs, size_t runs, size_t characters) const
+    {
+        return 2 * std::max(paragraphs, runs) + characters <= limits_.MaxInput + 2;
+    }
+    size_t MostParagraphs() const { return limits_.MaxInput / 2 + 1; }  // so, at most
+
     // A paragraph takes the properties in force at its end.
     void EndParagraph()
     {
+        // Input beyond the limit that makes more paragraphs than input within it is refused: the
+        // one more is not stored, so their array never takes more room than those of a document
+        // within the limit (where it grows as they come, it grows no further than that).
+        if (beyond_ && !WithinWhatInputWithinTheLimitMakes(doc_.Paragraphs.size() + 1, runs_, characters_)) {
+            over_ = true;
+            return;
+        }
+        if (beyond_ && doc_.Paragraphs.size() == doc_.Paragraphs.capacity())
+            doc_.Paragraphs.reserve(std::min(std::max<size_t>(2 * doc_.Paragraphs.capacity(), 16), MostParagraphs()));
         const TParaState& p = cur_.Para;
         para_.LeftIndent = p.Left;
         para_.FirstIndent = p.First;
@@ -586,9 +609,6 @@ private:
         if (heap_) heap_->Check();
         para_ = TRtfParagraph();
         last_ = TLastByte();
-        // Every paragraph of input within the limit takes two bytes at least ("\\" and a line
-        // break).
-        if (beyond_ && doc_.Paragraphs.size() > limits_.MaxInput / 2 + 1) over_ = true;
     }
 
     void StartFieldInst()
@@ -775,33 +795,34 @@ private:
     // The writer writes at most a few hundred bytes for each character, run or paragraph (a
     // paragraph's tab stops, a run's properties, the braces of the groups they close): input
     // beyond the limit that reads on much longer without making one is no writer's.
-    void Progress()
+    // Sets byteBound_ (where the input must have made more) from what it has made, and refuses
+    // input that has passed it.
+    void CheckByteBound()
     {
         constexpr size_t kBytesForEach = size_t(8) << 10;
-        const size_t made = made_ + runs_ + doc_.Paragraphs.size();
-        progress_ = made >= (size_t(-1) - 1024) / kBytesForEach ? size_t(-1) : 1024 + made * kBytesForEach;
-        if (pos_ > progress_) over_ = true;
+        const size_t made = characters_ + runs_ + doc_.Paragraphs.size();
+        byteBound_ = made >= (size_t(-1) - 1024) / kBytesForEach ? size_t(-1) : 1024 + made * kBytesForEach;
+        if (pos_ > byteBound_) over_ = true;
     }
 
     // The group is skipped.
     void Skip()
     {
         cur_.Dest = TDest::Skip;
-        NeverWritten();
+        RefuseIfBeyondLimit();
     }
 
-    // What the input holds the writer never writes (skipped groups, \bin data, groups nested
+    // The input holds what the writer never writes (skipped groups, \bin data, groups nested
     // too deep): input beyond the limit is no writer's.
-    void NeverWritten()
+    void RefuseIfBeyondLimit()
     {
         if (beyond_) over_ = true;
     }
 
-    // One more character of the text, of a field's instruction or of the colour table, of which
-    // input within the limit holds no more than it has bytes.
-    void Made()
+    // One more character of the text, of a field's instruction or of the colour table.
+    void CountCharacter()
     {
-        if (beyond_ && ++made_ > limits_.MaxInput) over_ = true;
+        if (beyond_ && !WithinWhatInputWithinTheLimitMakes(doc_.Paragraphs.size(), runs_, ++characters_)) over_ = true;
     }
 
     void Char(char c)
@@ -809,13 +830,13 @@ private:
         switch (cur_.Dest) {
         case TDest::Skip: return;
         case TDest::FieldInst:
-            Made();
+            CountCharacter();
             if (fieldInst_.size() < 4096) fieldInst_ += c;
             return;
         case TDest::FontTable: return;
         case TDest::ColorTable:
             if (c == ';') {
-                Made();
+                CountCharacter();
                 colors_.push_back(color_);
                 color_ = TColorEntry();
             }
@@ -835,13 +856,16 @@ private:
     {
         high_ = -1;
         last_ = TLastByte();
-        Made();
+        CountCharacter();
         if (para_.Runs.empty() || !SameRunFormat(para_.Runs.back().Format, cur_.Format)) {
+            // Input beyond the limit that makes more runs than input within it is refused, and
+            // the one more is not stored.
+            if (beyond_ && !WithinWhatInputWithinTheLimitMakes(doc_.Paragraphs.size(), ++runs_, characters_)) {
+                over_ = true;
+                return;
+            }
             para_.Runs.push_back({{}, cur_.Format});
             if (heap_) heap_->Check();
-            // A run takes a byte of text and at least one more that changes the format or
-            // ends a paragraph.
-            if (beyond_ && ++runs_ > limits_.MaxInput / 2 + 1) over_ = true;
         }
         para_.Runs.back().Text += bytes;
     }
@@ -853,9 +877,9 @@ private:
     bool closed_ = false;
     bool beyond_ = false;  // the input is larger than MaxInput
     bool over_ = false;    // ... and its document larger than input within MaxInput makes
-    size_t runs_ = 0;
-    size_t made_ = 0;      // characters and colours (Made)
-    size_t progress_ = 0;  // where input beyond the limit must have made more (Progress)
+    size_t runs_ = 0;        // made from input beyond the limit
+    size_t characters_ = 0;  // and characters and colours (CountCharacter)
+    size_t byteBound_ = 0;   // where input beyond the limit must have made more (CheckByteBound)
     bool ignorable_ = false;
     int skip_ = 0;     // fallback characters of \uN still to pass over
     int tooDeep_ = 0;  // groups open beyond the depth limit

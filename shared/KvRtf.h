@@ -26,11 +26,12 @@
 // Limits (TRtfLimits): input larger than MaxInput is refused with an error naming MaxInput,
 // unless it may be what the writer made of a document read from input within MaxInput: at
 // most kRtfWriterGrowth times MaxInput (and 1 KB; larger input is refused before it is read),
-// with no more paragraphs and runs than such input makes (half a paragraph and half a run a
-// byte), no more characters (of text, of field instructions and colours of the colour table)
-// than it has bytes, nothing that the writer never writes (skipped groups, \bin data, groups
-// nested too deep) and no long stretch without a character, run or paragraph (8 KB), and
-// written again in no more bytes than it has. Input that passes one of these bounds is refused
+// with no more paragraphs, runs and characters (of text, of field instructions and colours of
+// the colour table) than such input makes (a byte for each character and two for each
+// paragraph's end and each change between runs), nothing that the writer never writes
+// (skipped groups, \bin data, groups nested too deep) and no long stretch without a
+// character, run or paragraph (8 KB), and written again in no more bytes than it has. Input
+// that passes one of these bounds is refused
 // as soon as it does, without reading the rest, and the size written again is counted without
 // holding it. So the writer's own output of any document the reader accepts reads back, also
 // where escapes and line breaks made it larger than MaxInput, and a document read from input
@@ -46,8 +47,9 @@
 // paragraph properties in groups that bring back those in force when they close, so its
 // output stays within a small multiple of the input the document was read from. A large
 // document's paragraphs are made room for at once (as many as the input makes at most, counted
-// as the reader reads it: words in skipped groups make none; where the system has no room for
-// them the array grows as they come), and its large arrays and its many small objects take
+// as the reader reads it: words in skipped groups make none; for input beyond the limit, as
+// many as input within it makes, and no more are kept; where the system has no room for them
+// the array grows as they come), and its large arrays and its many small objects take
 // large pages where the system gives them on advice (platform::TLoadAllocator, THeapGrowth):
 // filling them maps memory in 2 MB at a time, not 4 KB, which costs far less on a virtual
 // machine. The advice goes with the arrays.

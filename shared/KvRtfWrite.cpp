@@ -14,6 +14,7 @@
 #include "foundation/Win1252.h"
 #include "shared/KvRtf.h"
 #include "shared/KvRtfCodePage.h"
+#include "shared/KvRtfTabLists.h"
 
 namespace {
 
@@ -281,39 +282,13 @@ private:
     }
 
     // One tab list for each value the paragraphs hold (the reader makes a list for each
-    // paragraph whose stops it sets), so that the writer tells states apart by identity.
+    // paragraph whose stops it sets), so that the writer tells states apart by identity; in
+    // time within the stops of the lists times a logarithm, whatever their values.
     void InternTabs(const TRtfDocument& doc)
     {
-        struct THash {
-            size_t operator()(const std::vector<TRtfTab>* tabs) const
-            {
-                size_t h = tabs->size();
-                for (const TRtfTab& t : *tabs) h = h * 1000003u + static_cast<size_t>(t.Position) * 4u + t.Kind;
-                return h;
-            }
-        };
-        struct TEqual {
-            bool operator()(const std::vector<TRtfTab>* a, const std::vector<TRtfTab>* b) const { return *a == *b; }
-        };
-        std::unordered_map<const std::vector<TRtfTab>*, uint32_t> byObject;
-        std::unordered_map<const std::vector<TRtfTab>*, uint32_t, THash, TEqual> byValue;
-        tabLists_.assign(1, TRtfShared<std::vector<TRtfTab>>());
-        tabList_.resize(doc.Paragraphs.size());
-        for (size_t i = 0; i < doc.Paragraphs.size(); ++i) {
-            const TRtfShared<std::vector<TRtfTab>>& tabs = doc.Paragraphs[i].Tabs;
-            if (tabs.Get().empty()) continue;
-            if (i > 0 && tabs.SameAs(doc.Paragraphs[i - 1].Tabs)) {
-                tabList_[i] = tabList_[i - 1];
-                continue;
-            }
-            auto known = byObject.find(&tabs.Get());
-            if (known == byObject.end()) {
-                const auto made = byValue.emplace(&tabs.Get(), static_cast<uint32_t>(tabLists_.size()));
-                if (made.second) tabLists_.push_back(tabs);
-                known = byObject.emplace(&tabs.Get(), made.first->second).first;
-            }
-            tabList_[i] = known->second;
-        }
+        TRtfTabLists interned = InternRtfTabLists(doc.Paragraphs);
+        tabLists_ = std::move(interned.Lists);
+        tabList_ = std::move(interned.Of);
     }
 
     // The paragraph properties of paragraph i, with its tab list as InternTabs keeps it.

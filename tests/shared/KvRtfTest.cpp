@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -12,7 +13,9 @@
 
 #include "foundation/Win1252.h"
 #include "shared/KvRtfCodePage.h"
+#include "shared/KvRtfTabLists.h"
 #include "support/ChildAnswer.h"
+#include "support/RtfTabCollisions.h"
 
 namespace {
 
@@ -1000,6 +1003,8 @@ TEST(KvRtfReaderTest, WhatTheWriterWritesFromWhatTheReaderTakesReadsBack)
         {"bytes of a Thai page", OfSize("{\\rtf1\\ansicpg874 ", "\xa1", small.MaxInput), {}, &small},
         {"pairs of a double-byte page", OfSize("{\\rtf1\\ansicpg936 ", "\xb0\xa1", small.MaxInput), {}, &small},
         {"runs of one byte", OfSize("{\\rtf1 ", ".{\\b.}", small.MaxInput), {}, &small},
+        {"paragraphs of one byte", OfSize("{\\rtf1 ", "x\\\n", small.MaxInput), {}, &small},
+        {"runs of one byte in paragraphs", OfSize("{\\rtf1 ", ".{\\b.}\\\n", small.MaxInput), {}, &small},
         {"quotes in links", OfSize("{\\rtf1 ", "{\\*\\fldinst HYPERLINK a\"\"\"\"\"\"\"\"\"\"}{\\fldrslt .}", small.MaxInput), {}, &small},
     };
     for (const auto& row : rows) {
@@ -1037,6 +1042,17 @@ TEST(KvRtfReaderTest, RefusesInputBeyondTheLimitThatTheWriterDidNotMake)
          WriteRtf(Doc({[&] {
              Runs runs;
              for (size_t i = 0; i < small.MaxInput / 2 + 2; ++i) runs.push_back({"x", Fmt(i % 2 == 0)});
+             return runs;
+         }()}))},
+        {"more paragraphs of a character than input within the limit makes (three bytes each)", WriteRtf([&] {
+             TRtfDocument d;
+             for (size_t i = 0; i < small.MaxInput / 3 + 2; ++i) d.Paragraphs.push_back(Doc({{{"x", Fmt()}}}).Paragraphs[0]);
+             return d;
+         }())},
+        {"more runs of a character than input within the limit makes (three bytes each)",
+         WriteRtf(Doc({[&] {
+             Runs runs;
+             for (size_t i = 0; i < small.MaxInput / 3 + 2; ++i) runs.push_back({"x", Fmt(i % 2 == 0)});
              return runs;
          }()}))},
         {"the writer's form of a document beyond a multiple of the limit",
@@ -1162,9 +1178,18 @@ size_t AddressSpace()
 // Reads in in a child process under a limit of the address space: room for `room` bytes
 // beyond what the process holds. Answers "read: " and the start of the text, or "refused: "
 // and the error; no answer (an error of the test) when something was thrown.
+// The room a read takes beyond what the process holds does not hang on the heap that the tests
+// before left (its free room, the size from which the C library maps a block of its own):
+// blocks of 128 KB or more are mappings of their own, and the heap holds 8 MB free for the
+// read's small objects (which would otherwise make it grow by the large step of a load).
 std::string ReadUnderAnAddressSpaceLimit(const std::string& in, size_t room, const TRtfLimits& limits = TRtfLimits())
 {
     const std::optional<std::string> answer = qbtest::AnswerFromAChild([&]() -> std::optional<std::string> {
+        constexpr size_t kPiece = size_t(64) << 10;
+        if (::mallopt(M_MMAP_THRESHOLD, 2 * kPiece) != 1 || ::mallopt(M_TRIM_THRESHOLD, 1 << 30) != 1) return std::nullopt;
+        std::vector<void*> pieces((size_t(8) << 20) / kPiece);
+        for (void*& piece : pieces) piece = ::malloc(kPiece);
+        for (void* piece : pieces) ::free(piece);
         const rlimit limit{AddressSpace() + room, RLIM_INFINITY};
         if (::setrlimit(RLIMIT_AS, &limit) != 0) return std::nullopt;
         TRtfDocument doc;
@@ -1188,6 +1213,25 @@ TEST(KvRtfReaderTest, UnderAnAddressSpaceLimitNothingThrows)
     const std::string paragraphs = "{\\rtf1 " + Repeat("\\par", 15 << 20) + "}";
     const std::string refused = ReadUnderAnAddressSpaceLimit(paragraphs, kRoom);
     EXPECT_EQ(refused.rfind("refused: RTF: not enough memory", 0), 0u) << refused;
+}
+
+// Input beyond the limit takes no more room than the largest document that input within it
+// makes (a paragraph for each two bytes): in room for that document, input far beyond the
+// limit whose paragraphs pass that many is refused for being beyond the limit, not for want of
+// memory (as reported, 100 MB of "\par" took twice the room of that document: its paragraphs
+// grew past that many, with their old and new arrays alive at once).
+TEST(KvRtfReaderTest, InputBeyondTheLimitFitsTheAddressSpaceOfTheLargestDocumentWithinIt)
+{
+    if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under a limit of the address space";
+    TRtfLimits limits;
+    limits.MaxInput = 1 << 20;
+    const size_t room = (limits.MaxInput / 2 + 1) * sizeof(TRtfParagraph) / 4 * 5 + (size_t(8) << 20);
+    const std::string within = ReadUnderAnAddressSpaceLimit(OfSize("{\\rtf1 ", "\\\n", limits.MaxInput), room, limits);
+    EXPECT_EQ(within.rfind("read: ", 0), 0u) << within;
+    for (const char* unit : {"\\par", "\\\n"}) {
+        const std::string answer = ReadUnderAnAddressSpaceLimit(OfSize("{\\rtf1 ", unit, 4 * limits.MaxInput), room, limits);
+        EXPECT_NE(answer.find("exceed the limit of 1048576"), std::string::npos) << unit << ": " << answer;
+    }
 }
 
 // Input far beyond the limit: what the writer did not make is refused as soon as it passes one
@@ -1291,6 +1335,93 @@ TEST(KvRtfWriterTest, TheSizeCountedIsTheSizeWritten)
         ASSERT_GT(written.size(), size_t(1) << 20);
         EXPECT_EQ(WrittenRtfSize(*doc, written.size()), written.size());
         EXPECT_GT(WrittenRtfSize(*doc, written.size() / 2), written.size() / 2);
+    }
+}
+
+// Tab lists are interned to one list for each value, whatever their stops: lists that share
+// one hash of the form h * 1000003 + 4 * position + kind (which once made each list walk all
+// the others of its hash), lists that share long beginnings or are the beginnings of others,
+// and lists that differ only in a stop's kind or lie beyond the writer's range. Each value is
+// made apart three times (the third time as the lists of the first, coming back after others,
+// last first), with paragraphs without stops between. Each paragraph's list has its value,
+// lists of one value are one, numbered as the paragraphs first hold them, each the very list
+// of the first; and the writer writes them so that they read back.
+TEST(KvRtfTabListsTest, ListsOfOneValueAreOneWhateverTheirStops)
+{
+    using TTabs = std::vector<TRtfTab>;
+    std::vector<TTabs> colliding;
+    for (uint64_t k = 0; k < 600; ++k) colliding.push_back(qbtest::TabsOfOneOldHash(k * 7919 + 3));
+    std::vector<TTabs> beginnings;
+    TTabs base;
+    for (int i = 0; i < 31; ++i) base.push_back({1000 + 900 * i, static_cast<TRtfTab::TKind>(i % 4)});
+    for (int last = 0; last < 40; ++last) {
+        beginnings.push_back(base);
+        beginnings.back().push_back({29000 + last, TRtfTab::Decimal});
+    }
+    for (size_t n = 1; n <= base.size(); n += 3) beginnings.emplace_back(base.begin(), base.begin() + static_cast<std::ptrdiff_t>(n));
+    const std::vector<TTabs> kinds = {{{100, TRtfTab::Left}}, {{100, TRtfTab::Center}}, {{100, TRtfTab::Right}},
+                                      {{100, TRtfTab::Decimal}}, {{100, TRtfTab::Left}, {100, TRtfTab::Left}},
+                                      {{0, TRtfTab::Left}}, {{31680, TRtfTab::Decimal}, {0, TRtfTab::Right}}};
+    const std::vector<TTabs> far = {{{-1, TRtfTab::Left}}, {{0x7FFFFFFF, TRtfTab::Decimal}}, {{-0x7FFFFFFF - 1, TRtfTab::Left}},
+                                    {{0x00FFFFFF, TRtfTab::Right}}, {{-1, TRtfTab::Center}}};
+    for (const TTabs& tabs : colliding) ASSERT_EQ(qbtest::OldTabHash(tabs), qbtest::OldTabHash(colliding[0]));
+    const struct {
+        const char* name;
+        const std::vector<TTabs>& lists;
+        bool readable;  // within the range the reader keeps
+    } rows[] = {
+        {"lists of one hash", colliding, true},
+        {"long shared beginnings", beginnings, true},
+        {"kinds", kinds, true},
+        {"beyond the writer's range", far, false},
+    };
+    for (const auto& row : rows) {
+        TRtfDocument doc;
+        std::vector<TRtfShared<TTabs>> first;
+        const auto add = [&](const TRtfShared<TTabs>& tabs) {
+            doc.Paragraphs.push_back(Doc({{{"p", Fmt()}}}).Paragraphs[0]);
+            doc.Paragraphs.back().Tabs = tabs;
+        };
+        for (const TTabs& tabs : row.lists) {
+            first.emplace_back(tabs);
+            add(first.back());
+        }
+        for (size_t i = 0; i < row.lists.size(); ++i) {
+            if (i % 5 == 0) add(TRtfShared<TTabs>());
+            add(TRtfShared<TTabs>(row.lists[i]));
+        }
+        for (size_t i = first.size(); i-- > 0;) add(first[i]);
+
+        const TRtfTabLists interned = InternRtfTabLists(doc.Paragraphs);
+        ASSERT_EQ(interned.Of.size(), doc.Paragraphs.size()) << row.name;
+        ASSERT_FALSE(interned.Lists.empty()) << row.name;
+        EXPECT_TRUE(interned.Lists[0].Get().empty()) << row.name;
+        std::vector<std::pair<const TTabs*, uint32_t>> seen;  // values by their first paragraph
+        for (size_t i = 0; i < doc.Paragraphs.size(); ++i) {
+            const TRtfShared<TTabs>& tabs = doc.Paragraphs[i].Tabs;
+            const uint32_t id = interned.Of[i];
+            if (tabs.Get().empty()) {
+                EXPECT_EQ(id, 0u) << row.name << " " << i;
+                continue;
+            }
+            ASSERT_LT(id, interned.Lists.size()) << row.name << " " << i;
+            EXPECT_EQ(interned.Lists[id].Get(), tabs.Get()) << row.name << " " << i;
+            const auto known = std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return *s.first == tabs.Get(); });
+            if (known == seen.end()) {
+                seen.emplace_back(&tabs.Get(), id);
+                EXPECT_EQ(id, seen.size()) << row.name << " " << i;
+                EXPECT_TRUE(interned.Lists[id].SameAs(tabs)) << row.name << " " << i;
+            } else {
+                EXPECT_EQ(id, known->second) << row.name << " " << i;
+            }
+        }
+        EXPECT_EQ(interned.Lists.size(), seen.size() + 1) << row.name;
+        EXPECT_EQ(seen.size(), row.lists.size()) << row.name;
+        if (!row.readable) continue;
+        TRtfDocument back;
+        std::string error;
+        ASSERT_TRUE(ReadRtf(WriteRtf(doc), back, error)) << row.name << ": " << error;
+        EXPECT_EQ(Describe(back), Describe(doc)) << row.name;
     }
 }
 
