@@ -283,6 +283,7 @@ std::vector<std::string>& InstalledFolders()
 
 std::string ReachedFrom(const std::string& folder)
 {
+    if (HasDotSegments(folder)) return folder;  // reached as given (see ReachedPath)
     const std::string install = InstallFolderAbove(folder);
     if (!install.empty()) return install;
     const std::string path = IncludeTrailingPathDelimiter(folder);
@@ -293,7 +294,17 @@ std::string ReachedFrom(const std::string& folder)
     return outermost.empty() ? folder : outermost;
 }
 
-int OpenReachedFolder(const std::string& folder) { return platform::OpenFolderBelow(ReachedFrom(folder), folder); }
+std::string ReachedPath(const std::string& folder)
+{
+    const std::string clean = WithoutDotSegments(folder);
+    return ReachedFrom(clean) != clean ? clean : folder;
+}
+
+int OpenReachedFolder(const std::string& folder)
+{
+    const std::string path = ReachedPath(folder);
+    return platform::OpenFolderBelow(ReachedFrom(path), path);
+}
 
 bool DeleteReachedFile(const std::string& path)
 {
@@ -305,7 +316,7 @@ bool DeleteReachedFile(const std::string& path)
 
 bool RemoveReachedEmptyFolder(const std::string& folder)
 {
-    const std::string path = RemoveBackslash(folder);
+    const std::string path = ReachedPath(RemoveBackslash(folder));
     const std::string from = IncludeTrailingPathDelimiter(ReachedFrom(path));
     // A folder reached from no other, or the one reached from itself, is removed as given.
     if (!IsAbsolutePath(path) || path == "/" || IncludeTrailingPathDelimiter(path) == from)

@@ -87,8 +87,13 @@ bool DeleteOneFileIn(int folder, const std::string& name);
 // mount on the way). Closed with platform::CloseHandle.
 int OpenReachedFolder(const std::string& folder);
 // The folder a folder is reached from so: the install folder when folder lies at or below it,
-// else the outermost folder the installation made that holds it, else folder itself.
+// else the outermost folder the installation made that holds it, else folder itself (also
+// for a folder whose path holds "." or "..").
 std::string ReachedFrom(const std::string& folder);
+// The path a folder is reached by: its "." and ".." taken out as text when it then lies below
+// a folder it is reached from (the parts on the way are opened by handles, so no link changes
+// what ".." means there); else the path as given.
+std::string ReachedPath(const std::string& folder);
 // The folders the installation made (each with its "/"), as the uninstall log being run names
 // them in its folder records; empty outside such a run (TKvXUndo::Execute sets them).
 std::vector<std::string>& InstalledFolders();

@@ -209,7 +209,7 @@ bool TKvXInstCopyFilesObject::Execute(std::unique_ptr<TKvXInstCustomObject>& und
     BeginExecute();
     if (!PathsUsable(keFolderNotCreated, {&Folder, &SourceFolder})) return false;
     TMaskTally t;
-    const std::string target = IncludeTrailingPathDelimiter(Folder);
+    const std::string target = ReachedPath(IncludeTrailingPathDelimiter(Folder));
     CopyByMasks(OverwriteMode, ReachedFrom(target), IncludeTrailingPathDelimiter(SourceFolder), target,
                 SplitMasks(Masks), SubFolders, t);
     if (t.Failed > 0 || t.Skipped > 0) {
@@ -274,7 +274,7 @@ bool TKvXInstRenameFilesObject::Execute(std::unique_ptr<TKvXInstCustomObject>& /
     BeginExecute();
     if (!PathsUsable(keFolderNotCreated, {&Folder})) return false;
     TMaskTally t;
-    const std::string folder = IncludeTrailingPathDelimiter(Folder);
+    const std::string folder = ReachedPath(IncludeTrailingPathDelimiter(Folder));
     RenameByMasks(OverwriteMode, ReachedFrom(folder), folder, SplitMasks(OldMasks), SplitMasks(Masks), SubFolders, t);
     if (t.Unpaired) {
         // A mask that selects files but has no new extension: the script is wrong.

@@ -987,6 +987,11 @@ TEST_F(KvXInstFileObjectsTest, CopyAndRenameByMasksWriteThroughNoLinkBelowTheIns
     EXPECT_EQ(ReadFile(Path("app/a.txt")), "a");
     EXPECT_EQ(ReadFile(Path("outside/keep.txt")), "theirs");
     EXPECT_EQ(ModeOf(Path("outside/keep.txt")), 0444u);
+    // A folder named with ".." is taken where it lies: out of the install folder, as given.
+    c.Folder = Path("app/../elsewhere");
+    c.SubFolders = false;
+    EXPECT_TRUE(c.Execute(undo));
+    EXPECT_EQ(ReadFile(Path("elsewhere/a.txt")), "a");
 
     TKvXInstRenameFilesObject r;
     r.Folder = Path("app");
