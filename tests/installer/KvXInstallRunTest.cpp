@@ -846,6 +846,10 @@ void InstallIntoWithLog(const std::string& install, const std::string& sources, 
     WriteFile(sources + "keep.txt", "installed");
     ::chmod((sources + "keep.txt").c_str(), 0444);
     WriteFile(sources + "filters/spam.flt", "installed filter");
+    // The install copies the running program ("<setup><setupexe>") as the uninstaller: a small
+    // stand-in of the same name keeps the copy short.
+    kv::ExeDir = sources;
+    WriteFile(sources + fs::read_symlink("/proc/self/exe").filename().string(), "uninstaller");
     TKvXInstall setup;
     setup.DefaultFolder = install;
     setup.InitMacros();
