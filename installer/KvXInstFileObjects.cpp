@@ -107,7 +107,7 @@ bool TKvXInstDelFolderObject::Execute(std::unique_ptr<TKvXInstCustomObject>& /*u
 {
     BeginExecute();
     if (!PathsUsable(keFolderNotCreated, {&Folder})) return false;
-    if (platform::RemoveEmptyFolder(Folder)) return true;
+    if (RemoveReachedEmptyFolder(Folder)) return true;
     const bool keepFilled = Text.find(kInstKeepFilledTag) != std::string::npos;
     return keepFilled && (errno == ENOTEMPTY || errno == EEXIST || errno == ENOENT);
 }
@@ -354,7 +354,7 @@ TKvXInstDelFileObject::TKvXInstDelFileObject() { TypeCode = kInstDelFileObject; 
 bool TKvXInstDelFileObject::Execute(std::unique_ptr<TKvXInstCustomObject>& /*undoRecord*/)
 {
     BeginExecute();
-    return PathsUsable(keFileNotCreated, {&FileName}) && DeleteOneFile(FileName);
+    return PathsUsable(keFileNotCreated, {&FileName}) && DeleteReachedFile(FileName);
 }
 
 TKvXInstRenameFileObject::TKvXInstRenameFileObject() { TypeCode = kInstRenameFileObject; }

@@ -9,8 +9,10 @@
 #include "foundation/Win1252.h"
 #include "foundation/XDateUtils.h"
 #include "foundation/XSysUtils.h"
+#include "installer/KvXInst.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderRemoval.h"
 #include "shared/KvSysUtils.h"
 
 namespace kvinst {
@@ -250,6 +252,77 @@ bool DeleteOneFile(const std::string& path)
     // Nothing there, or path names a folder (it ends in "/"), which is never deleted.
     platform::TFileStatus st;
     return !platform::LinkStatus(path, st) && (errno == ENOENT || errno == ENOTDIR);
+}
+
+namespace {
+
+// The install folder when folder lies at or below it; else empty.
+std::string InstallFolderAbove(const std::string& folder)
+{
+    const std::string install = IncludeTrailingPathDelimiter(MacroInstall);
+    if (!IsAbsolutePath(MacroInstall) || IncludeTrailingPathDelimiter(folder).rfind(install, 0) != 0)
+        return std::string();
+    return install;
+}
+
+}  // namespace
+
+TFolderHandle::~TFolderHandle()
+{
+    if (fd_ < 0) return;
+    const int reason = errno;
+    (void)platform::CloseHandle(fd_);
+    errno = reason;
+}
+
+std::vector<std::string>& InstalledFolders()
+{
+    static std::vector<std::string> folders;
+    return folders;
+}
+
+std::string ReachedFrom(const std::string& folder)
+{
+    if (HasDotSegments(folder)) return folder;  // reached as given (see ReachedPath)
+    const std::string install = InstallFolderAbove(folder);
+    if (!install.empty()) return install;
+    const std::string path = IncludeTrailingPathDelimiter(folder);
+    std::string outermost;
+    for (const std::string& made : InstalledFolders())
+        if (IsAbsolutePath(made) && path.rfind(made, 0) == 0 && (outermost.empty() || made.size() < outermost.size()))
+            outermost = made;
+    return outermost.empty() ? folder : outermost;
+}
+
+std::string ReachedPath(const std::string& folder)
+{
+    const std::string clean = WithoutDotSegments(folder);
+    return ReachedFrom(clean) != clean ? clean : folder;
+}
+
+int OpenReachedFolder(const std::string& folder)
+{
+    const std::string path = ReachedPath(folder);
+    return platform::OpenFolderBelow(ReachedFrom(path), path);
+}
+
+bool DeleteReachedFile(const std::string& path)
+{
+    if (!IsAbsolutePath(path) || NameOf(path).empty()) return DeleteOneFile(path);
+    const TFolderHandle folder(OpenReachedFolder(FolderOf(path)));
+    if (folder.Get() < 0) return errno == ENOENT || errno == ENOTDIR;
+    return DeleteOneFileIn(folder.Get(), NameOf(path));
+}
+
+bool RemoveReachedEmptyFolder(const std::string& folder)
+{
+    const std::string path = ReachedPath(RemoveBackslash(folder));
+    const std::string from = IncludeTrailingPathDelimiter(ReachedFrom(path));
+    // A folder reached from no other, or the one reached from itself, is removed as given.
+    if (!IsAbsolutePath(path) || path == "/" || IncludeTrailingPathDelimiter(path) == from)
+        return platform::RemoveEmptyFolder(folder);
+    const TFolderHandle above(OpenReachedFolder(FolderOf(path)));
+    return above.Get() >= 0 && platform::RemoveEmptyFolderIn(above.Get(), NameOf(path));
 }
 
 std::vector<std::string> FileEntryNamesIn(int folder)

@@ -77,6 +77,45 @@ bool DeleteOneFile(const std::string& path);
 void ClearReadOnlyIn(int folder, const std::string& name);
 void DeleteHelpCompanionsIn(int folder, const std::string& name);
 bool DeleteOneFileIn(int folder, const std::string& name);
+// What the installer removes it reaches by handles from the install folder ("<install>",
+// MacroInstall): the install folder and the folders above it are opened as the user chose
+// them (a link on the way followed), and below it no link and no mount is followed
+// (platform::OpenFolderBelow). The same holds below each folder the installation made
+// (InstalledFolders, while an uninstall log runs) for what lies outside the install folder. A
+// folder below none of them is opened as given. The folder open by its handle, or -1 with
+// errno as OpenFolderBelow answers (ENOENT, ENOTDIR: nothing there; ELOOP, EXDEV: a link or a
+// mount on the way). Closed with platform::CloseHandle.
+int OpenReachedFolder(const std::string& folder);
+// The folder a folder is reached from so: the install folder when folder lies at or below it,
+// else the outermost folder the installation made that holds it, else folder itself (also
+// for a folder whose path holds "." or "..").
+std::string ReachedFrom(const std::string& folder);
+// The path a folder is reached by: its "." and ".." taken out as text when it then lies below
+// a folder it is reached from (the parts on the way are opened by handles, so no link changes
+// what ".." means there); else the path as given.
+std::string ReachedPath(const std::string& folder);
+// The folders the installation made (each with its "/"), as the uninstall log being run names
+// them in its folder records; empty outside such a run (TKvXUndo::Execute sets them).
+std::vector<std::string>& InstalledFolders();
+// A folder handle closed when it goes (keeping errno); -1 for none.
+class TFolderHandle {
+public:
+    explicit TFolderHandle(int fd) : fd_(fd) {}
+    TFolderHandle(const TFolderHandle&) = delete;
+    TFolderHandle& operator=(const TFolderHandle&) = delete;
+    ~TFolderHandle();
+    int Get() const { return fd_; }
+
+private:
+    int fd_;
+};
+// DeleteOneFile for a file in a folder reached so. True also when the file, or a folder on the
+// way, is not there; false when a folder on the way is a link or a mount (nothing is deleted).
+bool DeleteReachedFile(const std::string& path);
+// Removes the empty folder reached so (its own name never followed as a link); false with
+// errno as rmdir's (ENOTEMPTY, ENOENT, ...), or ELOOP or EXDEV for a link or mount on the way.
+bool RemoveReachedEmptyFolder(const std::string& folder);
+
 // The names of the entries of the open folder that are not folders (links among them), sorted;
 // nothing when it cannot be read.
 std::vector<std::string> FileEntryNamesIn(int folder);

@@ -33,63 +33,83 @@ struct TMaskTally {
     }
 };
 
-std::vector<std::string> Matching(const std::string& folder, const std::string& mask, bool regularOnly)
+// The files (no links, no folders) of the folder whose names match the mask.
+std::vector<std::string> MatchingFiles(const std::string& folder, const std::string& mask)
 {
     std::vector<std::string> names;
-    for (const std::string& name : FileEntryNames(folder)) {
-        if (!MatchesMask(name, mask)) continue;
-        if (regularOnly && !IsFile(folder + name)) continue;
-        names.push_back(name);
-    }
+    for (const std::string& name : FileEntryNames(folder))
+        if (MatchesMask(name, mask) && IsFile(folder + name)) names.push_back(name);
     return names;
 }
 
-// The folders are walked by handles, the sub-folders of each first, and every file is looked
-// at and deleted relative to its folder's handle: a sub-folder exchanged with a link while the
-// deletion runs is never entered through it. A folder that could not be walked whole may keep
-// matching files, which counts as a failure; one that is not there holds none.
+// The folder is reached as every removal reaches it (from the install folder, no link and no
+// mount followed below it), its tree is walked by handles, the sub-folders of each first, and
+// every file is looked at and deleted relative to its folder's handle: a sub-folder exchanged
+// with a link while the deletion runs is never entered through it, and a folder where
+// something is mounted is not the installation's. A folder that could not be reached or walked
+// whole may keep matching files, which counts as a failure; one that is not there holds none.
 void DeleteByMasks(const std::string& folder, const std::vector<std::string>& masks, bool subFolders, TMaskTally& t)
 {
     if (!IsAbsolutePath(folder)) return;  // never the folder the program happens to run in
-    const bool whole = platform::WalkFolders(folder, subFolders, [&](int at) {
+    const int at = OpenReachedFolder(folder);
+    if (at < 0) {
+        if (errno != ENOENT && errno != ENOTDIR) ++t.Failed;
+        return;
+    }
+    const bool whole = platform::WalkOpenFolder(at, subFolders, [&](int in) {
         for (const std::string& mask : masks)
-            for (const std::string& name : FileEntryNamesIn(at))
-                if (MatchesMask(name, mask) && !DeleteOneFileIn(at, name)) ++t.Failed;
+            for (const std::string& name : FileEntryNamesIn(in))
+                if (MatchesMask(name, mask) && !DeleteOneFileIn(in, name)) ++t.Failed;
     });
-    platform::TFileStatus st;
-    if (!whole && (platform::FileStatus(folder, st) ? st.Folder() : errno != ENOENT && errno != ENOTDIR)) ++t.Failed;
+    if (!whole) ++t.Failed;
 }
 
-void CopyByMasks(uint8_t mode, const std::string& source, const std::string& target,
+// The target folders are made and written by handles from the folder the top target is
+// reached from (ReachedFrom): a sub-folder of the install folder exchanged with a link during
+// the copy is never written through; the copy into it fails.
+void CopyByMasks(uint8_t mode, const std::string& from, const std::string& source, const std::string& target,
                  const std::vector<std::string>& masks, bool subFolders, TMaskTally& t)
 {
     if (subFolders)
         for (const std::string& sub : SubFolderNames(source))
-            CopyByMasks(mode, source + sub + "/", target + sub + "/", masks, true, t);
+            CopyByMasks(mode, from, source + sub + "/", target + sub + "/", masks, true, t);
     for (const std::string& mask : masks) {
-        const std::vector<std::string> names = Matching(source, mask, true);
+        const std::vector<std::string> names = MatchingFiles(source, mask);
         if (names.empty()) continue;
-        if (!ForceDirs(target)) {
+        const TFolderHandle at(ForceDirs(from) ? platform::MakeFolderBelow(from, target, 0777) : -1);
+        if (at.Get() < 0) {
             t.Failed += static_cast<int>(names.size());
             continue;
         }
         for (const std::string& name : names) {
             std::string to = target + name;
-            t.Add(CopyFileWithDecision(mode, source + name, to));
+            t.Add(CopyFileWithDecision(mode, source + name, to, nullptr, at.Get()));
         }
     }
 }
 
-void RenameByMasks(uint8_t mode, const std::string& folder, const std::vector<std::string>& oldMasks,
-                   const std::vector<std::string>& masks, bool subFolders, TMaskTally& t)
+// Each folder's files are listed and renamed by the handle of the folder, reached from the
+// folder the top folder is reached from: a sub-folder exchanged with a link meanwhile is never
+// renamed in (that counts as a failure).
+void RenameByMasks(uint8_t mode, const std::string& from, const std::string& folder,
+                   const std::vector<std::string>& oldMasks, const std::vector<std::string>& masks, bool subFolders,
+                   TMaskTally& t)
 {
     if (subFolders)
         for (const std::string& sub : SubFolderNames(folder)) {
-            RenameByMasks(mode, folder + sub + "/", oldMasks, masks, true, t);
+            RenameByMasks(mode, from, folder + sub + "/", oldMasks, masks, true, t);
             if (t.Unpaired) return;
         }
+    const TFolderHandle at(platform::OpenFolderBelow(from, folder));
+    if (at.Get() < 0) {
+        if (errno == ELOOP || errno == EXDEV) ++t.Failed;
+        return;  // nothing there, nothing to rename
+    }
+    const std::vector<std::string> entries = FileEntryNamesIn(at.Get());
     for (size_t i = 0; i < oldMasks.size(); ++i) {
-        const std::vector<std::string> names = Matching(folder, oldMasks[i], false);
+        std::vector<std::string> names;
+        for (const std::string& name : entries)
+            if (MatchesMask(name, oldMasks[i])) names.push_back(name);
         if (names.empty()) continue;
         if (i >= masks.size()) {
             t.Unpaired = true;
@@ -98,7 +118,7 @@ void RenameByMasks(uint8_t mode, const std::string& folder, const std::vector<st
         const std::string ext = MaskExtension(masks[i]);
         for (const std::string& name : names) {
             std::string to = ChangeFileExt(folder + name, ext);
-            t.Add(RenameFileWithDecision(mode, folder + name, to));
+            t.Add(RenameFileWithDecision(mode, folder + name, to, at.Get()));
         }
     }
 }
@@ -189,7 +209,8 @@ bool TKvXInstCopyFilesObject::Execute(std::unique_ptr<TKvXInstCustomObject>& und
     BeginExecute();
     if (!PathsUsable(keFolderNotCreated, {&Folder, &SourceFolder})) return false;
     TMaskTally t;
-    CopyByMasks(OverwriteMode, IncludeTrailingPathDelimiter(SourceFolder), IncludeTrailingPathDelimiter(Folder),
+    const std::string target = ReachedPath(IncludeTrailingPathDelimiter(Folder));
+    CopyByMasks(OverwriteMode, ReachedFrom(target), IncludeTrailingPathDelimiter(SourceFolder), target,
                 SplitMasks(Masks), SubFolders, t);
     if (t.Failed > 0 || t.Skipped > 0) {
         Skipped = t.Failed == 0;
@@ -253,8 +274,8 @@ bool TKvXInstRenameFilesObject::Execute(std::unique_ptr<TKvXInstCustomObject>& /
     BeginExecute();
     if (!PathsUsable(keFolderNotCreated, {&Folder})) return false;
     TMaskTally t;
-    RenameByMasks(OverwriteMode, IncludeTrailingPathDelimiter(Folder), SplitMasks(OldMasks), SplitMasks(Masks),
-                  SubFolders, t);
+    const std::string folder = ReachedPath(IncludeTrailingPathDelimiter(Folder));
+    RenameByMasks(OverwriteMode, ReachedFrom(folder), folder, SplitMasks(OldMasks), SplitMasks(Masks), SubFolders, t);
     if (t.Unpaired) {
         // A mask that selects files but has no new extension: the script is wrong.
         ErrorObject.SetError(keScriptObjectFailed, 0, GetDisplayText(), false);

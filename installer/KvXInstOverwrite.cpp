@@ -4,6 +4,7 @@
 
 #include "foundation/XSafeFormat.h"
 #include "installer/KvXInstFileUtils.h"
+#include "platform/FileSystem.h"
 #include "platform/PlatformFiles.h"
 #include "shared/KvMessageBox.h"
 #include "shared/KvMessageText.h"
@@ -78,7 +79,7 @@ bool IsNewerFile(const TKvVersion& newVersion, double newDate, const TKvVersion&
     return true;
 }
 
-bool OverwriteDecision(uint8_t mode, std::string& target, const std::string& newVersion, double newDate)
+bool OverwriteDecision(uint8_t mode, std::string& target, const std::string& newVersion, double newDate, int folder)
 {
     if (!FileEntryExists(target)) return true;
     const double oldDate = FileDateOf(target);
@@ -115,25 +116,34 @@ bool OverwriteDecision(uint8_t mode, std::string& target, const std::string& new
         default:
             break;
     }
-    if (go) ClearReadOnly(target);
+    if (go && folder >= 0) ClearReadOnlyIn(folder, NameOf(target));
+    if (go && folder < 0) ClearReadOnly(target);
     return go;
 }
 
-TFileStep CopyFileWithDecision(uint8_t mode, const std::string& source, std::string& target, int* err)
+TFileStep CopyFileWithDecision(uint8_t mode, const std::string& source, std::string& target, int* err, int folder)
 {
-    if (!OverwriteDecision(mode, target, VersionText(FileVersionOf(source)), FileDateOf(source)))
+    if (!OverwriteDecision(mode, target, VersionText(FileVersionOf(source)), FileDateOf(source), folder))
         return TFileStep::Skipped;
     int copyErr = 0;
     std::string error;
-    const bool copied = platform::CopyFileReplacing(source, target, copyErr, error);
+    const bool copied = folder >= 0 ? platform::CopyFileInto(source, folder, NameOf(target), copyErr, error)
+                                    : platform::CopyFileReplacing(source, target, copyErr, error);
     if (err) *err = copyErr;
     return copied ? TFileStep::Done : TFileStep::Failed;
 }
 
-TFileStep RenameFileWithDecision(uint8_t mode, const std::string& source, std::string& target)
+TFileStep RenameFileWithDecision(uint8_t mode, const std::string& source, std::string& target, int folder)
 {
-    if (!OverwriteDecision(mode, target, VersionText(FileVersionOf(source)), FileDateOf(source)))
+    if (!OverwriteDecision(mode, target, VersionText(FileVersionOf(source)), FileDateOf(source), folder))
         return TFileStep::Skipped;
+    if (folder >= 0) {
+        platform::TFileStatus st;
+        if (!platform::EntryStatusIn(folder, NameOf(source), st) || st.Folder()) return TFileStep::Failed;
+        if (source == target) return TFileStep::Done;
+        DeleteHelpCompanionsIn(folder, NameOf(target));
+        return platform::RenameEntryIn(folder, NameOf(source), NameOf(target)) ? TFileStep::Done : TFileStep::Failed;
+    }
     if (!FileEntryExists(source)) return TFileStep::Failed;
     if (source == target) return TFileStep::Done;
     if (FileEntryExists(target)) DeleteHelpCompanions(target);

@@ -32,17 +32,23 @@ bool IsNewerFile(const TKvVersion& newVersion, double newDate, const TKvVersion&
 
 // The decision on target for a new file of that version text and date. True: go ahead
 // (an existing target has been made writable); target may then name another file of the
-// same folder when the user chose a new name. False: leave the target alone.
-bool OverwriteDecision(uint8_t mode, std::string& target, const std::string& newVersion, double newDate);
+// same folder when the user chose a new name. False: leave the target alone. With folder (the
+// handle of the target's folder) the target is made writable through that handle.
+bool OverwriteDecision(uint8_t mode, std::string& target, const std::string& newVersion, double newDate,
+                       int folder = -1);
 
 // How a file step that asks the decision ended.
 enum class TFileStep { Done, Skipped, Failed };
 // The decision on target with the source's version and date, then the source copied over
 // target (through a temporary file, keeping the source's mode and date). A failed copy gives
 // the system error number in err (when given).
-TFileStep CopyFileWithDecision(uint8_t mode, const std::string& source, std::string& target, int* err = nullptr);
+// With folder (the handle of target's folder) the copy is written into that folder, whatever
+// its path leads to meanwhile (a link swapped in is never written through).
+TFileStep CopyFileWithDecision(uint8_t mode, const std::string& source, std::string& target, int* err = nullptr,
+                               int folder = -1);
 // The same, then the source renamed to target. The rename replaces an existing target in one
-// step, so a rename that fails keeps it, and a rename onto itself keeps the file.
-TFileStep RenameFileWithDecision(uint8_t mode, const std::string& source, std::string& target);
+// step, so a rename that fails keeps it, and a rename onto itself keeps the file. With folder
+// (the handle of the folder that holds both) the rename is made inside that folder.
+TFileStep RenameFileWithDecision(uint8_t mode, const std::string& source, std::string& target, int folder = -1);
 
 }  // namespace kvinst

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "installer/KvXInst.h"
+#include "installer/KvXInstFileObjects.h"
 #include "installer/KvXInstFileUtils.h"
 #include "installer/KvXInstTypes.h"
 #include "installer/KvXMacros.h"
@@ -175,6 +177,18 @@ bool TKvXUndo::Execute(bool full)
         } catch (const std::exception&) {
             // The autostart cleanup never stops the uninstall.
         }
+    }
+    // Below the folders the installation made no link and no mount is followed, as below the
+    // install folder (OpenReachedFolder): they are known by the log's folder records.
+    struct TInstalledFolders {
+        std::vector<std::string> before = std::exchange(kvinst::InstalledFolders(), std::vector<std::string>());
+        ~TInstalledFolders() { kvinst::InstalledFolders() = std::move(before); }
+    } installed;
+    for (int i = 0; i < Objects.Count(); ++i) {
+        const auto* folder = dynamic_cast<const TKvXInstDelFolderObject*>(Objects.Items(i));
+        if (folder && kvinst::IsAbsolutePath(folder->Folder) &&
+            IncludeTrailingPathDelimiter(folder->Folder) != "/")
+            kvinst::InstalledFolders().push_back(IncludeTrailingPathDelimiter(folder->Folder));
     }
     for (int i = Objects.Count() - 1; i >= 0; --i) {
         TKvXInstCustomObject* record = Objects.Items(i);

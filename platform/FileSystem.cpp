@@ -169,6 +169,11 @@ bool SetEntryModeIn(int folder, const std::string& name, unsigned mode)
 
 bool RemoveEntryIn(int folder, const std::string& name) { return ::unlinkat(folder, name.c_str(), 0) == 0; }
 
+bool RenameEntryIn(int folder, const std::string& from, const std::string& to)
+{
+    return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0;
+}
+
 bool IsMountPoint(const std::string& path)
 {
     struct statx here {};

@@ -101,6 +101,9 @@ struct TFolderEntry {
 [[nodiscard]] bool SetEntryModeIn(int folder, const std::string& name, unsigned mode);
 // Removes the entry name of the open folder: a file, or a link itself; never a folder.
 [[nodiscard]] bool RemoveEntryIn(int folder, const std::string& name);
+// Renames the entry from of the open folder to to in the same folder, replacing what to names
+// (a link there is replaced, never followed).
+[[nodiscard]] bool RenameEntryIn(int folder, const std::string& from, const std::string& to);
 
 // Whether path (a link at its end taken as itself) is where a file system, or a folder bound
 // from elsewhere, is mounted: what lies below it is not on the file system of the folder that

@@ -286,7 +286,10 @@ private:
 // Hands each folder of a tree to the visitor, after the folders in it.
 class TFolderVisit final : public TTreeWalk {
 public:
-    TFolderVisit(bool subFolders, const std::function<void(int)>& visit) : subFolders_(subFolders), visit_(visit) {}
+    TFolderVisit(bool subFolders, const std::function<void(int)>& visit, bool mountsToo = true)
+        : subFolders_(subFolders), mountsToo_(mountsToo), visit_(visit)
+    {
+    }
 
 private:
     // Its sub-folders in the order of their names, when asked for.
@@ -305,15 +308,23 @@ private:
     bool Take(size_t at, const TFolderEntry& entry) override
     {
         TFolderId id;
-        const int fd = OpenFolderIn(levels_[at].Fd, entry.Name, levels_[at].Id, id, true);
+        const int fd = OpenFolderIn(levels_[at].Fd, entry.Name, levels_[at].Id, id, mountsToo_);
         if (fd >= 0) return Enter(fd, id, entry.Name);
-        // No folder there any more (a link or file put there, or gone): nothing to walk.
+        // No folder there any more (a link or file put there, or gone): nothing to walk. A
+        // folder where something is mounted (EXDEV) is passed over.
         return errno == ENOTDIR || errno == ELOOP || errno == ENOENT;
     }
 
     void Done(TLevel& level) override { visit_(level.Fd); }
 
+    // A folder passed over anywhere below makes every folder above it not walked whole.
+    void Left(TLevel& above, const TLevel& top) override
+    {
+        if (!top.Whole) above.Whole = false;
+    }
+
     bool subFolders_;
+    bool mountsToo_;
     const std::function<void(int)>& visit_;
 };
 
@@ -410,6 +421,29 @@ std::string WithoutTrailingSlashes(std::string path)
     return path;
 }
 
+// Opens the part name of the open folder at as a folder, as OpenFolderIn does, one that may be
+// searched but not read only to reach its entries; a part that is no folder says whether it is
+// a link (ELOOP) or not (ENOTDIR).
+int OpenPartIn(int at, const std::string& name, const TFolderId& atId, TFolderId& id)
+{
+    int fd = OpenFolderIn(at, name, atId, id);
+    if (fd < 0 && errno == EACCES) {
+        TOwnedHandle path(::openat(at, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (path.Get() < 0 || !IdOf(path.Get(), id)) return -1;
+        if (MountedOn(id, atId)) {
+            errno = EXDEV;
+            return -1;
+        }
+        fd = path.Release();
+    }
+    if (fd < 0 && (errno == ENOTDIR || errno == ELOOP)) {
+        struct stat st {};
+        const bool link = ::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+        errno = link ? ELOOP : ENOTDIR;
+    }
+    return fd;
+}
+
 }  // namespace
 
 bool RemoveBelow(const std::string& from, const std::string& path, unsigned what)
@@ -502,6 +536,59 @@ bool THeldFolder::Remove(const std::string& path, unsigned what)
     const int fd = ::fcntl(folder_, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return false;
     return RemoveOpenFolder(above_, name_, fd, id, what);
+}
+
+namespace {
+
+// OpenFolderBelow, with make each part that is not there made first (mode, before the umask).
+int ReachFolderBelow(const std::string& from, const std::string& path, bool make, unsigned mode)
+{
+    std::string base;
+    std::vector<std::string> parts;
+    const bool itself = !from.empty() && WithoutTrailingSlashes(from) == WithoutTrailingSlashes(path);
+    if (from.empty() || (!itself && !SplitBelow(from, path, base, parts))) {
+        errno = EINVAL;
+        return -1;
+    }
+    TOwnedHandle at(::open(from.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (at.Get() < 0 && errno == EACCES) at.Reset(::open(from.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    TFolderId id;
+    if (at.Get() < 0 || !IdOf(at.Get(), id)) return -1;
+    for (const std::string& part : parts) {
+        TFolderId next;
+        int fd = OpenPartIn(at.Get(), part, id, next);
+        // A folder made meanwhile by another is as good as one made here.
+        if (fd < 0 && errno == ENOENT && make && (::mkdirat(at.Get(), part.c_str(), mode) == 0 || errno == EEXIST))
+            fd = OpenPartIn(at.Get(), part, id, next);
+        if (fd < 0) return -1;
+        at.Reset(fd);
+        id = next;
+    }
+    return at.Release();
+}
+
+}  // namespace
+
+int OpenFolderBelow(const std::string& from, const std::string& path) { return ReachFolderBelow(from, path, false, 0); }
+
+int MakeFolderBelow(const std::string& from, const std::string& path, unsigned mode)
+{
+    return ReachFolderBelow(from, path, true, mode);
+}
+
+bool WalkOpenFolder(int folder, bool subFolders, const std::function<void(int folder)>& visit)
+{
+    TOwnedHandle fd(folder);
+    TFolderId id;
+    if (fd.Get() < 0 || !IdOf(fd.Get(), id)) return false;
+    TFolderVisit walk(subFolders, visit, false);
+    return walk.Walk(fd.Release(), id);
+}
+
+bool RemoveEmptyFolderIn(int folder, const std::string& name)
+{
+    // A link there is never followed: the system refuses it as no folder.
+    return ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0;
 }
 
 }  // namespace platform

@@ -84,4 +84,26 @@ private:
 // walk stopped); visit has then been handed the folders that were walked.
 bool WalkFolders(const std::string& path, bool subFolders, const std::function<void(int folder)>& visit);
 
+// Opens the folder path by handles from the folder from, as RemoveBelow reaches what it
+// removes: from is opened as given (a link on the way followed); each part of path below it is
+// opened from the part before it without following a link, and never where something is
+// mounted. path may name from itself. A folder that may be searched but not read is opened only
+// to reach its entries. -1 when it cannot, with errno: ENOENT a part is not there, ENOTDIR a
+// part is no folder (a file), ELOOP a part is a link, EXDEV something is mounted on a part,
+// EINVAL path does not lie below from or holds a part "." or ".."; else the system's reason.
+// Closed with CloseHandle.
+[[nodiscard]] int OpenFolderBelow(const std::string& from, const std::string& path);
+// The same, making each part below from that is not there (with mode, before the umask) from
+// the handle of the part before it; a part made meanwhile by another process is taken as well.
+[[nodiscard]] int MakeFolderBelow(const std::string& from, const std::string& path, unsigned mode);
+
+// Walks the folder tree of the open folder (taking its handle) as WalkFolders walks the tree at
+// its path, but stays on the folder's own file system: a sub-folder where something is mounted
+// is neither entered nor handed to visit, and the walk is then not whole.
+bool WalkOpenFolder(int folder, bool subFolders, const std::function<void(int folder)>& visit);
+
+// Removes the empty folder name of the open folder, never through a link (a link there stays,
+// ENOTDIR). False with errno as rmdir's (ENOTEMPTY when it holds something).
+[[nodiscard]] bool RemoveEmptyFolderIn(int folder, const std::string& name);
+
 }  // namespace platform

@@ -130,7 +130,11 @@ bool WriteFileAtomic(const std::string& path, const std::string& data, unsigned 
     return true;
 }
 
-bool CopyFileReplacing(const std::string& from, const std::string& to, int& err, std::string& error, unsigned modeMask)
+namespace {
+
+// Copies the regular file from into the temporary of a save (to names it in the texts).
+bool CopyThroughTemp(const std::string& from, TSaveTemp& temp, const std::string& to, int& err, std::string& error,
+                     unsigned modeMask)
 {
     err = 0;
     auto fail = [&](const std::string& path, int e) {
@@ -144,7 +148,6 @@ bool CopyFileReplacing(const std::string& from, const std::string& to, int& err,
     struct stat st {};
     if (::fstat(src.fd, &st) != 0) return fail(from, errno);
     if (!S_ISREG(st.st_mode)) return fail(from, EISDIR);
-    TSaveTemp temp(to);
     if (!temp.Create(st.st_mode & modeMask & 07777)) return fail(to, errno);
     std::string buf(1 << 16, '\0');
     for (;;) {
@@ -158,6 +161,20 @@ bool CopyFileReplacing(const std::string& from, const std::string& to, int& err,
     ::futimens(temp.Handle(), times);
     if (::fsync(temp.Handle()) != 0 || !temp.Commit()) return fail(to, errno);
     return true;
+}
+
+}  // namespace
+
+bool CopyFileReplacing(const std::string& from, const std::string& to, int& err, std::string& error, unsigned modeMask)
+{
+    TSaveTemp temp(to);
+    return CopyThroughTemp(from, temp, to, err, error, modeMask);
+}
+
+bool CopyFileInto(const std::string& from, int folder, const std::string& name, int& err, std::string& error)
+{
+    TSaveTemp temp(folder, name);
+    return CopyThroughTemp(from, temp, name, err, error, 07777);
 }
 
 bool MakeFolders(const std::string& path, unsigned mode, std::string& error)

@@ -35,6 +35,11 @@ namespace platform {
 [[nodiscard]] bool CopyFileReplacing(const std::string& from, const std::string& to, int& err, std::string& error,
                                      unsigned modeMask = 07777);
 
+// The same into the file name of the folder open by its handle: the copy lands in that
+// folder, whatever its path leads to meanwhile.
+[[nodiscard]] bool CopyFileInto(const std::string& from, int folder, const std::string& name, int& err,
+                                std::string& error);
+
 // Whether a new file can be made in the folder (which must exist): creates a file of this
 // program's own probe pattern (".~probe-<12 random characters>.tmp") exclusively and without
 // following a link, closes it and removes it. Nothing else in the folder decides the answer:

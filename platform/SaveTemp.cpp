@@ -121,6 +121,8 @@ void RemoveLeftovers(int dir, const std::string& base)
 
 TSaveTemp::TSaveTemp(const std::string& target) { SplitTarget(target, folder_, base_); }
 
+TSaveTemp::TSaveTemp(int folder, const std::string& name) : base_(name), given_(folder) {}
+
 TSaveTemp::~TSaveTemp()
 {
     const int err = errno;
@@ -142,7 +144,8 @@ bool TSaveTemp::Create(unsigned mode)
         errno = EISDIR;
         return false;
     }
-    dir_ = ::open(folder_.empty() ? "." : folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    dir_ = given_ >= 0 ? ::fcntl(given_, F_DUPFD_CLOEXEC, 0)
+                       : ::open(folder_.empty() ? "." : folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir_ < 0) return false;
     for (int tries = 0; tries < kMaxTries; ++tries) {
         const std::string name = TempNameOf(base_);

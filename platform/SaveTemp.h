@@ -22,6 +22,9 @@ namespace platform {
 class TSaveTemp {
 public:
     explicit TSaveTemp(const std::string& target);
+    // The same for the file name in the folder open by its handle (a copy of the handle is
+    // kept), so the save lands in that folder whatever its path leads to meanwhile.
+    TSaveTemp(int folder, const std::string& name);
     // Removes the temporary file unless it was committed (and only while its name still
     // holds the file this object created).
     ~TSaveTemp();
@@ -49,6 +52,7 @@ private:
     std::string name_;    // the temporary's file name
     std::string path_;
     int dir_ = -1;
+    int given_ = -1;  // the folder's handle given, not owned
     int fd_ = -1;
     bool committed_ = false;
 };

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "foundation/XDateUtils.h"
+#include "installer/KvXInst.h"
 #include "installer/KvXInstFileUtils.h"
 #include "installer/KvXInstOverwrite.h"
 #include "installer/KvXInstTypes.h"
@@ -744,6 +746,27 @@ TEST_F(KvXInstFileObjectsTest, AFileThatCannotBeLookedAtIsNotTakenForGone)
     EXPECT_EQ(ReadFile(Path("app/tree/unlisted/c.txt")), "x");
 }
 
+// The sub-folders s0, s1, ... of the folder app<trial>/ of place, each holding a file of that
+// name and mode, and beside each a link to outside in links<trial>/: the pairs an
+// EntryExchanger exchanges.
+std::vector<std::pair<std::string, std::string>> SwappableSubFolders(const std::string& place, int trial,
+                                                                     const std::string& outside, int count,
+                                                                     const std::string& file, unsigned mode)
+{
+    const std::string app = place + "app" + std::to_string(trial) + "/";
+    const std::string links = place + "links" + std::to_string(trial) + "/";
+    fs::create_directories(links);
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        WriteFile(app + "s" + n + "/" + file, "x");
+        ::chmod((app + "s" + n + "/" + file).c_str(), mode);
+        fs::create_directory_symlink(outside, links + "l" + n);
+        pairs.emplace_back(app + "s" + n, links + "l" + n);
+    }
+    return pairs;
+}
+
 // A process that may write inside the folder exchanges its sub-folders with links to a folder
 // of matching read-only files outside (renameat2 with RENAME_EXCHANGE), round after round,
 // while the files are deleted by masks: the deletion never reaches through a link, so nothing
@@ -761,16 +784,7 @@ TEST_F(KvXInstFileObjectsTest, DeleteByMasksNeverFollowsALinkSwappedInDuringTheD
     }
     for (int trial = 0; trial < trials; ++trial) {
         const std::string app = place.Path() + "app" + std::to_string(trial) + "/";
-        const std::string links = place.Path() + "links" + std::to_string(trial) + "/";
-        fs::create_directories(links);
-        std::vector<std::pair<std::string, std::string>> pairs;
-        for (int i = 0; i < kSubFolders; ++i) {
-            const std::string n = std::to_string(i);
-            WriteFile(app + "s" + n + "/own.txt", "x");
-            ::chmod((app + "s" + n + "/own.txt").c_str(), 0444);
-            fs::create_directory_symlink(outside, links + "l" + n);
-            pairs.emplace_back(app + "s" + n, links + "l" + n);
-        }
+        auto pairs = SwappableSubFolders(place.Path(), trial, outside, kSubFolders, "own.txt", 0444);
         TKvXInstDelFilesObject d;
         d.Folder = app;
         d.Masks = "*.txt";
@@ -930,6 +944,103 @@ TEST_F(KvXInstFileObjectsTest, RenameByMasks)
     // Without a matching file the missing partner does not matter.
     r.OldMasks = "*.x;*.none";
     EXPECT_TRUE(r.Execute(undo));
+}
+
+// The install folder ("<install>") set for the lifetime of the object.
+class InstallFolderScope {
+public:
+    explicit InstallFolderScope(const std::string& folder) : old_(kvinst::MacroInstall) { kvinst::MacroInstall = folder; }
+    ~InstallFolderScope() { kvinst::MacroInstall = old_; }
+    InstallFolderScope(const InstallFolderScope&) = delete;
+    InstallFolderScope& operator=(const InstallFolderScope&) = delete;
+
+private:
+    std::string old_;
+};
+
+std::vector<std::string> NamesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A sub-folder of the install folder that is a link to a folder of the user's is never written
+// through by the copy by masks: the copies into it fail, the user's read-only file of the same
+// name stays as it was, and the copies beside it are made. The rename by masks takes no link
+// for a sub-folder either.
+TEST_F(KvXInstFileObjectsTest, CopyAndRenameByMasksWriteThroughNoLinkBelowTheInstallFolder)
+{
+    WriteFiles({{"src/a.txt", "a"}, {"src/sub/keep.txt", "new"}, {"outside/keep.txt", "theirs"},
+                {"outside/u.OLD", "theirs"}, {"app/x.OLD", "x"}});
+    ::chmod(Path("outside/keep.txt").c_str(), 0444);
+    fs::create_directory_symlink(Path("outside"), Path("app/sub"));
+    const InstallFolderScope install(Path("app/"));
+    TKvXInstCopyFilesObject c;
+    c.SourceFolder = Path("src");
+    c.Folder = Path("app");
+    c.Masks = "*.txt";
+    c.SubFolders = true;
+    std::unique_ptr<TKvXInstCustomObject> undo;
+    EXPECT_FALSE(c.Execute(undo));
+    EXPECT_EQ(ReadFile(Path("app/a.txt")), "a");
+    EXPECT_EQ(ReadFile(Path("outside/keep.txt")), "theirs");
+    EXPECT_EQ(ModeOf(Path("outside/keep.txt")), 0444u);
+    // A folder named with ".." is taken where it lies: out of the install folder, as given.
+    c.Folder = Path("app/../elsewhere");
+    c.SubFolders = false;
+    EXPECT_TRUE(c.Execute(undo));
+    EXPECT_EQ(ReadFile(Path("elsewhere/a.txt")), "a");
+
+    TKvXInstRenameFilesObject r;
+    r.Folder = Path("app");
+    r.OldMasks = "*.OLD";
+    r.Masks = "*.TXT";
+    r.SubFolders = true;
+    EXPECT_TRUE(r.Execute(undo));
+    EXPECT_EQ(ReadFile(Path("app/x.TXT")), "x");
+    EXPECT_EQ(NamesIn(Path("outside")), (std::vector<std::string>{"keep.txt", "u.OLD"}));
+}
+
+// A process that may write in the install folder exchanges its sub-folders with links to a folder
+// of the user's, round after round, while files are copied and renamed into them by masks:
+// nothing is written, renamed or made writable there. A few trials.
+TEST_F(KvXInstFileObjectsTest, CopyAndRenameByMasksNeverWriteThroughALinkSwappedIn)
+{
+    constexpr int kSubFolders = 30;
+    const qbtest::ScratchFolder place(Path(""));
+    const int trials = place.InMemory() ? 3 : 2;
+    const std::string outside = place.Path() + "outside/";
+    WriteFile(outside + "keep.txt", "theirs");
+    ::chmod((outside + "keep.txt").c_str(), 0444);
+    WriteFile(outside + "u.OLD", "theirs");
+    for (int i = 0; i < kSubFolders; ++i) WriteFile(place.Path() + "src/s" + std::to_string(i) + "/keep.txt", "new");
+    for (int trial = 0; trial < trials; ++trial) {
+        const std::string app = place.Path() + "app" + std::to_string(trial) + "/";
+        auto pairs = SwappableSubFolders(place.Path(), trial, outside, kSubFolders, "x.OLD", 0644);
+        const InstallFolderScope install(app);
+        TKvXInstCopyFilesObject c;
+        c.SourceFolder = place.Path() + "src";
+        c.Folder = app;
+        c.Masks = "*.txt";
+        c.SubFolders = true;
+        TKvXInstRenameFilesObject r;
+        r.Folder = app;
+        r.OldMasks = "*.OLD";
+        r.Masks = "*.TXT";
+        r.SubFolders = true;
+        std::unique_ptr<TKvXInstCustomObject> undo;
+        {
+            const qbtest::EntryExchanger exchanger(std::move(pairs));
+            (void)c.Execute(undo);
+            (void)r.Execute(undo);
+        }
+        EXPECT_EQ(NamesIn(outside), (std::vector<std::string>{"keep.txt", "u.OLD"})) << "trial " << trial;
+        EXPECT_EQ(ReadFile(outside + "keep.txt"), "theirs") << "trial " << trial;
+        EXPECT_EQ(ModeOf(outside + "keep.txt"), 0444u) << "trial " << trial;
+        if (HasFailure()) break;
+    }
 }
 
 }  // namespace

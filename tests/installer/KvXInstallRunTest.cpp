@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@
 #include "shared/KvMessageBox.h"
 #include "shared/KvRStream.h"
 #include "shared/KvXLang.h"
+#include "support/BindMount.h"
+#include "support/ExchangeRace.h"
 #include "support/FileSystemLimits.h"
 
 using namespace insttest;
@@ -803,3 +806,279 @@ TEST_F(InstallRunTest, EveryFailedPayloadFileSaysItsOwnReason)
                           "third\r\nsystem: File too large");
     EXPECT_EQ(kvinst::FileEntryNames(app), std::vector<std::string>{}) << "no temporary file left";
 }
+
+namespace {
+
+unsigned ModeOf(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// What the user keeps outside the installation: a folder O with a read-only keep.txt (as the
+// install's own file is named) and a folder F of the user's filters.
+struct Outside {
+    explicit Outside(const std::string& at) : O(at + "O/"), F(at + "F/")
+    {
+        WriteFile(O + "keep.txt", "theirs");
+        ::chmod((O + "keep.txt").c_str(), 0444);
+        for (const char* name : {"a.flt", "b.flt"}) WriteFile(F + name, "their filter");
+        ::chmod((F + "b.flt").c_str(), 0444);
+    }
+    // Nothing of it changed: every file there, with its bytes and mode.
+    void ExpectUnchanged(const std::string& trace) const
+    {
+        EXPECT_EQ(ReadFile(O + "keep.txt"), "theirs") << trace;
+        EXPECT_EQ(ModeOf(O + "keep.txt"), 0444u) << trace;
+        EXPECT_EQ(ReadFile(F + "a.flt"), "their filter") << trace;
+        EXPECT_EQ(ReadFile(F + "b.flt"), "their filter") << trace;
+        EXPECT_EQ(ModeOf(F + "b.flt"), 0444u) << trace;
+    }
+    std::string O;
+    std::string F;
+};
+
+// Installs into install (created as the user chose it) what writes a delete-file record
+// (<install>s/keep.txt, read-only) and a masks record (<install>filters/ *.flt) into the log at
+// logName, with the records of their folders.
+void InstallIntoWithLog(const std::string& install, const std::string& sources, const std::string& logName)
+{
+    WriteFile(sources + "keep.txt", "installed");
+    ::chmod((sources + "keep.txt").c_str(), 0444);
+    WriteFile(sources + "filters/spam.flt", "installed filter");
+    // The install copies the running program ("<setup><setupexe>") as the uninstaller: a small
+    // stand-in of the same name keeps the copy short.
+    kv::ExeDir = sources;
+    WriteFile(sources + fs::read_symlink("/proc/self/exe").filename().string(), "uninstaller");
+    TKvXInstall setup;
+    setup.DefaultFolder = install;
+    setup.InitMacros();
+    setup.CreateUninstall = true;
+    setup.SkipUninstallEntry = true;
+    setup.LogNames = logName;
+    setup.UninstallerPath = sources + "kvuinst3";
+    for (const char* folder : {"<install>s/", "<install>filters/"}) {
+        auto* o = new TKvXInstFolderObject;
+        o->Folder = folder;
+        o->CreateUndo = true;
+        o->ErrorMode = 1;
+        setup.Objects.Add(o);
+    }
+    auto* file = new TKvXInstCopyFileObject;
+    file->FileName = "<install>s/keep.txt";
+    file->Source = sources + "keep.txt";
+    file->CreateUndo = true;
+    file->ErrorMode = 1;
+    setup.Objects.Add(file);
+    auto* filters = new TKvXInstCopyFilesObject;
+    filters->Folder = "<install>filters/";
+    filters->SourceFolder = sources + "filters/";
+    filters->Masks = "*.flt";
+    filters->CreateUndo = true;
+    filters->ErrorMode = 1;
+    setup.Objects.Add(filters);
+    setup.AfterLoad();
+    TMemoryStream package;
+    ASSERT_TRUE(setup.Install(&package));
+}
+
+// The log at logName loaded as the uninstaller loads it (its macros set from its header).
+void LoadLog(TKvXUndo& log, const std::string& logName)
+{
+    ASSERT_TRUE(log.LoadFromFile(logName, true));
+    log.InitMacros();
+}
+
+std::set<std::string> RecordsOf(const TKvXUndo& log)
+{
+    std::set<std::string> texts;
+    for (int i = 0; i < log.Objects.Count(); ++i) texts.insert(log.Objects.Items(i)->GetDisplayText());
+    return texts;
+}
+
+}  // namespace
+
+// The uninstall over a log as the install writes it, after a folder of the installation below
+// the install folder has been replaced by a link to a folder of the user's, or had a folder of
+// the user's mounted on it: nothing is followed there, so nothing outside changes (no file
+// goes, none is made writable), and the records stay in the log, to be listed as left. An
+// install into a folder reached through a link the user made above it uninstalls whole.
+TEST_F(InstallRunTest, TheUninstallFollowsNoLinkAndNoMountBelowTheInstallFolder)
+{
+    enum Kind { kLinks, kMounts, kUsersLinkAbove };
+    struct Case {
+        const char* name;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"folders replaced by links to the user's", kLinks},
+        {"install folder reached through the user's link", kUsersLinkAbove},
+        {"the user's folders mounted on them", kMounts},
+    };
+    Messages messages;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string at = root.Path() + std::to_string(c.kind) + "/";
+        const Outside outside(at);
+        std::string install = at + "Quellbox/";
+        if (c.kind == kUsersLinkAbove) {
+            fs::create_directories(at + "real");
+            fs::create_directory_symlink(at + "real", at + "via");
+            install = at + "via/Quellbox/";
+        }
+        const std::string logName = at + "a.ui3";
+        InstallIntoWithLog(install, at + "src/", logName);
+        ASSERT_EQ(ReadFile(install + "s/keep.txt"), "installed");
+        ASSERT_EQ(ReadFile(install + "filters/spam.flt"), "installed filter");
+        TKvXUndo log;
+        LoadLog(log, logName);
+        // The install folder's own record (it was made on the way) removes it when it is empty.
+        const std::set<std::string> left = {install + "s/", install + "s/keep.txt", install + "filters/",
+                                            install + "filters/*.flt"};
+        std::set<std::string> written = left;
+        written.insert(install);
+        ASSERT_EQ(RecordsOf(log), written);
+
+        std::optional<qbtest::BindMount> onS, onFilters;
+        if (c.kind == kLinks) {
+            fs::rename(install + "s", at + "moved-s");
+            fs::rename(install + "filters", at + "moved-filters");
+            fs::create_directory_symlink(outside.O, install + "s");
+            fs::create_directory_symlink(outside.F, install + "filters");
+        } else if (c.kind == kMounts) {
+            onS.emplace(outside.O, install + "s");
+            if (!onS->Mounted()) GTEST_SKIP() << "bind mounts are not allowed here";
+            onFilters.emplace(outside.F, install + "filters");
+            ASSERT_TRUE(onFilters->Mounted());
+        }
+        (void)log.Execute(true);
+        outside.ExpectUnchanged(c.name);
+        if (c.kind == kUsersLinkAbove) {
+            EXPECT_EQ(RecordsOf(log), std::set<std::string>{});
+            EXPECT_FALSE(fs::exists(at + "real/Quellbox"));
+            continue;
+        }
+        // The files behind the links and the mounts are no business of the records: they stay.
+        EXPECT_EQ(RecordsOf(log), left);
+        onS.reset();
+        onFilters.reset();
+        const std::string s = c.kind == kLinks ? at + "moved-s/" : install + "s/";
+        const std::string filters = c.kind == kLinks ? at + "moved-filters/" : install + "filters/";
+        EXPECT_EQ(ReadFile(s + "keep.txt"), "installed");
+        EXPECT_EQ(ReadFile(filters + "spam.flt"), "installed filter");
+        // Saved again, the log still holds them.
+        ASSERT_TRUE(log.SaveToFile(logName));
+        TKvXUndo again;
+        LoadLog(again, logName);
+        EXPECT_EQ(RecordsOf(again), left);
+    }
+    EXPECT_TRUE(messages.texts.empty());
+}
+
+// The smallest form: a log of one record, <T>/s/keep.txt, and <T>/s replaced by a link to a
+// folder O of the user's that holds a read-only keep.txt. The record is not carried out: O's
+// file stays, read-only (as its other hard link shows), and the record stays in the log.
+TEST_F(InstallRunTest, AFileRecordBehindALinkKeepsTheFileTheLinkLeadsTo)
+{
+    const std::string t = root.Path() + "T/";
+    const std::string o = root.Path() + "O/";
+    WriteFile(o + "keep.txt", "theirs");
+    ::chmod((o + "keep.txt").c_str(), 0444);
+    fs::create_hard_link(o + "keep.txt", root.Path() + "other-name");
+    WriteFile(root.Path() + "moved/keep.txt", "installed");
+    fs::create_directories(t);
+    fs::create_directory_symlink(o, t + "s");
+    TKvXUndo log;
+    log.InstallFolder = t;
+    auto* record = new TKvXInstDelFileObject;
+    record->FileName = t + "s/keep.txt";
+    log.Objects.Add(record);
+    log.InitMacros();
+
+    EXPECT_FALSE(log.Execute(true));
+    EXPECT_EQ(log.Objects.Count(), 1);
+    EXPECT_EQ(ReadFile(o + "keep.txt"), "theirs");
+    EXPECT_EQ(ModeOf(root.Path() + "other-name"), 0444u);
+    EXPECT_EQ(ReadFile(root.Path() + "moved/keep.txt"), "installed");
+
+    // Once the folder is the installation's again, the record goes.
+    fs::remove(t + "s");
+    fs::rename(root.Path() + "moved", t + "s");
+    EXPECT_TRUE(log.Execute(true));
+    EXPECT_FALSE(fs::exists(t + "s/keep.txt"));
+    EXPECT_EQ(ReadFile(o + "keep.txt"), "theirs");
+
+    // The same below a folder the install made outside the install folder (a folder record of
+    // the log names it): the file is reached from there.
+    const std::string d = root.Path() + "data/";
+    fs::create_directories(d);
+    fs::create_directory_symlink(o, d + "s");
+    auto* folderRecord = new TKvXInstDelFolderObject;
+    folderRecord->Folder = d;
+    folderRecord->Text = kInstKeepFilledTag;
+    log.Objects.Add(folderRecord);
+    auto* fileRecord = new TKvXInstDelFileObject;
+    fileRecord->FileName = d + "s/keep.txt";
+    log.Objects.Add(fileRecord);
+    EXPECT_FALSE(log.Execute(true));
+    EXPECT_EQ(RecordsOf(log), std::set<std::string>{d + "s/keep.txt"});
+    EXPECT_EQ(ReadFile(o + "keep.txt"), "theirs");
+    EXPECT_EQ(ModeOf(root.Path() + "other-name"), 0444u);
+}
+
+// A process that may write in the install folder exchanges the folders of the installation
+// with links to the user's folders, round after round, while the uninstall runs over the log:
+// nothing outside ever changes. A few trials.
+TEST_F(InstallRunTest, TheUninstallFollowsNoLinkSwappedInDuringTheRun)
+{
+    constexpr int kTrials = 4;
+    const qbtest::ScratchFolder place(root.Path());
+    Messages messages;
+    for (int trial = 0; trial < kTrials; ++trial) {
+        const std::string at = place.Path() + "t" + std::to_string(trial) + "/";
+        const Outside outside(at);
+        const std::string install = at + "Quellbox/";
+        InstallIntoWithLog(install, at + "src/", at + "a.ui3");
+        TKvXUndo log;
+        LoadLog(log, at + "a.ui3");
+        fs::create_directories(at + "links");
+        fs::create_directory_symlink(outside.O, at + "links/s");
+        fs::create_directory_symlink(outside.F, at + "links/filters");
+        {
+            const qbtest::EntryExchanger exchanger(
+                {{install + "s", at + "links/s"}, {install + "filters", at + "links/filters"}});
+            (void)log.Execute(true);
+        }
+        outside.ExpectUnchanged("trial " + std::to_string(trial));
+        if (HasFailure()) break;
+    }
+}
+
+// The deletion by masks does not walk into a folder mounted inside the install folder: what is
+// mounted there is not the installation's. The record stays; the files of the installation
+// beside the mount go.
+TEST_F(InstallRunTest, TheDeletionByMasksStaysOutOfAFolderMountedInside)
+{
+    const std::string t = root.Path() + "T/";
+    WriteFile(t + "a.txt", "installed");
+    WriteFile(t + "docs/b.txt", "installed");
+    fs::create_directories(t + "docs/mnt");
+    WriteFile(root.Path() + "user/u.txt", "theirs");
+    const qbtest::BindMount mount(root.Path() + "user", t + "docs/mnt");
+    if (!mount.Mounted()) GTEST_SKIP() << "bind mounts are not allowed here";
+    TKvXUndo log;
+    log.InstallFolder = t;
+    auto* record = new TKvXInstDelFilesObject;
+    record->Folder = t;
+    record->Masks = "*.txt";
+    record->SubFolders = true;
+    log.Objects.Add(record);
+    log.InitMacros();
+
+    EXPECT_FALSE(log.Execute(true));
+    EXPECT_EQ(log.Objects.Count(), 1);
+    EXPECT_EQ(ReadFile(root.Path() + "user/u.txt"), "theirs");
+    EXPECT_FALSE(fs::exists(t + "a.txt"));
+    EXPECT_FALSE(fs::exists(t + "docs/b.txt"));
+}
+

@@ -196,6 +196,94 @@ TEST(FolderRemoval, ADeepTreeIsWalkedWithAFewHandles)
     EXPECT_EQ(OpenHandles(), before);
 }
 
+// A folder is reached below another as the removal reaches what it removes: the folder it is
+// reached from as given (a link of the user's above followed), below it no link, no file and no
+// mount on the way, each refusal with its own reason; the folders made on the way are made by
+// handles as well, and never through a link.
+TEST(FolderRemoval, AFolderIsReachedBelowAnotherByHandles)
+{
+    qbtest::TempRoot root;
+    const std::string r = root.Path();
+    const std::string inst = r + "real/inst/";
+    fs::create_directories(inst + "sub/deep");
+    fs::create_directories(inst + "mnt");
+    fs::create_directories(r + "outside");
+    Write(inst + "file.txt");
+    fs::create_directory_symlink(r + "outside", inst + "link");
+    fs::create_directory_symlink(r + "real", r + "users-link");
+    qbtest::BindMount mount(r + "outside", inst + "mnt");
+    const auto inode = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    struct Case {
+        std::string from, path;
+        int reason;  // 0: reached
+        bool needsMount = false;
+    };
+    const std::vector<Case> cases = {
+        {inst, inst, 0},
+        {inst, r + "real/inst", 0},
+        {inst, inst + "sub/deep/", 0},
+        {r + "users-link/inst/", r + "users-link/inst/sub/deep", 0},
+        {inst, inst + "link", ELOOP},
+        {inst, inst + "link/x", ELOOP},
+        {inst, inst + "file.txt", ENOTDIR},
+        {inst, inst + "file.txt/x", ENOTDIR},
+        {inst, inst + "none/x", ENOENT},
+        {inst, inst + "sub/../sub", EINVAL},
+        {inst, r + "outside", EINVAL},
+        {inst, r + "real/instant", EINVAL},
+        {inst, inst + "mnt", EXDEV, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from + " | " + c.path);
+        if (c.needsMount && !mount.Mounted()) continue;
+        errno = 0;
+        const int fd = OpenFolderBelow(c.from, c.path);
+        if (c.reason != 0) {
+            EXPECT_EQ(fd, -1);
+            EXPECT_EQ(errno, c.reason);
+            continue;
+        }
+        ASSERT_GE(fd, 0);
+        struct stat st {};
+        EXPECT_EQ(::fstat(fd, &st), 0);
+        EXPECT_EQ(st.st_ino, inode(c.path));
+        EXPECT_TRUE(CloseHandle(fd));
+    }
+
+    const int made = MakeFolderBelow(inst, inst + "new/a/b/", 0755);
+    ASSERT_GE(made, 0);
+    EXPECT_TRUE(CloseHandle(made));
+    EXPECT_TRUE(fs::is_directory(inst + "new/a/b"));
+    EXPECT_EQ(MakeFolderBelow(inst, inst + "link/new", 0755), -1);
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_FALSE(Exists(r + "outside/new"));
+}
+
+// The walk of an open folder stays on its file system: a folder mounted anywhere inside is
+// neither entered nor handed over, and the walk says it was not whole; the other folders are
+// walked.
+TEST(FolderRemoval, TheWalkOfAnOpenFolderStaysOutOfMounts)
+{
+    qbtest::TempRoot root;
+    const std::string r = root.Path();
+    fs::create_directories(r + "home/projects/inner");
+    fs::create_directories(r + "tree/sub/mnt");
+    fs::create_directories(r + "tree/other");
+    qbtest::BindMount inside(r + "home/projects", r + "tree/sub/mnt");
+    if (!inside.Mounted()) GTEST_SKIP() << "bind mounts are not allowed here";
+    int visited = 0;
+    const int fd = OpenFolderBelow(r + "tree", r + "tree");
+    ASSERT_GE(fd, 0);
+    EXPECT_FALSE(WalkOpenFolder(fd, true, [&](int) { ++visited; }));
+    EXPECT_EQ(visited, 3);  // other, sub, tree
+    visited = 0;
+    EXPECT_TRUE(WalkOpenFolder(OpenFolderBelow(r + "tree", r + "tree/other"), true, [&](int) { ++visited; }));
+    EXPECT_EQ(visited, 1);
+}
+
 // Unlike the removal, the walk enters a folder where something is mounted, as any other.
 TEST(FolderRemoval, TheWalkEntersAMountedFolder)
 {
