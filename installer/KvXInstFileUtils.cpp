@@ -11,6 +11,7 @@
 #include "foundation/XSysUtils.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
+#include "platform/PlatformFiles.h"
 #include "shared/KvSysUtils.h"
 
 namespace kvinst {
@@ -100,7 +101,7 @@ std::vector<std::string>& MadeFolders()
     return made;
 }
 
-bool MakeFolders(const std::string& folder, bool note)
+bool MakeFolders(const std::string& folder, bool note, int* reason)
 {
     std::vector<std::string> missing;  // innermost first
     if (note && IsAbsolutePath(folder)) {
@@ -110,7 +111,8 @@ bool MakeFolders(const std::string& folder, bool note)
             missing.push_back(at);
         }
     }
-    const bool made = ForceDirs(folder);
+    std::string error;
+    const bool made = platform::MakeFolders(folder, 0777, error, reason);
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
         if (IsRealFolder(RemoveBackslash(*it))) MadeFolders().push_back(*it);
     }
