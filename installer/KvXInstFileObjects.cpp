@@ -89,8 +89,9 @@ bool TKvXInstFolderObject::Execute(std::unique_ptr<TKvXInstCustomObject>& undoRe
 {
     BeginExecute();
     if (!PathsUsable(keFolderNotCreated, {&Folder})) return false;
-    if (!MakeFolders(Folder, CreateUndo)) {
-        ErrorObject.SetError(keFolderNotCreated, 0, Folder, false);
+    int reason = 0;
+    if (!MakeFolders(Folder, CreateUndo, &reason)) {
+        ErrorObject.SetError(keFolderNotCreated, reason, Folder, false);
         return false;
     }
     if (CreateUndo) {

@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderRemoval.h"
+#include "platform/PlatformFiles.h"
 #include "shared/KvSysUtils.h"
 
 namespace kvinst {
@@ -102,7 +103,7 @@ std::vector<std::string>& MadeFolders()
     return made;
 }
 
-bool MakeFolders(const std::string& folder, bool note)
+bool MakeFolders(const std::string& folder, bool note, int* reason)
 {
     std::vector<std::string> missing;  // innermost first
     if (note && IsAbsolutePath(folder)) {
@@ -112,7 +113,8 @@ bool MakeFolders(const std::string& folder, bool note)
             missing.push_back(at);
         }
     }
-    const bool made = ForceDirs(folder);
+    std::string error;
+    const bool made = platform::MakeFolders(folder, 0777, error, reason);
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
         if (IsRealFolder(RemoveBackslash(*it))) MadeFolders().push_back(*it);
     }

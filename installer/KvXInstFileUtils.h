@@ -35,10 +35,11 @@ bool SetFileDosDate(int fd, double localDateTime);
 bool FileEntryExists(const std::string& path);
 // True when the path is a folder (a link to a folder is not).
 bool IsRealFolder(const std::string& path);
-// Creates folder with every missing parent (ForceDirs). With note, each folder it had to make
-// is appended to MadeFolders, outermost first (also when a deeper one then failed), so that
-// the install run can undo them.
-bool MakeFolders(const std::string& folder, bool note);
+// Creates folder with every missing parent. With note, each folder it had to make is appended
+// to MadeFolders, outermost first (also when a deeper one then failed), so that the install
+// run can undo them. On failure reason (when given) receives the system error number (ENOTDIR
+// or EEXIST where a file stands in the way).
+bool MakeFolders(const std::string& folder, bool note, int* reason = nullptr);
 // The folders MakeFolders made and noted since the list was last cleared (folders end in "/").
 std::vector<std::string>& MadeFolders();
 

@@ -140,8 +140,9 @@ bool TKvXInstGroupObject::Execute(std::unique_ptr<TKvXInstCustomObject>& undoRec
     // A group that was there before (one picked from the list, even an empty one) is not the
     // install's to remove.
     const bool there = !folder.empty() && kvinst::IsRealFolder(RemoveBackslash(folder));
-    if (folder.empty() || !kvinst::MakeFolders(folder, CreateUndo)) {
-        ErrorObject.SetError(keFolderNotCreated, 0, folder.empty() ? GroupName : folder, false);
+    int reason = 0;
+    if (folder.empty() || !kvinst::MakeFolders(folder, CreateUndo, &reason)) {
+        ErrorObject.SetError(keFolderNotCreated, reason, folder.empty() ? GroupName : folder, false);
         return false;
     }
     if (CreateUndo && !there) {

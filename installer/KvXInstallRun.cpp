@@ -1,5 +1,6 @@
 // The install and import runs of the setup data, and the objects that register an uninstall
 // log's entry.
+#include <cerrno>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "shared/KvString.h"
 #include "shared/KvXLang.h"
 #include "shared/KvXRes.h"
+#include "platform/FileSystem.h"
 #include "platform/PlatformFiles.h"
 #include "platform/Registry.h"
 
@@ -47,11 +49,13 @@ bool PairPasses(const TKvXInstConditions& c, TKvXInstCondition yes, TKvXInstCond
 }
 
 // The system's reason for a failure, as the line that follows its message; empty when the
-// system gave none.
+// system gave none. The C library gives it in the user's language and locale's encoding, and
+// so it is shown.
 TKvMessageText ReasonLine(int errorNumber)
 {
     if (errorNumber <= 0) return TKvMessageText();
-    return "\r\n" + LanguageMessage(kvres::MsgSystemSays, {platform::SystemErrorMessage(errorNumber)});
+    return "\r\n" +
+           LanguageMessage(kvres::MsgSystemSays, {TKvMessageText::LocaleText(platform::SystemErrorMessage(errorNumber))});
 }
 
 // The message of a failed step: the folder or file that could not be made (with the system's
@@ -83,13 +87,34 @@ std::string UnwritableFolderOf(const std::string& path)
     return there && !platform::MayWriteIn(folder) ? folder : std::string();
 }
 
-// What to do about a step that stopped the install: run the setup again, or, when a folder on
-// the way cannot be written, make it writable or choose another (a damaged package has its
-// own advice in the message).
+// After a folder, or a file in a folder, could not be made: what stands where a folder has to
+// be (a file, a link to one or a link that leads nowhere), the nearest one at or above that
+// folder; empty when nothing does. Running the setup again would not help while it stands.
+std::string FileInTheWayOf(const std::string& path, bool folder)
+{
+    if (!kvinst::IsAbsolutePath(path)) return std::string();
+    std::string at = RemoveBackslash(folder ? path : kvinst::FolderOf(RemoveBackslash(path)));
+    for (; at.size() > 1; at = RemoveBackslash(kvinst::FolderOf(at))) {
+        platform::TFileStatus st;
+        if (!platform::LinkStatus(at, st)) {
+            if (errno == ENOENT || errno == ENOTDIR) continue;  // missing, or below what stands in the way
+            return std::string();
+        }
+        return platform::FileStatus(at, st) && st.Folder() ? std::string() : at;
+    }
+    return std::string();
+}
+
+// What to do about a step that stopped the install: run the setup again; when a file stands
+// where a folder has to be, move it or choose another folder; when a folder on the way cannot
+// be written, make it writable or choose another (a damaged package has its own advice in the
+// message).
 TKvMessageText StopAdvice()
 {
     if (ErrorObject.Code == keDamagedContainer) return TKvMessageText();
     if (ErrorObject.Code == keFolderNotCreated || ErrorObject.Code == keFileNotCreated) {
+        const std::string file = FileInTheWayOf(ErrorObject.Message, ErrorObject.Code == keFolderNotCreated);
+        if (!file.empty()) return "\r\n" + LanguageMessage(kvres::MsgFileInTheWay, {TKvMessageText::Name(file)});
         const std::string folder = UnwritableFolderOf(ErrorObject.Message);
         if (!folder.empty())
             return "\r\n" + LanguageMessage(kvres::MsgFolderNotWritable, {TKvMessageText::Name(folder)});

@@ -1,5 +1,6 @@
 #include "installer/KvXUndo.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -7,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/XErrors.h"
 #include "installer/KvXInst.h"
 #include "installer/KvXInstFileObjects.h"
 #include "installer/KvXInstFileUtils.h"
@@ -58,7 +60,8 @@ bool ContainsEqual(const TKvXInstObjectList& list, const TKvXInstCustomObject* r
 }
 
 // Moves an unreadable log out of the way under a free name beside it ("X.ui3.bad", then
-// "X.ui31.bad", ...). False when it could not be moved.
+// "X.ui31.bad", ...). False when it could not be moved; the system's reason is then left in
+// XError, as a save leaves its own (XErrorReason).
 bool KeepAside(const std::string& fileName, std::string& keptAs)
 {
     try {
@@ -66,7 +69,9 @@ bool KeepAside(const std::string& fileName, std::string& keptAs)
     } catch (const std::exception&) {
         return false;
     }
-    return std::rename(fileName.c_str(), keptAs.c_str()) == 0;
+    if (std::rename(fileName.c_str(), keptAs.c_str()) == 0) return true;
+    XError.SetError(xeWrite, errno, fileName, false);
+    return false;
 }
 
 }  // namespace

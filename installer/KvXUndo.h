@@ -59,7 +59,9 @@ public:
     // records first (in their stored order, duplicates collapsed), then this log's; a record
     // equal to one of this log is dropped from the old ones. An old file that does not read
     // whole is first kept aside under a free name beside it (its records read before the
-    // failure are still merged) and the result is false, though this log is saved.
+    // failure are still merged) and the result is false, though this log is saved; when it
+    // cannot be moved aside, nothing is saved and XError holds the system's reason
+    // (XErrorReason), as after a save that failed.
     bool SaveToFileMerge(const std::string& fileName);
     // The name the unreadable old log of SaveToFileMerge was kept under (empty when none).
     const std::string& KeptAsideName() const { return keptAside_; }

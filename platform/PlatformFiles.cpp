@@ -177,17 +177,18 @@ bool CopyFileInto(const std::string& from, int folder, const std::string& name, 
     return CopyThroughTemp(from, temp, name, err, error, 07777);
 }
 
-bool MakeFolders(const std::string& path, unsigned mode, std::string& error)
+bool MakeFolders(const std::string& path, unsigned mode, std::string& error, int* errorNumber)
 {
-    if (path.empty()) {
-        error = "empty folder name";
+    const auto fail = [&](const std::string& text, int err) {
+        error = text;
+        if (errorNumber) *errorNumber = err;
         return false;
-    }
+    };
+    if (path.empty()) return fail("empty folder name", ENOENT);
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return true;
-        error = path + ": exists and is not a folder";
-        return false;
+        return fail(path + ": exists and is not a folder", EEXIST);
     }
     std::string part;
     size_t pos = 0;
@@ -197,14 +198,13 @@ bool MakeFolders(const std::string& path, unsigned mode, std::string& error)
         pos = next;
         if (part.empty() || part == "/") continue;
         if (::mkdir(part.c_str(), mode) != 0 && errno != EEXIST) {
-            error = SystemErrorText(part, errno);
-            return false;
+            const int err = errno;
+            return fail(SystemErrorText(part, err), err);
         }
     }
-    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        error = path + ": could not be created as a folder";
-        return false;
-    }
+    const bool found = ::stat(path.c_str(), &st) == 0;
+    const int err = found ? EEXIST : errno;
+    if (!found || !S_ISDIR(st.st_mode)) return fail(path + ": could not be created as a folder", err);
     return true;
 }
 

@@ -25,8 +25,10 @@ namespace platform {
                                    std::string& error, int* errorNumber = nullptr);
 
 // Creates the folder and every missing parent, new ones with `mode` (before the umask).
-// True when the folder exists afterwards.
-[[nodiscard]] bool MakeFolders(const std::string& path, unsigned mode, std::string& error);
+// True when the folder exists afterwards. On failure errorNumber (when given) receives the
+// system error number: ENOTDIR where a file stands on the way, EEXIST where one stands at path.
+[[nodiscard]] bool MakeFolders(const std::string& path, unsigned mode, std::string& error,
+                               int* errorNumber = nullptr);
 
 // Copies the regular file `from` over `to` (replacing it) through a temporary file beside
 // `to` (SaveTemp.h) that is flushed and renamed, keeping the source's permission bits and

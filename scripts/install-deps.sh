@@ -9,6 +9,7 @@ PACKAGES=(
   dovecot-core dovecot-pop3d python3 python3-aiosmtpd tinyproxy-bin curl
   qt6-qpa-plugins xvfb xauth xdotool desktop-file-utils
   qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus-daemon libsecret-tools libglib2.0-dev
+  locales libc-l10n
 )
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi

@@ -16,12 +16,19 @@ std::string Mark(size_t index) { return kMarkStart + std::to_string(index) + kMa
 
 }  // namespace
 
-TKvMessageText::TKvMessageText(std::string text) { Append({std::move(text), false}); }
+TKvMessageText::TKvMessageText(std::string text) { Append({std::move(text), TKind::Text}); }
 
 TKvMessageText TKvMessageText::Name(std::string fileName)
 {
     TKvMessageText t;
-    t.Append({std::move(fileName), true});
+    t.Append({std::move(fileName), TKind::FileName});
+    return t;
+}
+
+TKvMessageText TKvMessageText::LocaleText(std::string text)
+{
+    TKvMessageText t;
+    t.Append({std::move(text), TKind::LocaleText});
     return t;
 }
 
@@ -67,7 +74,7 @@ std::string TKvMessageText::Bytes() const
 void TKvMessageText::Append(const TPart& part)
 {
     if (part.Bytes.empty()) return;
-    if (!parts_.empty() && parts_.back().FileName == part.FileName)
+    if (!parts_.empty() && parts_.back().Kind == part.Kind)
         parts_.back().Bytes += part.Bytes;
     else
         parts_.push_back(part);

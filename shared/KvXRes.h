@@ -114,6 +114,7 @@ inline constexpr const char* CapSetupIncomplete = "CapSetupIncomplete";
 inline constexpr const char* TxtSetupFinishIncomplete = "TxtSetupFinishIncomplete";
 inline constexpr const char* TxtLeftoversHoldInstallationFiles = "TxtLeftoversHoldInstallationFiles";
 inline constexpr const char* MsgFolderNotWritable = "MsgFolderNotWritable";
+inline constexpr const char* MsgFileInTheWay = "MsgFileInTheWay";
 inline constexpr const char* MsgPathNotUsable = "MsgPathNotUsable";
 inline constexpr const char* MsgSystemSays = "MsgSystemSays";
 inline constexpr const char* MsgCannotOpenDisplay = "MsgCannotOpenDisplay";

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "foundation/Win1252.h"
+#include "platform/LocaleText.h"
 
 QString Win1252ToQString(std::string_view text)
 {
@@ -40,4 +41,10 @@ std::string FileNameFromQString(const QString& fileName)
 {
     const QByteArray bytes = QFile::encodeName(fileName);
     return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+QString LocaleTextToQString(const std::string& text)
+{
+    const std::string utf8 = platform::LocaleTextToUtf8(text);
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }

@@ -65,8 +65,13 @@ TXMessageForm* CreateMessageForm(bool withCheckBox, const std::string& text, con
 QString MessageTextToQString(const TKvMessageText& text)
 {
     QString shown;
-    for (const TKvMessageText::TPart& part : text.Parts())
-        shown += part.FileName ? FileNameToQString(part.Bytes) : Win1252ToQString(part.Bytes);
+    for (const TKvMessageText::TPart& part : text.Parts()) {
+        switch (part.Kind) {
+        case TKvMessageText::TKind::Text: shown += Win1252ToQString(part.Bytes); break;
+        case TKvMessageText::TKind::FileName: shown += FileNameToQString(part.Bytes); break;
+        case TKvMessageText::TKind::LocaleText: shown += LocaleTextToQString(part.Bytes); break;
+        }
+    }
     return shown;
 }
 

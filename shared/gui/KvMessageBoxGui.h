@@ -36,8 +36,9 @@ TXMessageForm* CreateMessageForm(bool withCheckBox, const std::string& text, con
                                  const std::string& checkCaption, int32_t icon, int32_t defaultIndex,
                                  const TKvMsgButtons& buttons, bool checked);
 
-// A message text as Unicode text: each text of the system from Windows-1252 and each name from
-// the file system's bytes, so the names keep the user's own letters.
+// A message text as Unicode text: each text of the system from Windows-1252, each name from
+// the file system's bytes and each text of the C library from the locale's encoding, so the
+// names and the system's reasons keep the user's own letters.
 QString MessageTextToQString(const TKvMessageText& text);
 // The message box of a text that names files (installed in NamedMessageDialog), and the
 // dialog built without showing it.

@@ -167,7 +167,7 @@ TEST_F(KvDataTest, EveryKeyHasATextButTwo)
 {
     TData data;
     const std::vector<std::string> keys = ResourceKeys();
-    ASSERT_EQ(keys.size(), 132u);
+    ASSERT_EQ(keys.size(), 133u);
     std::set<std::string> known = {"LangID", "LangName"};
     for (const std::string& key : keys) {
         known.insert(key);
@@ -206,7 +206,7 @@ TEST_F(KvDataTest, PlaceholdersFitWhatTheCallersPass)
         {kvres::MsgSystemSays, 1},                {kvres::MsgSetupGroupTooLong, 2},
         {kvres::MsgSetupGroupPathTooLong, 2},     {kvres::MsgSetupFolderTooLong, 2},
         {kvres::MsgSetupFolderPathTooLong, 2},
-        {kvres::TxtSetupFinishIncomplete, 1},
+        {kvres::TxtSetupFinishIncomplete, 1},    {kvres::MsgFileInTheWay, 1},
     };
     for (const Case& c : cases) {
         const std::string format = CurrentLanguage.GetWord(c.key);

@@ -2,12 +2,12 @@
 // conditions), where their undo records go (logs, cleanup), how failures are reported by
 // ErrorMode, and which import objects run for a previous version.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -28,11 +28,14 @@
 #include "platform/Registry.h"
 #include "platform/SpecialFolders.h"
 #include "shared/KvMessageBox.h"
+#include "shared/KvMessageText.h"
 #include "shared/KvRStream.h"
 #include "shared/KvXLang.h"
 #include "support/BindMount.h"
 #include "support/ExchangeRace.h"
 #include "support/FileSystemLimits.h"
+#include "support/Unchangeable.h"
+#include "support/UserLocale.h"
 
 using namespace insttest;
 namespace fs = std::filesystem;
@@ -79,7 +82,8 @@ protected:
             "MsgUnableCreateFolder=no folder %s\r\nMsgUnableCreateFile=no file %s\r\n"
             "MsgSetupErrorCreatingData=failed: %s\r\nMsgTrySetupRestart=restart\r\nCapError=Error\r\n"
             "MsgErrorWritingUninstallData=log %s not written\r\nMsgFolderNotWritable=cannot write %s\r\n"
-            "MsgPathNotUsable=step %s: %s is no full path\r\nMsgSystemSays=system: %s\r\n");
+            "MsgPathNotUsable=step %s: %s is no full path\r\nMsgSystemSays=system: %s\r\n"
+            "MsgFileInTheWay=in the way %s\r\n");
         CurrentLanguage.ClearAndLoadWords(words, true);
         setup.DefaultFolder = root.Path() + "Quellbox";
         setup.InitMacros();
@@ -392,6 +396,51 @@ TEST_F(InstallRunTest, ALinkThatCannotBeWrittenSaysTheSystemsReason)
     EXPECT_EQ(setup.FailedSteps, 1);
 }
 
+// The system's reason comes in the user's language and the encoding of the user's locale (a
+// Russian one in UTF-8, a Brazilian one in ISO-8859-1) and goes to the box as such, a part of
+// its own beside the path, which the window layer reads in that encoding.
+TEST_F(InstallRunTest, TheSystemsReasonKeepsTheUsersLanguageAndEncoding)
+{
+    const std::string menu = platform::SpecialFolderPath(platform::sfPrograms);
+    fs::create_directories(menu + "Quellbox.desktop/inside");
+    struct Case {
+        const char* locale;
+        const char* charset;
+        std::string reason;  // EISDIR's text, in the locale's encoding
+    };
+    const std::vector<Case> cases = {
+        {"ru_RU.UTF-8", "UTF-8", "\xd0\xad\xd1\x82\xd0\xbe \xd0\xba\xd0\xb0\xd1\x82\xd0\xb0\xd0\xbb\xd0\xbe\xd0\xb3"},
+        {"pt_BR.ISO-8859-1", "ISO-8859-1", "\xc9 um diret\xf3rio"},
+    };
+    using K = TKvMessageText::TKind;
+    int ran = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        ran += qbtest::InUserLocale(c.locale, c.charset, [&] {
+            setup.Objects.Clear();
+            auto* icon = new TKvXInstIconObject;
+            icon->LinkName = "Quellbox.lnk";
+            icon->Target = "/opt/q";
+            icon->ErrorMode = 1;
+            setup.Objects.Add(icon);
+            std::vector<TKvMessageText> shown;
+            TKvMessageDialogScope scope(nullptr, nullptr,
+                                        [&](const TKvMessageText& text, const std::string&, int32_t, int32_t,
+                                            const TKvMsgButtons&) {
+                                            shown.push_back(text);
+                                            return 1;
+                                        });
+            EXPECT_TRUE(Run());
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0].Parts(), (std::vector<TKvMessageText::TPart>{{"no file ", K::Text},
+                                                                             {menu + "Quellbox.desktop", K::FileName},
+                                                                             {"\r\nsystem: ", K::Text},
+                                                                             {c.reason, K::LocaleText}}));
+        });
+    }
+    if (ran == 0) GTEST_SKIP() << "no user's locale can be made here";
+}
+
 TEST_F(InstallRunTest, NoPackageNoRun)
 {
     Add("a");
@@ -670,45 +719,13 @@ TEST_F(InstallRunTest, RecordsOfWhatWasMadeOnTheWayKeepWhatHoldsSomething)
     }
 }
 
-namespace {
-
-// The folder made read-only for the lifetime of the object: by its mode for a user, by a
-// read-only bind mount onto itself for root (whom modes do not stop). Active() is false when
-// neither is possible here.
-class ReadOnlyFolder {
-public:
-    explicit ReadOnlyFolder(const std::string& folder) : folder_(folder)
-    {
-        if (::geteuid() != 0) {
-            active_ = ::chmod(folder.c_str(), 0555) == 0;
-            return;
-        }
-        mounted_ = ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0;
-        active_ = mounted_ &&
-                  ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
-    }
-    ~ReadOnlyFolder()
-    {
-        if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
-        ::chmod(folder_.c_str(), 0755);
-    }
-    bool Active() const { return active_; }
-
-private:
-    std::string folder_;
-    bool mounted_ = false;
-    bool active_ = false;
-};
-
-}  // namespace
-
 // A step that stops the install because its folder cannot be written names that folder
 // instead of asking to run the setup again; one whose folder is missing still asks.
 TEST_F(InstallRunTest, AFolderThatCannotBeWrittenIsNamed)
 {
     const std::string folder = root.Path() + "ReadOnly/";
     fs::create_directories(folder);
-    ReadOnlyFolder readOnly(folder);
+    qbtest::ReadOnlyFolder readOnly(folder);
     if (!readOnly.Active()) GTEST_SKIP() << "no read-only folder can be made here";
     const auto folderObject = [&](const std::string& path) {
         auto* o = new TKvXInstFolderObject;
@@ -720,9 +737,11 @@ TEST_F(InstallRunTest, AFolderThatCannotBeWrittenIsNamed)
         std::string folder;
         std::string message;
     };
+    const std::string reason = ::geteuid() == 0 ? "Read-only file system" : "Permission denied";
     const std::vector<Case> cases = {
-        {folder + "sub/", "no folder " + folder + "sub/\r\ncannot write " + folder},
-        {root.Path() + "missing/sub/", "no folder " + root.Path() + "missing/sub/\r\nrestart"},
+        {folder + "sub/", "no folder " + folder + "sub/\r\nsystem: " + reason + "\r\ncannot write " + folder},
+        {root.Path() + "missing/sub/", "no folder " + root.Path() + "missing/sub/\r\nsystem: Not a directory\r\n"
+                                       "in the way " + root.Path() + "missing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
@@ -1082,3 +1101,101 @@ TEST_F(InstallRunTest, TheDeletionByMasksStaysOutOfAFolderMountedInside)
     EXPECT_FALSE(fs::exists(t + "docs/b.txt"));
 }
 
+// A folder that cannot be made because a file stands where it or a folder above it has to be
+// says the system's reason and names that file: running the setup again would not help while
+// it stands. A step that does not stop the install says the reason alone.
+TEST_F(InstallRunTest, AFileInTheWayOfAFolderIsNamed)
+{
+    const std::string r = root.Path();
+    WriteFile(r + "file", "in the way");
+    fs::create_directories(r + "real");
+    fs::create_symlink(r + "nowhere", r + "real/dangling");
+    fs::create_symlink(r + "real", r + "linked");  // a link to a folder is a way, as the user chose
+    fs::create_directories(r + "locked");
+    const std::string menu = platform::SpecialFolderPath(platform::sfPrograms);
+    fs::create_directories(menu);
+    WriteFile(menu + "Korvane Quellbox", "in the way");
+    struct Case {
+        std::string title;
+        std::function<TKvXInstCustomObject*()> make;
+        uint8_t errorMode;
+        std::string message;
+    };
+    const auto folder = [](const std::string& path) {
+        return [path] {
+            auto* o = new TKvXInstFolderObject;
+            o->Folder = path;
+            return o;
+        };
+    };
+    const auto group = [] {
+        auto* o = new TKvXInstGroupObject;
+        o->GroupName = "Korvane Quellbox/Tools";
+        return o;
+    };
+    const std::vector<Case> cases = {
+        {"a file at the folder's place", folder(r + "file/"), 2,
+         "no folder " + r + "file/\r\nsystem: Not a directory\r\nin the way " + r + "file"},
+        {"a file above it", folder(r + "file/a/b/"), 2,
+         "no folder " + r + "file/a/b/\r\nsystem: Not a directory\r\nin the way " + r + "file"},
+        {"above it through the user's link", folder(r + "linked/dangling/sub/"), 2,
+         "no folder " + r + "linked/dangling/sub/\r\nsystem: No such file or directory\r\nin the way " + r +
+             "linked/dangling"},
+        {"a group of the start menu", group, 2,
+         "no folder " + menu + "Korvane Quellbox/Tools\r\nsystem: Not a directory\r\nin the way " + menu +
+             "Korvane Quellbox"},
+        {"a step that goes on", folder(r + "file/a/"), 1, "no folder " + r + "file/a/\r\nsystem: Not a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        setup.Objects.Clear();
+        TKvXInstCustomObject* o = c.make();
+        o->ErrorMode = c.errorMode;
+        setup.Objects.Add(o);
+        Messages messages;
+        EXPECT_EQ(Run(), c.errorMode != 2);
+        EXPECT_EQ(messages.texts, std::vector<std::string>{c.message});
+    }
+    EXPECT_EQ(ReadFile(r + "file"), "in the way");
+    EXPECT_EQ(ReadFile(menu + "Korvane Quellbox"), "in the way");
+}
+
+// When the log's place holds a damaged file that cannot be moved aside (one made immutable;
+// one in a folder that cannot be written), the log's box names the system's reason, and the
+// damaged file stays as it was.
+TEST_F(InstallRunTest, ADamagedLogThatCannotBeMovedAsideSaysWhy)
+{
+    setup.CreateUninstall = true;
+    setup.SkipUninstallEntry = true;
+    setup.UninstallerPath = root.Path() + "kvuinst3";
+    Add("made")->CreateUndo = true;
+    const std::string folder = root.Path() + "logs/";
+    fs::create_directories(folder);
+    const std::string log = folder + "Quellbox.ui3";
+    int ran = 0;
+    for (bool immutable : {true, false}) {
+        SCOPED_TRACE(immutable ? "immutable" : "read-only folder");
+        WriteFile(log, "damaged");
+        std::string reason;
+        std::optional<qbtest::ImmutableFile> locked;
+        std::optional<qbtest::ReadOnlyFolder> readOnly;
+        if (immutable) {
+            locked.emplace(log);
+            if (!locked->Active()) continue;  // not as root, or a file system without the flag
+            reason = "Operation not permitted";
+        } else {
+            readOnly.emplace(folder);
+            if (!readOnly->Active()) continue;
+            reason = ::geteuid() == 0 ? "Read-only file system" : "Permission denied";
+        }
+        ++ran;
+        setup.LogNames = log;
+        Messages messages;
+        XError.Clear();
+        EXPECT_TRUE(Run());
+        EXPECT_EQ(messages.texts, std::vector<std::string>{"log " + log + " not written\r\nsystem: " + reason});
+        EXPECT_EQ(ReadFile(log), "damaged");
+        EXPECT_EQ(kvinst::FileEntryNames(folder), std::vector<std::string>{"Quellbox.ui3"});
+    }
+    if (ran == 0) GTEST_SKIP() << "no file here can be kept from being moved";
+}

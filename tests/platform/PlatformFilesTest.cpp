@@ -137,9 +137,19 @@ TEST(PlatformFiles, MakeFolders)
     EXPECT_TRUE(std::filesystem::is_directory(root.Path() + "a/b/c"));
     EXPECT_TRUE(MakeFolders(root.Path() + "a/b/c/", 0700, error));
     std::ofstream(root.Path() + "file") << "x";
-    EXPECT_FALSE(MakeFolders(root.Path() + "file", 0700, error));
-    EXPECT_FALSE(MakeFolders(root.Path() + "file/sub", 0700, error));
-    EXPECT_FALSE(MakeFolders("", 0700, error));
+    // A file in the way says so by its error number.
+    struct Case {
+        std::string path;
+        int err;
+    };
+    for (const Case& c : {Case{root.Path() + "file", EEXIST}, Case{root.Path() + "file/", ENOTDIR},
+                          Case{root.Path() + "file/sub", ENOTDIR}, Case{root.Path() + "file/sub/deeper", ENOTDIR},
+                          Case{"", ENOENT}}) {
+        SCOPED_TRACE(c.path);
+        int err = 0;
+        EXPECT_FALSE(MakeFolders(c.path, 0700, error, &err));
+        EXPECT_EQ(err, c.err);
+    }
 }
 
 }  // namespace

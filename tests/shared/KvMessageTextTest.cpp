@@ -11,6 +11,10 @@
 namespace {
 
 using TPart = TKvMessageText::TPart;
+constexpr TKvMessageText::TKind kText = TKvMessageText::TKind::Text;
+constexpr TKvMessageText::TKind kName = TKvMessageText::TKind::FileName;
+constexpr TKvMessageText::TKind kLocale = TKvMessageText::TKind::LocaleText;
+const std::string kRussianReason = "\xd0\xad\xd1\x82\xd0\xbe \xd0\xba\xd0\xb0\xd1\x82\xd0\xb0\xd0\xbb\xd0\xbe\xd0\xb3";
 
 const std::string kCyrillic = "/home/u/Caf\xc3\xa9 \xc3\x9c \xd0\x9f\xd0\xbe\xd1\x87\xd1\x82\xd0\xb0";  // UTF-8
 
@@ -28,21 +32,26 @@ TEST(KvMessageText, FormatKeepsNamesAsTheirBytes)
     };
     const std::vector<Case> cases = {
         {"one name", TKvMessageText::Format("Unable to delete %s", {name}),
-         {{"Unable to delete ", false}, {kCyrillic, true}}},
+         {{"Unable to delete ", kText}, {kCyrillic, kName}}},
         {"a name and a text", TKvMessageText::Format("L\xf6schen: %s (%s bytes).", {name, "255"}),
-         {{"L\xf6schen: ", false}, {kCyrillic, true}, {" (255 bytes).", false}}},
+         {{"L\xf6schen: ", kText}, {kCyrillic, kName}, {" (255 bytes).", kText}}},
         {"by index", TKvMessageText::Format("%1:s / %0:s", {"a", name}),
-         {{kCyrillic, true}, {" / a", false}}},
+         {{kCyrillic, kName}, {" / a", kText}}},
         {"a name at the end, then more", TKvMessageText::Format("%s", {name}) + "\r\n" + "more",
-         {{kCyrillic, true}, {"\r\nmore", false}}},
-        {"percent signs", TKvMessageText::Format("100%% of %s", {name}), {{"100% of ", false}, {kCyrillic, true}}},
-        {"too few arguments: as it stands", TKvMessageText::Format("%s and %s", {name}), {{"%s and %s", false}}},
-        {"a number for a text: as it stands", TKvMessageText::Format("%d files", {name}), {{"%d files", false}}},
-        {"a precision would cut a name: as it stands", TKvMessageText::Format("%.2s!", {name}), {{"%.2s!", false}}},
+         {{kCyrillic, kName}, {"\r\nmore", kText}}},
+        {"percent signs", TKvMessageText::Format("100%% of %s", {name}), {{"100% of ", kText}, {kCyrillic, kName}}},
+        {"too few arguments: as it stands", TKvMessageText::Format("%s and %s", {name}), {{"%s and %s", kText}}},
+        {"a number for a text: as it stands", TKvMessageText::Format("%d files", {name}), {{"%d files", kText}}},
+        {"a precision would cut a name: as it stands", TKvMessageText::Format("%.2s!", {name}), {{"%.2s!", kText}}},
         {"empty parts left out", TKvMessageText::Format("%s", {TKvMessageText::Name("")}), {}},
         {"texts beside each other are one part", TKvMessageText("a") + "b" + TKvMessageText::Name("c") +
                                                      TKvMessageText::Name("d"),
-         {{"ab", false}, {"cd", true}}},
+         {{"ab", kText}, {"cd", kName}}},
+        {"the system's reason stays in the locale's encoding, apart from a name beside it",
+         TKvMessageText::Format("%s\r\nThe system says: %s.", {name, TKvMessageText::LocaleText(kRussianReason)}) +
+             TKvMessageText::LocaleText("!"),
+         {{kCyrillic, kName}, {"\r\nThe system says: ", kText}, {kRussianReason, kLocale}, {".", kText},
+          {"!", kLocale}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
