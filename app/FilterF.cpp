@@ -4,6 +4,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -79,6 +81,9 @@ TFilterForm::TFilterForm(TqbFilters& filters, QWidget* parent) : TXForm(parent),
         TXListItem* item = FilterList->Selected();
         FilterListSelectItem(item, item != nullptr);
     });
+    // The list's own handling ticks a box without selecting its row.
+    FilterList->viewport()->installEventFilter(this);
+    FilterList->installEventFilter(this);
 
     panelReady_ = false;
     ClearSelection();
@@ -160,6 +165,21 @@ void TFilterForm::FilterListSelectItem(TXListItem* item, bool selected)
         ClearSelection();
     }
     panelReady_ = true;
+}
+
+bool TFilterForm::eventFilter(QObject* watched, QEvent* event)
+{
+    QTreeWidgetItem* row = nullptr;
+    if (watched == FilterList->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        if (press->button() == Qt::LeftButton) row = FilterList->itemAt(press->position().toPoint());
+    } else if (watched == FilterList && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Space || key == Qt::Key_Select) row = FilterList->currentItem();
+    }
+    // The box is in the first column: Space ticks the current row whichever column was clicked.
+    if (row && (!row->isSelected() || FilterList->currentColumn() != 0)) FilterList->setCurrentItem(row, 0);
+    return TXForm::eventFilter(watched, event);
 }
 
 TKvXSkinTFilterBase* TFilterForm::selectedFilter() const

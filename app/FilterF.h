@@ -61,6 +61,11 @@ public:
     // False while the panel is being filled.
     bool PanelReady() const { return panelReady_; }
 
+protected:
+    // A tick of a row's box, by the mouse or by Space, selects the row first: the panel shows
+    // the filter that was ticked.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     TKvXSkinTFilterBase* selectedFilter() const;
 

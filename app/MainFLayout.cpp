@@ -340,9 +340,10 @@ void TMainForm::CreateColumns()
         list->SetLastColumnFills(true);
         list->SetRoomToCutColumns(true);
     }
-    // A long account name beside short statistics ("Failed", nothing deleted) also takes the
-    // room those columns do not use.
-    AccountLog->SetRoomFromRoomyColumns(true);
+    // A long account name beside short statistics ("Failed", nothing deleted), or in the
+    // deleted log beside a short term and no reply, also takes the room those columns do not
+    // use.
+    for (TXCustomListView* list : {LogList, AccountLog}) list->SetRoomFromRoomyColumns(true);
     // The panels' designed height, raised to what shows the column titles and a whole row.
     DeletedPanel->resize(DeletedPanel->width(), std::max(ScalePixels(60), DeletedPanelLeastHeight()));
     AccountPanel->resize(AccountPanel->width(), std::max(ScalePixels(60), AccountPanelLeastHeight()));

@@ -1,12 +1,16 @@
 // The prebuilt filters window: its rows as the marks of the active set, the panel of the
-// selected filter, switches saved only when the user changes them, plain-text names and
-// descriptions, and a ".flt" filter ticked here that deletes its message in a real run.
+// selected filter, a row selected by the tick of its box, switches saved only when the user
+// changes them, plain-text names and descriptions, and a ".flt" filter ticked here that
+// deletes its message in a real run.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QGroupBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <filesystem>
@@ -33,6 +37,7 @@
 #include "mail/qbMailLog.h"
 #include "shared/gui/KvRichEdOLE.h"
 #include "support/Screens.h"
+#include "support/WindowSystem.h"
 #include "tests/app/WindowTestSupport.h"
 #include "ui/XListView.h"
 
@@ -85,6 +90,26 @@ protected:
         form->LoadFilterSets();
     }
     void Select(int row) { form->FilterList->setCurrentItem(form->FilterList->Item(row)); }
+    // A left click of the mouse on the centre of row's check box, where the list's style draws it.
+    static void ClickCheckBox(TXCustomListView& list, int row)
+    {
+        struct Options : QStyledItemDelegate {
+            using QStyledItemDelegate::initStyleOption;
+        } options;
+        const QModelIndex index = list.model()->index(row, 0);
+        QStyleOptionViewItem option;
+        option.initFrom(&list);
+        option.widget = &list;
+        option.rect = list.visualRect(index);
+        options.initStyleOption(&option, index);
+        ASSERT_TRUE(option.features.testFlag(QStyleOptionViewItem::HasCheckIndicator));
+        const QPointF at = list.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &list).center();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, list.viewport()->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(list.viewport(), &event);
+        }
+    }
     std::vector<TKvXSkinTFilterBase*> active() const { return filters->ActiveSpamFilters()->ToVector(); }
 
     qbtest::TempRoot root;
@@ -257,6 +282,65 @@ TEST_F(FilterForm, PanelShowsTheSelectedFilterAndSwitchesSaveOnlyWhenTheUserChan
     EXPECT_FALSE(form->DoubleChk->isEnabled());
     EXPECT_FALSE(form->DoubleChk->isChecked());
     EXPECT_TRUE(b->DoubleCheckFriends) << "clearing the panel changed the filter";
+}
+
+// A tick of a row's box, by the mouse on the box or by Space on the current row, selects the
+// row: the panel shows that filter and its two switches can be used at once. A tick that the
+// program sets (a load) selects nothing.
+TEST_F(FilterForm, TickingARowsBoxSelectsTheRow)
+{
+    writeFlt(programFolder() + "a.flt", 5001, "Casino offers", "X-Casino");
+    writeFlt(programFolder() + "b.flt", 5002, "Loan offers", "X-Loan");
+    filters->FilterIni()->SpFilters = "5002,";
+    Open();
+    form->show();
+    ASSERT_TRUE(qbtest::WaitFor([this] { return form->FilterList->isVisible(); }));
+    TXCustomListView& list = *form->FilterList;
+    const int loan = form->PrebuiltFilter(0)->FilterID == 5002 ? 0 : 1;
+    const int casino = 1 - loan;
+    ASSERT_TRUE(form->PrebuiltTicked(loan));
+    EXPECT_EQ(list.Selected(), nullptr);
+    EXPECT_FALSE(form->DoubleChk->isEnabled());
+    form->PrebuiltFilter(casino)->AlwaysDelete = true;
+
+    // The mouse on the casino row's box.
+    ClickCheckBox(list, casino);
+    ASSERT_TRUE(qbtest::WaitFor([&] { return form->PrebuiltTicked(casino); }, 5000)) << "the click missed the box";
+    EXPECT_EQ(list.Selected(), list.Item(casino));
+    EXPECT_EQ(form->DescriptionMemo->toPlainText(), "Deletes mail carrying X-Casino.");
+    EXPECT_TRUE(form->DoubleChk->isEnabled());
+    EXPECT_TRUE(form->AlwaysDeleteChk->isEnabled());
+    EXPECT_FALSE(form->DoubleChk->isChecked());
+    EXPECT_TRUE(form->AlwaysDeleteChk->isChecked());
+    EXPECT_FALSE(fs::exists(FiltersFileName)) << "a tick takes effect only at a save";
+    ASSERT_TRUE(qbtest::SaveScreen(*form, "FilterForm", "TickSelectsRow"));
+    // Again on the selected row's box: unticked, still selected.
+    ClickCheckBox(list, casino);
+    ASSERT_TRUE(qbtest::WaitFor([&] { return !form->PrebuiltTicked(casino); }, 5000));
+    EXPECT_EQ(list.Selected(), list.Item(casino));
+    EXPECT_TRUE(form->DoubleChk->isEnabled());
+
+    // Space on the loan row, current (on its name) but not selected.
+    list.clearSelection();
+    ASSERT_FALSE(form->DoubleChk->isEnabled());
+    list.selectionModel()->setCurrentIndex(list.model()->index(loan, 1), QItemSelectionModel::NoUpdate);
+    ASSERT_EQ(list.Selected(), nullptr);
+    list.setFocus();
+    qbtest::PressKey(list, Qt::Key_Space);
+    ASSERT_TRUE(qbtest::WaitFor([&] { return !form->PrebuiltTicked(loan); }, 5000));
+    EXPECT_EQ(list.Selected(), list.Item(loan));
+    EXPECT_EQ(form->DescriptionMemo->toPlainText(), "Deletes mail carrying X-Loan.");
+    EXPECT_TRUE(form->DoubleChk->isEnabled());
+    EXPECT_TRUE(form->AlwaysDeleteChk->isEnabled());
+    qbtest::PressKey(list, Qt::Key_Space);
+    ASSERT_TRUE(qbtest::WaitFor([&] { return form->PrebuiltTicked(loan); }, 5000));
+    EXPECT_EQ(list.Selected(), list.Item(loan));
+
+    // The switch of the filter just ticked saves, with the ticks as they stand.
+    form->DoubleChk->click();
+    EXPECT_TRUE(form->PrebuiltFilter(loan)->DoubleCheckFriends);
+    EXPECT_EQ(filters->FilterIni()->SpFilters, "5002,");
+    EXPECT_TRUE(fs::exists(FiltersFileName));
 }
 
 TEST_F(FilterForm, NamesAndDescriptionsOfFilterFilesArePlainText)

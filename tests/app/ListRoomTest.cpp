@@ -2,15 +2,20 @@
 // progress window fits the column widths stored at the last start (a long account name, and
 // the last column stored at its own width, not at the room it filled), and the left-on-server
 // list of a wide window gives its room to the columns whose texts are cut before the short
-// last column, and the Statistics panel lends a long account name the room of its columns
-// with short texts.
+// last column, and the Statistics panel and the deleted log lend a long account name the room
+// of their columns with short texts.
 #include <QHeaderView>
 #include <QScrollBar>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "app/qbIni.h"
 #include "app/qbSettings.h"
 #include "mail/qbAccount.h"
 #include "mail/qbAccounts.h"
+#include "mail/qbMailLog.h"
 #include "tests/app/MainFormFixture.h"
 
 namespace {
@@ -33,6 +38,23 @@ protected:
         EXPECT_LE(list.header()->sectionViewportPosition(last) + list.columnWidth(last), list.viewport()->width());
         EXPECT_LE(list.header()->length(), list.viewport()->width());
         EXPECT_FALSE(list.horizontalScrollBar()->isVisible());
+    }
+    // Starts the program in a window 1270 pixels wide, with the accounts named (or the
+    // checkable accounts) and the settings changed as given.
+    void StartWide(const std::vector<std::string>& accounts, const std::function<void(TQuellboxIni&)>& change)
+    {
+        WriteSettings([&](TQuellboxIni& ini) {
+            ini.StartHelp = false;
+            ini.Form_Width = 1270;
+            ini.Form_Height = 600;
+            if (change) change(ini);
+        });
+        const std::string file = DataFolder() + "Accounts.ini";
+        ASSERT_TRUE(accounts.empty() ? WriteCheckableAccountsFile(file) : WriteCheckableAccountsFile(file, accounts));
+        Make();
+        ASSERT_TRUE(form->Tray->Open());
+        ASSERT_TRUE(WaitForDataLoad());
+        ASSERT_EQ(form->width(), 1270);
     }
     // Starts the program, shows the progress window with the account's row as a run fills it.
     void StartAndShowProgress()
@@ -93,16 +115,7 @@ TEST_F(ListRoomTest, TheProgressWindowFitsItsStoredColumnsAtTheNextStart)
 // takes the rest; the widths stored are still the columns' own.
 TEST_F(ListRoomTest, AWideWindowGivesItsRoomToTheCutColumnsFirst)
 {
-    WriteSettings([](TQuellboxIni& ini) {
-        ini.StartHelp = false;
-        ini.Form_Width = 1270;
-        ini.Form_Height = 600;
-    });
-    ASSERT_TRUE(WriteCheckableAccountsFile(DataFolder() + "Accounts.ini"));
-    Make();
-    ASSERT_TRUE(form->Tray->Open());
-    ASSERT_TRUE(WaitForDataLoad());
-    ASSERT_EQ(form->width(), 1270);
+    ASSERT_NO_FATAL_FAILURE(StartWide({}, {}));
     TXCustomListView& list = *form->ManualLog;
     form->StoreLayout();
     const std::string own = form->qbIni->ManualColumnWidths;
@@ -154,4 +167,44 @@ TEST_F(ListRoomTest, TheStatisticsLendTheRoomOfShortColumnsToACutAccountName)
     EXPECT_TRUE(qbtest::SaveScreen(*form, "ListRoomTest", "StatisticsLongAccountName"));
     form->StoreLayout();
     EXPECT_EQ(form->qbIni->AccountColumnWidths, own);
+}
+
+// At 1270 pixels the deleted log cuts a long account name when the sender, the address and
+// the subject take the room beside the columns; the Term column with a short term and the
+// empty Reply column lend it what they do not use. The widths the user stored are kept: they
+// are the columns' own widths at the next store.
+TEST_F(ListRoomTest, TheDeletedLogLendsTheRoomOfShortColumnsToACutAccountName)
+{
+    const std::string name = "Alice at the Dovecot office mail account";
+    // The user's widths: each column's title whole, a wide Term column.
+    const std::string userWidths = "20,140,150,150,220,80,110,170,150,60,";
+    ASSERT_NO_FATAL_FAILURE(StartWide({name}, [&](TQuellboxIni& ini) { ini.DeletedColumnWidths = userWidths; }));
+    TXCustomListView& list = *form->LogList;
+    form->StoreLayout();
+    ASSERT_EQ(form->qbIni->DeletedColumnWidths, userWidths);
+
+    for (int i = 0; i < 3; ++i) {
+        TqbMailLogItem* item = form->logCollection->Add();
+        item->MDate = 46000.39 + i;
+        item->SetMFrom("Gregory Pygmy " + std::to_string(i));
+        item->SetEmail("gregory.pygmy.of.the.long.name@example.org");
+        item->SetMSubject("Your quarterly account statement and the offer of the month");
+        item->MBytes = 1519680;
+        item->SetAccount(name);
+        item->Filter = "Spam Words in Subject";
+        item->FilterTerm = "offer";
+        form->AddMailRow(&list, item);
+    }
+    const int account = 6, term = 8;
+    EXPECT_TRUE(WaitFor([&] { return list.columnWidth(account) >= list.WholeColumnWidth(account); }, 3000))
+        << Columns(list);
+    for (int column = 1; column < list.columnCount(); ++column) {
+        if (column == 3 || column == 4) continue;  // the long address and subject take what is left
+        EXPECT_GE(list.columnWidth(column), list.WholeColumnWidth(column)) << column << ": " << Columns(list);
+    }
+    EXPECT_LT(list.columnWidth(term), list.ColumnStoredWidth(term)) << "the Term column lent its room";
+    ExpectColumnsInView(list);
+    EXPECT_TRUE(qbtest::SaveScreen(*form, "ListRoomTest", "DeletedLogLongAccountName"));
+    form->StoreLayout();
+    EXPECT_EQ(form->qbIni->DeletedColumnWidths, userWidths);
 }

@@ -329,13 +329,15 @@ TEST_F(CrcBlocksTest, FailedInflateIntoMemoryShowsOnlyWhatCameOut)
                 d.SetOutputLimit(c.limit);
                 EXPECT_THROW(d.ReadToStream(out, nullptr, expected), EDecompressionError);
                 const int64_t n = d.TotalOut();
-                ASSERT_GT(n, int64_t{old.size()});
+                ASSERT_GT(n, static_cast<int64_t>(old.size()));
                 EXPECT_EQ(out.Size(), at + n);
                 EXPECT_EQ(out.Position(), at + n);
                 const std::string& got = out.DataString();
                 EXPECT_EQ(got.substr(0, static_cast<size_t>(at)), old.substr(0, static_cast<size_t>(at)));
                 EXPECT_EQ(got.find('Q'), std::string::npos);
-                if (c.prefix) EXPECT_TRUE(got.compare(static_cast<size_t>(at), std::string::npos, plain, 0, static_cast<size_t>(n)) == 0);
+                if (c.prefix) {
+                    EXPECT_TRUE(got.compare(static_cast<size_t>(at), std::string::npos, plain, 0, static_cast<size_t>(n)) == 0);
+                }
                 out.SetSize(4000000);
                 EXPECT_EQ(out.DataString().find_first_not_of('\0', static_cast<size_t>(at + n)), std::string::npos);
             }

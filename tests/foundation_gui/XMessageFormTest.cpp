@@ -284,7 +284,7 @@ TEST_F(XMessageFormTest, LongWordsWrapOrAreCutAndTheDialogStaysOnTheScreen)
         EXPECT_GE(form->Layout().Text.height(), 2 * metrics.lineSpacing());
         EXPECT_FALSE(shown.contains(QChar('\n')));
         EXPECT_EQ(shown.contains(QChar(0x2026)), c.cut);  // the ellipsis of the cut
-        if (!c.cut) EXPECT_EQ(WithoutZeroWidthBreaks(shown), QString::fromStdString(text));
+        if (!c.cut) { EXPECT_EQ(WithoutZeroWidthBreaks(shown), QString::fromStdString(text)); }
 
         EXPECT_EQ(form->Text(), QString::fromStdString(text));
         QGuiApplication::clipboard()->clear();
@@ -297,7 +297,7 @@ TEST_F(XMessageFormTest, LongWordsWrapOrAreCutAndTheDialogStaysOnTheScreen)
         ASSERT_NE(at, std::string::npos) << said;
         const size_t from = at + record.size();
         const std::string reported = said.substr(from, said.find('\t', from) - from);
-        if (!c.cut) EXPECT_EQ(reported, text);
+        if (!c.cut) { EXPECT_EQ(reported, text); }
         EXPECT_EQ(reported, WithoutZeroWidthBreaks(shown).toStdString());
     }
 }

@@ -186,7 +186,7 @@ TEST_F(KvXInstShellObjectsTest, OnlyAGroupTheInstallMadeIsRecorded)
         std::unique_ptr<TKvXInstCustomObject> undo;
         ASSERT_TRUE(g.Execute(undo));
         ASSERT_EQ(undo != nullptr, c.recorded);
-        if (undo) EXPECT_EQ(undo->GetDisplayText(), StartMenu() + ReplaceText("\\", "/", c.group, true));
+        if (undo) { EXPECT_EQ(undo->GetDisplayText(), StartMenu() + ReplaceText("\\", "/", c.group, true)); }
     }
     // Run again, every group is there before: nothing is recorded.
     for (const Case& c : cases) {

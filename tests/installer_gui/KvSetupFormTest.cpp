@@ -748,7 +748,9 @@ TEST_F(SetupFormTest, TheFolderPageRefusesAFolderTheFileSystemCannotHold)
         const std::string said = TryFolder(c.folder, c.message == nullptr, pictured ? "Folder-RefusedLongName" : "");
         if (!c.message) continue;
         EXPECT_EQ(said, "The folder \"" + c.folder + c.message);
-        if (pictured) EXPECT_TRUE(qbtest::SaveScreen(*NamedBox(Said), "KvSetupForm", "Folder-RefusedLongName-Message"));
+        if (pictured) {
+            EXPECT_TRUE(qbtest::SaveScreen(*NamedBox(Said), "KvSetupForm", "Folder-RefusedLongName-Message"));
+        }
     }
 }
 

@@ -819,13 +819,13 @@ TEST_F(Kvuinst3ProgramTest, AStopSignalDuringTheDisplayTriesEndsThemAsAStop)
         int tries = 0;
         for (int conn; (conn = display.NextTry(pidfd)) >= 0;) {
             const bool now = ++tries == c.atTry;
-            if (now && c.whileWaiting) EXPECT_EQ(::kill(program.Pid(), c.signal), 0);
+            if (now && c.whileWaiting) { EXPECT_EQ(::kill(program.Pid(), c.signal), 0); }
             ::close(conn);  // the try fails
-            if (now && !c.whileWaiting) EXPECT_EQ(::kill(program.Pid(), c.signal), 0);
+            if (now && !c.whileWaiting) { EXPECT_EQ(::kill(program.Pid(), c.signal), 0); }
         }
         ::close(pidfd);
         EXPECT_EQ(program.Wait(), kvExitCancelled) << "-1: ended by the signal";
-        if (c.whileWaiting) EXPECT_EQ(tries, c.atTry);
+        if (c.whileWaiting) { EXPECT_EQ(tries, c.atTry); }
         EXPECT_GE(tries, c.atTry);
         const std::string said = insttest::ReadFile(errors);
         EXPECT_EQ(said.find("cannot start"), std::string::npos) << said;

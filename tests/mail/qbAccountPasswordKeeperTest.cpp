@@ -192,7 +192,7 @@ TEST_F(qbAccountPasswordKeeper, WithoutAKeeperOrWhenItRefusesThePasswordStaysInT
         again.PasswordKeeper = &k;
         ASSERT_TRUE(again.LoadFromFile(FileName(), nullptr));
         EXPECT_EQ(again.Items()->GetItem(0)->SessionPassword, "home-pw");
-        if (!c.available) EXPECT_TRUE(k.calls.empty());
+        if (!c.available) { EXPECT_TRUE(k.calls.empty()); }
     }
 }
 

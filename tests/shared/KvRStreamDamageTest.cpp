@@ -307,7 +307,7 @@ TEST(KvRStreamDamageTest, FailedExtractionIntoMemoryShowsOnlyWhatCameOut)
         EXPECT_GT(got.size(), size_t{0});
         EXPECT_LT(got.size(), payload.size() + 1);
         EXPECT_EQ(got.find('Q'), std::string::npos);
-        if (c.prefix) EXPECT_EQ(got, payload.substr(0, got.size()));
+        if (c.prefix) { EXPECT_EQ(got, payload.substr(0, got.size())); }
         const size_t size = got.size();
         out.SetSize(static_cast<int64_t>(2 * payload.size()));
         EXPECT_EQ(out.DataString().find_first_not_of('\0', size), std::string::npos);

@@ -1016,7 +1016,7 @@ TEST(KvRtfReaderTest, WhatTheWriterWritesFromWhatTheReaderTakesReadsBack)
             ASSERT_TRUE(ReadRtf(row.in, doc, error, limits)) << row.name << ": " << error;
         }
         const std::string rtf = WriteRtf(doc);
-        if (!row.in.empty()) EXPECT_LE(rtf.size(), kRtfWriterGrowth * row.in.size() + 1024) << row.name;
+        if (!row.in.empty()) { EXPECT_LE(rtf.size(), kRtfWriterGrowth * row.in.size() + 1024) << row.name; }
         EXPECT_EQ(rtf.size() > limits.MaxInput, row.beyond) << row.name << ": " << rtf.size() << " bytes";
         TRtfDocument back;
         ASSERT_TRUE(ReadRtf(rtf, back, error, limits)) << row.name << ": " << rtf.size() << " bytes: " << error;
