@@ -578,7 +578,9 @@ TEST_F(UnInstFormTest, WhatWasOfferedGoesWhileAFolderOnTheWayIsExchanged)
         }
         EXPECT_EQ(exchanges, 1);
         ASSERT_EQ(shown.Shown.size(), c.warned ? 2u : 1u);
-        if (c.warned) EXPECT_EQ(shown.Shown[1].Text, "Unable to delete " + RemoveBackslash(offered));
+        if (c.warned) {
+            EXPECT_EQ(shown.Shown[1].Text, "Unable to delete " + RemoveBackslash(offered));
+        }
         EXPECT_FALSE(fs::exists(r + c.gone));
         // The user's folder now lies where the offered one was.
         for (const std::string& u : users) EXPECT_EQ(ReadFile(r + "place/" + u), "the user's") << u;
