@@ -72,7 +72,13 @@ std::string NameInTemp(const std::string& base)
 
 std::string TempNameOf(const std::string& base)
 {
-    return "." + NameInTemp(base) + kMark + RandomNamePart() + kExt;
+    // Built by appending: GCC 12 warns (-Wrestrict, wrongly) on a literal added before a string.
+    std::string name(1, '.');
+    name += NameInTemp(base);
+    name += kMark;
+    name += RandomNamePart();
+    name += kExt;
+    return name;
 }
 
 void SplitTarget(const std::string& target, std::string& folder, std::string& base)
@@ -206,7 +212,9 @@ std::string SaveTempName(const std::string& target)
 
 bool IsSaveTempOf(const std::string& name, const std::string& targetName)
 {
-    const std::string head = "." + NameInTemp(targetName) + kMark;
+    std::string head(1, '.');
+    head += NameInTemp(targetName);
+    head += kMark;
     if (name.size() != head.size() + kRandomSize + kExtSize || name.compare(0, head.size(), head) != 0 ||
         name.compare(name.size() - kExtSize, kExtSize, kExt) != 0)
         return false;

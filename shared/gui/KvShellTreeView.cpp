@@ -28,7 +28,7 @@ TKvShellTreeView::TKvShellTreeView(QWidget* parent) : QTreeView(parent), model_(
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     root_ = WithoutTrailingSlash(platform::FileSystemRoot());
-    if (root_.empty()) root_ = "/";
+    if (root_.empty()) root_.assign(1, '/');
     const QModelIndex top = model_.AddRoot(root_);
     if (top.isValid()) expand(top);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
@@ -61,7 +61,8 @@ bool TKvShellTreeView::SetPath(const std::string& path)
     // One path part at a time, listing each level on the way.
     for (const fs::path& part : fs::path(rest)) {
         if (part.empty() || part == "/") continue;
-        walked = walked == "/" ? "/" + part.string() : walked + "/" + part.string();
+        if (walked != "/") walked += '/';
+        walked += part.string();
         if (model_.canFetchMore(node)) model_.fetchMore(node);
         expand(node);
         QModelIndex next;
