@@ -92,6 +92,8 @@ TEST_F(KeyringStartTest, AStoppedKeyringHoldsTheStartAndASaveNoLongerThanItsTime
 
     session->PauseKeyring(false);
     EXPECT_NE(session->Search("user", attribute).find("secret = kept-pw"), std::string::npos);
+    // The request given up ends here, not among the requests a test after this one counts.
+    EXPECT_TRUE(qbtest::WaitFor([&keyring] { return keyring.Outstanding() == 0; }));
 }
 
 // How many messages of the watch's output have this member ("... member=Prompt").

@@ -214,12 +214,12 @@ TEST_F(KeyringTest, AnOlderFileIsReadAsItStandsAndMovedToTheKeyringOnTheNextSave
     ASSERT_EQ(FilePassword(0), "old-pw");
     ASSERT_TRUE(main.accounts.LoadFromFile(AccountsFileName, nullptr));
     EXPECT_EQ(main.accounts.Items()->GetItem(0)->SessionPassword, "old-pw");
-    EXPECT_EQ(Item("Old", "user-Old"), "");
+    EXPECT_EQ(FolderItem(AccountsFileName, "user-Old"), "");
 
     AccountsModified = true;
     ASSERT_TRUE(SaveAccountsIfModified());
     EXPECT_EQ(FilePassword(0), "");
-    EXPECT_NE(Item("Old", "user-Old").find("secret = old-pw"), std::string::npos);
+    EXPECT_NE(FolderItem(AccountsFileName, "user-Old").find("secret = old-pw"), std::string::npos);
 }
 
 TEST_F(KeyringTest, RenameDeleteAndUntickingInTheAccountWindowActOnTheItems)
@@ -356,6 +356,7 @@ TEST_F(KeyringTest, AKeyringThatDoesNotAnswerIsGivenUpAndThePasswordStaysInTheFi
     TqbKeyring awake;
     ASSERT_TRUE(awake.Available());
     EXPECT_EQ(Item("Quiet", "user-Quiet"), "");
+    EXPECT_TRUE(qbtest::WaitFor([&silent] { return silent.Outstanding() == 0; }));
 }
 
 TEST_F(KeyringTest, TwoWorkingFoldersWithTheSameAccountKeepTheirOwnPasswords)
@@ -456,6 +457,8 @@ TEST_F(KeyringTest, AKeyringThatStopsHoldsTheAccountsWindowsSaveOnlyForItsTimeOu
     EXPECT_EQ(FilePassword(1), "club-pw");
     session->PauseKeyring(false);
     EXPECT_NE(Item("Home", "user-Home").find("secret = home-pw"), std::string::npos);
+    // The request given up ends here, not among the requests a test after this one counts.
+    EXPECT_TRUE(qbtest::WaitFor([&stopping] { return stopping.Outstanding() == 0; }));
 }
 
 TEST_F(KeyringTest, OnceTheKeyringEndedTheEditorSaysThePasswordGoesToTheFile)
