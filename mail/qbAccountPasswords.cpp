@@ -54,7 +54,7 @@ std::string KeeperFolderOf(const std::string& fileName)
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
     if (!error) folder = absolute.string();
-    if (folder.empty() || folder[0] != '/') folder.insert(0, "/");
+    if (folder.empty() || folder[0] != '/') folder = "/" + folder;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     return folder;
 }

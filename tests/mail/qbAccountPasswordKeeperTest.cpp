@@ -517,7 +517,9 @@ TEST_F(qbAccountPasswordKeeper, TheSMTPPasswordIsLookedUpOnlyWhenAReplyLogsInWit
                                     : std::vector<std::string>{});
         const std::vector<qbtest::TReceivedMail> received = sink.Received();
         ASSERT_EQ(received.size(), before + (*c.login ? 1 : 0));
-        if (*c.login) EXPECT_EQ(received.back().AuthLogin, c.login);
+        if (*c.login) {
+            EXPECT_EQ(received.back().AuthLogin, c.login);
+        }
         // Read once: the next reply asks the keeper no more.
         keeper.calls.clear();
         again.SendAutoReplies();
@@ -574,7 +576,9 @@ TEST_F(qbAccountPasswordKeeper, AnUnreadSMTPPasswordMovesWithItsAccountOrGoesWit
         EXPECT_EQ(keeper.items, c.items);
         for (const auto& [name, passwords] : FilePasswords()) EXPECT_EQ(passwords, "|") << name;
         // Nothing to move or remove, nothing asked.
-        if (std::string(c.name) == "unchanged") EXPECT_EQ(keeper.asked, 0);
+        if (std::string(c.name) == "unchanged") {
+            EXPECT_EQ(keeper.asked, 0);
+        }
     }
 
     // A keeper that does not answer at the save of a rename: the item stays where it was,
@@ -590,6 +594,19 @@ TEST_F(qbAccountPasswordKeeper, AnUnreadSMTPPasswordMovesWithItsAccountOrGoesWit
     keeper.available = true;
     ASSERT_TRUE(again.SaveToFile(FileName(), nullptr));
     EXPECT_EQ(keeper.items, (std::map<std::string, std::string>{{"SMTP|House|smtp.example.org|smtp-ann", "smtp-pw"}}));
+}
+
+// The keyring names a folder by its absolute path, whether or not it is there yet.
+TEST_F(qbAccountPasswordKeeper, AFolderIsNamedByItsAbsolutePath)
+{
+    char current[4096];
+    ASSERT_NE(::getcwd(current, sizeof current), nullptr);
+    const std::string here = KeeperFolderOf("Accounts.ini");
+    EXPECT_EQ(here, KeeperFolderOf(std::string(current) + "/Accounts.ini"));
+    EXPECT_EQ(here.front(), '/');
+    const std::string missing = KeeperFolderOf("not-there-yet/sub/Accounts.ini");
+    EXPECT_EQ(missing, std::string(current) + "/not-there-yet/sub");
+    EXPECT_EQ(KeeperFolderOf(root.Path() + "gone//Accounts.ini"), root.Path() + "gone");
 }
 
 }  // namespace
