@@ -68,10 +68,11 @@ public:
     // SMTP password, so the file gets none.
     bool PasswordKept = false;
     bool SMTPPasswordKept = false;
-    // Set by the accounts object's load: the place where its keeper holds this account's
-    // remembered SMTP password, which is not read until a login uses it (an auto-reply that
-    // logs in with it) or the password moves (a save after a rename; Assign passes it on, so
-    // a copy reads it from there too). Empty once it is read.
+    // Set by the accounts object's load when the file leaves a remembered SMTP password of
+    // an SMTP login of the account's own to its keeper: the place where the keeper holds it.
+    // It is not read until a login uses it (an auto-reply that logs in with it), the password
+    // moves (a save after a rename; Assign passes the place on, so a copy reads it from there
+    // too) or travels (the portable copy). Empty once it is read, or no longer wanted.
     std::optional<TqbPasswordPlace> UnreadSMTPPassword;
     uint8_t HasNewResults = 0;    // 1 once a run of the account completed; never cleared
     TDateTime LastCheck = 0;      // end of the last run
