@@ -263,6 +263,9 @@ int32_t THeaderForm::Fetch(TStrings& text)
     c.UseAPOP = account.UseAPOP;
     c.Host = account.POP3Server;
     c.Username = account.UserName;
+    // A remembered password that the start could not read from the keyring is looked up
+    // first, as a check does; the user is asked only when there is none.
+    if (TqbAccounts* accounts = AccountsOf(*ViewAccount)) accounts->LookUpPassword(*ViewAccount);
     c.Password = account.SessionPassword;
     if (c.Password.empty()) AskLogin();
     ErrorObject.ClearError();

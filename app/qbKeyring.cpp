@@ -29,6 +29,68 @@ bool HasSessionBus()
 
 QString UserAtServer(const TqbPasswordPlace& place) { return Win1252ToQString(place.User + "@" + place.Server); }
 
+// The length of the UTF-8 sequence (RFC 3629: shortest form, no surrogates, at most U+10FFFF)
+// that begins at bytes[at]; 0 when none does.
+size_t Utf8SequenceAt(const std::string& bytes, size_t at)
+{
+    const auto byte = [&bytes](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) return 1;
+    size_t length = 0;
+    unsigned char low = 0x80;  // the bounds of the second byte
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;   // no overlong form
+        if (lead == 0xED) high = 0x9F;  // no surrogate
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;   // no overlong form
+        if (lead == 0xF4) high = 0x8F;  // nothing beyond U+10FFFF
+    } else {
+        return 0;
+    }
+    if (at + length > bytes.size() || byte(at + 1) < low || byte(at + 1) > high) return 0;
+    for (size_t i = 2; i < length; ++i)
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+    return length;
+}
+
+// How a working folder is named in an item's user attribute, so that two different folders
+// never share an item:
+// - A name that is valid UTF-8 (the file system's names are) is named by its text, as the
+//   items of earlier versions name it. Its UTF-8 bytes are the name again, so two such names
+//   never share a text; and as every folder is an absolute path (KeeperFolderOf), the text
+//   begins with "/".
+// - Any other name is named "(not UTF-8) " followed by its bytes: a character for each
+//   UTF-8 sequence in it, but "\\" for the byte "\", and "\xHH" (two upper-case hex digits)
+//   for each byte that begins none. This begins with "(", so it never meets a text of the
+//   first kind; and read from the left, "\\" is the byte "\", "\x" with its two digits that
+//   byte, and any other character its UTF-8 bytes, which gives the name back: two such names
+//   never share it either.
+QString FolderText(const std::string& folder)
+{
+    const QString text = FileNameToQString(folder);
+    if (FileNameFromQString(text) == folder) return text;
+    std::string escaped = "(not UTF-8) ";
+    for (size_t at = 0; at < folder.size();) {
+        const size_t length = Utf8SequenceAt(folder, at);
+        if (length == 0) {
+            static constexpr char Digits[] = "0123456789ABCDEF";
+            const auto byte = static_cast<unsigned char>(folder[at]);
+            escaped += {'\\', 'x', Digits[byte >> 4], Digits[byte & 0xF]};
+            ++at;
+            continue;
+        }
+        if (folder[at] == '\\') escaped += '\\';
+        escaped.append(folder, at, length);
+        at += length;
+    }
+    return QString::fromUtf8(escaped.data(), static_cast<qsizetype>(escaped.size()));
+}
+
 }  // namespace
 
 TqbKeyring::TqbKeyring() : lateEnds_(std::make_unique<QObject>()) {}
@@ -58,13 +120,19 @@ std::string TqbKeyring::ItemLabel(const TqbPasswordPlace& place)
 QString TqbKeyring::ItemKey(const TqbPasswordPlace& place)
 {
     if (place.Folder.empty()) return UserAtServer(place);
-    return UserAtServer(place) + QStringLiteral(" in ") + FileNameToQString(place.Folder);
+    return UserAtServer(place) + QStringLiteral(" in ") + FolderText(place.Folder);
 }
 
-QString TqbKeyring::EarlierItemKey(const TqbPasswordPlace& place)
+std::vector<QString> TqbKeyring::EarlierItemKeys(const TqbPasswordPlace& place)
 {
-    if (place.Folder.empty()) return UserAtServer(place);
-    return Win1252ToQString(place.User + "@" + place.Server + " in " + place.Folder);
+    std::vector<QString> keys;
+    if (place.Folder.empty()) return keys;
+    const QString own = ItemKey(place);
+    const QString in = UserAtServer(place) + QStringLiteral(" in ");
+    for (const QString& key : {in + FileNameToQString(place.Folder),
+                               Win1252ToQString(place.User + "@" + place.Server + " in " + place.Folder)})
+        if (key != own && std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+    return keys;
 }
 
 bool TqbKeyring::run(std::unique_ptr<QKeychain::Job>& job, bool* notFound, bool probe)
@@ -108,21 +176,25 @@ void TqbKeyring::giveUp(std::unique_ptr<QKeychain::Job> job, bool probe)
     if (probe) ++probesOutstanding_;
     // Still running: the job frees itself once it ends, whenever that is.
     QKeychain::Job* late = job.release();
+    // A probe write, or the first look-up finding a probe item an earlier run left: when it
+    // ends without an error, a probe item is in the keyring.
     const bool probeWrite = probe && qobject_cast<QKeychain::WritePasswordJob*>(late) != nullptr;
-    QObject::connect(late, &QKeychain::Job::finished, lateEnds_.get(), [this, late, probe, probeWrite] {
+    const bool probeRead = qobject_cast<QKeychain::ReadPasswordJob*>(late) != nullptr &&
+                           late->key() == QString::fromLatin1(ProbeKey);
+    QObject::connect(late, &QKeychain::Job::finished, lateEnds_.get(), [this, late, probe, probeWrite, probeRead] {
         const QKeychain::Error error = late->error();
         // First what the end starts (the probe item's removal), then the count.
         endedLate(error == QKeychain::NoError || error == QKeychain::EntryNotFound,
-                  probeWrite && error == QKeychain::NoError);
+                  (probeWrite || probeRead) && error == QKeychain::NoError);
         --outstanding_;
         if (probe) probeEnded();
     });
     late->setAutoDelete(true);
 }
 
-void TqbKeyring::endedLate(bool answered, bool probeWritten)
+void TqbKeyring::endedLate(bool answered, bool probeThere)
 {
-    if (probeWritten) removeProbeLater();
+    if (probeThere) removeProbeLater();
     if (state_ != TState::Late) return;
     state_ = answered ? TState::Answering : TState::Absent;
     if (answered && OnAvailableAgain) OnAvailableAgain();
@@ -175,11 +247,17 @@ bool TqbKeyring::Available()
 {
     if (CardModeActive || !HasSessionBus()) return false;
     if (state_ != TState::Unknown) return state_ == TState::Answering;
-    std::unique_ptr<QKeychain::Job> probe = std::make_unique<QKeychain::ReadPasswordJob>(QString::fromLatin1(ProbeLabel));
-    probe->setKey(QString::fromLatin1(ProbeKey));
+    const QString label = QString::fromLatin1(ProbeLabel);
+    const QString key = QString::fromLatin1(ProbeKey);
+    std::unique_ptr<QKeychain::Job> probe = std::make_unique<QKeychain::ReadPasswordJob>(label);
+    probe->setKey(key);
     bool notFound = false;
     // Found or not found: either way a keyring answered.
-    if (run(probe, &notFound) || notFound) state_ = TState::Answering;
+    const bool found = run(probe, &notFound);
+    if (found || notFound) state_ = TState::Answering;
+    // A probe item that an earlier run wrote too late to remove it (the keyring answered only
+    // after that run ended) goes now.
+    if (found) removeItem(label, key, true);
     return state_ == TState::Answering;
 }
 
@@ -205,11 +283,7 @@ bool TqbKeyring::Store(const TqbPasswordPlace& place, const std::string& passwor
     const QString label = Win1252ToQString(ItemLabel(place));
     if (!writeItem(label, ItemKey(place), Win1252ToQString(password))) return false;
     // The item an earlier version kept for this place has served its turn.
-    const auto earlier = std::find(earlierKeys_.begin(), earlierKeys_.end(), place);
-    if (earlier != earlierKeys_.end()) {
-        earlierKeys_.erase(earlier);
-        removeItem(label, EarlierItemKey(place));
-    }
+    removeEarlierItem(place, label);
     return true;
 }
 
@@ -219,10 +293,19 @@ bool TqbKeyring::Fetch(const TqbPasswordPlace& place, std::string& password)
     const QString label = Win1252ToQString(ItemLabel(place));
     QString data;
     if (!readItem(label, ItemKey(place), data)) {
-        const QString earlierKey = EarlierItemKey(place);
-        if (earlierKey == ItemKey(place) || !Available() || !readItem(label, earlierKey, data)) return false;
-        if (std::find(earlierKeys_.begin(), earlierKeys_.end(), place) == earlierKeys_.end())
-            earlierKeys_.push_back(place);
+        bool found = false;
+        for (const QString& key : EarlierItemKeys(place)) {
+            if (!Available()) return false;
+            if (readItem(label, key, data)) {
+                earlierKeys_.erase(std::remove_if(earlierKeys_.begin(), earlierKeys_.end(),
+                                                  [&place](const auto& e) { return e.first == place; }),
+                                   earlierKeys_.end());
+                earlierKeys_.emplace_back(place, key);
+                found = true;
+                break;
+            }
+        }
+        if (!found) return false;
     }
     password = QStringToWin1252(data);
     return true;
@@ -235,11 +318,17 @@ void TqbKeyring::Remove(const TqbPasswordPlace& place)
     removeItem(label, ItemKey(place));
     // After a removal given up the keyring is not asked again: the earlier item goes at the
     // place's next removal or store.
-    const auto earlier = std::find(earlierKeys_.begin(), earlierKeys_.end(), place);
-    if (earlier != earlierKeys_.end() && Available()) {
-        earlierKeys_.erase(earlier);
-        removeItem(label, EarlierItemKey(place));
-    }
+    if (Available()) removeEarlierItem(place, label);
+}
+
+void TqbKeyring::removeEarlierItem(const TqbPasswordPlace& place, const QString& label)
+{
+    const auto earlier = std::find_if(earlierKeys_.begin(), earlierKeys_.end(),
+                                      [&place](const auto& e) { return e.first == place; });
+    if (earlier == earlierKeys_.end()) return;
+    const QString key = earlier->second;
+    earlierKeys_.erase(earlier);
+    removeItem(label, key);
 }
 
 void UseKeyringForPasswords(TqbKeyring* keyring)

@@ -3,16 +3,20 @@
 //
 // One keyring item per working folder, account and kind: its label is "Quellbox POP3
 // password: <account>" (or SMTP), its user attribute "<user name>@<server> in <folder>" with
-// the working folder's real path as text. An item of an earlier version has the user attribute
-// "<user name>@<server>" alone, or the folder's bytes read as Windows-1252 (which differs
-// from the text only for a folder with letters outside ASCII); Fetch finds it there, and the
-// next Store of the place removes it. The names are fixed, not language texts: they are how
-// the item is found again.
+// the working folder's real path as text; a path that is not valid UTF-8 is written as
+// "(not UTF-8) " and its bytes, those outside UTF-8 as "\xHH", so that two folders never
+// share an item. An item of an earlier version has the user attribute "<user name>@<server>"
+// alone, or the folder's bytes read as Windows-1252 (which differs from the text only for a
+// folder with letters outside ASCII), or for a path that is not valid UTF-8 its text with
+// U+FFFD in place of each byte outside UTF-8 (shared by every folder that differs from it
+// only there); Fetch finds it there, and the next Store of the place removes it. The names
+// are fixed, not language texts: they are how the item is found again.
 //
 // Nothing is asked of the keyring until a password is to be stored, read or removed, or the
 // account editor asks where a password would go (AvailableNow); the first of these looks the
-// keyring up with a read of an item that does not exist, which neither writes nor opens a
-// locked keyring.
+// keyring up with a read of the probe item, which neither writes nor opens a locked keyring.
+// The probe item is never kept: one that an earlier run wrote too late to remove it (the
+// keyring answered only after the run ended) is removed by this first request.
 //
 // Absent keyring: no session bus (DBUS_SESSION_BUS_ADDRESS empty), no Secret Service on it,
 // or a request refused (a locked keyring the user did not open): then it counts as absent for
@@ -36,13 +40,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mail/qbPasswordKeeper.h"
 
+#include <QString>
+
 class QEventLoop;
 class QObject;
-class QString;
 
 namespace QKeychain {
 class Job;
@@ -79,9 +85,10 @@ public:
     // The item's label (QtKeychain's service) and user attribute (its key) for place.
     static std::string ItemLabel(const TqbPasswordPlace& place);
     static QString ItemKey(const TqbPasswordPlace& place);
-    // The user attribute an earlier version wrote for place: the folder's bytes read as
-    // Windows-1252. Equal to ItemKey for a folder of ASCII letters.
-    static QString EarlierItemKey(const TqbPasswordPlace& place);
+    // The user attributes earlier versions wrote for place, newest first, each unlike
+    // ItemKey: for a path that is not valid UTF-8 its text with U+FFFD for the other bytes,
+    // and the folder's bytes read as Windows-1252 (none for a folder of ASCII letters).
+    static std::vector<QString> EarlierItemKeys(const TqbPasswordPlace& place);
 
 private:
     // Unknown: not asked yet. Late: a request given up has not ended.
@@ -92,7 +99,9 @@ private:
     // late end removes again, or removes it; the end of the program waits for it.
     bool run(std::unique_ptr<QKeychain::Job>& job, bool* notFound = nullptr, bool probe = false);
     void giveUp(std::unique_ptr<QKeychain::Job> job, bool probe);
-    void endedLate(bool answered, bool probeWritten);
+    // probeThere: the request that ended leaves a probe item in the keyring (it wrote one, or
+    // found one), which is removed now.
+    void endedLate(bool answered, bool probeThere);
     // Starts the removal of the probe item without waiting for it.
     void removeProbeLater();
     // A late probe write or its removal ended.
@@ -103,13 +112,15 @@ private:
     bool readItem(const QString& label, const QString& key, QString& data);
     // Removes the item (label, key); an item that is not there is no failure. probe: as run.
     void removeItem(const QString& label, const QString& key, bool probe = false);
+    // Removes the earlier item Fetch found for place (labelled label), if any.
+    void removeEarlierItem(const TqbPasswordPlace& place, const QString& label);
     TState state_ = TState::Unknown;
     int timedOut_ = 0;
     int outstanding_ = 0;
     int probesOutstanding_ = 0;  // late probe writes and removals among them
     bool waiting_ = false;       // a request is being waited for
-    // Places whose item Fetch found under EarlierItemKey only.
-    std::vector<TqbPasswordPlace> earlierKeys_;
+    // Places whose item Fetch found under one of EarlierItemKeys only, with that key.
+    std::vector<std::pair<TqbPasswordPlace, QString>> earlierKeys_;
     QEventLoop* drain_ = nullptr;  // the destructor's wait for the late probe items
     // The receiver of late ends: gone with this object, so a late end after it is dropped.
     std::unique_ptr<QObject> lateEnds_;

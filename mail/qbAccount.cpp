@@ -106,6 +106,7 @@ void TqbAccountItem::Assign(const TPersistent* source)
         SMTPCPassword = src->SMTPCPassword;
         Reply = src->Reply;
         SessionPassword = src->SessionPassword;
+        UnreadSMTPPassword = src->UnreadSMTPPassword;
         HasNewResults = src->HasNewResults;
         LastCheck = src->LastCheck;
         DeletedBytes = src->DeletedBytes;

@@ -14,11 +14,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "foundation/XCollection.h"
 #include "foundation/XTypes.h"
 #include "mail/qbAccountTypes.h"
+#include "mail/qbPasswordKeeper.h"
 
 class TqbMailLogCollection;
 
@@ -66,6 +68,12 @@ public:
     // SMTP password, so the file gets none.
     bool PasswordKept = false;
     bool SMTPPasswordKept = false;
+    // Set by the accounts object's load when the file leaves a remembered SMTP password of
+    // an SMTP login of the account's own to its keeper: the place where the keeper holds it.
+    // It is not read until a login uses it (an auto-reply that logs in with it), the password
+    // moves (a save after a rename; Assign passes the place on, so a copy reads it from there
+    // too) or travels (the portable copy). Empty once it is read, or no longer wanted.
+    std::optional<TqbPasswordPlace> UnreadSMTPPassword;
     uint8_t HasNewResults = 0;    // 1 once a run of the account completed; never cleared
     TDateTime LastCheck = 0;      // end of the last run
     double DeletedBytes = 0;      // octets deleted in the last run

@@ -63,10 +63,11 @@ bool TqbAccounts::LoadFromFile(const std::string& fileName, TXProgressItem* prog
 bool TqbAccounts::SaveToFile(const std::string& fileName, TXProgressItem* progress)
 {
     if (!damaged_.BeforeSave(fileName)) return false;
-    // The keeper is asked only with a password to hand over or an item to settle.
-    if (!PasswordKeeper || (!anyPasswordToKeep() && keptPlaces_.empty()) || !PasswordKeeper->Available())
-        return writeFile(fileName, progress);
+    if (!PasswordKeeper) return writeFile(fileName, progress);
     keeperFolder_ = KeeperFolderOf(fileName);
+    // The keeper is asked only with a password to hand over or an item to settle.
+    if (!keeperHasWork() || !PasswordKeeper->Available()) return writeFile(fileName, progress);
+    readMovingPasswords();
     const std::vector<TqbPasswordPlace> kept = keepPasswords();
     const bool written = writeFile(fileName, progress);
     settleKeptPlaces(kept, written);
@@ -75,6 +76,11 @@ bool TqbAccounts::SaveToFile(const std::string& fileName, TXProgressItem* progre
 
 bool TqbAccounts::SaveToFileWithPasswords(const std::string& fileName, TXProgressItem* progress)
 {
+    // The SMTP passwords the keeper holds unread travel too.
+    for (int i = 0; i < items_->Count(); ++i) {
+        TqbAccountItem& account = *items_->GetItem(i);
+        if (account.UnreadSMTPPassword) (void)readSMTPPassword(account, *account.UnreadSMTPPassword);
+    }
     return writeFile(fileName, progress);
 }
 

@@ -89,18 +89,27 @@ public:
     // renames it over the target. False (XError set) when anything fails; the old file stays.
     bool SaveToFile(const std::string& fileName, TXProgressItem* progress);
     // Where remembered passwords go besides the file (not owned; nullptr: the file alone).
-    // It is asked only when there is a password to look up, hand over or remove. While it is
-    // Available, a load fetches the passwords the file left empty (the POP3 one into
-    // SessionPassword, the SMTP one into SMTPCPassword), a run of an account whose remembered
-    // password is still missing looks it up again (the keeper may have come back since), and
-    // a save first hands it every remembered password (those still in the file too) and writes the file without those it
-    // took; once the file is written, the items of this object's earlier loads and saves that
-    // are no longer wanted (account renamed, deleted, server or user changed, "remember"
-    // unticked, password emptied) are removed; a failed write removes only the new ones.
+    // It is asked only when there is a password to look up, hand over or remove, and a
+    // password is looked up only where a login will use it. While it is Available, a load
+    // fetches the POP3 passwords the file left empty (into SessionPassword); a run of an
+    // account whose remembered POP3 password is still missing looks it up again (the keeper
+    // may have come back since), as does the header viewer (LookUpPassword). The SMTP password
+    // the file left empty is looked up (into SMTPCPassword) only when auto-replies are to be
+    // sent with an SMTP login of the account's own (SMTPAuthentication, not SMTPSameSettings);
+    // the load only notes where it lies (UnreadSMTPPassword). A save first hands the keeper
+    // every remembered password (those still in the file too, and an unread SMTP password whose
+    // place changed, read for that) and writes the file without those it took; once the file
+    // is written, the items of this object's earlier loads and saves that are no longer wanted
+    // (account renamed, deleted, server or user changed, "remember" unticked, password emptied,
+    // the SMTP login no longer its own) are removed; a failed write removes only the new ones.
     TqbPasswordKeeper* PasswordKeeper = nullptr;
     // Writes the accounts to fileName with every remembered password in the file, as without
-    // a keeper (the copy that travels with a portable program); the keeper is not asked.
+    // a keeper (the copy that travels with a portable program); the keeper is asked only for
+    // the SMTP passwords not read yet.
     bool SaveToFileWithPasswords(const std::string& fileName, TXProgressItem* progress);
+    // The account's remembered POP3 password, into SessionPassword, when neither the file nor
+    // an earlier look-up gave it: the keeper is asked only then. For a login about to use it.
+    void LookUpPassword(TqbAccountItem& account);
     // The copy of the last accounts file that could not be read whole; empty when none.
     const std::string& KeptAsideFileName() const { return damaged_.KeptAside(); }
     // What the last load kept aside, or could not (the file itself then stays unwritten).
@@ -174,15 +183,32 @@ private:
     // The keeper's side of a save and a load (qbAccountPasswords.cpp).
     std::vector<TqbPasswordPlace> keepPasswords();
     bool anyPasswordToKeep() const;
+    // Whether a save has anything to do with the keeper: a password to hand over, or an item
+    // that may have to be moved or removed.
+    bool keeperHasWork() const;
     void settleKeptPlaces(const std::vector<TqbPasswordPlace>& kept, bool written);
+    // The load: the POP3 passwords looked up, the places of the SMTP ones noted.
     void fetchKeptPasswords();
-    // The account's remembered passwords that neither the file nor an earlier look-up gave
-    // (the POP3 one into SessionPassword, the SMTP one into SMTPCPassword); the keeper is
-    // asked only when there is one to look up.
-    void fetchKeptPasswordsOf(TqbAccountItem& account);
+    // The account's SMTP password, into SMTPCPassword, when its SMTP login is its own and
+    // remembered and neither the file nor an earlier look-up gave it: for a login about to use
+    // it.
+    void lookUpSMTPPassword(TqbAccountItem& account);
+    // The account's remembered SMTP password that is not in memory, read from place; false
+    // when it was not read.
+    bool readSMTPPassword(TqbAccountItem& account, const TqbPasswordPlace& place);
+    // An account whose unread SMTP password still lies where it is wanted.
+    bool holdsUnreadPassword(const TqbAccountItem& account) const;
+    // An account whose unread SMTP password is still wanted, at another place now.
+    bool movesUnreadPassword(const TqbAccountItem& account) const;
+    // A save's first step: the unread SMTP passwords that move are read, those no longer
+    // wanted forgotten (their items go with the save).
+    void readMovingPasswords();
     // The password at place, or else at the place an earlier version kept it (then moved to
     // place); false when neither holds one or place was taken already.
     bool fetchKept(const TqbPasswordPlace& place, std::string& password);
+    // As fetchKept, also for a place taken already.
+    bool readKept(const TqbPasswordPlace& place, std::string& password);
+    void noteKept(const TqbPasswordPlace& place);
     TqbPasswordPlace pop3Place(const TqbAccountItem& account) const;
     TqbPasswordPlace smtpPlace(const TqbAccountItem& account) const;
     bool writeFile(const std::string& fileName, TXProgressItem* progress);
@@ -248,13 +274,19 @@ private:
     TDamagedFileGuard damaged_;
     // The keeper's items this object fetched or stored and has not removed since.
     std::vector<TqbPasswordPlace> keptPlaces_;
+    // The keeper's items that hold SMTP passwords this object's load left unread (see
+    // UnreadSMTPPassword), not among keptPlaces_.
+    std::vector<TqbPasswordPlace> unreadPlaces_;
     // The folder of the accounts file last loaded or saved with the keeper (KeeperFolderOf).
     std::string keeperFolder_;
 };
 
 // The folder a keeper's places of the accounts file fileName belong to: the real path of the
-// file's folder (links resolved), so that one folder has one name however it is reached.
+// file's folder (links resolved), so that one folder has one name however it is reached; a
+// folder that is not there is named by its absolute path.
 std::string KeeperFolderOf(const std::string& fileName);
+// The accounts object whose collection holds account; nullptr when none does.
+TqbAccounts* AccountsOf(const TqbAccountItem& account);
 
 // How a mode treats spam: whether spam filters run and whether their hits are deleted (else
 // marked). Always-delete hits are deleted in every mode that filters.

@@ -55,9 +55,13 @@ void TqbAccounts::SendAutoReplies()
             smtp_->ReadTimeoutMs = AccountReadTimeoutMs(Current->TimeOut);
             smtp_->Username = Current->UserName;
             if (Current->SMTPAuthentication) {
-                // Logging in is the account's choice: with the POP3 login, or one of its own.
+                // Logging in is the account's choice: with the POP3 login, or one of its own,
+                // whose remembered password the keeper may hold.
                 smtp_->AuthType = TSmtpAuthType::satAuto;
-                if (!Current->SMTPSameSettings) smtp_->Username = Current->SMTPUserName;
+                if (!Current->SMTPSameSettings) {
+                    smtp_->Username = Current->SMTPUserName;
+                    lookUpSMTPPassword(*Current);
+                }
                 smtp_->Password = Current->SMTPSameSettings ? Current->SessionPassword : Current->SMTPCPassword;
             }
             if (smtp_->Connect()) {

@@ -259,7 +259,7 @@ void TqbAccounts::CheckAccount(bool deleteMarked)
 
         // A remembered password the keeper could not give at the load (it did not answer in
         // time then) may be there by now.
-        fetchKeptPasswordsOf(*Current);
+        LookUpPassword(*Current);
         if (!Current->SessionPassword.empty())
             client.Password = Current->SessionPassword;
         else if (OnAuthenticationNeeded)

@@ -25,7 +25,8 @@ struct TqbPasswordPlace {
     std::string Account;
     std::string Server;
     std::string User;
-    // The working folder's real path (no trailing "/"); empty: the place of an earlier version.
+    // The working folder's real path (KeeperFolderOf: absolute, no trailing "/"); empty: the
+    // place of an earlier version.
     std::string Folder;
     bool operator==(const TqbPasswordPlace&) const = default;
 };

@@ -1,7 +1,8 @@
 // The header viewer off screen: downloads from dovecot (the source shown and kept, a second
 // view without a connection, a message without Message-ID, a message deleted meanwhile over
 // another connection, Stop and the close box in the middle of a transfer followed by another
-// download, the login prompt of an account without a stored password) and from a scripted
+// download, the login prompt of an account without a stored password, a remembered password
+// looked up in the keyring before asking) and from a scripted
 // server (a message count below the position, a connection dropped in the middle of RETR).
 #include <gtest/gtest.h>
 
@@ -290,6 +291,55 @@ TEST_F(HeaderForm, AnAccountWithoutPasswordAsksAndKeepsNothing)
     EXPECT_FALSE(item.MessageText().empty());
     EXPECT_TRUE(account->SessionPassword.empty());
     EXPECT_TRUE(login.Password.empty());
+}
+
+// A keyring that keeps one POP3 password for every place.
+class TOnePasswordKeeper : public TqbPasswordKeeper {
+public:
+    bool Available() override { return true; }
+    bool Store(const TqbPasswordPlace&, const std::string&) override { return false; }
+    bool Fetch(const TqbPasswordPlace& place, std::string& password) override
+    {
+        ++fetches;
+        if (place.Kind != pkPOP3) return false;
+        password = Password;
+        return true;
+    }
+    void Remove(const TqbPasswordPlace&) override {}
+    int fetches = 0;
+};
+
+TEST_F(HeaderForm, ARememberedPasswordTheStartDidNotReadIsLookedUpBeforeAsking)
+{
+    ASSERT_TRUE(started) << server->Error();
+    UseDovecot("view");
+    TqbMailLogItem item;
+    Fetch("view", 1, item);
+    // The keyring keeps the password; the start could not read it.
+    TOnePasswordKeeper keeper;
+    accounts.PasswordKeeper = &keeper;
+    account->RememberPassword = true;
+    account->SessionPassword.clear();
+    TXLoginDialog login;
+    form->LoginDlg = &login;
+    bool asked = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || modal != login.LoginForm()) return;
+        asked = true;
+        login.LoginForm()->reject();
+    });
+    poll.start(10);
+    ViewSource(item);
+    poll.stop();
+    accounts.PasswordKeeper = nullptr;
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(keeper.fetches, 1);
+    EXPECT_EQ(ErrorObject.Code, 0) << ErrorObject.Message;
+    EXPECT_FALSE(item.MessageText().empty());
+    // Looked up once: the password stays for this run, as after a check.
+    EXPECT_EQ(account->SessionPassword, Password);
 }
 
 // A scripted server for what dovecot does not do.

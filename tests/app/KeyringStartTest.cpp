@@ -3,8 +3,10 @@
 // accounts' passwords are not read, and a later save of the accounts waits no more and keeps
 // the passwords in the file, leaving the keyring's item as it was. With the keyring locked, a
 // start that has no remembered password to read sends the keyring nothing (counted on the
-// session bus), so it neither writes to it nor raises its unlock prompt; the account editor
-// shown to the user asks it, and that is when the prompt comes.
+// session bus), so it neither writes to it nor raises its unlock prompt: with accounts as the
+// account editor makes them (its SMTP "Remember Password" ticked), their POP3 password not
+// remembered or kept in the file, or an SMTP login whose password only a reply reads. The
+// account editor shown to the user asks it, and that is when the prompt comes.
 #include <QLabel>
 
 #include <filesystem>
@@ -90,6 +92,8 @@ TEST_F(KeyringStartTest, AStoppedKeyringHoldsTheStartAndASaveNoLongerThanItsTime
 
     session->PauseKeyring(false);
     EXPECT_NE(session->Search("user", attribute).find("secret = kept-pw"), std::string::npos);
+    // The request given up ends here, not among the requests a test after this one counts.
+    EXPECT_TRUE(qbtest::WaitFor([&keyring] { return keyring.Outstanding() == 0; }));
 }
 
 // How many messages of the watch's output have this member ("... member=Prompt").
@@ -119,8 +123,10 @@ int CallsToTheKeyring(const std::string& watched)
 
 struct TLockedStart {
     const char* name;
-    bool account;   // an accounts file with one account
-    bool remember;  // its "Remember Password", the password in the file
+    bool account;    // an accounts file with one account, as the account editor makes it
+    bool remember;   // its "Remember Password", the password in the file
+    bool smtpLogin;  // auto-replies log in with an SMTP login of its own, whose password the
+                     // keyring keeps
 };
 
 void PrintTo(const TLockedStart& c, std::ostream* out) { *out << c.name; }
@@ -146,16 +152,34 @@ TEST_P(KeyringLockedStartTest, AStartWithoutARememberedPasswordToReadSendsTheKey
         ini.StartupCheckMail = false;
     });
     if (c.account) {
-        TqbAccounts accounts;  // no keyring: as a file of an earlier version
+        // The editor's values, its defaults kept: "Remember Password" of the SMTP login ticked.
+        TAccountEditValues v = NewAccountValues();
+        v.Name = "Home";
+        v.POP3Server = "127.0.0.1";
+        v.SMTPServer = "127.0.0.1";
+        v.UserName = "user-Home";
+        v.Password = v.VPassword = "file-pw";
+        v.RememberPassword = c.remember;
+        v.ModeIndex = 2;
+        ASSERT_TRUE(v.SMTPRememberPassword);
+        if (c.smtpLogin) {
+            v.SMTPAuthentication = true;
+            v.SMTPSameSettings = false;
+            v.SMTPUserName = "smtp-Home";
+            v.SMTPPassword = "smtp-pw";
+        }
+        TqbAccounts accounts;  // without a keyring, as a time without one, or with it
+        TqbKeyring open;
+        if (c.smtpLogin) accounts.PasswordKeeper = &open;
         TqbAccountItem& a = *accounts.Items()->Add();
-        a.Name = "Home";
         a.Active = true;
-        a.POP3Server = "127.0.0.1";
-        a.UserName = "user-Home";
-        a.RememberPassword = c.remember;
-        a.SessionPassword = "file-pw";
-        a.POP3Port = 110;
+        StoreAccountValues(v, a);
         ASSERT_TRUE(accounts.SaveToFile(DataFolder() + "Accounts.ini", nullptr));
+        if (c.smtpLogin) {
+            const std::string item =
+                session->Search("user", "smtp-Home@127.0.0.1 in " + KeeperFolderOf(DataFolder() + "Accounts.ini"));
+            ASSERT_NE(item.find("secret = smtp-pw"), std::string::npos) << item;
+        }
     }
     ASSERT_TRUE(session->LockLoginKeyring());
     ASSERT_TRUE(session->WatchSecrets());
@@ -191,9 +215,10 @@ TEST_P(KeyringLockedStartTest, AStartWithoutARememberedPasswordToReadSendsTheKey
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, KeyringLockedStartTest,
-                         ::testing::Values(TLockedStart{"NoAccount", false, false},
-                                           TLockedStart{"NotRemembered", true, false},
-                                           TLockedStart{"RememberedInTheFile", true, true}),
+                         ::testing::Values(TLockedStart{"NoAccount", false, false, false},
+                                           TLockedStart{"NotRemembered", true, false, false},
+                                           TLockedStart{"RememberedInTheFile", true, true, false},
+                                           TLockedStart{"SMTPLoginInTheKeyring", true, false, true}),
                          [](const ::testing::TestParamInfo<TLockedStart>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -117,14 +117,27 @@ protected:
         return editor;
     }
 
-    // Writes the item an earlier version kept for place: its user attribute the folder's bytes
-    // read as Windows-1252.
-    static void WriteEarlierItem(const TqbPasswordPlace& place, const QString& password)
+    // The user attribute an earlier version wrote for place: the folder's bytes read as
+    // Windows-1252.
+    static QString Win1252Key(const TqbPasswordPlace& place)
     {
-        QKeychain::WritePasswordJob write(Win1252ToQString(TqbKeyring::ItemLabel(place)));
+        return Win1252ToQString(place.User + "@" + place.Server + " in " + place.Folder);
+    }
+
+    // Writes an item as an earlier version kept it for place, under the user attribute key
+    // (Win1252Key unless given).
+    static void WriteEarlierItem(const TqbPasswordPlace& place, const QString& password, const QString& key = {})
+    {
+        WriteItem(Win1252ToQString(TqbKeyring::ItemLabel(place)), key.isEmpty() ? Win1252Key(place) : key, password);
+    }
+
+    // Writes an item straight into the keyring.
+    static void WriteItem(const QString& label, const QString& key, const QString& password)
+    {
+        QKeychain::WritePasswordJob write(label);
         write.setAutoDelete(false);
         write.setInsecureFallback(false);
-        write.setKey(TqbKeyring::EarlierItemKey(place));
+        write.setKey(key);
         write.setTextData(password);
         bool done = false;
         QObject::connect(&write, &QKeychain::Job::finished, [&done] { done = true; });
@@ -176,7 +189,8 @@ TEST_F(KeyringTest, APasswordSavedGoesToTheKeyringAndARestartLogsInWithIt)
     ASSERT_EQ(restarted.Items()->Count(), 1);
     TqbAccountItem& loaded = *restarted.Items()->GetItem(0);
     EXPECT_EQ(loaded.SessionPassword, DovecotPassword);
-    EXPECT_EQ(loaded.SMTPCPassword, "smtp-\xe9t\xe9");
+    // The SMTP password is read only where an auto-reply logs in with it.
+    EXPECT_EQ(loaded.SMTPCPassword, "");
     int asked = 0;
     restarted.OnAuthenticationNeeded = [&asked](TObject*) { ++asked; };
     restarted.Current = &loaded;
@@ -184,6 +198,10 @@ TEST_F(KeyringTest, APasswordSavedGoesToTheKeyringAndARestartLogsInWithIt)
     EXPECT_EQ(loaded.CheckStatus, crDone) << XError.GetCode() << " " << XError.GetMessage();
     EXPECT_EQ(asked, 0);
     ASSERT_EQ(loaded.RemainingMessages()->Count(), 1);
+    EXPECT_EQ(loaded.SMTPCPassword, "");
+    std::string password;
+    ASSERT_TRUE(again.Fetch({pkSMTP, "Home", "smtp.example.org", "smtp-user", KeeperFolderOf(AccountsFileName)}, password));
+    EXPECT_EQ(password, "smtp-\xe9t\xe9");
 }
 
 TEST_F(KeyringTest, AnOlderFileIsReadAsItStandsAndMovedToTheKeyringOnTheNextSave)
@@ -196,12 +214,12 @@ TEST_F(KeyringTest, AnOlderFileIsReadAsItStandsAndMovedToTheKeyringOnTheNextSave
     ASSERT_EQ(FilePassword(0), "old-pw");
     ASSERT_TRUE(main.accounts.LoadFromFile(AccountsFileName, nullptr));
     EXPECT_EQ(main.accounts.Items()->GetItem(0)->SessionPassword, "old-pw");
-    EXPECT_EQ(Item("Old", "user-Old"), "");
+    EXPECT_EQ(FolderItem(AccountsFileName, "user-Old"), "");
 
     AccountsModified = true;
     ASSERT_TRUE(SaveAccountsIfModified());
     EXPECT_EQ(FilePassword(0), "");
-    EXPECT_NE(Item("Old", "user-Old").find("secret = old-pw"), std::string::npos);
+    EXPECT_NE(FolderItem(AccountsFileName, "user-Old").find("secret = old-pw"), std::string::npos);
 }
 
 TEST_F(KeyringTest, RenameDeleteAndUntickingInTheAccountWindowActOnTheItems)
@@ -338,6 +356,7 @@ TEST_F(KeyringTest, AKeyringThatDoesNotAnswerIsGivenUpAndThePasswordStaysInTheFi
     TqbKeyring awake;
     ASSERT_TRUE(awake.Available());
     EXPECT_EQ(Item("Quiet", "user-Quiet"), "");
+    EXPECT_TRUE(qbtest::WaitFor([&silent] { return silent.Outstanding() == 0; }));
 }
 
 TEST_F(KeyringTest, TwoWorkingFoldersWithTheSameAccountKeepTheirOwnPasswords)
@@ -438,6 +457,8 @@ TEST_F(KeyringTest, AKeyringThatStopsHoldsTheAccountsWindowsSaveOnlyForItsTimeOu
     EXPECT_EQ(FilePassword(1), "club-pw");
     session->PauseKeyring(false);
     EXPECT_NE(Item("Home", "user-Home").find("secret = home-pw"), std::string::npos);
+    // The request given up ends here, not among the requests a test after this one counts.
+    EXPECT_TRUE(qbtest::WaitFor([&stopping] { return stopping.Outstanding() == 0; }));
 }
 
 TEST_F(KeyringTest, OnceTheKeyringEndedTheEditorSaysThePasswordGoesToTheFile)
@@ -539,7 +560,8 @@ TEST_F(KeyringTest, AFolderWithLettersOutsideAsciiIsNamedAsTextAndItsEarlierItem
 
     // The earlier item: the folder's bytes read as Windows-1252 ("r-B\xc3\x83\xc2\xbcro" in UTF-8).
     const TqbPasswordPlace old{pkPOP3, "Old", "127.0.0.1", "user-Old", text};
-    const QString earlierKey = TqbKeyring::EarlierItemKey(old);
+    const QString earlierKey = Win1252Key(old);
+    ASSERT_EQ(TqbKeyring::EarlierItemKeys(old), std::vector<QString>{earlierKey});
     ASSERT_NE(earlierKey, TqbKeyring::ItemKey(old));
     ASSERT_TRUE(earlierKey.endsWith(QString::fromUtf8("r-B\xc3\x83\xc2\xbcro")));
     ASSERT_NO_FATAL_FAILURE(WriteEarlierItem(old, "old-pw"));
@@ -609,7 +631,7 @@ TEST_F(KeyringTest, AfterARemovalGivenUpTheEarlierItemWaitsForTheNextRemoval)
 {
     // A place whose password was found where an earlier version wrote it.
     const TqbPasswordPlace place{pkPOP3, "Old", "127.0.0.1", "user-Old", "/home/r-B\xc3\xbcro"};
-    const QString earlierKey = TqbKeyring::EarlierItemKey(place);
+    const QString earlierKey = Win1252Key(place);
     ASSERT_NO_FATAL_FAILURE(WriteEarlierItem(place, "old-pw"));
     std::string password;
     ASSERT_TRUE(keyring.Fetch(place, password));
@@ -630,6 +652,139 @@ TEST_F(KeyringTest, AfterARemovalGivenUpTheEarlierItemWaitsForTheNextRemoval)
     keyring.Remove(place);
     EXPECT_EQ(session->Search("user", earlierKey.toStdString()), "");
     EXPECT_FALSE(keyring.Fetch(place, password));
+}
+
+// Working folders whose names are not valid UTF-8 (as a file system may name them, e.g. in
+// Latin-1): each keeps its own item of the same account, however little the names differ.
+TEST_F(KeyringTest, TwoFoldersWhoseNamesDifferOnlyOutsideUtf8KeepTheirOwnPasswords)
+{
+    const struct {
+        const char* name;
+        std::string a;
+        std::string b;
+    } cases[] = {
+        {"Latin1Letters", "r-B\xfcro", "r-B\xf6ro"},
+        {"LoneContinuationBytes", "r-\x80", "r-\xbf"},
+        {"CutSequences", "r-\xc3", "r-\xe2\x82"},
+        {"Overlong", "r-\xc0\xaf", "r-\xc1\xaf"},
+        // One name spells the other's escaped byte in letters.
+        {"SpelledEscape", "r-\\xFC\xfe", "r-\xfc\xfe"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qbtest::TTempDir root;
+        const std::string aFile = root.Path() + "/" + c.a + "/Accounts.ini";
+        const std::string bFile = root.Path() + "/" + c.b + "/Accounts.ini";
+        for (const std::string* name : {&c.a, &c.b})
+            ASSERT_TRUE(std::filesystem::create_directory(root.Path() + "/" + *name));
+        const TqbPasswordPlace aPlace{pkPOP3, "Work", "127.0.0.1", "user-Work", KeeperFolderOf(aFile)};
+        const TqbPasswordPlace bPlace{pkPOP3, "Work", "127.0.0.1", "user-Work", KeeperFolderOf(bFile)};
+        ASSERT_NE(TqbKeyring::ItemKey(aPlace), TqbKeyring::ItemKey(bPlace));
+        for (const auto& [file, password] : {std::pair{aFile, "a-pw"}, std::pair{bFile, "b-pw"}}) {
+            TqbAccounts accounts;
+            TqbKeyring k;
+            accounts.PasswordKeeper = &k;
+            AddAccount(accounts, "Work", password);
+            ASSERT_TRUE(accounts.SaveToFile(file, nullptr));
+        }
+        // Each folder's start reads its own password.
+        for (const auto& [file, password] : {std::pair{aFile, "a-pw"}, std::pair{bFile, "b-pw"}}) {
+            TqbAccounts accounts;
+            TqbKeyring k;
+            accounts.PasswordKeeper = &k;
+            ASSERT_TRUE(accounts.LoadFromFile(file, nullptr));
+            EXPECT_EQ(accounts.Items()->GetItem(0)->SessionPassword, password);
+        }
+        // Deleting the account in B leaves A's password; deleting it in A too leaves none.
+        for (const std::string& file : {bFile, aFile}) {
+            TqbAccounts accounts;
+            TqbKeyring k;
+            accounts.PasswordKeeper = &k;
+            ASSERT_TRUE(accounts.LoadFromFile(file, nullptr));
+            accounts.Items()->Delete(0);
+            ASSERT_TRUE(accounts.SaveToFile(file, nullptr));
+            if (file == bFile) {
+                TqbAccounts a;
+                TqbKeyring again;
+                a.PasswordKeeper = &again;
+                ASSERT_TRUE(a.LoadFromFile(aFile, nullptr));
+                EXPECT_EQ(a.Items()->GetItem(0)->SessionPassword, "a-pw");
+            }
+        }
+        for (const TqbPasswordPlace* place : {&aPlace, &bPlace})
+            EXPECT_EQ(session->Search("user", TqbKeyring::ItemKey(*place).toStdString()), "");
+    }
+}
+
+TEST_F(KeyringTest, AFolderNotInUtf8FindsTheItemOfThePreviousVersionOnceAndMovesIt)
+{
+    qbtest::TTempDir root;
+    const std::string folder = root.Path() + "/r-B\xfcro";
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    const std::string file = folder + "/Accounts.ini";
+    {
+        TqbAccounts accounts;  // as it was saved: an empty password in the file
+        TqbKeyring k;
+        accounts.PasswordKeeper = &k;
+        AddAccount(accounts, "Work", "");
+        ASSERT_TRUE(accounts.SaveToFile(file, nullptr));
+    }
+    // The previous version named the folder with U+FFFD for each byte outside UTF-8.
+    const TqbPasswordPlace place{pkPOP3, "Work", "127.0.0.1", "user-Work", KeeperFolderOf(file)};
+    const std::string replaced = "user-Work@127.0.0.1 in " + KeeperFolderOf(root.Path() + "/x") + "/r-B\xef\xbf\xbdro";
+    ASSERT_EQ(TqbKeyring::EarlierItemKeys(place).front().toStdString(), replaced);
+    ASSERT_NO_FATAL_FAILURE(WriteEarlierItem(place, "old-pw", QString::fromStdString(replaced)));
+    ASSERT_EQ(TqbKeyring::ItemKey(place).toStdString(),
+              "user-Work@127.0.0.1 in (not UTF-8) " + KeeperFolderOf(root.Path() + "/x") + "/r-B\\xFCro");
+
+    TqbAccounts accounts;
+    TqbKeyring k;
+    accounts.PasswordKeeper = &k;
+    ASSERT_TRUE(accounts.LoadFromFile(file, nullptr));
+    EXPECT_EQ(accounts.Items()->GetItem(0)->SessionPassword, "old-pw");
+    ASSERT_TRUE(accounts.SaveToFile(file, nullptr));
+    EXPECT_EQ(session->Search("user", replaced), "");
+    EXPECT_NE(session->Search("user", TqbKeyring::ItemKey(place).toStdString()).find("secret = old-pw"),
+              std::string::npos);
+}
+
+// A probe item of an earlier run, written after it ended (its keyring stopped meanwhile).
+TEST_F(KeyringTest, AProbeItemLeftByAnEarlierRunGoesWithTheNextRequest)
+{
+    const QString probe = QStringLiteral("keyring probe");
+    ASSERT_NO_FATAL_FAILURE(WriteItem(QStringLiteral("Quellbox"), probe, probe));
+    ASSERT_NE(session->Search("user", "keyring probe"), "");
+    // A start without a remembered password to read leaves it: the keyring is not asked only
+    // for that.
+    AddAccount(main.accounts, "Home", "home-pw").RememberPassword = false;
+    AccountsModified = true;
+    ASSERT_TRUE(SaveAccountsIfModified());
+    {
+        TqbAccounts restarted;
+        TqbKeyring again;
+        restarted.PasswordKeeper = &again;
+        ASSERT_TRUE(restarted.LoadFromFile(AccountsFileName, nullptr));
+    }
+    ASSERT_NE(session->Search("user", "keyring probe"), "");
+    // The next request removes it, whatever it is for.
+    {
+        TqbKeyring next;
+        std::string password;
+        EXPECT_FALSE(next.Fetch({pkPOP3, "Home", "127.0.0.1", "user-Home", KeeperFolderOf(AccountsFileName)}, password));
+        EXPECT_EQ(next.TimedOut(), 0);
+    }
+    EXPECT_EQ(session->Search("user", "keyring probe"), "");
+
+    // Found by a first request that was given up: removed once that request ends.
+    ASSERT_NO_FATAL_FAILURE(WriteItem(QStringLiteral("Quellbox"), probe, probe));
+    TqbKeyring late;
+    late.TimeoutMs = 300;
+    session->PauseKeyring(true);
+    EXPECT_FALSE(late.Available());
+    EXPECT_EQ(late.TimedOut(), 1);
+    session->PauseKeyring(false);
+    ASSERT_TRUE(qbtest::WaitFor([&late] { return late.Outstanding() == 0; }));
+    EXPECT_EQ(session->Search("user", "keyring probe"), "");
 }
 
 // Last, as the suite's keyring stays locked.

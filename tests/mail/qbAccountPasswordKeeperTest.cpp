@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "mail/qbAccounts.h"
+#include "mail/qbMailLog.h"
 #include "TestServers.h"
 #include "support/TempRoot.h"
 
@@ -129,16 +130,32 @@ TEST_F(qbAccountPasswordKeeper, ASaveHandsOverTheRememberedPasswordsAndALoadTake
     EXPECT_EQ(accounts.Items()->GetItem(1)->SessionPassword, "work-pw");
     EXPECT_EQ(accounts.Items()->GetItem(1)->SMTPCPassword, "smtp-pw");
 
-    // A restart: the passwords come back from the keeper.
+    // A restart: the POP3 passwords come back from the keeper; the SMTP one stays there until
+    // an auto-reply logs in with it.
     TqbAccounts again;
     again.PasswordKeeper = &keeper;
+    keeper.calls.clear();
     ASSERT_TRUE(again.LoadFromFile(FileName(), nullptr));
     ASSERT_EQ(again.Items()->Count(), 4);
     EXPECT_EQ(again.Items()->GetItem(0)->SessionPassword, "home-pw");
     EXPECT_EQ(again.Items()->GetItem(1)->SessionPassword, "work-pw");
-    EXPECT_EQ(again.Items()->GetItem(1)->SMTPCPassword, "smtp-pw");
+    EXPECT_EQ(again.Items()->GetItem(1)->SMTPCPassword, "");
     EXPECT_EQ(again.Items()->GetItem(2)->SessionPassword, "");
     EXPECT_EQ(again.Items()->GetItem(3)->SessionPassword, "");
+    EXPECT_EQ(keeper.calls, (std::vector<std::string>{"fetch POP3|Home|pop.example.org|user-Home",
+                                                      "fetch POP3|Work|pop.example.org|user-Work",
+                                                      "fetch POP3|Empty|pop.example.org|user-Empty",
+                                                      "fetch POP3|Empty|pop.example.org|user-Empty|<earlier>"}));
+    // A save that changes nothing leaves the SMTP item where it is, unread.
+    ASSERT_TRUE(again.SaveToFile(FileName(), nullptr));
+    EXPECT_EQ(keeper.items["SMTP|Work|smtp.example.org|smtp-user"], "smtp-pw");
+    EXPECT_EQ(FilePasswords()["Work"], "|");
+    // The copy that travels with a portable program carries it: read for that.
+    const std::string copy = root.Path() + "Copy.ini";
+    ASSERT_TRUE(again.SaveToFileWithPasswords(copy, nullptr));
+    TqbAccounts plain;
+    ASSERT_TRUE(plain.LoadFromFile(copy, nullptr));
+    EXPECT_EQ(plain.Items()->GetItem(1)->SMTPCPassword, "smtp-pw");
 }
 
 TEST_F(qbAccountPasswordKeeper, AnOlderFileIsReadAsItStandsAndTheNextSaveMovesItsPasswords)
@@ -439,6 +456,157 @@ TEST_F(qbAccountPasswordKeeper, ARunLooksUpThePasswordTheLoadCouldNotGetOnceTheK
     keeper.calls.clear();
     accounts.CheckAccount(false);
     EXPECT_TRUE(keeper.calls.empty());
+}
+
+// The SMTP login of auto-replies: as the account editor leaves it (the same settings as the
+// POP3 login, no user name), with the POP3 login, or with one of its own (switched on or off).
+TEST_F(qbAccountPasswordKeeper, TheSMTPPasswordIsLookedUpOnlyWhenAReplyLogsInWithItsOwnLogin)
+{
+    qbtest::TSmtpSink sink;
+    sink.AddUser("user-Home", "home-pw");
+    sink.AddUser("smtp-ann", "smtp-secret");
+    ASSERT_TRUE(sink.Start()) << sink.Error();
+    const struct {
+        const char* name;
+        bool authentication;
+        bool sameSettings;
+        const char* smtpUser;
+        const char* login;  // the login of the reply sent; empty: none arrives
+    } cases[] = {
+        {"EditorDefaults", false, true, "", ""},
+        {"POP3Login", true, true, "", "user-Home"},
+        {"OwnLoginSwitchedOff", false, false, "smtp-ann", ""},
+        {"OwnLogin", true, false, "smtp-ann", "smtp-ann"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            TqbAccounts plain;  // the POP3 password in the file, the SMTP one in the keeper
+            TqbAccountItem& a = Add(plain, "Home", true, "home-pw");
+            a.SMTPServer = "127.0.0.1";
+            a.SMTPPort = sink.Port();
+            a.EMail = "ann@home.example";
+            a.RealName = "Ann";
+            a.TimeOut = 10;
+            a.AutoReply = a.AutoReplyNormal = true;
+            a.SMTPAuthentication = c.authentication;
+            a.SMTPSameSettings = c.sameSettings;
+            a.SMTPRememberPassword = true;  // the editor's default
+            a.SMTPUserName = c.smtpUser;
+            ASSERT_TRUE(plain.SaveToFile(FileName(), nullptr));
+        }
+        keeper.items = {{"SMTP|Home|127.0.0.1|smtp-ann", "smtp-secret"}};
+        keeper.calls.clear();
+        keeper.asked = 0;
+        TqbAccounts again;
+        again.PasswordKeeper = &keeper;
+        ASSERT_TRUE(again.LoadFromFile(FileName(), nullptr));
+        TqbAccountItem& home = *again.Items()->GetItem(0);
+        again.Current = &home;
+        again.SendAutoReplies();  // no reply to send
+        EXPECT_EQ(keeper.asked, 0);
+
+        TqbMailLogItem* deleted = home.DeletedMessages()->Add();
+        deleted->DeleteReason = drFilter;
+        deleted->SetEmail("from@spam.example");
+        again.QueueAutoReply(deleted);
+        const size_t before = sink.Received().size();
+        again.SendAutoReplies();
+        const bool own = std::string(c.name) == "OwnLogin";
+        EXPECT_EQ(keeper.calls, own ? std::vector<std::string>{"fetch SMTP|Home|127.0.0.1|smtp-ann"}
+                                    : std::vector<std::string>{});
+        const std::vector<qbtest::TReceivedMail> received = sink.Received();
+        ASSERT_EQ(received.size(), before + (*c.login ? 1 : 0));
+        if (*c.login) {
+            EXPECT_EQ(received.back().AuthLogin, c.login);
+        }
+        // Read once: the next reply asks the keeper no more.
+        keeper.calls.clear();
+        again.SendAutoReplies();
+        EXPECT_TRUE(keeper.calls.empty());
+    }
+}
+
+// An SMTP password the load left unread in the keeper follows its account at the next save.
+TEST_F(qbAccountPasswordKeeper, AnUnreadSMTPPasswordMovesWithItsAccountOrGoesWithIt)
+{
+    const std::string item = "SMTP|Home|smtp.example.org|smtp-ann";
+    const struct {
+        const char* name;
+        void (*change)(TqbAccounts&);
+        std::map<std::string, std::string> items;  // the keeper's after the save
+    } cases[] = {
+        {"unchanged", [](TqbAccounts&) {}, {{item, "smtp-pw"}}},
+        {"renamed", [](TqbAccounts& a) { a.Items()->GetItem(0)->Name = "House"; },
+         {{"SMTP|House|smtp.example.org|smtp-ann", "smtp-pw"}}},
+        {"new user name", [](TqbAccounts& a) { a.Items()->GetItem(0)->SMTPUserName = "smtp-bob"; },
+         {{"SMTP|Home|smtp.example.org|smtp-bob", "smtp-pw"}}},
+        {"copied",
+         [](TqbAccounts& a) {
+             TqbAccountItem* copy = a.Items()->Add();
+             copy->Assign(a.Items()->GetItem(0));
+             copy->Name = "Home1";
+         },
+         {{item, "smtp-pw"}, {"SMTP|Home1|smtp.example.org|smtp-ann", "smtp-pw"}}},
+        {"deleted", [](TqbAccounts& a) { a.Items()->Delete(0); }, {}},
+        {"unticked", [](TqbAccounts& a) { a.Items()->GetItem(0)->SMTPRememberPassword = false; }, {}},
+        {"new password", [](TqbAccounts& a) { a.Items()->GetItem(0)->SMTPCPassword = "new-pw"; }, {{item, "new-pw"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        keeper.items.clear();
+        {
+            TqbAccounts first;  // the POP3 password not remembered, the SMTP login its own
+            first.PasswordKeeper = &keeper;
+            TqbAccountItem& a = Add(first, "Home", false, "");
+            a.SMTPAuthentication = true;
+            a.SMTPRememberPassword = true;
+            a.SMTPUserName = "smtp-ann";
+            a.SMTPCPassword = "smtp-pw";
+            ASSERT_TRUE(first.SaveToFile(FileName(), nullptr));
+            ASSERT_EQ(keeper.items, (std::map<std::string, std::string>{{item, "smtp-pw"}}));
+        }
+        TqbAccounts again;
+        again.PasswordKeeper = &keeper;
+        keeper.asked = 0;
+        ASSERT_TRUE(again.LoadFromFile(FileName(), nullptr));
+        ASSERT_EQ(again.Items()->GetItem(0)->SMTPCPassword, "");
+        c.change(again);
+        ASSERT_TRUE(again.SaveToFile(FileName(), nullptr));
+        EXPECT_EQ(keeper.items, c.items);
+        for (const auto& [name, passwords] : FilePasswords()) EXPECT_EQ(passwords, "|") << name;
+        // Nothing to move or remove, nothing asked.
+        if (std::string(c.name) == "unchanged") {
+            EXPECT_EQ(keeper.asked, 0);
+        }
+    }
+
+    // A keeper that does not answer at the save of a rename: the item stays where it was,
+    // and the next save moves it.
+    TqbAccounts again;
+    again.PasswordKeeper = &keeper;
+    ASSERT_TRUE(again.LoadFromFile(FileName(), nullptr));
+    keeper.items = {{item, "smtp-pw"}};
+    keeper.available = false;
+    again.Items()->GetItem(0)->Name = "House";
+    ASSERT_TRUE(again.SaveToFile(FileName(), nullptr));
+    EXPECT_EQ(keeper.items, (std::map<std::string, std::string>{{item, "smtp-pw"}}));
+    keeper.available = true;
+    ASSERT_TRUE(again.SaveToFile(FileName(), nullptr));
+    EXPECT_EQ(keeper.items, (std::map<std::string, std::string>{{"SMTP|House|smtp.example.org|smtp-ann", "smtp-pw"}}));
+}
+
+// The keyring names a folder by its absolute path, whether or not it is there yet.
+TEST_F(qbAccountPasswordKeeper, AFolderIsNamedByItsAbsolutePath)
+{
+    char current[4096];
+    ASSERT_NE(::getcwd(current, sizeof current), nullptr);
+    const std::string here = KeeperFolderOf("Accounts.ini");
+    EXPECT_EQ(here, KeeperFolderOf(std::string(current) + "/Accounts.ini"));
+    EXPECT_EQ(here.front(), '/');
+    const std::string missing = KeeperFolderOf("not-there-yet/sub/Accounts.ini");
+    EXPECT_EQ(missing, std::string(current) + "/not-there-yet/sub");
+    EXPECT_EQ(KeeperFolderOf(root.Path() + "gone//Accounts.ini"), root.Path() + "gone");
 }
 
 }  // namespace
