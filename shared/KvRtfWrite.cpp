@@ -187,6 +187,10 @@ public:
 private:
     static constexpr size_t kMaxFields = kRtfMaxLinkNesting;
     static constexpr size_t kMaxParaGroups = 4;
+    // Paragraph groups above a field at most (a staircase of them), and groups of all kinds
+    // (fields count twice): the reader skips groups nested deeper than 200.
+    static constexpr size_t kMaxStates = 40;
+    static constexpr size_t kMaxGroups = 150;
     static constexpr size_t kNone = std::string::npos;
 
     // A group the writer has open: a link's field (two braces: the field and its result) or
@@ -388,7 +392,7 @@ private:
     // The properties in force at field depth d once the fields from the d-th on are closed,
     // and (in `states`, up to their number, the last) those that closing the paragraph groups
     // above the field before it would bring back, the outermost first.
-    size_t StatesAt(size_t d, std::array<const TParaProps*, kMaxParaGroups + 2>& states) const
+    size_t StatesAt(size_t d, std::array<const TParaProps*, kMaxStates + 2>& states) const
     {
         const size_t floor = d == 0 ? 0 : fieldGroup_[d - 1] + 1;
         const size_t end = d < fields_.Size ? fieldGroup_[d] : groups_.size();
@@ -446,7 +450,7 @@ private:
     size_t PlanProps(const TRtfDocument& doc, size_t i, size_t run)
     {
         const size_t home = home_[i];
-        std::array<const TParaProps*, kMaxParaGroups + 2> states{};
+        std::array<const TParaProps*, kMaxStates + 2> states{};
         const size_t n = StatesAt(home, states);
         const TParaProps& now = *states[n - 1];
         const TRtfParagraph& own = doc.Paragraphs[i];
@@ -559,7 +563,7 @@ private:
     TPropsWay PropsWay(std::span<const TParaProps* const> states, const TParaProps& p, const TParaProps& next)
     {
         const size_t n = states.size();
-        std::array<size_t, kMaxParaGroups + 2> toP{}, toNext{};
+        std::array<size_t, kMaxStates + 2> toP{}, toNext{};
         for (size_t k = 0; k < n; ++k) {
             toP[k] = Cost(*states[k], p);
             toNext[k] = Cost(*states[k], next);
@@ -637,11 +641,30 @@ private:
     {
         const TParaProps& p = plan_.Props;
         if (p == props_) return;
-        std::array<const TParaProps*, kMaxParaGroups + 2> states{};
+        std::array<const TParaProps*, kMaxStates + 2> states{};
         const size_t n = StatesAt(fields_.Size, states);
         const size_t close = PropsWay({states.data(), n}, p, plan_.Next).Close;
         if (p == *states[n - 1 - close]) {
             CloseTo(groups_.size() - close);
+            return;
+        }
+        // The states that the next paragraphs here come back to one after another on the way
+        // to p, each in a group of its own, so that each comes back with a brace: over what
+        // closing `close` groups brings back when p's stops begin with its stops, else over
+        // the last of them written in place beneath the groups here.
+        const size_t depth = groups_.size() + fields_.Size;
+        if (ComingBack(doc, states[n - 1 - close], p, std::min(kMaxStates - (n - close), kMaxGroups - std::min(kMaxGroups, depth - close)))) {
+            CloseTo(groups_.size() - close);
+            for (size_t c = chain_.size(); c-- > 0;) OpenGroup(chain_[c]);
+            OpenGroup(p);
+            return;
+        }
+        if (ComingBack(doc, nullptr, p, std::min(kMaxStates - 1, kMaxGroups - std::min(kMaxGroups, depth - (n - 1)))) &&
+            chain_.size() >= 4) {
+            CloseTo(groups_.size() - (n - 1));
+            SetPropsInPlace(chain_.back());
+            for (size_t c = chain_.size() - 1; c-- > 0;) OpenGroup(chain_[c]);
+            OpenGroup(p);
             return;
         }
         if (std::optional<TParaProps> beneath = Beneath(doc, plan_.Paragraph, plan_.Depth, *states[0], p)) {
@@ -652,9 +675,47 @@ private:
         } else {
             CloseTo(groups_.size() - close);
         }
+        OpenGroup(p);
+    }
+
+    void OpenGroup(const TParaProps& p)
+    {
         out_ += '{';
         groups_.push_back({false, format_, props_});
         SetPropsInPlace(p);
+    }
+
+    // The states that the paragraphs after the one planned come back to one after another at
+    // its depth (in chain_, up to `room` of them, the last first), when each has fewer of p's
+    // tab stops than the one before, and more than `base` (which p's begin with; none: any
+    // number): a staircase of groups that each add stops brings each back with one brace.
+    // Paragraphs at home deeper pass (not too many: this is looking ahead only).
+    bool ComingBack(const TRtfDocument& doc, const TParaProps* base, const TParaProps& p, size_t room)
+    {
+        static constexpr size_t kPassing = 256;
+        chain_.clear();
+        const std::vector<TRtfTab>& mine = p.Tabs.Get();
+        const std::vector<TRtfTab>* under = base != nullptr ? &base->Tabs.Get() : nullptr;
+        if (under != nullptr && (mine.size() < under->size() + 2 || !std::equal(under->begin(), under->end(), mine.begin())))
+            return false;
+        const size_t d = plan_.Depth;
+        size_t shorter = mine.size(), passed = 0;
+        for (size_t k = plan_.Paragraph + 1; k < doc.Paragraphs.size() && chain_.size() < room; ++k) {
+            if (home_[k] > d) {
+                if (++passed > kPassing) break;
+                continue;
+            }
+            if (home_[k] < d) break;
+            TParaProps q = PropsOf(doc, k);
+            if (q == (chain_.empty() ? p : chain_.back())) continue;
+            const std::vector<TRtfTab>& theirs = q.Tabs.Get();
+            if ((under != nullptr && theirs.size() <= under->size()) || theirs.size() >= shorter ||
+                !std::equal(theirs.begin(), theirs.end(), mine.begin()))
+                break;
+            shorter = theirs.size();
+            chain_.push_back(std::move(q));
+        }
+        return !chain_.empty();
     }
 
     std::string out_;
@@ -703,6 +764,7 @@ private:
     TPropsPlan plan_;                            // of the paragraph being written
     std::array<TWords, 256> words_;              // Words
     std::vector<TRtfShared<std::vector<TRtfTab>>> made_;  // tab lists Beneath made
+    std::vector<TParaProps> chain_;              // ComingBack
     size_t nextLinkFrom_ = 0;                    // NextLink: the paragraph found last
 };
 
