@@ -131,7 +131,7 @@ size_t PropsWords(const TParaProps& from, const TParaProps& to, std::string* out
 //   go is chosen by what it costs to write this paragraph's properties and those of the next
 //   paragraph at that depth with others after them. Properties that the next paragraphs
 //   there come back to after others, or the part of them that others add to, go beneath those
-//   groups instead (Beneath), so that a state that alternates with others by groups is
+//   groups instead (StateBeneathGroups), so that a state that alternates with others by groups is
 //   written once.
 // Every group is closed at the end, and the last paragraph takes its properties outside all.
 class TRtfWriter {
@@ -140,7 +140,7 @@ public:
     {
         Header(doc);
         Index(doc);
-        Homes(doc);
+        FindHomeDepths(doc);
         size_t run = 0;  // of the runs with text, in document order
         for (size_t i = 0; i < doc.Paragraphs.size(); ++i) {
             const TRtfParagraph& p = doc.Paragraphs[i];
@@ -225,13 +225,13 @@ private:
 
     // A way to a paragraph's properties at one depth: what it costs (with the way on to the
     // next properties there) and how many paragraph groups close first.
-    struct TPropsWay {
+    struct TWayToProps {
         size_t Cost = kNone;
         size_t Close = 0;
     };
 
     // A count of Words: the states (their tab lists by identity) and the bytes.
-    struct TWords {
+    struct TWordsEntry {
         bool Used = false;
         const void* FromTabs = nullptr;
         const void* ToTabs = nullptr;
@@ -241,7 +241,7 @@ private:
 
     // What one remembers of a search for the next paragraph at a depth with other properties
     // than `Props`: from paragraph From on, the answer is Found (null: none) up to Until.
-    struct TDiffers {
+    struct TNextAtMemo {
         bool Valid = false;
         size_t From = 0, Until = 0;
         TParaProps Props;
@@ -372,9 +372,9 @@ private:
 
     // The home of each paragraph: the least number of fields open at a step of it (where its
     // properties stay in force for everything it opens after).
-    void Homes(const TRtfDocument& doc)
+    void FindHomeDepths(const TRtfDocument& doc)
     {
-        home_.resize(doc.Paragraphs.size());
+        homeDepth_.resize(doc.Paragraphs.size());
         TFieldStack open;
         size_t run = 0, from = 0;
         for (size_t i = 0; i < doc.Paragraphs.size(); ++i) {
@@ -385,7 +385,7 @@ private:
                 least = std::min(least, open.Size);
                 if (step.Opens) open.Links[open.Size++] = link;
             });
-            home_[i] = static_cast<uint8_t>(least);
+            homeDepth_[i] = static_cast<uint8_t>(least);
         }
     }
 
@@ -415,7 +415,7 @@ private:
                                  uint64_t(uint32_t(from.Left)), uint64_t(uint32_t(from.First)), uint64_t(uint32_t(to.Left)),
                                  uint64_t(uint32_t(to.First)), uint64_t(from.Align) << 8 | uint64_t(to.Align)})
             h = mix(h, v);
-        TWords& w = words_[(h >> 20) % words_.size()];
+        TWordsEntry& w = wordsCache_[(h >> 20) % wordsCache_.size()];
         if (!w.Used || w.FromTabs != fromTabs || w.ToTabs != toTabs || w.From.Left != from.Left || w.From.First != from.First ||
             w.From.Align != from.Align || w.To.Left != to.Left || w.To.First != to.First || w.To.Align != to.Align) {
             w = {true, fromTabs, toTabs, {from.Left, from.First, from.Align, {}}, {to.Left, to.First, to.Align, {}},
@@ -426,18 +426,18 @@ private:
 
     size_t Cost(const TParaProps& from, const TParaProps& to) { return from == to ? 0 : 1 + Words(from, to); }
 
-    // The next paragraph after i at home at depth d (Differ: with other properties than
+    // The next paragraph after i at home at depth d (with `props`: the next with other properties than
     // `props`, passing over those with the same); null when a paragraph at home below d
     // comes first (the field at d closes before) or none follows.
-    const TRtfParagraph* NextAt(const TRtfDocument& doc, size_t i, size_t d, const TParaProps* props)
+    const TRtfParagraph* NextParagraphAtDepth(const TRtfDocument& doc, size_t i, size_t d, const TParaProps* props)
     {
-        TDiffers& memo = differs_[d];
+        TNextAtMemo& memo = nextAtMemo_[d];
         if (props != nullptr && memo.Valid && i >= memo.From && i < memo.Until && memo.Props == *props) return memo.Found;
         size_t k = i + 1;
         while (k < doc.Paragraphs.size() &&
-               (home_[k] > d || (home_[k] == d && props != nullptr && PropsOf(doc, k) == *props)))
+               (homeDepth_[k] > d || (homeDepth_[k] == d && props != nullptr && PropsOf(doc, k) == *props)))
             ++k;
-        const TRtfParagraph* found = k < doc.Paragraphs.size() && home_[k] == d ? &doc.Paragraphs[k] : nullptr;
+        const TRtfParagraph* found = k < doc.Paragraphs.size() && homeDepth_[k] == d ? &doc.Paragraphs[k] : nullptr;
         if (props != nullptr) memo = {true, i, k, *props, found};
         return found;
     }
@@ -449,7 +449,7 @@ private:
     // the paragraph's properties). `run` is the number of the paragraph's first run.
     size_t PlanProps(const TRtfDocument& doc, size_t i, size_t run)
     {
-        const size_t home = home_[i];
+        const size_t home = homeDepth_[i];
         std::array<const TParaProps*, kMaxStates + 2> states{};
         const size_t n = StatesAt(home, states);
         const TParaProps& now = *states[n - 1];
@@ -477,21 +477,21 @@ private:
         // what the next paragraph at home at each depth pays from now and from p; at the home
         // depth, from now, the way there and on as this paragraph would go it.
         std::array<TParaProps, kMaxFields + 1> nexts;
-        std::array<size_t, kMaxFields + 1> follows{}, followsP{};
+        std::array<size_t, kMaxFields + 1> nextPaysFromNow{}, nextPaysFromP{};
         for (size_t d = home; d <= end; ++d) {
-            const TRtfParagraph* differs = NextAt(doc, i, d, &p);
+            const TRtfParagraph* differs = NextParagraphAtDepth(doc, i, d, &p);
             nexts[d] = differs != nullptr ? PropsOf(doc, differs - doc.Paragraphs.data()) : p;
-            if (const TRtfParagraph* next = NextAt(doc, i, d, nullptr)) {
+            if (const TRtfParagraph* next = NextParagraphAtDepth(doc, i, d, nullptr)) {
                 const TParaProps q = PropsOf(doc, next - doc.Paragraphs.data());
-                follows[d] = d == home ? PropsWay({states.data(), n}, q, q == p ? nexts[d] : q).Cost : Cost(now, q);
-                followsP[d] = Cost(p, q);
+                nextPaysFromNow[d] = d == home ? CheapestWayToProps({states.data(), n}, q, q == p ? nexts[d] : q).Cost : Cost(now, q);
+                nextPaysFromP[d] = Cost(p, q);
             }
         }
         size_t best = home, bestCost = kNone;
         for (size_t d = home; d <= end; ++d) {
             const TParaProps* fresh[] = {&now};
-            size_t cost = d == home ? PropsWay({states.data(), n}, p, nexts[d]).Cost : PropsWay(fresh, p, nexts[d]).Cost;
-            for (size_t e = home; e <= end; ++e) cost += e < d ? follows[e] : e > d ? followsP[e] : 0;
+            size_t cost = d == home ? CheapestWayToProps({states.data(), n}, p, nexts[d]).Cost : CheapestWayToProps(fresh, p, nexts[d]).Cost;
+            for (size_t e = home; e <= end; ++e) cost += e < d ? nextPaysFromNow[e] : e > d ? nextPaysFromP[e] : 0;
             if (cost < bestCost) {
                 bestCost = cost;
                 best = d;
@@ -560,7 +560,7 @@ private:
     // the last, which closing them brings back), then, unless that brings back p, open a group
     // of the words that change them (not when kMaxParaGroups are open); a brace for each
     // group closed, and a brace and the words for a group opened.
-    TPropsWay PropsWay(std::span<const TParaProps* const> states, const TParaProps& p, const TParaProps& next)
+    TWayToProps CheapestWayToProps(std::span<const TParaProps* const> states, const TParaProps& p, const TParaProps& next)
     {
         const size_t n = states.size();
         std::array<size_t, kMaxStates + 2> toP{}, toNext{};
@@ -569,7 +569,7 @@ private:
             toNext[k] = Cost(*states[k], next);
         }
         const size_t pToNext = Cost(p, next);
-        TPropsWay best;
+        TWayToProps best;
         for (size_t close = 0; close < n; ++close) {
             const size_t k = n - 1 - close;  // the state closing brings back
             if (close == 0 && toP[k] > 0 && n > kMaxParaGroups) continue;  // no room for a group
@@ -596,7 +596,7 @@ private:
     // paragraphs at home there, each in a group over what is beneath (kWindow changes among at
     // most kLook paragraphs): a state that comes back after others, or that others add to, is
     // written once.
-    std::optional<TParaProps> Beneath(const TRtfDocument& doc, size_t i, size_t d, const TParaProps& base, const TParaProps& p)
+    std::optional<TParaProps> StateBeneathGroups(const TRtfDocument& doc, size_t i, size_t d, const TParaProps& base, const TParaProps& p)
     {
         static constexpr size_t kWindow = 16, kLook = 256;
         const auto group = [this](const TParaProps& beneath, const TParaProps& q) { return beneath == q ? 0 : 1 + Cost(beneath, q); };
@@ -609,8 +609,8 @@ private:
         TParaProps last = p;
         size_t changes = 0;
         for (size_t k = i + 1; k < doc.Paragraphs.size() && k <= i + kLook && changes < kWindow; ++k) {
-            if (home_[k] < d) break;
-            if (home_[k] > d) continue;
+            if (homeDepth_[k] < d) break;
+            if (homeDepth_[k] > d) continue;
             TParaProps q = PropsOf(doc, k);
             if (q == last) continue;
             if (changes++ == 0) {
@@ -635,15 +635,15 @@ private:
     }
 
     // Puts the properties of the paragraph planned in force where the writer stands, and
-    // those of the next paragraph there within reach: the way of PropsWay over the paragraph
-    // groups above the innermost field, or beneath them what Beneath says.
+    // those of the next paragraph there within reach: the way of CheapestWayToProps over the paragraph
+    // groups above the innermost field, or beneath them what StateBeneathGroups says.
     void SetProps(const TRtfDocument& doc)
     {
         const TParaProps& p = plan_.Props;
         if (p == props_) return;
         std::array<const TParaProps*, kMaxStates + 2> states{};
         const size_t n = StatesAt(fields_.Size, states);
-        const size_t close = PropsWay({states.data(), n}, p, plan_.Next).Close;
+        const size_t close = CheapestWayToProps({states.data(), n}, p, plan_.Next).Close;
         if (p == *states[n - 1 - close]) {
             CloseTo(groups_.size() - close);
             return;
@@ -667,9 +667,9 @@ private:
             OpenGroup(p);
             return;
         }
-        if (std::optional<TParaProps> beneath = Beneath(doc, plan_.Paragraph, plan_.Depth, *states[0], p)) {
+        if (std::optional<TParaProps> beneath = StateBeneathGroups(doc, plan_.Paragraph, plan_.Depth, *states[0], p)) {
             CloseTo(groups_.size() - (n - 1));
-            if (!(*beneath == p)) made_.push_back(beneath->Tabs);  // its tab list stays while Words knows it
+            if (!(*beneath == p)) beneathTabLists_.push_back(beneath->Tabs);  // its tab list stays while Words knows it
             SetPropsInPlace(*beneath);
             if (p == props_) return;
         } else {
@@ -701,11 +701,11 @@ private:
         const size_t d = plan_.Depth;
         size_t shorter = mine.size(), passed = 0;
         for (size_t k = plan_.Paragraph + 1; k < doc.Paragraphs.size() && chain_.size() < room; ++k) {
-            if (home_[k] > d) {
+            if (homeDepth_[k] > d) {
                 if (++passed > kPassing) break;
                 continue;
             }
-            if (home_[k] < d) break;
+            if (homeDepth_[k] < d) break;
             TParaProps q = PropsOf(doc, k);
             if (q == (chain_.empty() ? p : chain_.back())) continue;
             const std::vector<TRtfTab>& theirs = q.Tabs.Get();
@@ -738,12 +738,12 @@ private:
     void AppendText(std::string_view text, bool utf8)
     {
         constexpr size_t kPiece = size_t(64) << 10;
-        const auto follows = [&text](size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
+        const auto isTrailByte = [&text](size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
         while (counting_ && text.size() > kPiece) {
             if (Counted()) return;
             // A byte that no lead byte within three before can take as its own.
             size_t cut = kPiece;
-            while (utf8 && follows(cut) && !(follows(cut - 1) && follows(cut - 2) && follows(cut - 3))) --cut;
+            while (utf8 && isTrailByte(cut) && !(isTrailByte(cut - 1) && isTrailByte(cut - 2) && isTrailByte(cut - 3))) --cut;
             AppendEscaped(out_, text.substr(0, cut), utf8);
             text.remove_prefix(cut);
         }
@@ -757,13 +757,13 @@ private:
     TFieldStack fields_;                        // the fields among them
     std::array<size_t, kMaxFields> fieldGroup_{};  // where each stands in groups_
     std::unordered_map<const std::string*, size_t> lastUse_;
-    std::vector<uint8_t> home_;                  // of each paragraph
+    std::vector<uint8_t> homeDepth_;                  // of each paragraph
     std::vector<uint32_t> tabList_;              // of each paragraph, in tabLists_
     std::vector<TRtfShared<std::vector<TRtfTab>>> tabLists_;  // one of each value; the first none
-    std::array<TDiffers, kMaxFields + 1> differs_;  // NextAt, at each depth
+    std::array<TNextAtMemo, kMaxFields + 1> nextAtMemo_;  // NextParagraphAtDepth, at each depth
     TPropsPlan plan_;                            // of the paragraph being written
-    std::array<TWords, 256> words_;              // Words
-    std::vector<TRtfShared<std::vector<TRtfTab>>> made_;  // tab lists Beneath made
+    std::array<TWordsEntry, 256> wordsCache_;              // Words
+    std::vector<TRtfShared<std::vector<TRtfTab>>> beneathTabLists_;  // tab lists StateBeneathGroups made
     std::vector<TParaProps> chain_;              // ComingBack
     size_t nextLinkFrom_ = 0;                    // NextLink: the paragraph found last
 };
