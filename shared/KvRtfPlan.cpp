@@ -86,7 +86,7 @@ const TRtfParagraph* TRtfPlanner::NextParagraphAtDepth(const TRtfDocument& doc, 
 TRtfPlanner::TWayToProps TRtfPlanner::CheapestWayToProps(std::span<const TParaProps* const> states, const TParaProps& p, const TParaProps& next)
 {
     const size_t n = states.size();
-    std::array<size_t, kMaxStates + 2> toP{}, toNext{};
+    std::array<size_t, kMaxStates + 2> toP, toNext;  // the first n
     for (size_t k = 0; k < n; ++k) {
         toP[k] = Cost(*states[k], p);
         toNext[k] = Cost(*states[k], next);

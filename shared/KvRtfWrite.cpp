@@ -335,13 +335,14 @@ private:
     size_t PlanProps(const TRtfDocument& doc, size_t i, size_t run)
     {
         const size_t home = homeDepth_[i];
-        std::array<const TParaProps*, kMaxStates + 2> states{};
-        const size_t n = StatesAt(home, states);
-        const TParaProps& now = *states[n - 1];
+        // Most paragraphs find their own properties in force at home.
+        const TParaProps& now = home < fields_.Size ? groups_[fieldGroup_[home]].PropsAtOpen : props_;
         const TRtfParagraph& own = doc.Paragraphs[i];
         if (own.LeftIndent == now.Left && own.FirstIndent == now.First && own.Align == now.Align &&
             tabLists_[tabList_[i]].SameAs(now.Tabs))
             return kNone;
+        std::array<const TParaProps*, kMaxStates + 2> states;
+        const size_t n = StatesAt(home, states);
         const TParaProps p = PropsOf(doc, i);
         if (p == now) return kNone;
         // The depth of each step, the last step at each depth and the depth at the end.
@@ -447,7 +448,7 @@ private:
     {
         const TParaProps& p = plan_.Props;
         if (p == props_) return;
-        std::array<const TParaProps*, kMaxStates + 2> states{};
+        std::array<const TParaProps*, kMaxStates + 2> states;
         const size_t n = StatesAt(fields_.Size, states);
         const size_t close = planner_.CheapestWayToProps({states.data(), n}, p, plan_.Next).Close;
         if (p == *states[n - 1 - close]) {
