@@ -45,19 +45,25 @@ size_t PropsWords(const TParaProps& from, const TParaProps& to, std::string* out
 // writer writes), and the writer weighs the same pairs again and again.
 size_t TRtfPlanner::Words(const TParaProps& from, const TParaProps& to)
 {
-    const void* const fromTabs = &from.Tabs.Get();
-    const void* const toTabs = &to.Tabs.Get();
-    const auto mix = [](uint64_t h, uint64_t v) { return (h ^ v) * 0x100000001b3ull; };
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (const uint64_t v : {uint64_t(reinterpret_cast<uintptr_t>(fromTabs)), uint64_t(reinterpret_cast<uintptr_t>(toTabs)),
-                             uint64_t(uint32_t(from.Left)), uint64_t(uint32_t(from.First)), uint64_t(uint32_t(to.Left)),
-                             uint64_t(uint32_t(to.First)), uint64_t(from.Align) << 8 | uint64_t(to.Align)})
-        h = mix(h, v);
-    TWordsEntry& w = wordsCache_[(h >> 20) % wordsCache_.size()];
-    if (!w.Used || w.FromTabs != fromTabs || w.ToTabs != toTabs || w.From.Left != from.Left || w.From.First != from.First ||
-        w.From.Align != from.Align || w.To.Left != to.Left || w.To.First != to.First || w.To.Align != to.Align) {
-        w = {true, fromTabs, toTabs, {from.Left, from.First, from.Align, {}}, {to.Left, to.First, to.Align, {}},
-             PropsWords(from, to, nullptr)};
+    const TWordsEntry key{true,
+                          &from.Tabs.Get(),
+                          &to.Tabs.Get(),
+                          from.Left,
+                          from.First,
+                          to.Left,
+                          to.First,
+                          static_cast<uint8_t>(from.Align),
+                          static_cast<uint8_t>(to.Align),
+                          0};
+    const uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(key.FromTabs)) * 0x9E3779B97F4A7C15ull ^
+                       uint64_t(reinterpret_cast<uintptr_t>(key.ToTabs)) * 0xC2B2AE3D27D4EB4Full ^
+                       (uint64_t(uint32_t(key.FromLeft)) << 32 | uint32_t(key.FromFirst)) * 0x165667B19E3779F9ull ^
+                       (uint64_t(uint32_t(key.ToLeft)) << 32 | uint32_t(key.ToFirst)) * 0xD6E8FEB86659FD93ull ^
+                       (uint64_t(key.FromAlign) << 8 | key.ToAlign) * 0xFF51AFD7ED558CCDull;
+    TWordsEntry& w = wordsCache_[(h >> 32) % wordsCache_.size()];
+    if (!w.SameStates(key)) {
+        w = key;
+        w.Bytes = PropsWords(from, to, nullptr);
     }
     return w.Bytes;
 }

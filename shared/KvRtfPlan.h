@@ -90,8 +90,15 @@ private:
         bool Used = false;
         const void* FromTabs = nullptr;
         const void* ToTabs = nullptr;
-        TParaProps From, To;  // without their tab lists
+        int FromLeft = 0, FromFirst = 0, ToLeft = 0, ToFirst = 0;
+        uint8_t FromAlign = 0, ToAlign = 0;
         size_t Bytes = 0;
+        bool SameStates(const TWordsEntry& o) const
+        {
+            return Used && o.Used && FromTabs == o.FromTabs && ToTabs == o.ToTabs && FromLeft == o.FromLeft &&
+                   FromFirst == o.FromFirst && ToLeft == o.ToLeft && ToFirst == o.ToFirst && FromAlign == o.FromAlign &&
+                   ToAlign == o.ToAlign;
+        }
     };
 
     // What one remembers of a search for the next paragraph at a depth with other properties
