@@ -458,7 +458,8 @@ private:
         // The states that the next paragraphs here come back to one after another on the way
         // to p, each in a group of its own, so that each comes back with a brace: over what
         // closing `close` groups brings back when p's stops begin with its stops, else over
-        // the last of them written in place beneath the groups here.
+        // the last of them written in place beneath the groups here (when four or more come back so:
+        // fewer are no staircase, and what is beneath may be what the next paragraphs come back to).
         const size_t depth = groups_.size() + fields_.Size;
         if (planner_.ComingBack(doc, plan_.Paragraph, plan_.Depth, states[n - 1 - close], p, std::min(kMaxStates - (n - close), kMaxGroups - std::min(kMaxGroups, depth - close)))) {
             CloseTo(groups_.size() - close);

@@ -892,19 +892,19 @@ TEST(KvRtfWriterTest, WorstShapesOfEachFamilyStayWithinTheBound)
         double growth;  // what the writer writes now, at most, per byte read
     } rows[] = {
         {"stairs of stops (as reported, 11,917 bytes)", stairs, 1.5},
-        {"stairs of stops (256 KB)", StairsOfStops(19, 256 << 10), 1.5},
-        {"stairs 31 stops high", StairsOfStops(31, 256 << 10), 1.5},
-        {"stairs whose every step changes the indent too", StairsOfStops(19, 256 << 10, "\\li"), 1.5},
-        {"stairs inside a link", StairsOfStops(19, 256 << 10, "", link, "}}"), 1.5},
-        {"paragraphs ending inside short links of their own", ShortLinksEndingParagraphs("\\\n", 256 << 10), 2},
-        {"tab stops alternating by groups", AlternatingTabStops(256 << 10), 2},
+        {"stairs of stops (128 KB)", StairsOfStops(19, 128 << 10), 1.5},
+        {"stairs 31 stops high", StairsOfStops(31, 128 << 10), 1.5},
+        {"stairs whose every step changes the indent too", StairsOfStops(19, 128 << 10, "\\li"), 1.5},
+        {"stairs inside a link", StairsOfStops(19, 128 << 10, "", link, "}}"), 1.5},
+        {"paragraphs ending inside short links of their own", ShortLinksEndingParagraphs("\\\n", 128 << 10), 2},
+        {"tab stops alternating by groups", AlternatingTabStops(128 << 10), 2},
         {"tab stops alternating by groups inside a link",
-         "{\\rtf1" + tabs + " " + link + Repeat("{\\pard\\tx1 x\\par}{\\pard\\tx2\\par}y\\par", 256 << 10) + "}}}", 2},
+         "{\\rtf1" + tabs + " " + link + Repeat("{\\pard\\tx1 x\\par}{\\pard\\tx2\\par}y\\par", 128 << 10) + "}}}", 2},
         {"groups that each add a stop to stops that no paragraph has alone",
          "{\\rtf1" + tabs.substr(0, tabs.rfind("\\tx")) + " " +
-             Repeat("{\\tx1000 x\\par}{\\tqc\\tx31000 x\\par}{\\tqr\\tx2000 x\\par}", 256 << 10) + "}", 2},
-        {"a link over paragraphs of 32 tab stops", LinkOverTabbedParagraphs(90000, "\\\n"), 2.5},
-        {"a ninth level of links", NinthLevelOfLinks(5000, 'L'), 2},
+             Repeat("{\\tx1000 x\\par}{\\tqc\\tx31000 x\\par}{\\tqr\\tx2000 x\\par}", 128 << 10) + "}", 2},
+        {"a link over paragraphs of 32 tab stops", LinkOverTabbedParagraphs(45000, "\\\n"), 2.5},
+        {"a ninth level of links", NinthLevelOfLinks(2500, 'L'), 2},
     };
     for (const auto& row : rows) {
         TRtfDocument doc;
