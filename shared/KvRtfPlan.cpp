@@ -128,7 +128,7 @@ TRtfPlanner::TWayToProps TRtfPlanner::CheapestWayToProps(std::span<const TParaPr
 std::optional<TParaProps> TRtfPlanner::StateBeneathGroups(const TRtfDocument& doc, size_t i, size_t d, const TParaProps& base, const TParaProps& p)
 {
     static constexpr size_t kWindow = 16, kLook = 256;
-    const auto group = [this](const TParaProps& beneath, const TParaProps& q) { return beneath == q ? 0 : 1 + Cost(beneath, q); };
+    const auto group = [this](const TParaProps& beneath, const TParaProps& q) { return beneath == q ? 0 : 2 + Words(beneath, q); };
     // The common part is made for the weighing: its words are counted without Words.
     const auto groupOver = [](const TParaProps& beneath, const TParaProps& q) {
         return beneath == q ? 0 : 2 + PropsWords(beneath, q, nullptr);
@@ -140,8 +140,12 @@ std::optional<TParaProps> TRtfPlanner::StateBeneathGroups(const TRtfDocument& do
     for (size_t k = i + 1; k < doc.Paragraphs.size() && k <= i + kLook && changes < kWindow; ++k) {
         if (homeDepth_[k] < d) break;
         if (homeDepth_[k] > d) continue;
+        // The same state as the last (tab lists are one object for each value) passes.
+        const TRtfParagraph& at = doc.Paragraphs[k];
+        if (at.LeftIndent == last.Left && at.FirstIndent == last.First && at.Align == last.Align &&
+            tabLists_[tabList_[k]].SameAs(last.Tabs))
+            continue;
         TParaProps q = PropsOf(doc, k);
-        if (q == last) continue;
         if (changes++ == 0) {
             const std::vector<TRtfTab>& mine = p.Tabs.Get();
             const std::vector<TRtfTab>& theirs = q.Tabs.Get();
