@@ -6,17 +6,19 @@
 //
 // Why the written form stays near the input. Every state the writer puts in force is one that
 // a paragraph holds, or the part of one that the next change there shares (its first stops),
-// and it is written with the words that change it from a state the writer has open: what a
-// reader pays for the same change at least, but for a "\\pard" and the indents and alignment
-// that it resets, which the writer writes as their words (at most 21 bytes). A state that the
-// input brings back by closing groups, the writer brings back by closing its own where it has
-// one for it: where the next paragraphs there come back to it (the state beneath the groups, a
-// state the next change returns to, or a staircase of states each with fewer stops than the one
-// before, as nested groups make them), it stands in a group of its own or beneath the groups.
-// What this does not cover, a state brought back by a group that the writer has not opened, is
-// written again: the tests and the fuzz target check the bound on the shapes that do that
-// (properties alternating by groups, added by groups, coming back a stop at a time, inside
-// links or not); it is not shown for every input.
+// and it is written with the words that change it from a state the writer has open: no more
+// than the input pays for the same change from the same state, but for a "\pard" and the
+// indents and alignment that it resets, which the writer writes as their words (21 bytes at
+// most). A state that the input brings back by closing groups, the writer brings back by
+// closing its own where it has one for it: where the next paragraphs there come back to it
+// (the state beneath the groups, a state the next change returns to, or a staircase of states
+// each with fewer stops than the one before, as nested groups make them) it stands in a group
+// of its own or beneath the groups. A state brought back by a group of the input that the
+// writer has not opened is written again: this is not shown to stay within the bound for every
+// input (the cheapest nesting of groups for a run of states is a search over all ways to nest
+// them, and a document the control makes again from what it shows keeps no trace of the
+// input's groups); the tests and the fuzz target check the bound on the shapes that bring
+// states back by groups (alternating, added to, a stop at a time, inside links or not).
 #pragma once
 
 #include <array>
