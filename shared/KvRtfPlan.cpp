@@ -134,6 +134,7 @@ std::optional<TParaProps> TRtfPlanner::StateBeneathGroups(const TRtfDocument& do
         return beneath == q ? 0 : 2 + PropsWords(beneath, q, nullptr);
     };
     std::optional<TParaProps> common;
+    bool made = false;  // common's tab list is one made here
     size_t keep = group(base, p), underP = Words(base, p), underCommon = 0;
     TParaProps last = p;
     size_t changes = 0;
@@ -153,17 +154,22 @@ std::optional<TParaProps> TRtfPlanner::StateBeneathGroups(const TRtfDocument& do
                 std::mismatch(mine.begin(), mine.end(), theirs.begin(), theirs.end()).first - mine.begin());
             if (shared > 0 && shared < mine.size()) {
                 common = p;
-                common->Tabs = std::vector<TRtfTab>(mine.begin(), mine.begin() + static_cast<std::ptrdiff_t>(shared));
+                // The next change's own list when it is that part (the document holds it).
+                made = shared < theirs.size();
+                if (made)
+                    common->Tabs = std::vector<TRtfTab>(mine.begin(), mine.begin() + static_cast<std::ptrdiff_t>(shared));
+                else
+                    common->Tabs = q.Tabs;
                 underCommon = PropsWords(base, *common, nullptr) + groupOver(*common, p);
             }
         }
         keep += group(base, q);
         underP += group(p, q);
-        if (common) underCommon += groupOver(*common, q);
+        if (common) underCommon += made ? groupOver(*common, q) : group(*common, q);
         last = std::move(q);
     }
     if (common && underCommon < underP && underCommon < keep) {
-        beneathTabLists_.push_back(common->Tabs);  // its tab list stays while Words knows it
+        if (made) beneathTabLists_.push_back(common->Tabs);  // its tab list stays while Words knows it
         return common;
     }
     if (underP < keep) return p;
