@@ -14,17 +14,10 @@
 #include "foundation/Win1252.h"
 #include "shared/KvRtf.h"
 #include "shared/KvRtfCodePage.h"
+#include "shared/KvRtfPlan.h"
 #include "shared/KvRtfTabLists.h"
 
 namespace {
-
-// The paragraph properties the writer has put in force.
-struct TParaProps {
-    int Left = 0, First = 0;
-    TRtfAlign Align = TRtfAlign::Left;
-    TRtfShared<std::vector<TRtfTab>> Tabs;
-    bool operator==(const TParaProps&) const = default;
-};
 
 
 bool HasText(const TRtfParagraph& p)
@@ -78,44 +71,6 @@ void AppendEscaped(std::string& out, std::string_view text, bool utf8 = false)
     }
 }
 
-// The control words that take the paragraph properties in force from `from` to `to`: only
-// what changes when the tab stops of `from` begin those of `to` (a reader adds stops to the
-// ones set), else "\pard" and all of them. Only counts their bytes when out is null.
-size_t PropsWords(const TParaProps& from, const TParaProps& to, std::string* out)
-{
-    size_t n = 0;
-    const auto put = [&](std::string_view word, int value, bool withValue) {
-        if (out != nullptr) {
-            *out += word;
-            if (withValue) *out += std::to_string(value);
-        }
-        n += word.size();
-        if (withValue) {
-            const unsigned v = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-            const size_t digits = v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : v < 10000 ? 4 : v < 100000 ? 5 : std::to_string(v).size();
-            n += (value < 0 ? 1 : 0) + digits;
-        }
-    };
-    const std::vector<TRtfTab>& had = from.Tabs.Get();
-    const std::vector<TRtfTab>& tabs = to.Tabs.Get();
-    const bool adds = from.Tabs.SameAs(to.Tabs) ||
-                      (had.size() <= tabs.size() && std::equal(had.begin(), had.end(), tabs.begin()));
-    const TParaProps none;
-    const TParaProps& base = adds ? from : none;
-    if (!adds) put("\\pard", 0, false);
-    if (to.Left != base.Left) put("\\li", to.Left, true);
-    if (to.First != base.First) put("\\fi", to.First, true);
-    static constexpr std::string_view kAlign[] = {"\\ql", "\\qc", "\\qr", "\\qj"};
-    if (to.Align != base.Align) put(kAlign[static_cast<int>(to.Align) & 3], 0, false);
-    static constexpr std::string_view kKind[] = {"", "\\tqc", "\\tqr", "\\tqdec"};
-    for (size_t i = adds ? had.size() : 0; i < tabs.size(); ++i) {
-        put(kKind[tabs[i].Kind & 3], 0, false);
-        put("\\tx", tabs[i].Position, true);
-    }
-    if (n > 0) put(" ", 0, false);
-    return n;
-}
-
 // Writes a document. Links and paragraph properties that the reader could bring back for a
 // few bytes (a link's result holding other links, a group that ends and restores the tab
 // stops in force) are written so that they come back as cheaply:
@@ -127,13 +82,16 @@ size_t PropsWords(const TParaProps& from, const TParaProps& to, std::string* out
 //   back when it closes. Each paragraph takes the depth where its properties cost least, with
 //   what they cost the next paragraph that comes back to each depth, so that what is in force
 //   outside a link is written once, and a link never holds what must outlive it;
-// - at that depth they change in groups of their own (at most kMaxParaGroups above each
+// - at that depth they change in groups of their own (four opened one at a time above each
 //   field), so that going back to those in force before costs one closing brace; which way to
 //   go is chosen by what it costs to write this paragraph's properties and those of the next
 //   paragraph at that depth with others after them. Properties that the next paragraphs
 //   there come back to after others, or the part of them that others add to, go beneath those
-//   groups instead (Beneath), so that a state that alternates with others by groups is
-//   written once.
+//   groups instead (StateBeneathGroups), so that a state that alternates with others by
+//   groups is written once; states that the next paragraphs come back to one after another,
+//   each with fewer stops, stand in a staircase of groups (ComingBack).
+// The weighing is TRtfPlanner's (shared/KvRtfPlan.h, which says why the written form stays
+// near the input).
 // Every group is closed at the end, and the last paragraph takes its properties outside all.
 class TRtfWriter {
 public:
@@ -141,7 +99,7 @@ public:
     {
         Header(doc);
         Index(doc);
-        Homes(doc);
+        FindHomeDepths(doc);
         size_t run = 0;  // of the runs with text, in document order
         for (size_t i = 0; i < doc.Paragraphs.size(); ++i) {
             const TRtfParagraph& p = doc.Paragraphs[i];
@@ -187,8 +145,9 @@ public:
 
 private:
     static constexpr size_t kMaxFields = kRtfMaxLinkNesting;
-    static constexpr size_t kMaxParaGroups = 4;
-    static constexpr size_t kNone = std::string::npos;
+    static constexpr size_t kMaxStates = TRtfPlanner::kMaxStates;
+    static constexpr size_t kMaxGroups = TRtfPlanner::kMaxGroups;
+    static constexpr size_t kNone = TRtfPlanner::kNone;
 
     // A group the writer has open: a link's field (two braces: the field and its result) or
     // a group of paragraph properties; closing it brings back what was in force at its start.
@@ -218,31 +177,6 @@ private:
         size_t Depth = 0;
         TParaProps Props;
         TParaProps Next;
-    };
-
-    // A way to a paragraph's properties at one depth: what it costs (with the way on to the
-    // next properties there) and how many paragraph groups close first.
-    struct TPropsWay {
-        size_t Cost = kNone;
-        size_t Close = 0;
-    };
-
-    // A count of Words: the states (their tab lists by identity) and the bytes.
-    struct TWords {
-        bool Used = false;
-        const void* FromTabs = nullptr;
-        const void* ToTabs = nullptr;
-        TParaProps From, To;  // without their tab lists
-        size_t Bytes = 0;
-    };
-
-    // What one remembers of a search for the next paragraph at a depth with other properties
-    // than `Props`: from paragraph From on, the answer is Found (null: none) up to Until.
-    struct TDiffers {
-        bool Valid = false;
-        size_t From = 0, Until = 0;
-        TParaProps Props;
-        const TRtfParagraph* Found = nullptr;
     };
 
     void Header(const TRtfDocument& doc)
@@ -291,12 +225,7 @@ private:
         tabList_ = std::move(interned.Of);
     }
 
-    // The paragraph properties of paragraph i, with its tab list as InternTabs keeps it.
-    TParaProps PropsOf(const TRtfDocument& doc, size_t i) const
-    {
-        const TRtfParagraph& p = doc.Paragraphs[i];
-        return {p.LeftIndent, p.FirstIndent, p.Align, tabLists_[tabList_[i]]};
-    }
+    TParaProps PropsOf(const TRtfDocument& doc, size_t i) const { return planner_.PropsOf(doc, i); }
 
     // Calls step(run, its link, its number) for each run with text of paragraph i, then
     // step(null, the link of the next run with text, its number) for the paragraph's end (no
@@ -343,9 +272,9 @@ private:
 
     // The home of each paragraph: the least number of fields open at a step of it (where its
     // properties stay in force for everything it opens after).
-    void Homes(const TRtfDocument& doc)
+    void FindHomeDepths(const TRtfDocument& doc)
     {
-        home_.resize(doc.Paragraphs.size());
+        homeDepth_.resize(doc.Paragraphs.size());
         TFieldStack open;
         size_t run = 0, from = 0;
         for (size_t i = 0; i < doc.Paragraphs.size(); ++i) {
@@ -356,14 +285,14 @@ private:
                 least = std::min(least, open.Size);
                 if (step.Opens) open.Links[open.Size++] = link;
             });
-            home_[i] = static_cast<uint8_t>(least);
+            homeDepth_[i] = static_cast<uint8_t>(least);
         }
     }
 
     // The properties in force at field depth d once the fields from the d-th on are closed,
     // and (in `states`, up to their number, the last) those that closing the paragraph groups
     // above the field before it would bring back, the outermost first.
-    size_t StatesAt(size_t d, std::array<const TParaProps*, kMaxParaGroups + 2>& states) const
+    size_t StatesAt(size_t d, std::array<const TParaProps*, kMaxStates + 2>& states) const
     {
         const size_t floor = d == 0 ? 0 : fieldGroup_[d - 1] + 1;
         const size_t end = d < fields_.Size ? fieldGroup_[d] : groups_.size();
@@ -373,46 +302,6 @@ private:
         return n;
     }
 
-    // What PropsWords writes from one state to another, in bytes, remembered for the pairs
-    // weighed last: the paragraphs share their tab lists (the document holds them while the
-    // writer writes), and the writer weighs the same pairs again and again.
-    size_t Words(const TParaProps& from, const TParaProps& to)
-    {
-        const void* const fromTabs = &from.Tabs.Get();
-        const void* const toTabs = &to.Tabs.Get();
-        const auto mix = [](uint64_t h, uint64_t v) { return (h ^ v) * 0x100000001b3ull; };
-        uint64_t h = 0xcbf29ce484222325ull;
-        for (const uint64_t v : {uint64_t(reinterpret_cast<uintptr_t>(fromTabs)), uint64_t(reinterpret_cast<uintptr_t>(toTabs)),
-                                 uint64_t(uint32_t(from.Left)), uint64_t(uint32_t(from.First)), uint64_t(uint32_t(to.Left)),
-                                 uint64_t(uint32_t(to.First)), uint64_t(from.Align) << 8 | uint64_t(to.Align)})
-            h = mix(h, v);
-        TWords& w = words_[(h >> 20) % words_.size()];
-        if (!w.Used || w.FromTabs != fromTabs || w.ToTabs != toTabs || w.From.Left != from.Left || w.From.First != from.First ||
-            w.From.Align != from.Align || w.To.Left != to.Left || w.To.First != to.First || w.To.Align != to.Align) {
-            w = {true, fromTabs, toTabs, {from.Left, from.First, from.Align, {}}, {to.Left, to.First, to.Align, {}},
-                 PropsWords(from, to, nullptr)};
-        }
-        return w.Bytes;
-    }
-
-    size_t Cost(const TParaProps& from, const TParaProps& to) { return from == to ? 0 : 1 + Words(from, to); }
-
-    // The next paragraph after i at home at depth d (Differ: with other properties than
-    // `props`, passing over those with the same); null when a paragraph at home below d
-    // comes first (the field at d closes before) or none follows.
-    const TRtfParagraph* NextAt(const TRtfDocument& doc, size_t i, size_t d, const TParaProps* props)
-    {
-        TDiffers& memo = differs_[d];
-        if (props != nullptr && memo.Valid && i >= memo.From && i < memo.Until && memo.Props == *props) return memo.Found;
-        size_t k = i + 1;
-        while (k < doc.Paragraphs.size() &&
-               (home_[k] > d || (home_[k] == d && props != nullptr && PropsOf(doc, k) == *props)))
-            ++k;
-        const TRtfParagraph* found = k < doc.Paragraphs.size() && home_[k] == d ? &doc.Paragraphs[k] : nullptr;
-        if (props != nullptr) memo = {true, i, k, *props, found};
-        return found;
-    }
-
     // Where paragraph i puts its properties: the step after which they are written (kNone:
     // those in force where it stands at its home are its own), at the depth that costs least:
     // the way there, and what the next paragraph at home at each depth it passes through pays
@@ -420,14 +309,15 @@ private:
     // the paragraph's properties). `run` is the number of the paragraph's first run.
     size_t PlanProps(const TRtfDocument& doc, size_t i, size_t run)
     {
-        const size_t home = home_[i];
-        std::array<const TParaProps*, kMaxParaGroups + 2> states{};
-        const size_t n = StatesAt(home, states);
-        const TParaProps& now = *states[n - 1];
+        const size_t home = homeDepth_[i];
+        // Most paragraphs find their own properties in force at home.
+        const TParaProps& now = home < fields_.Size ? groups_[fieldGroup_[home]].PropsAtOpen : props_;
         const TRtfParagraph& own = doc.Paragraphs[i];
         if (own.LeftIndent == now.Left && own.FirstIndent == now.First && own.Align == now.Align &&
             tabLists_[tabList_[i]].SameAs(now.Tabs))
             return kNone;
+        std::array<const TParaProps*, kMaxStates + 2> states;
+        const size_t n = StatesAt(home, states);
         const TParaProps p = PropsOf(doc, i);
         if (p == now) return kNone;
         // The depth of each step, the last step at each depth and the depth at the end.
@@ -448,21 +338,21 @@ private:
         // what the next paragraph at home at each depth pays from now and from p; at the home
         // depth, from now, the way there and on as this paragraph would go it.
         std::array<TParaProps, kMaxFields + 1> nexts;
-        std::array<size_t, kMaxFields + 1> follows{}, followsP{};
+        std::array<size_t, kMaxFields + 1> nextPaysFromNow{}, nextPaysFromP{};
         for (size_t d = home; d <= end; ++d) {
-            const TRtfParagraph* differs = NextAt(doc, i, d, &p);
+            const TRtfParagraph* differs = planner_.NextParagraphAtDepth(doc, i, d, &p);
             nexts[d] = differs != nullptr ? PropsOf(doc, differs - doc.Paragraphs.data()) : p;
-            if (const TRtfParagraph* next = NextAt(doc, i, d, nullptr)) {
+            if (const TRtfParagraph* next = planner_.NextParagraphAtDepth(doc, i, d, nullptr)) {
                 const TParaProps q = PropsOf(doc, next - doc.Paragraphs.data());
-                follows[d] = d == home ? PropsWay({states.data(), n}, q, q == p ? nexts[d] : q).Cost : Cost(now, q);
-                followsP[d] = Cost(p, q);
+                nextPaysFromNow[d] = d == home ? planner_.CheapestWayToProps({states.data(), n}, q, q == p ? nexts[d] : q).Cost : planner_.Cost(now, q);
+                nextPaysFromP[d] = planner_.Cost(p, q);
             }
         }
         size_t best = home, bestCost = kNone;
         for (size_t d = home; d <= end; ++d) {
             const TParaProps* fresh[] = {&now};
-            size_t cost = d == home ? PropsWay({states.data(), n}, p, nexts[d]).Cost : PropsWay(fresh, p, nexts[d]).Cost;
-            for (size_t e = home; e <= end; ++e) cost += e < d ? follows[e] : e > d ? followsP[e] : 0;
+            size_t cost = d == home ? planner_.CheapestWayToProps({states.data(), n}, p, nexts[d]).Cost : planner_.CheapestWayToProps(fresh, p, nexts[d]).Cost;
+            for (size_t e = home; e <= end; ++e) cost += e < d ? nextPaysFromNow[e] : e > d ? nextPaysFromP[e] : 0;
             if (cost < bestCost) {
                 bestCost = cost;
                 best = d;
@@ -526,107 +416,52 @@ private:
         props_ = p;
     }
 
-    // Of the ways from the last of `states` (those in force) to p, the one that costs least
-    // for p and then next, in bytes: close some of the paragraph groups (the states before
-    // the last, which closing them brings back), then, unless that brings back p, open a group
-    // of the words that change them (not when kMaxParaGroups are open); a brace for each
-    // group closed, and a brace and the words for a group opened.
-    TPropsWay PropsWay(std::span<const TParaProps* const> states, const TParaProps& p, const TParaProps& next)
-    {
-        const size_t n = states.size();
-        std::array<size_t, kMaxParaGroups + 2> toP{}, toNext{};
-        for (size_t k = 0; k < n; ++k) {
-            toP[k] = Cost(*states[k], p);
-            toNext[k] = Cost(*states[k], next);
-        }
-        const size_t pToNext = Cost(p, next);
-        TPropsWay best;
-        for (size_t close = 0; close < n; ++close) {
-            const size_t k = n - 1 - close;  // the state closing brings back
-            if (close == 0 && toP[k] > 0 && n > kMaxParaGroups) continue;  // no room for a group
-            const size_t first = close + toP[k];
-            // Then from the states left (and p when a group was opened for it) to next.
-            const size_t m = k + 1 + (toP[k] > 0 ? 1 : 0);
-            size_t second = kNone;
-            for (size_t c = 0; c < m; ++c) {
-                const size_t j = m - 1 - c;
-                const size_t step = j == k + 1 ? pToNext : toNext[j];
-                if (c == 0 && step > 0 && m > kMaxParaGroups) continue;
-                second = std::min(second, c + step);
-            }
-            if (second != kNone && first + second < best.Cost) best = {first + second, close};
-        }
-        return best;
-    }
-
-    // What paragraph i had best put in force at depth d beneath the paragraph groups there
-    // (closing them and writing it in place) before it puts p in force: nothing (p goes in a
-    // group over what is in force beneath them now, base), p itself, or the part of p that the
-    // next change there shares with it (its tab stops up to the first that differs), with p's
-    // own stops in a group over it. Weighed by what each costs with the changes of the next
-    // paragraphs at home there, each in a group over what is beneath (kWindow changes among at
-    // most kLook paragraphs): a state that comes back after others, or that others add to, is
-    // written once.
-    std::optional<TParaProps> Beneath(const TRtfDocument& doc, size_t i, size_t d, const TParaProps& base, const TParaProps& p)
-    {
-        static constexpr size_t kWindow = 16, kLook = 256;
-        const auto group = [this](const TParaProps& beneath, const TParaProps& q) { return beneath == q ? 0 : 1 + Cost(beneath, q); };
-        // The common part is made for the weighing: its words are counted without Words.
-        const auto groupOver = [](const TParaProps& beneath, const TParaProps& q) {
-            return beneath == q ? 0 : 2 + PropsWords(beneath, q, nullptr);
-        };
-        std::optional<TParaProps> common;
-        size_t keep = group(base, p), underP = Words(base, p), underCommon = 0;
-        TParaProps last = p;
-        size_t changes = 0;
-        for (size_t k = i + 1; k < doc.Paragraphs.size() && k <= i + kLook && changes < kWindow; ++k) {
-            if (home_[k] < d) break;
-            if (home_[k] > d) continue;
-            TParaProps q = PropsOf(doc, k);
-            if (q == last) continue;
-            if (changes++ == 0) {
-                const std::vector<TRtfTab>& mine = p.Tabs.Get();
-                const std::vector<TRtfTab>& theirs = q.Tabs.Get();
-                const size_t shared = static_cast<size_t>(
-                    std::mismatch(mine.begin(), mine.end(), theirs.begin(), theirs.end()).first - mine.begin());
-                if (shared > 0 && shared < mine.size()) {
-                    common = p;
-                    common->Tabs = std::vector<TRtfTab>(mine.begin(), mine.begin() + static_cast<std::ptrdiff_t>(shared));
-                    underCommon = PropsWords(base, *common, nullptr) + groupOver(*common, p);
-                }
-            }
-            keep += group(base, q);
-            underP += group(p, q);
-            if (common) underCommon += groupOver(*common, q);
-            last = std::move(q);
-        }
-        if (common && underCommon < underP && underCommon < keep) return common;
-        if (underP < keep) return p;
-        return std::nullopt;
-    }
-
     // Puts the properties of the paragraph planned in force where the writer stands, and
-    // those of the next paragraph there within reach: the way of PropsWay over the paragraph
-    // groups above the innermost field, or beneath them what Beneath says.
+    // those of the next paragraph there within reach: the way of CheapestWayToProps over the paragraph
+    // groups above the innermost field, or beneath them what StateBeneathGroups says.
     void SetProps(const TRtfDocument& doc)
     {
         const TParaProps& p = plan_.Props;
         if (p == props_) return;
-        std::array<const TParaProps*, kMaxParaGroups + 2> states{};
+        std::array<const TParaProps*, kMaxStates + 2> states;
         const size_t n = StatesAt(fields_.Size, states);
-        const size_t close = PropsWay({states.data(), n}, p, plan_.Next).Close;
+        const size_t close = planner_.CheapestWayToProps({states.data(), n}, p, plan_.Next).Close;
         if (p == *states[n - 1 - close]) {
             CloseTo(groups_.size() - close);
             return;
         }
-        if (std::optional<TParaProps> beneath = Beneath(doc, plan_.Paragraph, plan_.Depth, *states[0], p)) {
+        // The states that the next paragraphs here come back to one after another on the way
+        // to p, each in a group of its own, so that each comes back with a brace: over what
+        // closing `close` groups brings back when p's stops begin with its stops, else over
+        // the last of them written in place beneath the groups here (when four or more come back so:
+        // fewer are no staircase, and what is beneath may be what the next paragraphs come back to).
+        const size_t depth = groups_.size() + fields_.Size;
+        if (planner_.ComingBack(doc, plan_.Paragraph, plan_.Depth, states[n - 1 - close], p, std::min(kMaxStates - (n - close), kMaxGroups - std::min(kMaxGroups, depth - close)))) {
+            CloseTo(groups_.size() - close);
+            for (size_t c = planner_.Chain().size(); c-- > 0;) OpenGroup(planner_.Chain()[c]);
+            OpenGroup(p);
+            return;
+        }
+        if (planner_.ComingBack(doc, plan_.Paragraph, plan_.Depth, nullptr, p, std::min(kMaxStates - 1, kMaxGroups - std::min(kMaxGroups, depth - (n - 1)))) &&
+            planner_.Chain().size() >= 4) {
             CloseTo(groups_.size() - (n - 1));
-            if (!(*beneath == p)) made_.push_back(beneath->Tabs);  // its tab list stays while Words knows it
+            SetPropsInPlace(planner_.Chain().back());
+            for (size_t c = planner_.Chain().size() - 1; c-- > 0;) OpenGroup(planner_.Chain()[c]);
+            OpenGroup(p);
+            return;
+        }
+        if (std::optional<TParaProps> beneath = planner_.StateBeneathGroups(doc, plan_.Paragraph, plan_.Depth, *states[0], p)) {
+            CloseTo(groups_.size() - (n - 1));
             SetPropsInPlace(*beneath);
             if (p == props_) return;
         } else {
             CloseTo(groups_.size() - close);
         }
+        OpenGroup(p);
+    }
+
+    void OpenGroup(const TParaProps& p)
+    {
         out_ += '{';
         groups_.push_back({false, format_, props_});
         SetPropsInPlace(p);
@@ -652,12 +487,12 @@ private:
     void AppendText(std::string_view text, bool utf8)
     {
         constexpr size_t kPiece = size_t(64) << 10;
-        const auto follows = [&text](size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
+        const auto isTrailByte = [&text](size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
         while (counting_ && text.size() > kPiece) {
             if (Counted()) return;
             // A byte that no lead byte within three before can take as its own.
             size_t cut = kPiece;
-            while (utf8 && follows(cut) && !(follows(cut - 1) && follows(cut - 2) && follows(cut - 3))) --cut;
+            while (utf8 && isTrailByte(cut) && !(isTrailByte(cut - 1) && isTrailByte(cut - 2) && isTrailByte(cut - 3))) --cut;
             AppendEscaped(out_, text.substr(0, cut), utf8);
             text.remove_prefix(cut);
         }
@@ -671,14 +506,12 @@ private:
     TFieldStack fields_;                        // the fields among them
     std::array<size_t, kMaxFields> fieldGroup_{};  // where each stands in groups_
     std::unordered_map<const std::string*, size_t> lastUse_;
-    std::vector<uint8_t> home_;                  // of each paragraph
+    std::vector<uint8_t> homeDepth_;                  // of each paragraph
     std::vector<uint32_t> tabList_;              // of each paragraph, in tabLists_
     std::vector<TRtfShared<std::vector<TRtfTab>>> tabLists_;  // one of each value; the first none
-    std::array<TDiffers, kMaxFields + 1> differs_;  // NextAt, at each depth
     TPropsPlan plan_;                            // of the paragraph being written
-    std::array<TWords, 256> words_;              // Words
-    std::vector<TRtfShared<std::vector<TRtfTab>>> made_;  // tab lists Beneath made
     size_t nextLinkFrom_ = 0;                    // NextLink: the paragraph found last
+    TRtfPlanner planner_{homeDepth_, tabList_, tabLists_};
 };
 
 }  // namespace

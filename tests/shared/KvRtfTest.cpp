@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <unordered_set>
 
@@ -647,6 +648,17 @@ size_t Count(std::string_view text, std::string_view what)
     return n;
 }
 
+// "\\pard" and 32 tab stops at five-digit places.
+std::string ThirtyTwoStops()
+{
+    std::string tabs = "\\pard";
+    for (int i = 0; i < 32; ++i) tabs += "\\tx" + std::to_string(10000 + i * 311);
+    return tabs;
+}
+
+// A link opened, its result begun.
+const char* const kLinkOpen = "{\\field{\\*\\fldinst HYPERLINK o}{\\fldrslt a";
+
 // A link over paragraphs of 32 tab stops (the last of them in the link's result).
 std::string LinkOverTabbedParagraphs(size_t paragraphs, std::string_view par)
 {
@@ -735,9 +747,8 @@ TEST(KvRtfWriterTest, ParagraphsEndingInShortLinksWriteTheirPropertiesOnce)
     }
     std::string sevenLinks;
     for (int i = 0; i < 7; ++i) sevenLinks += "{\\field{\\*\\fldinst HYPERLINK l" + std::to_string(i) + "}{\\fldrslt " + std::to_string(i);
-    std::string tabs = "\\pard";
-    for (int i = 0; i < 32; ++i) tabs += "\\tx" + std::to_string(10000 + i * 311);
-    const std::string link = "{\\field{\\*\\fldinst HYPERLINK o}{\\fldrslt a";
+    const std::string tabs = ThirtyTwoStops();
+    const std::string link = kLinkOpen;
     const struct {
         const char* name;
         std::string in;
@@ -842,6 +853,75 @@ private:
     std::mt19937 random_;
     size_t size_;
 };
+
+// Tab stops under a hanging indent, then, repeated up to `size` bytes, `levels` nested groups
+// each adding one stop (and `step` with the group's number), a short text, and as many closes each
+// ending a paragraph: the paragraphs come back one stop at a time. `around` opens before the
+// stairs and `after` closes it.
+std::string StairsOfStops(size_t levels, size_t size, std::string_view step = "", std::string_view around = "",
+                          std::string_view after = "")
+{
+    std::string s = "{\\rtf1\\ansi \\pard\\li31680\\fi-31680\\qj";
+    for (int i = 0; i < 13; ++i) s += "\\tqdec\\tx" + std::to_string(10000 + i * 10);
+    (s += ' ') += around;
+    std::string unit;
+    for (size_t i = 0; i < levels; ++i) {
+        ((unit += "{\\tqdec\\tx") += std::to_string(28580 + i * 100)) += step;
+        if (!step.empty()) unit += std::to_string(i);
+    }
+    unit += " x";
+    for (size_t i = 0; i < levels; ++i) unit += "}\\\n";
+    while (s.size() + unit.size() + after.size() < size) s += unit;
+    return s + std::string(after) + "}";
+}
+
+// The written form of the worst shapes of each family that once went past the writer's bound
+// (properties written again for each link, tab stops alternating or added by groups, stops that
+// come back one at a time from nested groups) stays within it, reads back the same and is
+// written again as it was.
+TEST(KvRtfWriterTest, WorstShapesOfEachFamilyStayWithinTheBound)
+{
+    std::string stairs;
+    {
+        std::ifstream file(std::string(QB_TEST_DATA_DIR) + "/rtf/stairs-of-stops.rtf", std::ios::binary);
+        stairs.assign(std::istreambuf_iterator<char>(file), {});
+        ASSERT_EQ(stairs.size(), 11917u);
+    }
+    const std::string tabs = ThirtyTwoStops();
+    const std::string link = kLinkOpen;
+    const struct {
+        const char* name;
+        std::string in;
+        double growth;  // what the writer writes now, at most, per byte read
+    } rows[] = {
+        {"stairs of stops (as reported, 11,917 bytes)", stairs, 1.5},
+        {"stairs of stops (128 KB)", StairsOfStops(19, 128 << 10), 1.5},
+        {"stairs 31 stops high", StairsOfStops(31, 128 << 10), 1.5},
+        {"stairs whose every step changes the indent too", StairsOfStops(19, 128 << 10, "\\li"), 1.5},
+        {"stairs inside a link", StairsOfStops(19, 128 << 10, "", link, "}}"), 1.5},
+        {"paragraphs ending inside short links of their own", ShortLinksEndingParagraphs("\\\n", 128 << 10), 2},
+        {"tab stops alternating by groups", AlternatingTabStops(128 << 10), 2},
+        {"tab stops alternating by groups inside a link",
+         "{\\rtf1" + tabs + " " + link + Repeat("{\\pard\\tx1 x\\par}{\\pard\\tx2\\par}y\\par", 128 << 10) + "}}}", 2},
+        {"groups that each add a stop to stops that no paragraph has alone",
+         "{\\rtf1" + tabs.substr(0, tabs.rfind("\\tx")) + " " +
+             Repeat("{\\tx1000 x\\par}{\\tqc\\tx31000 x\\par}{\\tqr\\tx2000 x\\par}", 128 << 10) + "}", 2},
+        {"a link over paragraphs of 32 tab stops", LinkOverTabbedParagraphs(45000, "\\\n"), 2.5},
+        {"a ninth level of links", NinthLevelOfLinks(2500, 'L'), 2},
+    };
+    for (const auto& row : rows) {
+        TRtfDocument doc;
+        std::string error;
+        ASSERT_TRUE(ReadRtf(row.in, doc, error)) << row.name << ": " << error;
+        const std::string rtf = WriteRtf(doc);
+        EXPECT_LE(rtf.size(), kRtfWriterGrowth * row.in.size() + 1024) << row.name;
+        EXPECT_LE(rtf.size(), row.growth * double(row.in.size()) + 1024) << row.name << ": " << rtf.size() << " from " << row.in.size();
+        TRtfDocument back;
+        ASSERT_TRUE(ReadRtf(rtf, back, error)) << row.name << ": " << error;
+        EXPECT_TRUE(back == doc) << row.name;
+        EXPECT_EQ(WriteRtf(back), rtf) << row.name;
+    }
+}
 
 TEST(KvRtfWriterTest, RandomAmplifierShapesWriteNearTheirInput)
 {
