@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ctime>
 #include <string_view>
+#include <utility>
 
 #include "foundation/Win1252.h"
 #include "foundation/XDateUtils.h"
@@ -283,6 +284,13 @@ std::vector<std::string>& InstalledFolders()
     return folders;
 }
 
+TInstalledFoldersScope::TInstalledFoldersScope(std::vector<std::string> folders)
+    : before_(std::exchange(InstalledFolders(), std::move(folders)))
+{
+}
+
+TInstalledFoldersScope::~TInstalledFoldersScope() { InstalledFolders() = std::move(before_); }
+
 std::string ReachedFrom(const std::string& folder)
 {
     if (HasDotSegments(folder)) return folder;  // reached as given (see ReachedPath)
@@ -314,6 +322,16 @@ bool DeleteReachedFile(const std::string& path)
     const TFolderHandle folder(OpenReachedFolder(FolderOf(path)));
     if (folder.Get() < 0) return errno == ENOENT || errno == ENOTDIR;
     return DeleteOneFileIn(folder.Get(), NameOf(path));
+}
+
+bool ReachedEntryStands(const std::string& path)
+{
+    const std::string item = RemoveBackslash(path);
+    if (!IsAbsolutePath(item) || item == "/" || NameOf(item).empty()) return FileOrDirExists(item);
+    const TFolderHandle folder(OpenReachedFolder(FolderOf(item)));
+    if (folder.Get() < 0) return errno != ENOENT && errno != ENOTDIR;
+    platform::TFileStatus st;
+    return platform::EntryStatusIn(folder.Get(), NameOf(item), st) || errno != ENOENT;
 }
 
 bool RemoveReachedEmptyFolder(const std::string& folder)

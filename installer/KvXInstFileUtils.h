@@ -98,6 +98,17 @@ std::string ReachedPath(const std::string& folder);
 // The folders the installation made (each with its "/"), as the uninstall log being run names
 // them in its folder records; empty outside such a run (TKvXUndo::Execute sets them).
 std::vector<std::string>& InstalledFolders();
+// Sets InstalledFolders for as long as it lives, then gives back what they were.
+class TInstalledFoldersScope {
+public:
+    explicit TInstalledFoldersScope(std::vector<std::string> folders);
+    TInstalledFoldersScope(const TInstalledFoldersScope&) = delete;
+    TInstalledFoldersScope& operator=(const TInstalledFoldersScope&) = delete;
+    ~TInstalledFoldersScope();
+
+private:
+    std::vector<std::string> before_;
+};
 // A folder handle closed when it goes (keeping errno); -1 for none.
 class TFolderHandle {
 public:
@@ -113,6 +124,10 @@ private:
 // DeleteOneFile for a file in a folder reached so. True also when the file, or a folder on the
 // way, is not there; false when a folder on the way is a link or a mount (nothing is deleted).
 bool DeleteReachedFile(const std::string& path);
+// Whether something (a file, a folder or a link, taken as itself) stands at path as reached
+// so; true also when a folder on the way cannot be reached (a link, a mount, no right to
+// search it), as a record of it then stays whatever lies behind the link.
+bool ReachedEntryStands(const std::string& path);
 // Removes the empty folder reached so (its own name never followed as a link); false with
 // errno as rmdir's (ENOTEMPTY, ENOENT, ...), or ELOOP or EXDEV for a link or mount on the way.
 bool RemoveReachedEmptyFolder(const std::string& folder);

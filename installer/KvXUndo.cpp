@@ -163,6 +163,17 @@ bool TKvXUndo::SaveToFileMerge(const std::string& fileName)
     return SaveToFile(fileName) && whole;
 }
 
+std::vector<std::string> TKvXUndo::InstalledFolderRecords() const
+{
+    std::vector<std::string> folders;
+    for (int i = 0; i < Objects.Count(); ++i) {
+        const auto* folder = dynamic_cast<const TKvXInstDelFolderObject*>(Objects.Items(i));
+        if (folder && kvinst::IsAbsolutePath(folder->Folder) && IncludeTrailingPathDelimiter(folder->Folder) != "/")
+            folders.push_back(IncludeTrailingPathDelimiter(folder->Folder));
+    }
+    return folders;
+}
+
 bool TKvXUndo::Execute(bool full)
 {
     if (full) {
@@ -184,17 +195,8 @@ bool TKvXUndo::Execute(bool full)
         }
     }
     // Below the folders the installation made no link and no mount is followed, as below the
-    // install folder (OpenReachedFolder): they are known by the log's folder records.
-    struct TInstalledFolders {
-        std::vector<std::string> before = std::exchange(kvinst::InstalledFolders(), std::vector<std::string>());
-        ~TInstalledFolders() { kvinst::InstalledFolders() = std::move(before); }
-    } installed;
-    for (int i = 0; i < Objects.Count(); ++i) {
-        const auto* folder = dynamic_cast<const TKvXInstDelFolderObject*>(Objects.Items(i));
-        if (folder && kvinst::IsAbsolutePath(folder->Folder) &&
-            IncludeTrailingPathDelimiter(folder->Folder) != "/")
-            kvinst::InstalledFolders().push_back(IncludeTrailingPathDelimiter(folder->Folder));
-    }
+    // install folder (OpenReachedFolder).
+    const kvinst::TInstalledFoldersScope installed(InstalledFolderRecords());
     for (int i = Objects.Count() - 1; i >= 0; --i) {
         TKvXInstCustomObject* record = Objects.Items(i);
         const int n = Objects.Count();

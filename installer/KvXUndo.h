@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/XClasses.h"
 #include "installer/KvXCustomUI.h"
@@ -71,6 +72,9 @@ public:
     // removed from the log. Progress through OnProgress. True when every record went; the
     // records that failed stay in Objects.
     bool Execute(bool full);
+    // The folders the installation made, as this log's folder records name them (each with
+    // its "/"): what Execute reaches below them it reaches by handles (InstalledFolders).
+    std::vector<std::string> InstalledFolderRecords() const;
 
 private:
     std::string keptAside_;

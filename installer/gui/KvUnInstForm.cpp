@@ -259,6 +259,7 @@ void TUnInstForm::Next()
             selfFolder.rfind(IncludeBackslash(folder), 0) == 0)
             selfFolders_.push_back(record->Clone());
     }
+    installedFolders_ = Undo.InstalledFolderRecords();
     (void)Undo.Execute(true);  // what it could not remove stays in the log (LeftItems)
     Ran = true;
     FillCleanFolders();
@@ -294,6 +295,7 @@ void TUnInstForm::FillCleanFolders()
 std::vector<std::string> TUnInstForm::LeftItems() const
 {
     std::vector<std::string> items;
+    const TInstalledFoldersScope installed(installedFolders_);
     // The uninstaller itself and the folders that hold it go when it ends, not during the run.
     const std::string self = RemoveBackslash(MacroLogExe);
     const std::string selfFolder = FolderOf(MacroLogExe);
@@ -304,8 +306,10 @@ std::vector<std::string> TUnInstForm::LeftItems() const
         const bool holdsSelf = record->TypeCode == kInstDelFolderObject && !item.empty() &&
                                selfFolder.rfind(IncludeBackslash(item), 0) == 0;
         if (removesPath && !self.empty() && (RemoveBackslash(item) == self || holdsSelf)) continue;
-        // A file or folder removed since (by the leftover offer) is no longer left.
-        if (removesPath && !FileOrDirExists(RemoveBackslash(item))) continue;
+        // A file or folder removed since (by the leftover offer) is no longer left. It is looked
+        // for as the run reached it: one that stayed because a folder on the way became a link
+        // or a mount is left, whatever lies behind the link.
+        if (removesPath && !ReachedEntryStands(item)) continue;
         if (!item.empty()) items.push_back(item);
     }
     return items;

@@ -129,6 +129,9 @@ private:
     // below it nothing is reached through a link or a mount. False when refused or not removed.
     bool RemoveOffered(const std::string& path, unsigned what);
 
+    // The folders the installation made as the run found them, which the finish page looks
+    // below as the run reached them.
+    std::vector<std::string> installedFolders_;
     // Copies of the log's records of the uninstaller's folder and the folders above it.
     std::vector<std::unique_ptr<TKvXInstCustomObject>> selfFolders_;
 

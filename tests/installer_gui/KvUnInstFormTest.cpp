@@ -417,6 +417,60 @@ TEST_F(UnInstFormTest, TheOfferSaysWhenItHoldsTheInstallationsOwnFiles)
     Screen("2-Finish-Incomplete-OwnFilesOffered");
 }
 
+// A record of a file whose folder below the install folder has become a link stays in the log
+// (nothing is reached through the link), and the finish page lists it as left whether or not
+// the link's target holds a file of that name; the file of a folder that stayed a folder goes
+// and is not listed.
+TEST_F(UnInstFormTest, ARecordKeptByALinkOnTheWayIsListedAsLeft)
+{
+    struct Case {
+        const char* title;
+        bool link;
+        bool targetHoldsName;
+    };
+    const Case cases[] = {{"LinkToAFolderWithoutTheFile", true, false},
+                          {"LinkToAFolderWithTheFile", true, true},
+                          {"AFolderOfItsOwn", false, false}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const std::string installed = root.Path() + "Prog" + std::to_string(++n) + "/";
+        const std::string outside = root.Path() + "Elsewhere" + std::to_string(n) + "/";
+        const std::string file = installed + "s/keep.txt";
+        WriteFile(outside + "other.txt", "the user's");
+        if (c.targetHoldsName) WriteFile(outside + "keep.txt", "the user's");
+        if (c.link) {
+            fs::create_directories(installed);
+            fs::create_directory_symlink(outside, installed + "s");
+        } else {
+            WriteFile(file, "installed");
+        }
+        const std::string log = HandLog("links.ui3", {}, installed, [&](TKvXUndo& l) {
+            auto* record = new TKvXInstDelFileObject;
+            record->FileName = file;
+            l.Objects.Add(record);
+        });
+
+        TUnInstForm& f = Start({log});
+        {
+            MessageRecorder shown;
+            f.Next();
+            EXPECT_TRUE(shown.Shown.empty());
+        }
+        ASSERT_EQ(f.Page, 2);
+        const std::string text = Str(f.FinishText->text());
+        EXPECT_EQ(f.Complete, !c.link) << text;
+        EXPECT_EQ(text.find("These items could not be removed:\r\n  " + file) != std::string::npos, c.link) << text;
+        EXPECT_EQ(ReadFile(outside + "other.txt"), "the user's");
+        if (c.targetHoldsName) {
+            EXPECT_EQ(ReadFile(outside + "keep.txt"), "the user's");
+        }
+        if (!c.link) {
+            EXPECT_FALSE(fs::exists(file));
+        }
+    }
+}
+
 // With a folder of the user's (the projects in the home folder) bind-mounted inside an offered
 // folder, the tree does not list what the mount shows, Delete refuses the mount, and Delete
 // All takes the leftovers around it but nothing through it: the folder stays, with a warning,
