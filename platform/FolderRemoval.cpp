@@ -328,19 +328,35 @@ private:
     const std::function<void(int)>& visit_;
 };
 
+std::string WithoutTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+// Opens the folder at path as the user chose it (links on the way followed), with its identity;
+// with searchOnly, a folder that may be searched but not read is opened only to reach its
+// entries. -1 with errno when it cannot.
+int OpenAsChosen(const std::string& path, TFolderId& id, bool searchOnly = false)
+{
+    TOwnedHandle fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.Get() < 0 && errno == EACCES && searchOnly) fd.Reset(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (fd.Get() < 0 || !IdOf(fd.Get(), id)) return -1;
+    return fd.Release();
+}
+
 // The folder to start from and the parts of path below it; false when path names no entry
 // below from, or a part is "." or "..".
 bool SplitBelow(const std::string& from, std::string path, std::string& base, std::vector<std::string>& parts)
 {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    path = WithoutTrailingSlashes(std::move(path));
     std::string rest;
     if (from.empty()) {
         const size_t slash = path.rfind('/');
         base = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
         rest = slash == std::string::npos ? path : path.substr(slash + 1);
     } else {
-        base = from;
-        while (base.size() > 1 && base.back() == '/') base.pop_back();
+        base = WithoutTrailingSlashes(from);
         const size_t start = base == "/" ? 1 : base.size() + 1;
         if (path.compare(0, base.size(), base) != 0 || (base != "/" && path.size() > base.size() && path[base.size()] != '/'))
             return false;
@@ -415,12 +431,6 @@ bool RemovePartsIn(int at, TFolderId id, const std::vector<std::string>& parts, 
     return RemoveEntry(here.Get() >= 0 ? here.Get() : at, id, parts.back(), what);
 }
 
-std::string WithoutTrailingSlashes(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
-
 // Opens the part name of the open folder at as a folder, as OpenFolderIn does, one that may be
 // searched but not read only to reach its entries; a part that is no folder says whether it is
 // a link (ELOOP) or not (ENOTDIR).
@@ -444,6 +454,32 @@ int OpenPartIn(int at, const std::string& name, const TFolderId& atId, TFolderId
     return fd;
 }
 
+// OpenFolderBelow, with make each part that is not there made first (mode, before the umask).
+int ReachFolderBelow(const std::string& from, const std::string& path, bool make, unsigned mode)
+{
+    std::string base;
+    std::vector<std::string> parts;
+    const bool itself = !from.empty() && WithoutTrailingSlashes(from) == WithoutTrailingSlashes(path);
+    if (from.empty() || (!itself && !SplitBelow(from, path, base, parts))) {
+        errno = EINVAL;
+        return -1;
+    }
+    TFolderId id;
+    TOwnedHandle at(OpenAsChosen(from, id, true));
+    if (at.Get() < 0) return -1;
+    for (const std::string& part : parts) {
+        TFolderId next;
+        int fd = OpenPartIn(at.Get(), part, id, next);
+        // A folder made meanwhile by another is as good as one made here.
+        if (fd < 0 && errno == ENOENT && make && (::mkdirat(at.Get(), part.c_str(), mode) == 0 || errno == EEXIST))
+            fd = OpenPartIn(at.Get(), part, id, next);
+        if (fd < 0) return -1;
+        at.Reset(fd);
+        id = next;
+    }
+    return at.Release();
+}
+
 }  // namespace
 
 bool RemoveBelow(const std::string& from, const std::string& path, unsigned what)
@@ -454,9 +490,9 @@ bool RemoveBelow(const std::string& from, const std::string& path, unsigned what
         errno = EINVAL;
         return false;
     }
-    TOwnedHandle at(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     TFolderId id;
-    if (at.Get() < 0 || !IdOf(at.Get(), id)) return false;
+    TOwnedHandle at(OpenAsChosen(base, id));
+    if (at.Get() < 0) return false;
     return RemovePartsIn(at.Get(), id, parts, what);
 }
 
@@ -488,9 +524,9 @@ bool THeldFolder::Hold(const std::string& path)
         errno = EINVAL;
         return false;
     }
-    TOwnedHandle above(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     TFolderId aboveId, id;
-    if (above.Get() < 0 || !IdOf(above.Get(), aboveId)) return false;
+    TOwnedHandle above(OpenAsChosen(base, aboveId));
+    if (above.Get() < 0) return false;
     const int folder = OpenFolderIn(above.Get(), parts.back(), aboveId, id);
     if (folder < 0) return false;
     above_ = above.Release();
@@ -537,37 +573,6 @@ bool THeldFolder::Remove(const std::string& path, unsigned what)
     if (fd < 0) return false;
     return RemoveOpenFolder(above_, name_, fd, id, what);
 }
-
-namespace {
-
-// OpenFolderBelow, with make each part that is not there made first (mode, before the umask).
-int ReachFolderBelow(const std::string& from, const std::string& path, bool make, unsigned mode)
-{
-    std::string base;
-    std::vector<std::string> parts;
-    const bool itself = !from.empty() && WithoutTrailingSlashes(from) == WithoutTrailingSlashes(path);
-    if (from.empty() || (!itself && !SplitBelow(from, path, base, parts))) {
-        errno = EINVAL;
-        return -1;
-    }
-    TOwnedHandle at(::open(from.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (at.Get() < 0 && errno == EACCES) at.Reset(::open(from.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    TFolderId id;
-    if (at.Get() < 0 || !IdOf(at.Get(), id)) return -1;
-    for (const std::string& part : parts) {
-        TFolderId next;
-        int fd = OpenPartIn(at.Get(), part, id, next);
-        // A folder made meanwhile by another is as good as one made here.
-        if (fd < 0 && errno == ENOENT && make && (::mkdirat(at.Get(), part.c_str(), mode) == 0 || errno == EEXIST))
-            fd = OpenPartIn(at.Get(), part, id, next);
-        if (fd < 0) return -1;
-        at.Reset(fd);
-        id = next;
-    }
-    return at.Release();
-}
-
-}  // namespace
 
 int OpenFolderBelow(const std::string& from, const std::string& path) { return ReachFolderBelow(from, path, false, 0); }
 
