@@ -145,7 +145,7 @@ TEST(ListensOnTest, OnlyASocketOfTheProcessOrOfOneItStartedCounts)
         const uint16_t port = qbtest::FreeLocalPort();
         qbtest::TChildProcess child;
         const std::vector<std::string> python = {"/usr/bin/python3", "-c", listen, std::to_string(port)};
-        ASSERT_TRUE(child.Start(c.throughShell ? std::vector<std::string>{"/bin/sh", "-c", "\"$@\" & wait", "sh",
+        ASSERT_TRUE(child.Start(c.throughShell ? std::vector<std::string>{"/bin/sh", "-c", "trap 'kill $!' TERM; \"$@\" & wait", "sh",
                                                                           python[0], python[1], python[2], python[3]}
                                                : python,
                                 "/dev/null"));
