@@ -128,13 +128,21 @@ std::set<std::string> ListeningSockets(uint16_t port)
     return inodes;
 }
 
+// The entries of a folder of /proc; those read so far when it goes away (its process ended).
+std::vector<fs::path> ProcEntries(const std::string& folder)
+{
+    std::vector<fs::path> entries;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
+    return entries;
+}
+
 // pid and the processes it started, and theirs.
 std::vector<pid_t> WithDescendants(pid_t pid)
 {
     std::multimap<pid_t, pid_t> children;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
+    for (const fs::path& entry : ProcEntries("/proc")) {
+        const std::string name = entry.filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
         // "pid (name) state ppid ...": the name may hold spaces and parentheses.
         const std::string stat = ReadFile("/proc/" + name + "/stat");
@@ -157,9 +165,9 @@ std::vector<pid_t> WithDescendants(pid_t pid)
 bool HoldsOneOf(const std::vector<pid_t>& pids, const std::set<std::string>& inodes)
 {
     for (const pid_t pid : pids) {
-        std::error_code ec;
-        for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
-            const std::string target = fs::read_symlink(fd.path(), ec).string();
+        for (const fs::path& fd : ProcEntries("/proc/" + std::to_string(pid) + "/fd")) {
+            std::error_code ec;
+            const std::string target = fs::read_symlink(fd, ec).string();
             if (target.rfind("socket:[", 0) == 0 && target.back() == ']' &&
                 inodes.count(target.substr(8, target.size() - 9)))
                 return true;
