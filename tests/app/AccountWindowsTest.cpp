@@ -634,13 +634,16 @@ protected:
         sink = std::make_unique<qbtest::TSmtpSink>();
         sink->AddUser("ann", "pop-secret");
         sink->AddUser("smtp-ann", "smtp-secret");
-        if (!sink->Start()) sink.reset();
+        if (!sink->Start()) {
+            sinkError = sink->Error();
+            sink.reset();
+        }
     }
     static void TearDownTestSuite() { sink.reset(); }
     void SetUp() override
     {
         AccountWindowsTest::SetUp();
-        if (!sink) GTEST_FAIL() << "aiosmtpd did not start";
+        if (!sink) GTEST_FAIL() << sinkError;
     }
     // Adds the account through the editor; own: the SMTP login of its own.
     void AddThroughTheDialogs(bool own, bool rememberSmtp)
@@ -663,7 +666,8 @@ protected:
             f.SMTPSettingsBtn->click();
             qbtest::WhenModalOf<TAConfigureForm>([](TAConfigureForm& a) {
                 a.SMTPPortEdit->setText(QString::number(sink->Port()));
-                a.TimeOutEdit->setText("10");
+                // A bound on a hang only: a busy machine may keep the server waiting a while.
+                a.TimeOutEdit->setText("120");
                 a.OKBtn->click();
             });
             f.AdvancedBtn->click();
@@ -691,9 +695,11 @@ protected:
         return received.back().AuthLogin;
     }
     static std::unique_ptr<qbtest::TSmtpSink> sink;
+    static std::string sinkError;
 };
 
 std::unique_ptr<qbtest::TSmtpSink> AccountSmtpLoginTest::sink;
+std::string AccountSmtpLoginTest::sinkError;
 
 TEST_F(AccountSmtpLoginTest, RepliesLogInWithTheEditedLogin)
 {

@@ -138,7 +138,8 @@ TEST_F(CheckRunTasksTest, FailedAccountsShowTheirReasonAndTheNoticeSaysNoConnect
     TqbAccountItem* badPort = AddAccount("Port", "good", Password);
     badPort->POP3Port = 70000;
     TqbAccountItem* refused = AddAccount("Refused", "good", Password);
-    refused->POP3Port = qbtest::FreeLocalPort();
+    const qbtest::THeldPort dead;
+    refused->POP3Port = dead.Port();
     TqbAccountItem* wrong = AddAccount("Wrong", "bad", "not-the-password");
     TqbAccountItem* noPassword = AddAccount("Unstored", "stop", "");
     const struct {

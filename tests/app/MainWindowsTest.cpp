@@ -284,7 +284,8 @@ TEST_F(MainWindowsTest, AFailedOnlineAdsUpdateKeepsTheCacheAndShowsNothing)
     const std::string before = FileState(DataFolder() + "qb.adv");
 
     // Every server, the built-in ones too, is a closed port of this machine.
-    form->AdvDlg->ConnectTo = {"www.dead.test:80:127.0.0.1:" + std::to_string(qbtest::FreeLocalPort())};
+    const qbtest::THeldPort dead;
+    form->AdvDlg->ConnectTo = {"www.dead.test:80:127.0.0.1:" + std::to_string(dead.Port())};
     TXServerCollection savedDefaults;
     savedDefaults.Assign(&DefaultServers());
     DefaultServers().Clear();

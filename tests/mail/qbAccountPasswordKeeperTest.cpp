@@ -433,7 +433,8 @@ TEST_F(qbAccountPasswordKeeper, ARunLooksUpThePasswordTheLoadCouldNotGetOnceTheK
 {
     TqbAccountItem& home = Add(accounts, "Home", true, "home-pw");
     home.POP3Server = "127.0.0.1";
-    home.POP3Port = qbtest::FreeLocalPort();  // nothing answers: the run ends at the connection
+    const qbtest::THeldPort dead;
+    home.POP3Port = dead.Port();  // nothing answers: the run ends at the connection
     ASSERT_TRUE(accounts.SaveToFile(FileName(), nullptr));
 
     // The keeper did not answer at the start: no password, and a run would ask for one.

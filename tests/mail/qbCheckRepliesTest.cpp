@@ -264,7 +264,8 @@ TEST_F(SendAutoRepliesTest, FailedConnectionOrLoginSendsNothing)
 {
     TqbMailLogItem* m = Deleted(drFilter, "from@spam.example", "", "Hi");
     accounts.QueueAutoReply(m);
-    account->SMTPPort = qbtest::FreeLocalPort();  // nobody listens
+    const qbtest::THeldPort dead;
+    account->SMTPPort = dead.Port();  // nobody listens
     EXPECT_TRUE(Send().empty());
     EXPECT_EQ(Events(), "S7 W1 E");
     EXPECT_EQ(accounts.SMTP(), nullptr);
@@ -368,7 +369,8 @@ TEST_F(CheckRunRepliesTest, RunEndsWithTheReplies)
 TEST_F(CheckRunRepliesTest, FailedSmtpConnectStillFinishesTheRun)
 {
     pop->AddMessage("nosmtp", qbtest::SpamMail);
-    auto rig = Rig("nosmtp", qbtest::FreeLocalPort());
+    const qbtest::THeldPort dead;
+    auto rig = Rig("nosmtp", dead.Port());
     const size_t before = sink->Received().size();
     rig->accounts.CheckAccount(false);
     EXPECT_EQ(rig->account->CheckStatus, crDone);

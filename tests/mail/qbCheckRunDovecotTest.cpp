@@ -393,7 +393,8 @@ TEST_P(qbCheckRunDovecot, NoPasswordAbortsWithoutConnecting)
 
 TEST_P(qbCheckRunDovecot, RefusedConnection)
 {
-    TCheckRig rig(qbtest::FreeLocalPort(), "auth", Password, qbfmAuto);
+    const qbtest::THeldPort dead;
+    TCheckRig rig(dead.Port(), "auth", Password, qbfmAuto);
     rig.accounts.CheckAccount(false);
     EXPECT_EQ(rig.account->CheckStatus, crFailed);
     EXPECT_EQ(rig.accounts.Status(), rsFailed);

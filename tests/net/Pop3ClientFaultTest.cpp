@@ -302,7 +302,8 @@ TEST(Pop3Connect, RefusedAndUnresolvable)
 {
     TPop3Client client;
     client.Host = "127.0.0.1";
-    client.Port = qbtest::FreeLocalPort();
+    const qbtest::THeldPort dead;
+    client.Port = dead.Port();
     EXPECT_FALSE(client.Connect());
     EXPECT_EQ(client.LastError().Kind, TMailErrorKind::mekSocket);
     EXPECT_EQ(client.LastError().Number, ECONNREFUSED);

@@ -325,18 +325,12 @@ TEST_F(HttpClientTest, AbortFromTheWorkEventOrTheIdleHook)
     EXPECT_TRUE(client_.GetString(Url("/small.txt"), body).Ok());
 
     // A server that accepts and never answers: the idle hook aborts the wait.
-    const uint16_t silent = qbtest::FreeLocalPort();
-    qbtest::TChildProcess listener;
-    ASSERT_TRUE(listener.Start({"/usr/bin/python3", "-c",
-                                "import socket,time\ns=socket.socket()\ns.setsockopt(socket.SOL_SOCKET,socket.SO_REUSEADDR,1)\n"
-                                "s.bind(('127.0.0.1'," + std::to_string(silent) + "))\ns.listen(5)\ntime.sleep(120)\n"},
-                               "/dev/null"));
-    ASSERT_TRUE(qbtest::WaitForPort(silent, 20000));
+    const qbtest::THeldPort silent(qbtest::THeldPort::hpSilent);
     int idleCalls = 0;
     platform::TIdleHookScope hook([&] {
         if (++idleCalls == 3) client_.Abort();
     });
-    r = client_.GetString("http://127.0.0.1:" + std::to_string(silent) + "/", body);
+    r = client_.GetString("http://127.0.0.1:" + std::to_string(silent.Port()) + "/", body);
     EXPECT_EQ(r.Status, THttpStatus::hsAborted);
     EXPECT_EQ(idleCalls, 3);
 }
@@ -376,7 +370,8 @@ TEST_F(HttpClientTest, ConnectToListPointsNamesAtTheLoopback)
 
 TEST_F(HttpClientTest, WithoutProxyTheEnvironmentsProxyNeverApplies)
 {
-    const std::string dead = "http://127.0.0.1:" + std::to_string(qbtest::FreeLocalPort());
+    const qbtest::THeldPort deadPort;
+    const std::string dead = "http://127.0.0.1:" + std::to_string(deadPort.Port());
     TEnvScope a("http_proxy", dead), b("HTTP_PROXY", dead), c("all_proxy", dead), d("ALL_PROXY", dead);
     std::string body;
     const THttpResult r = client_.GetString(Url("/small.txt"), body);
@@ -414,7 +409,8 @@ TEST_F(HttpClientTest, ThroughTinyproxyWithBasicAuth)
     EXPECT_EQ(last.Headers.at("user-agent"), kAgent);
 
     // A proxy that is not there fails without naming the password.
-    client_.Proxy.Port = qbtest::FreeLocalPort();
+    const qbtest::THeldPort dead;
+    client_.Proxy.Port = dead.Port();
     r = client_.GetString(Url("/small.txt"), body);
     EXPECT_EQ(r.Status, THttpStatus::hsNetwork);
     EXPECT_EQ(r.Error.find("pr0xy-s3cret"), std::string::npos);

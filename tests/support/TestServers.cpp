@@ -16,8 +16,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -82,7 +84,7 @@ TTempDir::~TTempDir()
 
 uint16_t FreeLocalPort()
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -96,20 +98,187 @@ uint16_t FreeLocalPort()
     return port;
 }
 
-bool WaitForPort(uint16_t port, int timeoutMs)
+namespace {
+
+// The inodes of the sockets that listen on port at 127.0.0.1 or at every address, from the
+// system's tables of IPv4 and IPv6 sockets: "sl local_address rem_address st ... inode",
+// the address in hex as the kernel keeps it, the state 0A for listening.
+std::set<std::string> ListeningSockets(uint16_t port)
 {
-    return WaitUntil(
-        [port] {
-            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in addr{};
-            addr.sin_family = AF_INET;
-            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            addr.sin_port = htons(port);
-            const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-            ::close(fd);
-            return ok;
+    char portHex[8];
+    std::snprintf(portHex, sizeof portHex, "%04X", unsigned{port});
+    const std::set<std::string> addresses = {"0100007F", "00000000", std::string(32, '0'),
+                                             "0000000000000000FFFF00000100007F"};
+    std::set<std::string> inodes;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::istringstream lines(ReadFile(table));
+        std::string line;
+        std::getline(lines, line);  // the column names
+        while (std::getline(lines, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+            if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode))
+                continue;
+            const size_t colon = local.find(':');
+            if (state == "0A" && colon != std::string::npos && local.substr(colon + 1) == portHex &&
+                addresses.count(local.substr(0, colon)))
+                inodes.insert(inode);
+        }
+    }
+    return inodes;
+}
+
+// The entries of a folder of /proc; those read so far when it goes away (its process ended).
+std::vector<fs::path> ProcEntries(const std::string& folder)
+{
+    std::vector<fs::path> entries;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
+    return entries;
+}
+
+// pid and the processes it started, and theirs.
+std::vector<pid_t> WithDescendants(pid_t pid)
+{
+    std::multimap<pid_t, pid_t> children;
+    for (const fs::path& entry : ProcEntries("/proc")) {
+        const std::string name = entry.filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+        const std::string stat = ReadFile("/proc/" + name + "/stat");
+        const size_t end = stat.rfind(')');
+        if (end == std::string::npos) continue;
+        std::istringstream rest(stat.substr(end + 1));
+        std::string state;
+        pid_t parent = 0;
+        if (rest >> state >> parent) children.emplace(parent, pid_t(std::atoi(name.c_str())));
+    }
+    std::vector<pid_t> all = {pid};
+    for (size_t i = 0; i < all.size(); ++i) {
+        const auto [first, last] = children.equal_range(all[i]);
+        for (auto it = first; it != last; ++it) all.push_back(it->second);
+    }
+    return all;
+}
+
+// Whether one of the processes holds one of the sockets (by inode).
+bool HoldsOneOf(const std::vector<pid_t>& pids, const std::set<std::string>& inodes)
+{
+    for (const pid_t pid : pids) {
+        for (const fs::path& fd : ProcEntries("/proc/" + std::to_string(pid) + "/fd")) {
+            std::error_code ec;
+            const std::string target = fs::read_symlink(fd, ec).string();
+            if (target.rfind("socket:[", 0) == 0 && target.back() == ']' &&
+                inodes.count(target.substr(8, target.size() - 9)))
+                return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ListensOn(pid_t pid, uint16_t port)
+{
+    const std::set<std::string> inodes = ListeningSockets(port);
+    return !inodes.empty() && HoldsOneOf(WithDescendants(pid), inodes);
+}
+
+namespace {
+
+// The port a server named in a file of its own (written aside and renamed); 0 before.
+uint16_t NamedPort(const std::string& file)
+{
+    const int port = std::atoi(ReadFile(file).c_str());
+    return port > 0 && port <= 65535 ? uint16_t(port) : 0;
+}
+
+// How the wait for a server to listen on its port ended.
+enum class TListenWait {
+    Listening,  // a socket of its own listens there
+    Taken,      // another process listens there
+    Ended,      // the server ended first
+    TimedOut,
+};
+
+// The longest a server may take to start: only a bound on a hang, since a machine busy with
+// many tests at once may be very slow.
+constexpr int ServerStartMs = 120'000;
+
+// Waits until the server in process listens on port() (0 while it has not named its port)
+// with a socket of its own.
+TListenWait WaitUntilListening(TChildProcess& process, const std::function<uint16_t()>& port)
+{
+    TListenWait result = TListenWait::TimedOut;
+    WaitUntil(
+        [&] {
+            const uint16_t p = port();
+            const std::set<std::string> inodes = p == 0 ? std::set<std::string>() : ListeningSockets(p);
+            if (!inodes.empty() && process.Running()) {
+                result = HoldsOneOf(WithDescendants(process.Pid()), inodes) ? TListenWait::Listening : TListenWait::Taken;
+                return true;
+            }
+            if (process.Running()) return false;
+            result = TListenWait::Ended;
+            return true;
         },
-        timeoutMs);
+        ServerStartMs);
+    return result;
+}
+
+// Starts a server on a port of pick: start(port) starts it in process (false: it cannot run
+// at all). A port taken by another process between the pick and the server's bind makes the
+// server end, or shows another process listening there: the server is then stopped and
+// started again on the next port, a few times. False with the reason in error (with log(),
+// the server's own account) when it never listened.
+bool StartOnPickedPort(TChildProcess& process, const std::function<uint16_t()>& pick,
+                       const std::function<bool(uint16_t)>& start, const std::function<std::string()>& log,
+                       uint16_t& port, std::string& error)
+{
+    constexpr int Tries = 5;
+    for (int tries = 1;; ++tries) {
+        port = pick();
+        if (port == 0) {
+            error = "no free port";
+            return false;
+        }
+        if (!start(port)) {
+            error = "cannot start the server";
+            return false;
+        }
+        const TListenWait wait = WaitUntilListening(process, [port] { return port; });
+        if (wait == TListenWait::Listening) return true;
+        process.Stop();
+        if (wait == TListenWait::TimedOut || tries == Tries) {
+            error = (wait == TListenWait::TimedOut ? "it did not listen on port " : "it did not get a port of its own, last ") +
+                    std::to_string(port) + ": " + log();
+            return false;
+        }
+    }
+}
+
+}  // namespace
+
+THeldPort::THeldPort(TKind kind)
+{
+    // No SO_REUSEADDR: so nobody else binds the port, not even with that option.
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof addr;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        (kind == hpSilent && ::listen(fd_, 16) != 0) ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &length) != 0) {
+        if (fd_ >= 0) ::close(fd_);
+        throw std::runtime_error("cannot hold a port on 127.0.0.1");
+    }
+    port_ = ntohs(addr.sin_port);
+}
+
+THeldPort::~THeldPort()
+{
+    if (fd_ >= 0) ::close(fd_);
 }
 
 std::string ReadFile(const std::string& path)
@@ -149,6 +318,15 @@ bool TChildProcess::Start(const std::vector<std::string>& argv, const std::strin
     return true;
 }
 
+bool TChildProcess::Running()
+{
+    if (pid_ <= 0) return false;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == 0) return true;
+    pid_ = -1;
+    return false;
+}
+
 void TChildProcess::Stop()
 {
     if (pid_ <= 0) return;
@@ -179,7 +357,6 @@ bool TDovecotServer::Start()
         error_ = "dovecot is not installed (scripts/install-deps.sh)";
         return false;
     }
-    port_ = FreeLocalPort();
     const std::string d = Dir();
     std::string users;
     for (const auto& [name, password] : users_) {
@@ -187,36 +364,38 @@ bool TDovecotServer::Start()
         for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(MailDir(name) + "/" + sub);
     }
     WriteFile(d + "/users", users);
-    WriteFile(d + "/dovecot.conf",
-              "base_dir = " + d + "/run\n"
-              "state_dir = " + d + "/state\n"
-              "log_path = " + d + "/dovecot.log\n"
-              "protocols = pop3\n"
-              "listen = 127.0.0.1\n"
-              "ssl = no\n"
-              "disable_plaintext_auth = no\n"
-              "auth_mechanisms = plain login apop\n"
-              "default_login_user = dovenull\n"
-              "default_internal_user = dovecot\n"
-              "mail_location = maildir:" + d + "/mail/%u\n"
-              "pop3_uidl_format = %08Xu%08Xv\n"
-              "service pop3-login {\n  inet_listener pop3 {\n    address = 127.0.0.1\n    port = " +
-                  std::to_string(port_) + "\n  }\n}\n"
-              "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u " + d + "/users\n}\n"
-              "userdb {\n  driver = static\n  args = uid=nobody gid=nogroup home=" + d + "/mail/%u\n}\n"
-              "auth_failure_delay = 0\n"
-              "service anvil {\n  unix_listener anvil-auth-penalty {\n    mode = 0\n  }\n}\n");
     fs::create_directories(d + "/mail");
     // dovecot reads the mail as "nobody" (uid 0 may not read mail).
     GiveToNobody(d + "/mail");
     for (const auto& entry : fs::recursive_directory_iterator(d + "/mail")) GiveToNobody(entry.path().string());
-    if (!process_.Start({"/usr/sbin/dovecot", "-F", "-c", d + "/dovecot.conf"}, d + "/dovecot.out")) {
-        error_ = "cannot start dovecot";
-        return false;
-    }
-    if (!WaitForPort(port_, 10'000)) {
-        error_ = "dovecot did not answer: " + ReadFile(d + "/dovecot.out") + ReadFile(d + "/dovecot.log");
-        Stop();
+    const auto start = [&](uint16_t port) {
+        WriteFile(d + "/dovecot.conf",
+                  "base_dir = " + d + "/run\n"
+                  "state_dir = " + d + "/state\n"
+                  "log_path = " + d + "/dovecot.log\n"
+                  "protocols = pop3\n"
+                  "listen = 127.0.0.1\n"
+                  "ssl = no\n"
+                  "disable_plaintext_auth = no\n"
+                  "auth_mechanisms = plain login apop\n"
+                  "default_login_user = dovenull\n"
+                  "default_internal_user = dovecot\n"
+                  "mail_location = maildir:" + d + "/mail/%u\n"
+                  "pop3_uidl_format = %08Xu%08Xv\n"
+                  "service pop3-login {\n  inet_listener pop3 {\n    address = 127.0.0.1\n    port = " +
+                      std::to_string(port) + "\n  }\n}\n"
+                  "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u " + d + "/users\n}\n"
+                  "userdb {\n  driver = static\n  args = uid=nobody gid=nogroup home=" + d + "/mail/%u\n}\n"
+                  "auth_failure_delay = 0\n"
+                  "service anvil {\n  unix_listener anvil-auth-penalty {\n    mode = 0\n  }\n}\n");
+        // A try that ended leaves its run folder (its pid file among it) to dovecot's next.
+        std::error_code ec;
+        fs::remove_all(d + "/run", ec);
+        return process_.Start({"/usr/sbin/dovecot", "-F", "-c", d + "/dovecot.conf"}, d + "/dovecot.out");
+    };
+    if (!StartOnPickedPort(process_, PickPort, start,
+                           [&] { return ReadFile(d + "/dovecot.out") + ReadFile(d + "/dovecot.log"); }, port_, error_)) {
+        error_ = "dovecot did not start: " + error_;
         return false;
     }
     return true;
@@ -281,7 +460,7 @@ std::vector<std::string> TDovecotServer::Messages(const std::string& user) const
 namespace {
 
 const char SinkScript[] = R"PY(
-import os, signal, sys, threading
+import os, signal, socket, sys, threading
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult, LoginPassword
 
@@ -329,9 +508,27 @@ class Handler:
         os.rename(base + ".tmp", base + ".env")
         return "250 OK"
 
-controller = Controller(Handler(), hostname="127.0.0.1", port=port, authenticator=authenticator,
-                        auth_required=require_auth, auth_require_tls=False)
+# The server listens on a socket bound here: on the port asked for, or with 0 on one of the
+# system's choice, which no other process can take before the server has it.
+listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+listener.bind(("127.0.0.1", port))
+port = listener.getsockname()[1]
+
+class SinkController(Controller):
+    def _create_server(self):
+        return self.loop.create_server(self._factory_invoker, sock=listener)
+
+# A name of its own for the greeting: else the server looks the machine's name up (which may
+# ask the network) for every connection. The wait for the start is only a bound on a hang.
+controller = SinkController(Handler(), hostname="127.0.0.1", port=port, server_hostname="localhost",
+                            ready_timeout=100, authenticator=authenticator, auth_required=require_auth,
+                            auth_require_tls=False)
 controller.start()
+# The port, once the server answers on it, for the test to read.
+base = os.path.dirname(outdir)
+with open(os.path.join(base, "port.tmp"), "w") as f:
+    f.write(str(port))
+os.rename(os.path.join(base, "port.tmp"), os.path.join(base, "port"))
 stop = threading.Event()
 signal.signal(signal.SIGTERM, lambda *a: stop.set())
 stop.wait()
@@ -353,16 +550,16 @@ bool TSmtpSink::Start()
     const std::string d = dir_.Path();
     fs::create_directories(d + "/received");
     WriteFile(d + "/sink.py", SinkScript);
-    port_ = FreeLocalPort();
-    std::vector<std::string> argv = {python, d + "/sink.py", std::to_string(port_), d + "/received", RequireAuth ? "1" : "0"};
+    // Port 0: the sink binds a port of the system's choice and names it once it answers.
+    std::vector<std::string> argv = {python, d + "/sink.py", "0", d + "/received", RequireAuth ? "1" : "0"};
     for (const auto& [name, password] : users_) argv.push_back("user=" + name + ":" + password);
     for (const std::string& r : RefusedRecipients) argv.push_back("refuse=" + r);
     if (!process_.Start(argv, d + "/sink.log")) {
         error_ = "cannot start aiosmtpd";
         return false;
     }
-    if (!WaitForPort(port_, 20'000)) {
-        error_ = "aiosmtpd did not answer: " + ReadFile(d + "/sink.log");
+    if (WaitUntilListening(process_, [&] { return port_ = NamedPort(d + "/port"); }) != TListenWait::Listening) {
+        error_ = "aiosmtpd did not start: " + ReadFile(d + "/sink.log");
         Stop();
         return false;
     }
@@ -576,10 +773,8 @@ bool THttpTestServer::Start()
         error_ = "cannot start python's http.server";
         return false;
     }
-    const std::string portFile = d + "/port";
-    if (WaitUntil([&] { return fs::exists(portFile); }, 20'000)) port_ = uint16_t(std::atoi(ReadFile(portFile).c_str()));
-    if (port_ == 0 || !WaitForPort(port_, 20'000)) {
-        error_ = "http.server did not answer: " + ReadFile(d + "/server.log");
+    if (WaitUntilListening(process_, [&] { return port_ = NamedPort(d + "/port"); }) != TListenWait::Listening) {
+        error_ = "http.server did not start: " + ReadFile(d + "/server.log");
         Stop();
         return false;
     }
@@ -638,19 +833,18 @@ bool TTinyProxy::Start()
         return false;
     }
     const std::string d = dir_.Path();
-    port_ = FreeLocalPort();
-    std::string conf = "Port " + std::to_string(port_) + "\nListen 127.0.0.1\nTimeout 30\nMaxClients 20\n"
-                       "Allow 127.0.0.1\nLogFile \"" + d + "/tinyproxy.log\"\nPidFile \"" + d + "/tinyproxy.pid\"\n";
-    if (!User.empty()) conf += "BasicAuth " + User + " " + Password + "\n";
-    if (!Upstream.empty()) conf += "Upstream http " + Upstream + "\n";
-    WriteFile(d + "/tinyproxy.conf", conf);
-    if (!process_.Start({program, "-d", "-c", d + "/tinyproxy.conf"}, d + "/tinyproxy.out")) {
-        error_ = "cannot start tinyproxy";
-        return false;
-    }
-    if (!WaitForPort(port_, 20'000)) {
-        error_ = "tinyproxy did not answer: " + ReadFile(d + "/tinyproxy.out") + ReadFile(d + "/tinyproxy.log");
-        Stop();
+    const auto start = [&](uint16_t port) {
+        std::string conf = "Port " + std::to_string(port) + "\nListen 127.0.0.1\nTimeout 30\nMaxClients 20\n"
+                           "Allow 127.0.0.1\nLogFile \"" + d + "/tinyproxy.log\"\nPidFile \"" + d + "/tinyproxy.pid\"\n";
+        if (!User.empty()) conf += "BasicAuth " + User + " " + Password + "\n";
+        if (!Upstream.empty()) conf += "Upstream http " + Upstream + "\n";
+        WriteFile(d + "/tinyproxy.conf", conf);
+        return process_.Start({program, "-d", "-c", d + "/tinyproxy.conf"}, d + "/tinyproxy.out");
+    };
+    if (!StartOnPickedPort(process_, PickPort, start,
+                           [&] { return ReadFile(d + "/tinyproxy.out") + ReadFile(d + "/tinyproxy.log"); }, port_,
+                           error_)) {
+        error_ = "tinyproxy did not start: " + error_;
         return false;
     }
     return true;

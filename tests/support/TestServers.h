@@ -7,11 +7,18 @@
 //   is told to refuse.
 // Start() returns false with a reason in Error() when the server cannot run; tests then
 // GTEST_SKIP or fail as they see fit. Not thread-safe; one test at a time.
+//
+// Many test programs run at once, each starting servers and binding ports: a port picked
+// free may be taken by another process before the server binds it. So a server counts as
+// started only once a socket listening on its port belongs to it (or to a process it
+// started); one asked for a picked port that it cannot have is started again on another.
+// A port where nobody may listen is held by the test (THeldPort) as long as it is used.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,12 +39,31 @@ private:
     std::string path_;
 };
 
-// A TCP port on 127.0.0.1 that was free a moment ago.
+// A TCP port on 127.0.0.1 that was free a moment ago: any process may take it since. Only
+// for a server that is then checked to listen there itself (the servers below do).
 uint16_t FreeLocalPort();
-// Waits until something accepts connections on 127.0.0.1:port (false after timeoutMs).
-bool WaitForPort(uint16_t port, int timeoutMs);
+// True when a socket listening on 127.0.0.1:port (or on every address) belongs to the
+// process pid or to a process it started.
+bool ListensOn(pid_t pid, uint16_t port);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
+
+// A port of 127.0.0.1 that this process holds while the object lives, so that no other
+// process can bind it or connect from it: a connection to it is refused (hpRefusing), or
+// taken into the system's queue and never answered (hpSilent).
+class THeldPort {
+public:
+    enum TKind { hpRefusing, hpSilent };
+    explicit THeldPort(TKind kind = hpRefusing);
+    ~THeldPort();
+    THeldPort(const THeldPort&) = delete;
+    THeldPort& operator=(const THeldPort&) = delete;
+    uint16_t Port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    uint16_t port_ = 0;
+};
 
 // A child process started from an argument vector (never through a shell), its output
 // going to logFile. Stop() ends it with SIGTERM (SIGKILL after a grace time) and reaps it.
@@ -46,6 +72,8 @@ public:
     ~TChildProcess() { Stop(); }
     bool Start(const std::vector<std::string>& argv, const std::string& logFile);
     void Stop();
+    // False once the process has ended (it is reaped then).
+    bool Running();
     pid_t Pid() const { return pid_; }
 
 private:
@@ -57,6 +85,8 @@ public:
     ~TDovecotServer() { Stop(); }
     // Adds a user (before Start). Passwords are stored in the clear: APOP needs them so.
     void AddUser(const std::string& name, const std::string& password);
+    // The ports the server is asked to listen on, one a try.
+    std::function<uint16_t()> PickPort = FreeLocalPort;
     bool Start();
     void Stop();
     uint16_t Port() const { return port_; }
@@ -165,6 +195,8 @@ public:
     std::string User;
     std::string Password;
     std::string Upstream;
+    // The ports the proxy is asked to listen on, one a try.
+    std::function<uint16_t()> PickPort = FreeLocalPort;
     bool Start();
     void Stop();
     uint16_t Port() const { return port_; }

@@ -64,11 +64,10 @@ protected:
         FlashAvailable = false;
         SetAdsBuiltinOption(false);
         file_ = root_.Path() + "qb.adv";
-        const uint16_t dead = qbtest::FreeLocalPort();
         dialog_.ShowDialog = false;
         dialog_.SilentError = true;
         dialog_.ConnectTo = {"www.alpha.test:80:127.0.0.1:" + std::to_string(server_.Port()),
-                             "www.dead.test:80:127.0.0.1:" + std::to_string(dead)};
+                             "www.dead.test:80:127.0.0.1:" + std::to_string(dead_.Port())};
         savedDefaults_.Assign(&DefaultServers());
         DefaultServers().Clear();
         DefaultServers().Add()->Domain = "dead.test";
@@ -120,6 +119,7 @@ protected:
 
     qbtest::TempRoot root_;
     qbtest::THttpTestServer server_;
+    const qbtest::THeldPort dead_;  // where nobody answers
     TXCgiDownloadDialog dialog_;
     TXServerCollection servers_, savedDefaults_;
     TRecordingPanel panel_;

@@ -53,12 +53,11 @@ protected:
         CardModeActive = false;
         ReloadProxySettings();
         XError.Clear();
-        dead_ = qbtest::FreeLocalPort();
         dialog_.ShowDialog = false;
         dialog_.SilentError = true;
         dialog_.ConnectTo = {Route("alpha.test", alpha_.Port()), Route("beta.test", beta_.Port()),
-                             Route("defaults.test", defaults_.Port()), Route("dead.test", dead_),
-                             Route("dead2.test", dead_)};
+                             Route("defaults.test", defaults_.Port()), Route("dead.test", dead_.Port()),
+                             Route("dead2.test", dead_.Port())};
         dialog_.QueryPath = kQueryPath;
         dialog_.PingFields.Add("q=ping");
         dialog_.QueryFields.Add("q=data");
@@ -98,7 +97,7 @@ protected:
 
     qbtest::TempRoot root_;
     qbtest::THttpTestServer alpha_, beta_, defaults_;
-    uint16_t dead_ = 0;
+    const qbtest::THeldPort dead_;  // where nobody answers
     TXCgiDownloadDialog dialog_;
     TXServerCollection received_;
     TXServerTagFiler filer_;

@@ -538,7 +538,8 @@ TEST_F(DownloadDialogTest, ThroughTheProxyOfTheSettings)
     // Proxy off: the environment's proxy does not apply either.
     WriteProxySettings(false, proxy.Port(), "dl", "dl-s3cret");
     ReloadProxySettings();
-    const std::string dead = "http://127.0.0.1:" + std::to_string(qbtest::FreeLocalPort());
+    const qbtest::THeldPort deadPort;
+    const std::string dead = "http://127.0.0.1:" + std::to_string(deadPort.Port());
     ::setenv("http_proxy", dead.c_str(), 1);
     dialog_.Download(Target("r.txt"), Url("/small.txt"), "");
     ::unsetenv("http_proxy");
