@@ -644,8 +644,8 @@ private:
         TParaState& p = cur_.Para;
         const void* tabs = &p.Tabs.Get();
         if (p.Tabs.Get().empty() || p.HeldTabs == tabs) return;
-        // The states that the groups open bring back hold it too where it was in force when
-        // they opened (the last of them: a list once replaced comes back only as a group closes).
+        // So do the states that the innermost groups open bring back, where it was in force as
+        // they opened (a list once replaced comes back only as a group closes).
         p.HeldTabs = tabs;
         for (auto g = stack_.rbegin(); g != stack_.rend() && &g->Para.Tabs.Get() == tabs; ++g) g->Para.HeldTabs = tabs;
         ++tabLists_;
