@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine, builds Quellbox with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test; then runs, in a build without sanitizers, the
-# tests that a sanitizer cannot run (reading under a limit of the address space). Exits non-zero
-# when any test fails.
+# tests that a sanitizer cannot run (reading under a limit of the address space, measuring the
+# memory a read takes). Exits non-zero when any test fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -16,4 +16,4 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 PLAIN=${PLAIN_BUILD_DIR:-build-plain}
 cmake -S . -B "$PLAIN" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_BENCH=OFF
 cmake --build "$PLAIN" --target test_shared -j"$(nproc)"
-"$PLAIN/tests/test_shared" --gtest_filter='*AddressSpace*:KvRtfReaderTest.InputFarBeyondTheLimitIsRefusedBeforeItIsReadWhole'
+"$PLAIN/tests/test_shared" --gtest_filter='*AddressSpace*:*PeakMemory*:KvRtfReaderTest.InputFarBeyondTheLimitIsRefusedBeforeItIsReadWhole'

@@ -25,6 +25,9 @@ struct TParaState {
     TRtfAlign Align = TRtfAlign::Left;
     TRtfShared<std::vector<TRtfTab>> Tabs;
     TRtfTab::TKind NextTab = TRtfTab::Left;  // the kind of the next \tx
+    // Input beyond the limit: Tabs when a paragraph holds it (counted in TRtfReader::tabLists_);
+    // a list that \tx makes anew is at another address, and one a paragraph holds is never freed.
+    const void* HeldTabs = nullptr;
 };
 
 // What a group inherits from its parent and gets back when it closes.
@@ -576,15 +579,35 @@ private:
         return true;
     }
 
-    // What input within the limit makes at most: each character (of the text, of a field's
-    // instruction or of the colour table) takes a byte of its own, and so do, two bytes at
-    // least, the end of each paragraph but the last ("\\" and a line break) and each change
-    // of format between two runs (a control word such as "\\b" before a character, or the "{"
-    // and "}" of a group, one for each of the two changes of "{\\b.}"): twice its paragraphs,
-    // or twice its runs, and its characters together are no more than its bytes and two.
+    // What input within the limit makes at most, with the tab lists its paragraphs hold so far
+    // (tabLists_, counted in the order paragraphs first hold them). Each character (of the
+    // text, of a field's instruction or of the colour table) takes a byte of its own, and so
+    // does each tab list that a paragraph holds, three bytes at least: the "\\tx" that made it
+    // (each \\tx makes a list, and a paragraph holds the one in force at its end). So do, two
+    // bytes at least, the end of each paragraph but the last ("\\" and a line break), each
+    // change of format between two runs of a paragraph (a control word such as "\\b" before a
+    // character, or the "{" and "}" of a group, one for each of the two changes of "{\\b.}"),
+    // and each list with no more stops than the list counted before it
+    // (tabListsAfterGoingBack_): the list in force went back in between ("\\pard", or the "{"
+    // and "}" of a group that brought back another list, which may be such a change of format
+    // too: the "}" counts once either way), since each \\tx adds a stop. A paragraph's runs
+    // are one more than its changes at most: twice its paragraphs and lists after going back,
+    // or twice its runs, with its characters and three times its lists are no more than its
+    // bytes and two.
+    // A list holds at most MaxTabs stops, so the most memory that input within the limit makes
+    // of lists is lists of a stop more, each after going back (seven bytes: "{\\tx\\", a line
+    // break and "}" over a list of one stop fewer), or a few more after each of them, a stop
+    // more each time (five bytes each), and here each counts as many bytes: what input beyond
+    // the limit makes of lists takes no more memory than the largest document within it,
+    // whatever it spends in other bytes (the numbers of the stops, stops added in one go,
+    // every stop spelled out). The counts follow the paragraphs' lists in the order they come,
+    // not how their stops are spelled or nested: the writer's form of a document counts as its
+    // input where it makes anew the lists that the input made anew (its groups may nest
+    // otherwise, see shared/KvRtfPlan.h; the tests read back its form of the largest documents
+    // of each shape).
     bool WithinWhatInputWithinTheLimitMakes(size_t paragraphs, size_t runs, size_t characters) const
     {
-        return 2 * std::max(paragraphs, runs) + characters <= limits_.MaxInput + 2;
+        return 2 * std::max(paragraphs + tabListsAfterGoingBack_, runs) + characters + 3 * tabLists_ <= limits_.MaxInput + 2;
     }
     size_t MostParagraphs() const { return limits_.MaxInput / 2 + 1; }  // so, at most
 
@@ -594,6 +617,7 @@ private:
         // Input beyond the limit that makes more paragraphs than input within it is refused: the
         // one more is not stored, so their array never takes more room than those of a document
         // within the limit (where it grows as they come, it grows no further than that).
+        if (beyond_) CountTabList();
         if (beyond_ && !WithinWhatInputWithinTheLimitMakes(doc_.Paragraphs.size() + 1, runs_, characters_)) {
             over_ = true;
             return;
@@ -609,6 +633,24 @@ private:
         if (heap_) heap_->Check();
         para_ = TRtfParagraph();
         last_ = TLastByte();
+    }
+
+    // Input beyond the limit: the tab list in force, which the paragraph that ends takes, is
+    // counted the first time a paragraph holds it (a list that a group brings back may be one a
+    // paragraph holds already); as made after going back where it has no more stops than the
+    // list counted before it (see WithinWhatInputWithinTheLimitMakes).
+    void CountTabList()
+    {
+        TParaState& p = cur_.Para;
+        const void* tabs = &p.Tabs.Get();
+        if (p.Tabs.Get().empty() || p.HeldTabs == tabs) return;
+        // So do the states that the innermost groups open bring back, where it was in force as
+        // they opened (a list once replaced comes back only as a group closes).
+        p.HeldTabs = tabs;
+        for (auto g = stack_.rbegin(); g != stack_.rend() && &g->Para.Tabs.Get() == tabs; ++g) g->Para.HeldTabs = tabs;
+        ++tabLists_;
+        if (p.Tabs.Get().size() <= lastTabStops_) ++tabListsAfterGoingBack_;
+        lastTabStops_ = p.Tabs.Get().size();
     }
 
     void StartFieldInst()
@@ -880,6 +922,9 @@ private:
     size_t runs_ = 0;        // made from input beyond the limit
     size_t characters_ = 0;  // and characters and colours (CountCharacter)
     size_t byteBound_ = 0;   // where input beyond the limit must have made more (CheckByteBound)
+    size_t tabLists_ = 0;                // held by its paragraphs (CountTabList)
+    size_t tabListsAfterGoingBack_ = 0;  // of them, with no more stops than the one counted before
+    size_t lastTabStops_ = 0;            // of the list counted last
     bool ignorable_ = false;
     int skip_ = 0;     // fallback characters of \uN still to pass over
     int tooDeep_ = 0;  // groups open beyond the depth limit

@@ -26,9 +26,10 @@
 // Limits (TRtfLimits): input larger than MaxInput is refused with an error naming MaxInput,
 // unless it may be what the writer made of a document read from input within MaxInput: at
 // most kRtfWriterGrowth times MaxInput (and 1 KB; larger input is refused before it is read),
-// with no more paragraphs, runs and characters (of text, of field instructions and colours of
-// the colour table) than such input makes (a byte for each character and two for each
-// paragraph's end and each change between runs), nothing that the writer never writes
+// with no more paragraphs, runs, characters (of text, of field instructions and colours of
+// the colour table) and tab lists held by paragraphs than such input makes (a byte for each
+// character, two for each paragraph's end and each change between runs, three for each list and
+// two more for one with no more stops than the list before it), nothing that the writer never writes
 // (skipped groups, \bin data, groups nested too deep) and no long stretch without a
 // character, run or paragraph (8 KB), and written again in no more bytes than it has. Input
 // that passes one of these bounds is refused

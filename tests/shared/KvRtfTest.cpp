@@ -4,10 +4,12 @@
 #include <iconv.h>
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <unordered_set>
@@ -1054,6 +1056,43 @@ std::string OfSize(const std::string& head, std::string_view unit, size_t size)
     return s + "}";
 }
 
+// Paragraphs that take tab lists of their own, of `size` bytes: `stops` stops set at the start,
+// then unit(0), unit(1)... (each a group that adds stops, say).
+std::string WithTabStops(int stops)
+{
+    std::string s = "{\\rtf1 ";
+    for (int i = 0; i < stops; ++i) s += "\\tx" + std::to_string(100 + 100 * i);
+    return s + ' ';
+}
+
+std::string TabListsOfSize(int stops, const std::function<std::string(size_t)>& unit, size_t size)
+{
+    std::string s = WithTabStops(stops);
+    for (size_t n = 0;; ++n) {
+        const std::string u = unit(n);
+        if (s.size() + u.size() + 1 > size) break;
+        s += u;
+    }
+    return s + "}";
+}
+
+// The largest shapes of tab lists of their own, each paragraph a list: `stops` stops set at the
+// start and, by groups, one more for each paragraph (the one more at another place each time,
+// as reported, or the same), two more, five one after another, or every stop spelled anew.
+std::string OneStopMoreEach(size_t n) { return "{\\tx" + std::to_string(3200 + n % 28000) + " \\par}"; }
+std::string TheSameStopMore(size_t) { return "{\\tx\\\n}"; }
+std::string TwoStopsMore(size_t n) { return "{\\tx" + std::to_string(n % 10) + "\\tx" + std::to_string(n / 10 % 100) + "\\\n}"; }
+std::string FiveStopsOneAfterAnother(size_t n)
+{
+    return std::string(n % 2 != 0 ? "{\\tx1" : "{\\tx") + "\\\n\\tx\\\n\\tx\\\n\\tx\\\n\\tx\\\n}";
+}
+std::string EveryStopAnew(size_t n)
+{
+    std::string s = "\\pard";
+    for (size_t i = 0; i < 32; ++i) s += "\\tx" + std::to_string((n * 7 + i) % 100);
+    return s + "\\\n";
+}
+
 // What the writer writes from any document the reader accepts, the reader reads back, also
 // where that is larger than the reader's limit: the shapes that grow most when written.
 TEST(KvRtfReaderTest, WhatTheWriterWritesFromWhatTheReaderTakesReadsBack)
@@ -1086,6 +1125,20 @@ TEST(KvRtfReaderTest, WhatTheWriterWritesFromWhatTheReaderTakesReadsBack)
         {"paragraphs of one byte", OfSize("{\\rtf1 ", "x\\\n", small.MaxInput), {}, &small},
         {"runs of one byte in paragraphs", OfSize("{\\rtf1 ", ".{\\b.}\\\n", small.MaxInput), {}, &small},
         {"quotes in links", OfSize("{\\rtf1 ", "{\\*\\fldinst HYPERLINK a\"\"\"\"\"\"\"\"\"\"}{\\fldrslt .}", small.MaxInput), {}, &small},
+        // Tab lists: the writer brings back by groups and adds to lists as the input did, or
+        // nests them otherwise (a list one stop longer than the one before, five at a time,
+        // where the first differs every other time: the last in a group beside the fourth).
+        {"a tab list of its own for each paragraph", TabListsOfSize(31, OneStopMoreEach, small.MaxInput), {}, &small},
+        {"the same tab list made anew for each paragraph", TabListsOfSize(31, TheSameStopMore, small.MaxInput), {}, &small, false},
+        {"tab lists of two stops more", TabListsOfSize(30, TwoStopsMore, small.MaxInput), {}, &small},
+        {"tab lists of a stop more, five at a time", TabListsOfSize(27, FiveStopsOneAfterAnother, small.MaxInput), {}, &small},
+        {"tab lists set anew, every stop", TabListsOfSize(0, EveryStopAnew, small.MaxInput), {}, &small},
+        {"tab lists that alternate with others by groups",
+         TabListsOfSize(31, [](size_t n) { return "{\\tx" + std::to_string(n % 50) + "\\\n}\\\n"; }, small.MaxInput), {}, &small},
+        {"tab lists of their own inside links",
+         TabListsOfSize(31, [](size_t n) { return "{\\field{\\*\\fldinst HYPERLINK a" + std::to_string(n % 3) + "}{\\fldrslt x\\\n{\\tx" + std::to_string(n % 97) + "\\\n}y}}"; }, small.MaxInput),
+         {}, &small},
+        {"tab lists and runs by one group", TabListsOfSize(31, [](size_t n) { return "{\\b\\tx" + std::to_string(n % 97) + "\\~\\\nb}c"; }, small.MaxInput), {}, &small},
     };
     for (const auto& row : rows) {
         const TRtfLimits limits = row.limits != nullptr ? *row.limits : TRtfLimits();
@@ -1314,6 +1367,82 @@ TEST(KvRtfReaderTest, InputBeyondTheLimitFitsTheAddressSpaceOfTheLargestDocument
     }
 }
 
+// The most memory that reading in takes (in a child process, with the heap's free pages given
+// back first, so that what the tests before left does not count), in bytes beyond what the
+// process held before, and the outcome ("read" or the error); none where the system cannot
+// tell.
+std::optional<std::pair<size_t, std::string>> PeakMemoryOfReading(const std::string& in, const TRtfLimits& limits)
+{
+    const auto kilobytes = [](const char* key) -> size_t {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind(key, 0) == 0) return std::stoull(line.substr(std::string_view(key).size()));
+        return 0;
+    };
+    const std::optional<std::string> answer = qbtest::AnswerFromAChild([&]() -> std::optional<std::string> {
+        ::malloc_trim(0);
+        // In pages of 4 KB: a large page that a large array only begins to fill counts whole.
+        if (::prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0) != 0) return std::nullopt;
+        std::ofstream reset("/proc/self/clear_refs");  // "5": the peak starts again from now
+        if (!(reset << "5" << std::flush)) return std::nullopt;
+        const size_t before = kilobytes("VmRSS:");
+        TRtfDocument doc;
+        std::string error;
+        const bool read = ReadRtf(in, doc, error, limits);
+        const size_t peak = kilobytes("VmHWM:");
+        if (before == 0 || peak < before) return std::nullopt;
+        return std::to_string((peak - before) << 10) + " " + (read ? "read" : error);
+    });
+    if (!answer) return std::nullopt;
+    const size_t blank = answer->find(' ');
+    return std::make_pair(size_t(std::stoull(answer->substr(0, blank))), answer->substr(blank + 1));
+}
+
+// Input beyond the limit whose paragraphs each take a tab list of their own takes no more memory
+// than the largest document of that shape within the limit: it is refused once it makes more
+// lists than input within the limit makes (as reported, with a limit of 1 MB, 3 MB of groups
+// that each add a stop to 31 set before and end a paragraph took 139 MB, 8 MB 320 MB, where the
+// largest document whose paragraphs each hold 32 stops of their own, from 1 MB, takes 93 MB). What
+// the largest document within the limit takes is measured; the array of paragraphs that input
+// beyond it makes room for (as many as input within it makes) is filled in large pages, two of
+// which it may take more. (A sanitizer's allocator takes memory of its own.)
+TEST(KvRtfReaderTest, InputBeyondTheLimitTakesNoMorePeakMemoryThanTheLargestDocumentWithinIt)
+{
+    if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer's allocator takes memory of its own";
+    TRtfLimits limits;
+    limits.MaxInput = 256 << 10;
+    const size_t slack = size_t(1) << 20;
+    const std::string ownLists = TabListsOfSize(31, TheSameStopMore, limits.MaxInput);
+    const std::string fiveAtATime = TabListsOfSize(27, [](size_t) { return FiveStopsOneAfterAnother(0); }, limits.MaxInput);
+    const struct {
+        const char* name;
+        std::string in;
+        const std::string* largestWithin;  // of its shape
+    } rows[] = {
+        {"a stop more in a group for each paragraph, three times the limit (as reported)",
+         TabListsOfSize(31, OneStopMoreEach, 3 * limits.MaxInput), &ownLists},
+        {"the same, eight times the limit (as reported)", TabListsOfSize(31, OneStopMoreEach, 8 * limits.MaxInput), &ownLists},
+        {"the same stop more each time", TabListsOfSize(31, TheSameStopMore, 8 * limits.MaxInput), &ownLists},
+        {"two stops more", TabListsOfSize(30, TwoStopsMore, 8 * limits.MaxInput), &ownLists},
+        {"a stop more, five at a time", TabListsOfSize(27, FiveStopsOneAfterAnother, 8 * limits.MaxInput), &fiveAtATime},
+        {"every stop set anew (written in more bytes)", TabListsOfSize(0, EveryStopAnew, 8 * limits.MaxInput), &ownLists},
+    };
+    for (const std::string* within : {&ownLists, &fiveAtATime}) {
+        const auto peak = PeakMemoryOfReading(*within, limits);
+        ASSERT_TRUE(peak);
+        EXPECT_EQ(peak->second, "read");
+    }
+    for (const auto& row : rows) {
+        const auto within = PeakMemoryOfReading(*row.largestWithin, limits);
+        const auto beyond = PeakMemoryOfReading(row.in, limits);
+        ASSERT_TRUE(within && beyond) << row.name;
+        EXPECT_LE(beyond->first, within->first + slack) << row.name << ": " << (beyond->first >> 10) << " KB against "
+                                                        << (within->first >> 10) << " KB";
+        EXPECT_NE(beyond->second.find("exceed the limit of 262144"), std::string::npos) << row.name << ": " << beyond->second;
+    }
+}
+
 // Input far beyond the limit: what the writer did not make is refused as soon as it passes one
 // of the bounds, before the rest is read (the rest lies in pages that cannot be read: reading
 // them would end the process); what the writer made reads back, in room for its document, less
@@ -1342,6 +1471,11 @@ TEST(KvRtfReaderTest, InputFarBeyondTheLimitIsRefusedBeforeItIsReadWhole)
         {"words that make nothing", "{\\rtf1 ", "\\b\\i0 "},
         {"braces", "{\\rtf1 ", "{}"},
         {"line breaks", "{\\rtf1 ", "\r\n"},
+        {"a tab list of its own for each paragraph", WithTabStops(31), TheSameStopMore(0)},
+        {"tab lists of two stops more", WithTabStops(30), "{\\tx\\tx\\\n}"},
+        {"tab lists of a stop more, five at a time", WithTabStops(27),
+         FiveStopsOneAfterAnother(0)},
+        {"tab lists set anew", "{\\rtf1 ", "\\pard\\tx\\\n"},
     };
     const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
     for (const auto& row : rows) {
