@@ -261,6 +261,7 @@ public:
             error = tooLarge();
             return false;
         }
+        doc_.InputGroups = recordGroups_;
         doc = std::move(doc_);
         return true;
     }
@@ -337,6 +338,7 @@ private:
             return;
         }
         const TDest closing = cur_.Dest;
+        ParagraphGroupCloses();
         cur_ = std::move(stack_.back());
         stack_.pop_back();
         if (closing == TDest::FieldInst && cur_.Dest != TDest::FieldInst) {
@@ -519,7 +521,74 @@ private:
         } else {
             return false;
         }
+        ParagraphPropertiesChange();
         return true;
+    }
+
+    // How the input nests the groups that set paragraph properties (TRtfParaGroup): a group
+    // where a paragraph word was read is marked, and becomes one at the next paragraph's end
+    // inside it if its properties then differ from those it began with. The marked groups
+    // stand deeper than every group made (a group above one made can read no word until that
+    // one closes), so each paragraph's end looks at those marked since the last end only.
+    void ParagraphPropertiesChange()
+    {
+        const size_t depth = stack_.size();
+        if (depth == 0 || !recordGroups_ || (!marked_.empty() && marked_.back() == depth) ||
+            (!paraGroups_.empty() && paraGroups_.back().first == depth))
+            return;
+        marked_.push_back(depth);
+    }
+
+    void ParagraphGroupCloses()
+    {
+        const size_t depth = stack_.size();
+        if (!marked_.empty() && marked_.back() == depth) marked_.pop_back();
+        if (!paraGroups_.empty() && paraGroups_.back().first == depth) paraGroups_.pop_back();
+    }
+
+    static bool SameProperties(const TParaState& a, const TParaState& b)
+    {
+        return a.Left == b.Left && a.First == b.First && a.Align == b.Align && a.Tabs == b.Tabs;
+    }
+
+    // The group the paragraph ending now ends in, made of the marked groups that changed the
+    // properties (the outermost first). Input beyond the limit keeps no more of them than
+    // input within it makes (each takes two braces and a word of three letters at least):
+    // beyond that its paragraphs go without them (TRtfDocument::InputGroups), as a document
+    // made in the control does.
+    std::shared_ptr<const TRtfParaGroup> ParagraphGroup()
+    {
+        if (!recordGroups_) return nullptr;
+        for (const size_t depth : marked_) {
+            const TParaState& now = depth == stack_.size() ? cur_.Para : stack_[depth].Para;
+            const TParaState& before = stack_[depth - 1].Para;
+            if (SameProperties(now, before)) continue;
+            if (beyond_ && ++groupsMade_ > limits_.MaxInput / 5) {
+                ForgetParagraphGroups();
+                return nullptr;
+            }
+            auto group = std::make_shared<TRtfParaGroup>();
+            if (!paraGroups_.empty()) {
+                group->Parent = paraGroups_.back().second;
+                group->Depth = paraGroups_.back().second->Depth + 1;
+            }
+            group->LeftIndent = before.Left;
+            group->FirstIndent = before.First;
+            group->Align = before.Align;
+            group->Tabs = before.Tabs;
+            paraGroups_.emplace_back(depth, std::move(group));
+            if (heap_) heap_->Check();
+        }
+        marked_.clear();
+        return paraGroups_.empty() ? nullptr : paraGroups_.back().second;
+    }
+
+    void ForgetParagraphGroups()
+    {
+        recordGroups_ = false;
+        marked_.clear();
+        paraGroups_.clear();
+        for (TRtfParagraph& p : doc_.Paragraphs) p.Group.reset();
     }
 
     bool StructureWord(std::string_view w, int64_t value)
@@ -605,6 +674,7 @@ private:
         para_.FirstIndent = p.First;
         para_.Align = p.Align;
         para_.Tabs = p.Tabs;
+        para_.Group = ParagraphGroup();
         doc_.Paragraphs.push_back(std::move(para_));
         if (heap_) heap_->Check();
         para_ = TRtfParagraph();
@@ -885,6 +955,12 @@ private:
     int tooDeep_ = 0;  // groups open beyond the depth limit
     TGroupState cur_;
     std::vector<TGroupState> stack_;
+    // The groups that set paragraph properties (ParagraphGroup): those made, with their depths
+    // in stack_, the innermost last; the depths of those marked since; how many were made.
+    bool recordGroups_ = true;
+    std::vector<std::pair<size_t, std::shared_ptr<const TRtfParaGroup>>> paraGroups_;
+    std::vector<size_t> marked_;
+    size_t groupsMade_ = 0;
     std::vector<TColorEntry> colors_;
     TColorEntry color_;
     std::string fieldInst_;

@@ -117,6 +117,20 @@ struct TRtfTab {
     bool operator==(const TRtfTab&) const = default;
 };
 
+// A group of the input that changed the paragraph properties, with a paragraph ending inside
+// it while they differed from those it began with: the writer nests its own groups as these
+// were nested, so that it never spends more on paragraph properties than the input did
+// (shared/KvRtfPlan.h). Made by the reader; a paragraph holds the innermost one it ended in.
+struct TRtfParaGroup {
+    std::shared_ptr<const TRtfParaGroup> Parent;  // the one it stood in; none: the document's own group
+    uint32_t Depth = 1;                           // of groups like it, counting itself
+    // The paragraph properties in force when it opened (those its end brings back).
+    int LeftIndent = 0;
+    int FirstIndent = 0;
+    TRtfAlign Align = TRtfAlign::Left;
+    TRtfShared<std::vector<TRtfTab>> Tabs;
+};
+
 struct TRtfParagraph {
     TRtfRuns Runs;
     // In twips: the left indent of the paragraph, and of its first line from there (negative
@@ -125,7 +139,14 @@ struct TRtfParagraph {
     int FirstIndent = 0;
     TRtfAlign Align = TRtfAlign::Left;
     TRtfShared<std::vector<TRtfTab>> Tabs;  // the tab stops set, in the order given; none: the defaults
-    bool operator==(const TRtfParagraph&) const = default;
+    // Where the input set the properties (TRtfDocument::InputGroups); no part of what the
+    // paragraph is: a document read back from what the writer wrote compares equal.
+    std::shared_ptr<const TRtfParaGroup> Group;
+    bool operator==(const TRtfParagraph& o) const
+    {
+        return Runs == o.Runs && LeftIndent == o.LeftIndent && FirstIndent == o.FirstIndent && Align == o.Align &&
+               Tabs == o.Tabs;
+    }
 };
 
 using TRtfParagraphs = std::vector<TRtfParagraph, platform::TLoadAllocator<TRtfParagraph>>;
@@ -136,7 +157,10 @@ struct TRtfDocument {
     // Windows-1252 has not (from \uN, or from text in another code page). Links stay
     // Windows-1252.
     bool Utf8 = false;
-    bool operator==(const TRtfDocument&) const = default;
+    // The paragraphs' Group say how the input nested the groups that set their properties
+    // (the document was read, not made); no part of what the document is.
+    bool InputGroups = false;
+    bool operator==(const TRtfDocument& o) const { return Paragraphs == o.Paragraphs && Utf8 == o.Utf8; }
 };
 
 // Links nested in one another: the reader keeps this many, the writer writes as many fields

@@ -99,6 +99,7 @@ public:
     {
         Header(doc);
         Index(doc);
+        mirror_ = doc.InputGroups && lastUse_.empty();
         FindHomeDepths(doc);
         size_t run = 0;  // of the runs with text, in document order
         for (size_t i = 0; i < doc.Paragraphs.size(); ++i) {
@@ -107,7 +108,7 @@ public:
             // the next run does not stand in. The last paragraph takes the properties in force
             // at the end of the document, outside every group.
             const bool last = i + 1 == doc.Paragraphs.size();
-            const size_t at = last ? kNone : PlanProps(doc, i, run);
+            const size_t at = last ? kNone : mirror_ ? MirrorPoint(doc, i) : PlanProps(doc, i, run);
             size_t point = 0;
             Steps(doc, i, run, nextLinkFrom_, [&](const TRtfRun* r, const std::string* link, size_t index) {
                 const TFieldStep step = StepFor(fields_, link, index, r != nullptr);
@@ -155,6 +156,7 @@ private:
         bool Field = false;
         TRtfFormat FormatAtOpen;
         TParaProps PropsAtOpen;
+        const TRtfParaGroup* Input = nullptr;  // the input's group it stands for (MirrorProps)
     };
 
     // The links of the fields open, the outermost first.
@@ -367,6 +369,7 @@ private:
         while (groups_.size() > depth) {
             const TGroup& g = groups_.back();
             out_ += g.Field ? "}}" : "}";
+            if (g.Input != nullptr) openInput_[g.Input->Depth - 1] = nullptr;
             format_ = g.FormatAtOpen;
             props_ = g.PropsAtOpen;
             if (g.Field) --fields_.Size;
@@ -421,6 +424,10 @@ private:
     // groups above the innermost field, or beneath them what StateBeneathGroups says.
     void SetProps(const TRtfDocument& doc)
     {
+        if (mirror_) {
+            MirrorProps(doc);
+            return;
+        }
         const TParaProps& p = plan_.Props;
         if (p == props_) return;
         std::array<const TParaProps*, kMaxStates + 2> states;
@@ -460,11 +467,60 @@ private:
         OpenGroup(p);
     }
 
-    void OpenGroup(const TParaProps& p)
+    void OpenGroup(const TParaProps& p, const TRtfParaGroup* input = nullptr)
     {
         out_ += '{';
-        groups_.push_back({false, format_, props_});
+        groups_.push_back({false, format_, props_, input});
         SetPropsInPlace(p);
+    }
+
+    static TParaProps PropsAtOpen(const TRtfParaGroup& g) { return {g.LeftIndent, g.FirstIndent, g.Align, g.Tabs}; }
+
+    bool IsOpen(const TRtfParaGroup* g) const { return g->Depth <= openInput_.size() && openInput_[g->Depth - 1] == g; }
+
+    // Paragraph i's properties as the input nested them (a document read without links): kNone
+    // when they are in force in the group of the input that the paragraph ended in, else the
+    // first step (MirrorProps).
+    size_t MirrorPoint(const TRtfDocument& doc, size_t i)
+    {
+        const TRtfParagraph& p = doc.Paragraphs[i];
+        const TRtfParaGroup* top = groups_.empty() ? nullptr : groups_.back().Input;
+        if (top == p.Group.get() && p.LeftIndent == props_.Left && p.FirstIndent == props_.First &&
+            p.Align == props_.Align && tabLists_[tabList_[i]] == props_.Tabs)
+            return kNone;
+        plan_.Paragraph = i;
+        return 0;
+    }
+
+    // Goes from the groups open to those of the input that the paragraph planned ended in, as
+    // shared/KvRtfPlan.h says: closes those it did not end in, changes in place what the input
+    // changed in the innermost group left, and opens the others from there, each with the
+    // words that take what was in force when the input opened it to what was in force when
+    // the input opened the next (the last: to the paragraph's). A group that would change
+    // nothing is not opened.
+    void MirrorProps(const TRtfDocument& doc)
+    {
+        const TRtfParagraph& p = doc.Paragraphs[plan_.Paragraph];
+        toOpen_.clear();
+        const TRtfParaGroup* g = p.Group.get();
+        for (; g != nullptr && !IsOpen(g); g = g->Parent.get()) toOpen_.push_back(g);
+        size_t keep = g != nullptr ? groups_.size() : 0;
+        while (keep > 0 && groups_[keep - 1].Input != g) --keep;
+        CloseTo(keep);
+        const TParaProps own = PropsOf(doc, plan_.Paragraph);
+        if (toOpen_.empty()) {
+            SetPropsInPlace(own);
+            return;
+        }
+        SetPropsInPlace(PropsAtOpen(*toOpen_.back()));
+        for (size_t k = toOpen_.size(); k-- > 0;) {
+            const TParaProps next = k > 0 ? PropsAtOpen(*toOpen_[k - 1]) : own;
+            if (next == props_) continue;
+            const TRtfParaGroup* input = toOpen_[k];
+            if (openInput_.size() < input->Depth) openInput_.resize(input->Depth);
+            openInput_[input->Depth - 1] = input;
+            OpenGroup(next, input);
+        }
     }
 
     std::string out_;
@@ -510,6 +566,11 @@ private:
     std::vector<uint32_t> tabList_;              // of each paragraph, in tabLists_
     std::vector<TRtfShared<std::vector<TRtfTab>>> tabLists_;  // one of each value; the first none
     TPropsPlan plan_;                            // of the paragraph being written
+    // Paragraph properties as the input nested them (MirrorProps): whether the writer does so,
+    // the input's groups open at each of their depths, those to open.
+    bool mirror_ = false;
+    std::vector<const TRtfParaGroup*> openInput_;
+    std::vector<const TRtfParaGroup*> toOpen_;
     size_t nextLinkFrom_ = 0;                    // NextLink: the paragraph found last
     TRtfPlanner planner_{homeDepth_, tabList_, tabLists_};
 };
