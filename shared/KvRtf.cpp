@@ -261,7 +261,7 @@ public:
             error = tooLarge();
             return false;
         }
-        doc_.InputGroups = recordGroups_;
+        if (recordGroups_) doc_.Groups = std::make_shared<const std::vector<TRtfParaGroup>>(std::move(groupsMade_));
         doc = std::move(doc_);
         return true;
     }
@@ -534,7 +534,7 @@ private:
     {
         const size_t depth = stack_.size();
         if (depth == 0 || !recordGroups_ || (!marked_.empty() && marked_.back() == depth) ||
-            (!paraGroups_.empty() && paraGroups_.back().first == depth))
+            (!groupsOpen_.empty() && groupsOpen_.back().first == depth))
             return;
         marked_.push_back(depth);
     }
@@ -543,7 +543,7 @@ private:
     {
         const size_t depth = stack_.size();
         if (!marked_.empty() && marked_.back() == depth) marked_.pop_back();
-        if (!paraGroups_.empty() && paraGroups_.back().first == depth) paraGroups_.pop_back();
+        if (!groupsOpen_.empty() && groupsOpen_.back().first == depth) groupsOpen_.pop_back();
     }
 
     static bool SameProperties(const TParaState& a, const TParaState& b)
@@ -554,41 +554,43 @@ private:
     // The group the paragraph ending now ends in, made of the marked groups that changed the
     // properties (the outermost first). Input beyond the limit keeps no more of them than
     // input within it makes (each takes two braces and a word of three letters at least):
-    // beyond that its paragraphs go without them (TRtfDocument::InputGroups), as a document
-    // made in the control does.
-    std::shared_ptr<const TRtfParaGroup> ParagraphGroup()
+    // beyond that its paragraphs go without them (TRtfDocument::Groups), as a document made in
+    // the control does. 1 + its place in groupsMade_; 0: none.
+    uint32_t ParagraphGroup()
     {
-        if (!recordGroups_) return nullptr;
+        if (!recordGroups_) return 0;
         for (const size_t depth : marked_) {
             const TParaState& now = depth == stack_.size() ? cur_.Para : stack_[depth].Para;
             const TParaState& before = stack_[depth - 1].Para;
             if (SameProperties(now, before)) continue;
-            if (beyond_ && ++groupsMade_ > limits_.MaxInput / 5) {
+            if (beyond_ && groupsMade_.size() >= limits_.MaxInput / 5) {
                 ForgetParagraphGroups();
-                return nullptr;
+                return 0;
             }
-            auto group = std::make_shared<TRtfParaGroup>();
-            if (!paraGroups_.empty()) {
-                group->Parent = paraGroups_.back().second;
-                group->Depth = paraGroups_.back().second->Depth + 1;
+            TRtfParaGroup group;
+            if (!groupsOpen_.empty()) {
+                group.Parent = groupsOpen_.back().second;
+                group.Depth = groupsMade_[group.Parent - 1].Depth + 1;
             }
-            group->LeftIndent = before.Left;
-            group->FirstIndent = before.First;
-            group->Align = before.Align;
-            group->Tabs = before.Tabs;
-            paraGroups_.emplace_back(depth, std::move(group));
+            group.LeftIndent = before.Left;
+            group.FirstIndent = before.First;
+            group.Align = before.Align;
+            group.Tabs = before.Tabs;
+            groupsMade_.push_back(std::move(group));
+            groupsOpen_.emplace_back(depth, static_cast<uint32_t>(groupsMade_.size()));
             if (heap_) heap_->Check();
         }
         marked_.clear();
-        return paraGroups_.empty() ? nullptr : paraGroups_.back().second;
+        return groupsOpen_.empty() ? 0 : groupsOpen_.back().second;
     }
 
     void ForgetParagraphGroups()
     {
         recordGroups_ = false;
         marked_.clear();
-        paraGroups_.clear();
-        for (TRtfParagraph& p : doc_.Paragraphs) p.Group.reset();
+        groupsOpen_.clear();
+        groupsMade_ = std::vector<TRtfParaGroup>();
+        for (TRtfParagraph& p : doc_.Paragraphs) p.Group = 0;
     }
 
     bool StructureWord(std::string_view w, int64_t value)
@@ -955,12 +957,12 @@ private:
     int tooDeep_ = 0;  // groups open beyond the depth limit
     TGroupState cur_;
     std::vector<TGroupState> stack_;
-    // The groups that set paragraph properties (ParagraphGroup): those made, with their depths
-    // in stack_, the innermost last; the depths of those marked since; how many were made.
+    // The groups that set paragraph properties (ParagraphGroup): those made; those of them
+    // open, with their depths in stack_, the innermost last; the depths of those marked since.
     bool recordGroups_ = true;
-    std::vector<std::pair<size_t, std::shared_ptr<const TRtfParaGroup>>> paraGroups_;
+    std::vector<TRtfParaGroup> groupsMade_;
+    std::vector<std::pair<size_t, uint32_t>> groupsOpen_;
     std::vector<size_t> marked_;
-    size_t groupsMade_ = 0;
     std::vector<TColorEntry> colors_;
     TColorEntry color_;
     std::string fieldInst_;

@@ -44,8 +44,10 @@
 // Size: a document takes memory in proportion to its input. Runs and paragraphs do not copy a
 // link or a tab list: they share one value (TRtfShared). The writer writes one field for all
 // the runs that share a link, with the fields of links inside it nested in it, and changes
-// paragraph properties in groups that bring back those in force when they close, so its
-// output stays within a small multiple of the input the document was read from. A large
+// paragraph properties in groups that bring back those in force when they close (for a
+// document read without links, the groups the input set them in, nested as the input nested
+// them: TRtfDocument::Groups, which the reader records), so its output stays within a small
+// multiple of the input the document was read from. A large
 // document's paragraphs are made room for at once (as many as the input makes at most, counted
 // as the reader reads it: words in skipped groups make none; for input beyond the limit, as
 // many as input within it makes, and no more are kept; where the system has no room for them
@@ -120,10 +122,11 @@ struct TRtfTab {
 // A group of the input that changed the paragraph properties, with a paragraph ending inside
 // it while they differed from those it began with: the writer nests its own groups as these
 // were nested, so that it never spends more on paragraph properties than the input did
-// (shared/KvRtfPlan.h). Made by the reader; a paragraph holds the innermost one it ended in.
+// (shared/KvRtfPlan.h). Made by the reader (TRtfDocument::Groups); a paragraph holds the
+// innermost one it ended in.
 struct TRtfParaGroup {
-    std::shared_ptr<const TRtfParaGroup> Parent;  // the one it stood in; none: the document's own group
-    uint32_t Depth = 1;                           // of groups like it, counting itself
+    uint32_t Parent = 0;  // the one it stood in: 1 + its place among the document's; 0: none
+    uint32_t Depth = 1;   // of groups like it, counting itself
     // The paragraph properties in force when it opened (those its end brings back).
     int LeftIndent = 0;
     int FirstIndent = 0;
@@ -139,9 +142,10 @@ struct TRtfParagraph {
     int FirstIndent = 0;
     TRtfAlign Align = TRtfAlign::Left;
     TRtfShared<std::vector<TRtfTab>> Tabs;  // the tab stops set, in the order given; none: the defaults
-    // Where the input set the properties (TRtfDocument::InputGroups); no part of what the
-    // paragraph is: a document read back from what the writer wrote compares equal.
-    std::shared_ptr<const TRtfParaGroup> Group;
+    // Where the input set the properties: 1 + the place of the innermost group it ended in
+    // among TRtfDocument::Groups; 0: none. No part of what the paragraph is: a document read
+    // back from what the writer wrote compares equal.
+    uint32_t Group = 0;
     bool operator==(const TRtfParagraph& o) const
     {
         return Runs == o.Runs && LeftIndent == o.LeftIndent && FirstIndent == o.FirstIndent && Align == o.Align &&
@@ -157,9 +161,9 @@ struct TRtfDocument {
     // Windows-1252 has not (from \uN, or from text in another code page). Links stay
     // Windows-1252.
     bool Utf8 = false;
-    // The paragraphs' Group say how the input nested the groups that set their properties
-    // (the document was read, not made); no part of what the document is.
-    bool InputGroups = false;
+    // How the input nested the groups that set the paragraphs' properties (TRtfParagraph::Group);
+    // null when the document was made, not read. No part of what the document is.
+    std::shared_ptr<const std::vector<TRtfParaGroup>> Groups;
     bool operator==(const TRtfDocument& o) const { return Paragraphs == o.Paragraphs && Utf8 == o.Utf8; }
 };
 
@@ -191,10 +195,11 @@ bool LooksLikeRtf(std::string_view bytes);
 // The document as RTF: a header with the font and colour tables, the runs with the character
 // properties that change between them, one HYPERLINK field for each stretch of runs that
 // share a link (SameAs), where the runs of other links inside the stretch stand in fields
-// nested in its result, paragraph properties where they change (the words that change, in a
-// group of their own when going back costs less that way), "\par" between paragraphs (and
-// after an empty last one). Characters beyond Windows-1252 are written as \uN with "?" for
-// readers that cannot show them (beyond U+FFFF as a pair of surrogates).
+// nested in its result, paragraph properties where they change (the words that change, in the
+// groups of the input that set them, or in a group of their own when going back costs less
+// that way), "\par" between paragraphs (and after an empty last one). Characters beyond
+// Windows-1252 are written as \uN with "?" for readers that cannot show them (beyond U+FFFF
+// as a pair of surrogates).
 std::string WriteRtf(const TRtfDocument& doc);
 // The size of what WriteRtf writes, counted without holding it; once that passes max, some
 // size above max.

@@ -91,7 +91,8 @@ void AppendEscaped(std::string& out, std::string_view text, bool utf8 = false)
 //   groups is written once; states that the next paragraphs come back to one after another,
 //   each with fewer stops, stand in a staircase of groups (ComingBack).
 // The weighing is TRtfPlanner's (shared/KvRtfPlan.h, which says why the written form stays
-// near the input).
+// near the input). A document read without links takes none of it: its paragraph properties go
+// in the groups the input set them in, nested as the input nested them (MirrorProps).
 // Every group is closed at the end, and the last paragraph takes its properties outside all.
 class TRtfWriter {
 public:
@@ -99,7 +100,8 @@ public:
     {
         Header(doc);
         Index(doc);
-        mirror_ = doc.InputGroups && lastUse_.empty();
+        mirror_ = doc.Groups != nullptr && lastUse_.empty();
+        if (mirror_) inputGroups_ = doc.Groups.get();
         FindHomeDepths(doc);
         size_t run = 0;  // of the runs with text, in document order
         for (size_t i = 0; i < doc.Paragraphs.size(); ++i) {
@@ -156,7 +158,7 @@ private:
         bool Field = false;
         TRtfFormat FormatAtOpen;
         TParaProps PropsAtOpen;
-        const TRtfParaGroup* Input = nullptr;  // the input's group it stands for (MirrorProps)
+        uint32_t Input = 0;  // the input's group it stands for (MirrorProps; as TRtfParagraph::Group)
     };
 
     // The links of the fields open, the outermost first.
@@ -369,7 +371,7 @@ private:
         while (groups_.size() > depth) {
             const TGroup& g = groups_.back();
             out_ += g.Field ? "}}" : "}";
-            if (g.Input != nullptr) openInput_[g.Input->Depth - 1] = nullptr;
+            if (g.Input != 0) openInput_[Input(g.Input).Depth - 1] = 0;
             format_ = g.FormatAtOpen;
             props_ = g.PropsAtOpen;
             if (g.Field) --fields_.Size;
@@ -467,7 +469,7 @@ private:
         OpenGroup(p);
     }
 
-    void OpenGroup(const TParaProps& p, const TRtfParaGroup* input = nullptr)
+    void OpenGroup(const TParaProps& p, uint32_t input = 0)
     {
         out_ += '{';
         groups_.push_back({false, format_, props_, input});
@@ -476,7 +478,16 @@ private:
 
     static TParaProps PropsAtOpen(const TRtfParaGroup& g) { return {g.LeftIndent, g.FirstIndent, g.Align, g.Tabs}; }
 
-    bool IsOpen(const TRtfParaGroup* g) const { return g->Depth <= openInput_.size() && openInput_[g->Depth - 1] == g; }
+    // The group of the input that p ended in (0: none, or one the document does not hold).
+    uint32_t GroupOf(const TRtfParagraph& p) const { return p.Group <= inputGroups_->size() ? p.Group : 0; }
+
+    // The input's group g (as TRtfParagraph::Group, not 0), and whether one is open for it.
+    const TRtfParaGroup& Input(uint32_t g) const { return (*inputGroups_)[g - 1]; }
+    bool IsOpen(uint32_t g) const
+    {
+        const uint32_t depth = Input(g).Depth;
+        return depth <= openInput_.size() && openInput_[depth - 1] == g;
+    }
 
     // Paragraph i's properties as the input nested them (a document read without links): kNone
     // when they are in force in the group of the input that the paragraph ended in, else the
@@ -484,8 +495,8 @@ private:
     size_t MirrorPoint(const TRtfDocument& doc, size_t i)
     {
         const TRtfParagraph& p = doc.Paragraphs[i];
-        const TRtfParaGroup* top = groups_.empty() ? nullptr : groups_.back().Input;
-        if (top == p.Group.get() && p.LeftIndent == props_.Left && p.FirstIndent == props_.First &&
+        const uint32_t top = groups_.empty() ? 0 : groups_.back().Input;
+        if (top == GroupOf(p) && p.LeftIndent == props_.Left && p.FirstIndent == props_.First &&
             p.Align == props_.Align && tabLists_[tabList_[i]] == props_.Tabs)
             return kNone;
         plan_.Paragraph = i;
@@ -502,9 +513,9 @@ private:
     {
         const TRtfParagraph& p = doc.Paragraphs[plan_.Paragraph];
         toOpen_.clear();
-        const TRtfParaGroup* g = p.Group.get();
-        for (; g != nullptr && !IsOpen(g); g = g->Parent.get()) toOpen_.push_back(g);
-        size_t keep = g != nullptr ? groups_.size() : 0;
+        uint32_t g = GroupOf(p);
+        for (; g != 0 && !IsOpen(g); g = Input(g).Parent) toOpen_.push_back(g);
+        size_t keep = g != 0 ? groups_.size() : 0;
         while (keep > 0 && groups_[keep - 1].Input != g) --keep;
         CloseTo(keep);
         const TParaProps own = PropsOf(doc, plan_.Paragraph);
@@ -512,14 +523,14 @@ private:
             SetPropsInPlace(own);
             return;
         }
-        SetPropsInPlace(PropsAtOpen(*toOpen_.back()));
+        SetPropsInPlace(PropsAtOpen(Input(toOpen_.back())));
         for (size_t k = toOpen_.size(); k-- > 0;) {
-            const TParaProps next = k > 0 ? PropsAtOpen(*toOpen_[k - 1]) : own;
+            const TParaProps next = k > 0 ? PropsAtOpen(Input(toOpen_[k - 1])) : own;
             if (next == props_) continue;
-            const TRtfParaGroup* input = toOpen_[k];
-            if (openInput_.size() < input->Depth) openInput_.resize(input->Depth);
-            openInput_[input->Depth - 1] = input;
-            OpenGroup(next, input);
+            const uint32_t depth = Input(toOpen_[k]).Depth;
+            if (openInput_.size() < depth) openInput_.resize(depth);
+            openInput_[depth - 1] = toOpen_[k];
+            OpenGroup(next, toOpen_[k]);
         }
     }
 
@@ -569,8 +580,9 @@ private:
     // Paragraph properties as the input nested them (MirrorProps): whether the writer does so,
     // the input's groups open at each of their depths, those to open.
     bool mirror_ = false;
-    std::vector<const TRtfParaGroup*> openInput_;
-    std::vector<const TRtfParaGroup*> toOpen_;
+    const std::vector<TRtfParaGroup>* inputGroups_ = nullptr;  // the document's
+    std::vector<uint32_t> openInput_;
+    std::vector<uint32_t> toOpen_;
     size_t nextLinkFrom_ = 0;                    // NextLink: the paragraph found last
     TRtfPlanner planner_{homeDepth_, tabList_, tabLists_};
 };

@@ -244,8 +244,8 @@ TRtfParagraph FromBlockFormat(const QTextBlockFormat& q, double twipsPerPixel)
 // block that an edit makes has none, and the writer closes the groups around it.
 class TParaGroupData : public QTextBlockUserData {
 public:
-    explicit TParaGroupData(std::shared_ptr<const TRtfParaGroup> group) : Group(std::move(group)) {}
-    const std::shared_ptr<const TRtfParaGroup> Group;
+    explicit TParaGroupData(uint32_t group) : Group(group) {}
+    const uint32_t Group;
 };
 
 // The texts of a document in Windows-1252 made UTF-8.
@@ -298,7 +298,7 @@ TRtfDocument SplitAfter(TRtfDocument& doc, size_t maxParagraphs, size_t maxRuns,
     // The shown part: the paragraphs before the cut, and the start of the one cut.
     TRtfDocument shown;
     shown.Utf8 = doc.Utf8;
-    shown.InputGroups = doc.InputGroups;
+    shown.Groups = doc.Groups;
     shown.Paragraphs.reserve(para + (cut ? 1 : 0));
     std::move(doc.Paragraphs.begin(), doc.Paragraphs.begin() + static_cast<std::ptrdiff_t>(para), std::back_inserter(shown.Paragraphs));
     size_t erase = para;
@@ -442,7 +442,7 @@ void TKvRichEditOLE::LoadFromString(const std::string& s)
     clear();
     hidden_ = TRtfDocument();
     tooLarge_.clear();
-    inputGroups_ = false;
+    inputGroups_.reset();
     ShowPartNotice(false);
     TRtfDocument doc;
     std::string error;
@@ -541,7 +541,7 @@ TRtfDocument TKvRichEditOLE::Document() const
         }
         doc.Paragraphs.push_back(std::move(p));
     }
-    doc.InputGroups = inputGroups_;
+    doc.Groups = inputGroups_;
     AppendHidden(doc);
     return doc;
 }
@@ -575,7 +575,7 @@ void TKvRichEditOLE::Show(TRtfDocument doc)
 {
     clear();
     tooLarge_.clear();
-    inputGroups_ = doc.InputGroups;
+    inputGroups_ = doc.Groups;
     hidden_ = SplitAfter(doc, kShownParagraphs, kShownRuns, kShownChars, hiddenJoins_);
     ShowPartNotice(!hidden_.Paragraphs.empty());  // before the text, which its room lays out again
     TCharFormats formats;
@@ -592,7 +592,7 @@ void TKvRichEditOLE::Show(TRtfDocument doc)
         else
             cursor.setBlockFormat(block);
         InsertParagraph(cursor, doc.Paragraphs[i].Runs, doc.Utf8, formats);
-        if (doc.Paragraphs[i].Group) cursor.block().setUserData(new TParaGroupData(doc.Paragraphs[i].Group));
+        if (doc.Paragraphs[i].Group != 0) cursor.block().setUserData(new TParaGroupData(doc.Paragraphs[i].Group));
     }
     cursor.endEditBlock();
     document()->setUndoRedoEnabled(undo);

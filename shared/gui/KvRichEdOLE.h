@@ -75,6 +75,7 @@ private:
     TRtfDocument hidden_;       // the text after what is shown
     std::string tooLarge_;      // rich text too large to show, as it was loaded
     bool hiddenJoins_ = false;  // its first paragraph goes on from the last one shown
-    bool inputGroups_ = false;  // the blocks keep the groups of the input (TRtfDocument::InputGroups)
+    // The groups of the input that the blocks keep their places in (TRtfDocument::Groups).
+    std::shared_ptr<const std::vector<TRtfParaGroup>> inputGroups_;
     QLabel* partNotice_ = nullptr;  // says that only the first part is shown
 };

@@ -949,40 +949,68 @@ TEST(KvRtfReaderTest, ParagraphsRecordTheGroupsThatSetTheirProperties)
     std::string error;
     ASSERT_TRUE(ReadRtf(in, doc, error)) << error;
     ASSERT_EQ(doc.Paragraphs.size(), 10u);
-    EXPECT_TRUE(doc.InputGroups);
-    const auto group = [&](size_t i) { return doc.Paragraphs[i].Group.get(); };
+    ASSERT_NE(doc.Groups, nullptr);
+    // The group paragraph i ended in, and the one that stood around it (null: none).
+    const auto at = [&](uint32_t g) { return g == 0 ? nullptr : &doc.Groups->at(g - 1); };
+    const auto group = [&](size_t i) { return at(doc.Paragraphs[i].Group); };
+    const auto parent = [&](const TRtfParaGroup* g) { return at(g->Parent); };
     const auto stops = [](const TRtfParaGroup* g) { return g->Tabs.Get().size(); };
     EXPECT_EQ(group(0), nullptr);
     ASSERT_NE(group(1), nullptr);
-    EXPECT_EQ(group(1)->Parent, nullptr);
+    EXPECT_EQ(parent(group(1)), nullptr);
     EXPECT_EQ(group(1)->Depth, 1u);
     EXPECT_EQ(stops(group(1)), 1u);
     ASSERT_NE(group(2), nullptr);
-    EXPECT_EQ(group(2)->Parent.get(), group(1));
+    EXPECT_EQ(parent(group(2)), group(1));
     EXPECT_EQ(group(2)->Depth, 2u);
     EXPECT_EQ(stops(group(2)), 2u);
     EXPECT_EQ(group(2)->LeftIndent, 0);
     EXPECT_EQ(group(3), group(1));  // back in the group, its alignment changed in place
     ASSERT_NE(group(4), nullptr);
     EXPECT_NE(group(4), group(1));
-    EXPECT_EQ(group(4)->Parent, nullptr);
+    EXPECT_EQ(parent(group(4)), nullptr);
     EXPECT_EQ(stops(group(4)), 1u);
     EXPECT_EQ(group(5), nullptr);
     EXPECT_EQ(group(6), nullptr);  // \tqc alone sets no stop
     EXPECT_EQ(group(7), nullptr);  // \li7\li0 ends where it began
     ASSERT_NE(group(8), nullptr);
-    EXPECT_EQ(group(8)->Parent, nullptr);
+    EXPECT_EQ(parent(group(8)), nullptr);
     ASSERT_NE(group(9), nullptr);
     EXPECT_NE(group(9), group(8));
-    EXPECT_EQ(group(9)->Parent, nullptr);
+    EXPECT_EQ(parent(group(9)), nullptr);
     EXPECT_EQ(group(9)->Align, TRtfAlign::Left);
 
     // The groups are no part of what the document is.
     TRtfDocument flat = doc;
-    for (TRtfParagraph& p : flat.Paragraphs) p.Group.reset();
-    flat.InputGroups = false;
+    for (TRtfParagraph& p : flat.Paragraphs) p.Group = 0;
+    flat.Groups.reset();
     EXPECT_TRUE(flat == doc);
-    EXPECT_FALSE(TRtfDocument().InputGroups);
+    EXPECT_EQ(doc.Groups->size(), 5u);
+}
+
+// Input beyond the limit keeps no more groups than input within it makes (one for each five
+// bytes): beyond that it is read without them, as a document made in the control.
+TEST(KvRtfReaderTest, InputBeyondTheLimitKeepsNoMoreGroupsThanInputWithinIt)
+{
+    TRtfLimits limits;
+    limits.MaxInput = 200;
+    for (const size_t paragraphs : {15, 50}) {
+        std::string in = "{\\rtf1 ";
+        for (size_t i = 0; i < paragraphs; ++i) in += "{\\li1 {\\li2 \\par}}";
+        in += "}";
+        ASSERT_GT(in.size(), limits.MaxInput);
+        TRtfDocument doc;
+        std::string error;
+        ASSERT_TRUE(ReadRtf(in, doc, error, limits)) << error;
+        ASSERT_EQ(doc.Paragraphs.size(), paragraphs);
+        if (paragraphs * 2 <= limits.MaxInput / 5) {
+            ASSERT_NE(doc.Groups, nullptr);
+            EXPECT_EQ(doc.Groups->size(), paragraphs * 2);
+        } else {
+            EXPECT_EQ(doc.Groups, nullptr);
+            EXPECT_TRUE(std::all_of(doc.Paragraphs.begin(), doc.Paragraphs.end(), [](const TRtfParagraph& p) { return p.Group == 0; }));
+        }
+    }
 }
 
 // Random nestings of groups that change tab stops, indents and alignment, with paragraphs
