@@ -257,11 +257,13 @@ public:
             if (beyond_ && pos_ > byteBound_) CheckByteBound();
         }
         if (!para_.Runs.empty()) EndParagraph();
+        // The groups go with the document before it is weighed: the writer nests its groups as
+        // they say.
+        if (recordGroups_) doc_.Groups = std::make_shared<const TRtfParaGroups>(std::move(groupsMade_));
         if (beyond_ && (over_ || WrittenRtfSize(doc_, in_.size()) > in_.size())) {
             error = tooLarge();
             return false;
         }
-        if (recordGroups_) doc_.Groups = std::make_shared<const std::vector<TRtfParaGroup>>(std::move(groupsMade_));
         doc = std::move(doc_);
         return true;
     }
@@ -589,7 +591,7 @@ private:
         recordGroups_ = false;
         marked_.clear();
         groupsOpen_.clear();
-        groupsMade_ = std::vector<TRtfParaGroup>();
+        groupsMade_ = TRtfParaGroups();
         for (TRtfParagraph& p : doc_.Paragraphs) p.Group = 0;
     }
 
@@ -960,7 +962,7 @@ private:
     // The groups that set paragraph properties (ParagraphGroup): those made; those of them
     // open, with their depths in stack_, the innermost last; the depths of those marked since.
     bool recordGroups_ = true;
-    std::vector<TRtfParaGroup> groupsMade_;
+    TRtfParaGroups groupsMade_;
     std::vector<std::pair<size_t, uint32_t>> groupsOpen_;
     std::vector<size_t> marked_;
     std::vector<TColorEntry> colors_;

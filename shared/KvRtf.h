@@ -134,6 +134,9 @@ struct TRtfParaGroup {
     TRtfShared<std::vector<TRtfTab>> Tabs;
 };
 
+// The groups of a document, in a large array of their own as its paragraphs are.
+using TRtfParaGroups = std::vector<TRtfParaGroup, platform::TLoadAllocator<TRtfParaGroup>>;
+
 struct TRtfParagraph {
     TRtfRuns Runs;
     // In twips: the left indent of the paragraph, and of its first line from there (negative
@@ -141,11 +144,12 @@ struct TRtfParagraph {
     int LeftIndent = 0;
     int FirstIndent = 0;
     TRtfAlign Align = TRtfAlign::Left;
-    TRtfShared<std::vector<TRtfTab>> Tabs;  // the tab stops set, in the order given; none: the defaults
     // Where the input set the properties: 1 + the place of the innermost group it ended in
     // among TRtfDocument::Groups; 0: none. No part of what the paragraph is: a document read
-    // back from what the writer wrote compares equal.
+    // back from what the writer wrote compares equal. (Here, it takes room that the alignment
+    // leaves.)
     uint32_t Group = 0;
+    TRtfShared<std::vector<TRtfTab>> Tabs;  // the tab stops set, in the order given; none: the defaults
     bool operator==(const TRtfParagraph& o) const
     {
         return Runs == o.Runs && LeftIndent == o.LeftIndent && FirstIndent == o.FirstIndent && Align == o.Align &&
@@ -163,7 +167,7 @@ struct TRtfDocument {
     bool Utf8 = false;
     // How the input nested the groups that set the paragraphs' properties (TRtfParagraph::Group);
     // null when the document was made, not read. No part of what the document is.
-    std::shared_ptr<const std::vector<TRtfParaGroup>> Groups;
+    std::shared_ptr<const TRtfParaGroups> Groups;
     bool operator==(const TRtfDocument& o) const { return Paragraphs == o.Paragraphs && Utf8 == o.Utf8; }
 };
 

@@ -580,7 +580,7 @@ private:
     // Paragraph properties as the input nested them (MirrorProps): whether the writer does so,
     // the input's groups open at each of their depths, those to open.
     bool mirror_ = false;
-    const std::vector<TRtfParaGroup>* inputGroups_ = nullptr;  // the document's
+    const TRtfParaGroups* inputGroups_ = nullptr;  // the document's
     std::vector<uint32_t> openInput_;
     std::vector<uint32_t> toOpen_;
     size_t nextLinkFrom_ = 0;                    // NextLink: the paragraph found last

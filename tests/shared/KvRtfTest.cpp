@@ -877,8 +877,8 @@ std::string StairsOfStops(size_t levels, size_t size, std::string_view step = ""
 
 // The written form of the worst shapes of each family that once went past the writer's bound
 // (properties written again for each link, tab stops alternating or added by groups, stops that
-// come back one at a time from nested groups) stays within it, reads back the same and is
-// written again as it was.
+// come back one at a time from nested groups) stays within it, reads back the same (also with
+// the input's size for the limit) and is written again as it was.
 TEST(KvRtfWriterTest, WorstShapesOfEachFamilyStayWithinTheBound)
 {
     std::string stairs;
@@ -920,6 +920,10 @@ TEST(KvRtfWriterTest, WorstShapesOfEachFamilyStayWithinTheBound)
         ASSERT_TRUE(ReadRtf(rtf, back, error)) << row.name << ": " << error;
         EXPECT_TRUE(back == doc) << row.name;
         EXPECT_EQ(WriteRtf(back), rtf) << row.name;
+        // Where the input was the largest the reader takes, what the writer made of it reads.
+        TRtfLimits tight;
+        tight.MaxInput = row.in.size();
+        EXPECT_TRUE(ReadRtf(rtf, back, error, tight)) << row.name << ": " << error;
     }
 }
 
@@ -988,24 +992,27 @@ TEST(KvRtfReaderTest, ParagraphsRecordTheGroupsThatSetTheirProperties)
     EXPECT_EQ(doc.Groups->size(), 5u);
 }
 
-// Input beyond the limit keeps no more groups than input within it makes (one for each five
-// bytes): beyond that it is read without them, as a document made in the control.
+// What the writer made of nested groups, read as input beyond the limit, keeps no more groups
+// than input within the limit makes (one for each five bytes): beyond that it is read without
+// them, as a document made in the control.
 TEST(KvRtfReaderTest, InputBeyondTheLimitKeepsNoMoreGroupsThanInputWithinIt)
 {
     TRtfLimits limits;
     limits.MaxInput = 200;
     for (const size_t paragraphs : {15, 50}) {
-        std::string in = "{\\rtf1 ";
-        for (size_t i = 0; i < paragraphs; ++i) in += "{\\li1 {\\li2 \\par}}";
-        in += "}";
-        ASSERT_GT(in.size(), limits.MaxInput);
+        std::string nested = "{\\rtf1 ";
+        for (size_t i = 0; i < paragraphs; ++i) nested += "{\\li1 {\\li2 \\par}}";
         TRtfDocument doc;
         std::string error;
+        ASSERT_TRUE(ReadRtf(nested + "}", doc, error)) << error;
+        const std::string in = WriteRtf(doc);
+        ASSERT_GT(in.size(), limits.MaxInput);
         ASSERT_TRUE(ReadRtf(in, doc, error, limits)) << error;
         ASSERT_EQ(doc.Paragraphs.size(), paragraphs);
-        if (paragraphs * 2 <= limits.MaxInput / 5) {
+        // The writer takes the last paragraph's properties outside the groups.
+        if ((paragraphs - 1) * 2 <= limits.MaxInput / 5) {
             ASSERT_NE(doc.Groups, nullptr);
-            EXPECT_EQ(doc.Groups->size(), paragraphs * 2);
+            EXPECT_EQ(doc.Groups->size(), (paragraphs - 1) * 2);
         } else {
             EXPECT_EQ(doc.Groups, nullptr);
             EXPECT_TRUE(std::all_of(doc.Paragraphs.begin(), doc.Paragraphs.end(), [](const TRtfParagraph& p) { return p.Group == 0; }));
@@ -1015,9 +1022,9 @@ TEST(KvRtfReaderTest, InputBeyondTheLimitKeepsNoMoreGroupsThanInputWithinIt)
 
 // Random nestings of groups that change tab stops, indents and alignment, with paragraphs
 // ending at every depth, inside links or not: what the writer writes stays within its bound,
-// reads back the same, and is written again as it was; without links it nests its groups as
-// the input did, so that the written form is the input's properties and no more (within a
-// quarter and the header).
+// reads back the same (also where it is larger than the input, which is then the limit), and
+// is written again as it was; without links it nests its groups as the input did, so that the
+// written form is the input's properties and no more (within a quarter and the header).
 class TRandomNestings {
 public:
     TRandomNestings(unsigned seed, bool links) : random_(seed), links_(links), maxDepth_(4 + seed % 40) {}
@@ -1088,16 +1095,18 @@ TEST(KvRtfWriterTest, RandomNestingsOfGroupsStayWithinTheBound)
         for (unsigned seed = 1; seed <= 300; ++seed) {
             const std::string in = TRandomNestings(seed, links).Document();
             const std::string name = (links ? "with links, seed " : "seed ") + std::to_string(seed);
+            TRtfLimits limits;
+            limits.MaxInput = in.size();
             TRtfDocument doc;
             std::string error;
-            ASSERT_TRUE(ReadRtf(in, doc, error)) << name << ": " << error;
+            ASSERT_TRUE(ReadRtf(in, doc, error, limits)) << name << ": " << error;
             const std::string rtf = WriteRtf(doc);
             EXPECT_LE(rtf.size(), kRtfWriterGrowth * in.size() + 1024) << name;
             if (!links) {
                 EXPECT_LE(rtf.size(), 1.25 * double(in.size()) + 200) << name;
             }
             TRtfDocument back;
-            ASSERT_TRUE(ReadRtf(rtf, back, error)) << name << ": " << error;
+            ASSERT_TRUE(ReadRtf(rtf, back, error, limits)) << name << ": " << error;
             EXPECT_TRUE(back == doc) << name;
             EXPECT_EQ(WriteRtf(back), rtf) << name;
             if (HasFailure()) {
