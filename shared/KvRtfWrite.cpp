@@ -91,8 +91,9 @@ void AppendEscaped(std::string& out, std::string_view text, bool utf8 = false)
 //   groups is written once; states that the next paragraphs come back to one after another,
 //   each with fewer stops, stand in a staircase of groups (ComingBack).
 // The weighing is TRtfPlanner's (shared/KvRtfPlan.h, which says why the written form stays
-// near the input). A document read without links takes none of it: its paragraph properties go
-// in the groups the input set them in, nested as the input nested them (MirrorProps).
+// near the input). A document read from RTF where no field stays open from one paragraph
+// through the next takes none of it: its paragraph properties go in the groups the input set
+// them in, nested as the input nested them, beneath every field (MirrorProps).
 // Every group is closed at the end, and the last paragraph takes its properties outside all.
 class TRtfWriter {
 public:
@@ -100,9 +101,13 @@ public:
     {
         Header(doc);
         Index(doc);
-        mirror_ = doc.Groups != nullptr && lastUse_.empty();
-        if (mirror_) inputGroups_ = doc.Groups.get();
+
         FindHomeDepths(doc);
+        // Paragraph properties as the input nested them where no field stays open from one
+        // paragraph through the next (every paragraph but the last passes outside all fields).
+        mirror_ = doc.Groups != nullptr &&
+                  (lastUse_.empty() || std::all_of(homeDepth_.begin(), homeDepth_.end() - (homeDepth_.empty() ? 0 : 1), [](uint8_t d) { return d == 0; }));
+        if (mirror_) inputGroups_ = doc.Groups.get();
         size_t run = 0;  // of the runs with text, in document order
         for (size_t i = 0; i < doc.Paragraphs.size(); ++i) {
             const TRtfParagraph& p = doc.Paragraphs[i];
@@ -110,7 +115,7 @@ public:
             // the next run does not stand in. The last paragraph takes the properties in force
             // at the end of the document, outside every group.
             const bool last = i + 1 == doc.Paragraphs.size();
-            const size_t at = last ? kNone : mirror_ ? MirrorPoint(doc, i) : PlanProps(doc, i, run);
+            const size_t at = last ? kNone : mirror_ ? MirrorPoint(doc, i, run) : PlanProps(doc, i, run);
             size_t point = 0;
             Steps(doc, i, run, nextLinkFrom_, [&](const TRtfRun* r, const std::string* link, size_t index) {
                 const TFieldStep step = StepFor(fields_, link, index, r != nullptr);
@@ -489,17 +494,32 @@ private:
         return depth <= openInput_.size() && openInput_[depth - 1] == g;
     }
 
-    // Paragraph i's properties as the input nested them (a document read without links): kNone
-    // when they are in force in the group of the input that the paragraph ended in, else the
-    // first step (MirrorProps).
-    size_t MirrorPoint(const TRtfDocument& doc, size_t i)
+    // Paragraph i's properties as the input nested them (mirror_): kNone when they are in force
+    // beneath the fields, in the group of the input that the paragraph ended in, else the first
+    // step outside all fields (MirrorProps): there the writer's groups stand, beneath every
+    // field. `run` is the number of the paragraph's first run.
+    size_t MirrorPoint(const TRtfDocument& doc, size_t i, size_t run)
     {
-        const TRtfParagraph& p = doc.Paragraphs[i];
-        const uint32_t top = groups_.empty() ? 0 : groups_.back().Input;
-        if (top == GroupOf(p) && p.LeftIndent == props_.Left && p.FirstIndent == props_.First &&
-            p.Align == props_.Align && tabLists_[tabList_[i]] == props_.Tabs)
-            return kNone;
         plan_.Paragraph = i;
+        // What is in force beneath the fields, and the innermost group there.
+        const size_t beneath = fields_.Size > 0 ? fieldGroup_[0] : groups_.size();
+        const TParaProps& now = fields_.Size > 0 ? groups_[beneath].PropsAtOpen : props_;
+        const TRtfParagraph& p = doc.Paragraphs[i];
+        if ((beneath == 0 ? 0 : groups_[beneath - 1].Input) == GroupOf(p) && p.LeftIndent == now.Left &&
+            p.FirstIndent == now.First && p.Align == now.Align && tabLists_[tabList_[i]] == now.Tabs)
+            return kNone;
+        if (fields_.Size > 0) {
+            TFieldStack open = fields_;
+            size_t from = nextLinkFrom_, point = 0, outside = kNone;
+            Steps(doc, i, run, from, [&](const TRtfRun* r, const std::string* link, size_t index) {
+                const TFieldStep step = StepFor(open, link, index, r != nullptr);
+                open.Size = step.Keep;
+                if (open.Size == 0 && outside == kNone) outside = point;
+                point += step.Opens ? 2 : 1;
+                if (step.Opens) open.Links[open.Size++] = link;
+            });
+            return outside;
+        }
         return 0;
     }
 

@@ -1118,7 +1118,8 @@ TEST(KvRtfWriterTest, RandomNestingsOfGroupsStayWithinTheBound)
 }
 
 // Each group of the input is opened once, with what it changed, where the input opened it (the
-// last paragraph takes the properties outside all groups, which close after it).
+// last paragraph takes the properties outside all groups, which close after it), beneath every
+// field where links end before the next paragraph goes on.
 TEST(KvRtfWriterTest, GroupsOfTheInputAreWrittenAsTheInputNestedThem)
 {
     const struct {
@@ -1131,6 +1132,12 @@ TEST(KvRtfWriterTest, GroupsOfTheInputAreWrittenAsTheInputNestedThem)
         // A group that changes nothing where its paragraph ends is none; one inside it stands
         // where it stood.
         {"{\\rtf1 {\\li1\\li0 {\\qr a\\par}b\\par}c}", "{\\qr a\\par\r\n}b\\par\r\nc"},
+        // Links that close before the next paragraph goes on: the groups stand beneath the
+        // fields, also those that the input opened in a link's result.
+        {"{\\rtf1 {\\li5 {\\field{\\*\\fldinst HYPERLINK u}{\\fldrslt {\\qc b\\par}c}}x\\par}y}",
+         "{\\li5 {\\qc {\\field{\\*\\fldinst{HYPERLINK \"u\"}}{\\fldrslt b\\par\r\nc}}}x\\par\r\ny}"},
+        {"{\\rtf1 {\\field{\\*\\fldinst HYPERLINK u}{\\fldrslt {\\li5 b\\par}c}}{\\qc x\\par}y}",
+         "{\\li5 {\\field{\\*\\fldinst{HYPERLINK \"u\"}}{\\fldrslt b\\par\r\nc}}}{\\qc x\\par\r\ny}"},
     };
     for (const auto& row : rows) {
         TRtfDocument doc;
