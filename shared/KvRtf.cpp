@@ -260,6 +260,9 @@ public:
             if (beyond_ && pos_ > byteBound_) CheckByteBound();
         }
         if (!para_.Runs.empty()) EndParagraph();
+        // The groups go with the document before it is weighed: the writer nests its groups as
+        // they say.
+        if (recordGroups_) doc_.Groups = std::make_shared<const TRtfParaGroups>(std::move(groupsMade_));
         if (beyond_ && (over_ || WrittenRtfSize(doc_, in_.size()) > in_.size())) {
             error = tooLarge();
             return false;
@@ -340,6 +343,7 @@ private:
             return;
         }
         const TDest closing = cur_.Dest;
+        ParagraphGroupCloses();
         cur_ = std::move(stack_.back());
         stack_.pop_back();
         if (closing == TDest::FieldInst && cur_.Dest != TDest::FieldInst) {
@@ -522,7 +526,76 @@ private:
         } else {
             return false;
         }
+        ParagraphPropertiesChange();
         return true;
+    }
+
+    // How the input nests the groups that set paragraph properties (TRtfParaGroup): a group
+    // where a paragraph word was read is marked, and becomes one at the next paragraph's end
+    // inside it if its properties then differ from those it began with. The marked groups
+    // stand deeper than every group made (a group above one made can read no word until that
+    // one closes), so each paragraph's end looks at those marked since the last end only.
+    void ParagraphPropertiesChange()
+    {
+        const size_t depth = stack_.size();
+        if (depth == 0 || !recordGroups_ || (!marked_.empty() && marked_.back() == depth) ||
+            (!groupsOpen_.empty() && groupsOpen_.back().first == depth))
+            return;
+        marked_.push_back(depth);
+    }
+
+    void ParagraphGroupCloses()
+    {
+        const size_t depth = stack_.size();
+        if (!marked_.empty() && marked_.back() == depth) marked_.pop_back();
+        if (!groupsOpen_.empty() && groupsOpen_.back().first == depth) groupsOpen_.pop_back();
+    }
+
+    static bool SameProperties(const TParaState& a, const TParaState& b)
+    {
+        return a.Left == b.Left && a.First == b.First && a.Align == b.Align && a.Tabs == b.Tabs;
+    }
+
+    // The group the paragraph ending now ends in, made of the marked groups that changed the
+    // properties (the outermost first). Input beyond the limit keeps no more of them than
+    // input within it makes (each takes two braces and a word of three letters at least):
+    // beyond that its paragraphs go without them (TRtfDocument::Groups), as a document made in
+    // the control does. 1 + its place in groupsMade_; 0: none.
+    uint32_t ParagraphGroup()
+    {
+        if (!recordGroups_) return 0;
+        for (const size_t depth : marked_) {
+            const TParaState& now = depth == stack_.size() ? cur_.Para : stack_[depth].Para;
+            const TParaState& before = stack_[depth - 1].Para;
+            if (SameProperties(now, before)) continue;
+            if (beyond_ && groupsMade_.size() >= limits_.MaxInput / 5) {
+                ForgetParagraphGroups();
+                return 0;
+            }
+            TRtfParaGroup group;
+            if (!groupsOpen_.empty()) {
+                group.Parent = groupsOpen_.back().second;
+                group.Depth = groupsMade_[group.Parent - 1].Depth + 1;
+            }
+            group.LeftIndent = before.Left;
+            group.FirstIndent = before.First;
+            group.Align = before.Align;
+            group.Tabs = before.Tabs;
+            groupsMade_.push_back(std::move(group));
+            groupsOpen_.emplace_back(depth, static_cast<uint32_t>(groupsMade_.size()));
+            if (heap_) heap_->Check();
+        }
+        marked_.clear();
+        return groupsOpen_.empty() ? 0 : groupsOpen_.back().second;
+    }
+
+    void ForgetParagraphGroups()
+    {
+        recordGroups_ = false;
+        marked_.clear();
+        groupsOpen_.clear();
+        groupsMade_ = TRtfParaGroups();
+        for (TRtfParagraph& p : doc_.Paragraphs) p.Group = 0;
     }
 
     bool StructureWord(std::string_view w, int64_t value)
@@ -629,6 +702,7 @@ private:
         para_.FirstIndent = p.First;
         para_.Align = p.Align;
         para_.Tabs = p.Tabs;
+        para_.Group = ParagraphGroup();
         doc_.Paragraphs.push_back(std::move(para_));
         if (heap_) heap_->Check();
         para_ = TRtfParagraph();
@@ -930,6 +1004,12 @@ private:
     int tooDeep_ = 0;  // groups open beyond the depth limit
     TGroupState cur_;
     std::vector<TGroupState> stack_;
+    // The groups that set paragraph properties (ParagraphGroup): those made; those of them
+    // open, with their depths in stack_, the innermost last; the depths of those marked since.
+    bool recordGroups_ = true;
+    TRtfParaGroups groupsMade_;
+    std::vector<std::pair<size_t, uint32_t>> groupsOpen_;
+    std::vector<size_t> marked_;
     std::vector<TColorEntry> colors_;
     TColorEntry color_;
     std::string fieldInst_;

@@ -45,8 +45,11 @@
 // Size: a document takes memory in proportion to its input. Runs and paragraphs do not copy a
 // link or a tab list: they share one value (TRtfShared). The writer writes one field for all
 // the runs that share a link, with the fields of links inside it nested in it, and changes
-// paragraph properties in groups that bring back those in force when they close, so its
-// output stays within a small multiple of the input the document was read from. A large
+// paragraph properties in groups that bring back those in force when they close (for a
+// document read where no link stays open from one paragraph through the next, the groups the
+// input set them in, nested as the input nested them: TRtfDocument::Groups, which the reader
+// records), so its output stays within a small
+// multiple of the input the document was read from. A large
 // document's paragraphs are made room for at once (as many as the input makes at most, counted
 // as the reader reads it: words in skipped groups make none; for input beyond the limit, as
 // many as input within it makes, and no more are kept; where the system has no room for them
@@ -118,6 +121,24 @@ struct TRtfTab {
     bool operator==(const TRtfTab&) const = default;
 };
 
+// A group of the input that changed the paragraph properties, with a paragraph ending inside
+// it while they differed from those it began with: the writer nests its own groups as these
+// were nested, so that it never spends more on paragraph properties than the input did
+// (shared/KvRtfPlan.h). Made by the reader (TRtfDocument::Groups); a paragraph holds the
+// innermost one it ended in.
+struct TRtfParaGroup {
+    uint32_t Parent = 0;  // the one it stood in: 1 + its place among the document's; 0: none
+    uint32_t Depth = 1;   // of groups like it, counting itself
+    // The paragraph properties in force when it opened (those its end brings back).
+    int LeftIndent = 0;
+    int FirstIndent = 0;
+    TRtfAlign Align = TRtfAlign::Left;
+    TRtfShared<std::vector<TRtfTab>> Tabs;
+};
+
+// The groups of a document, in a large array of their own as its paragraphs are.
+using TRtfParaGroups = std::vector<TRtfParaGroup, platform::TLoadAllocator<TRtfParaGroup>>;
+
 struct TRtfParagraph {
     TRtfRuns Runs;
     // In twips: the left indent of the paragraph, and of its first line from there (negative
@@ -125,8 +146,17 @@ struct TRtfParagraph {
     int LeftIndent = 0;
     int FirstIndent = 0;
     TRtfAlign Align = TRtfAlign::Left;
+    // Where the input set the properties: 1 + the place of the innermost group it ended in
+    // among TRtfDocument::Groups; 0: none. No part of what the paragraph is: a document read
+    // back from what the writer wrote compares equal. (Here, it takes room that the alignment
+    // leaves.)
+    uint32_t Group = 0;
     TRtfShared<std::vector<TRtfTab>> Tabs;  // the tab stops set, in the order given; none: the defaults
-    bool operator==(const TRtfParagraph&) const = default;
+    bool operator==(const TRtfParagraph& o) const
+    {
+        return Runs == o.Runs && LeftIndent == o.LeftIndent && FirstIndent == o.FirstIndent && Align == o.Align &&
+               Tabs == o.Tabs;
+    }
 };
 
 using TRtfParagraphs = std::vector<TRtfParagraph, platform::TLoadAllocator<TRtfParagraph>>;
@@ -137,7 +167,10 @@ struct TRtfDocument {
     // Windows-1252 has not (from \uN, or from text in another code page). Links stay
     // Windows-1252.
     bool Utf8 = false;
-    bool operator==(const TRtfDocument&) const = default;
+    // How the input nested the groups that set the paragraphs' properties (TRtfParagraph::Group);
+    // null when the document was made, not read. No part of what the document is.
+    std::shared_ptr<const TRtfParaGroups> Groups;
+    bool operator==(const TRtfDocument& o) const { return Paragraphs == o.Paragraphs && Utf8 == o.Utf8; }
 };
 
 // Links nested in one another: the reader keeps this many, the writer writes as many fields
@@ -168,10 +201,11 @@ bool LooksLikeRtf(std::string_view bytes);
 // The document as RTF: a header with the font and colour tables, the runs with the character
 // properties that change between them, one HYPERLINK field for each stretch of runs that
 // share a link (SameAs), where the runs of other links inside the stretch stand in fields
-// nested in its result, paragraph properties where they change (the words that change, in a
-// group of their own when going back costs less that way), "\par" between paragraphs (and
-// after an empty last one). Characters beyond Windows-1252 are written as \uN with "?" for
-// readers that cannot show them (beyond U+FFFF as a pair of surrogates).
+// nested in its result, paragraph properties where they change (the words that change, in the
+// groups of the input that set them, or in a group of their own when going back costs less
+// that way), "\par" between paragraphs (and after an empty last one). Characters beyond
+// Windows-1252 are written as \uN with "?" for readers that cannot show them (beyond U+FFFF
+// as a pair of surrogates).
 std::string WriteRtf(const TRtfDocument& doc);
 // The size of what WriteRtf writes, counted without holding it; once that passes max, some
 // size above max.

@@ -91,7 +91,9 @@ void AppendEscaped(std::string& out, std::string_view text, bool utf8 = false)
 //   groups is written once; states that the next paragraphs come back to one after another,
 //   each with fewer stops, stand in a staircase of groups (ComingBack).
 // The weighing is TRtfPlanner's (shared/KvRtfPlan.h, which says why the written form stays
-// near the input).
+// near the input). A document read from RTF where no field stays open from one paragraph
+// through the next takes none of it: its paragraph properties go in the groups the input set
+// them in, nested as the input nested them, beneath every field (MirrorProps).
 // Every group is closed at the end, and the last paragraph takes its properties outside all.
 class TRtfWriter {
 public:
@@ -99,7 +101,13 @@ public:
     {
         Header(doc);
         Index(doc);
+
         FindHomeDepths(doc);
+        // Paragraph properties as the input nested them where no field stays open from one
+        // paragraph through the next (every paragraph but the last passes outside all fields).
+        mirror_ = doc.Groups != nullptr &&
+                  (lastUse_.empty() || std::all_of(homeDepth_.begin(), homeDepth_.end() - (homeDepth_.empty() ? 0 : 1), [](uint8_t d) { return d == 0; }));
+        if (mirror_) inputGroups_ = doc.Groups.get();
         size_t run = 0;  // of the runs with text, in document order
         for (size_t i = 0; i < doc.Paragraphs.size(); ++i) {
             const TRtfParagraph& p = doc.Paragraphs[i];
@@ -107,7 +115,7 @@ public:
             // the next run does not stand in. The last paragraph takes the properties in force
             // at the end of the document, outside every group.
             const bool last = i + 1 == doc.Paragraphs.size();
-            const size_t at = last ? kNone : PlanProps(doc, i, run);
+            const size_t at = last ? kNone : mirror_ ? MirrorPoint(doc, i, run) : PlanProps(doc, i, run);
             size_t point = 0;
             Steps(doc, i, run, nextLinkFrom_, [&](const TRtfRun* r, const std::string* link, size_t index) {
                 const TFieldStep step = StepFor(fields_, link, index, r != nullptr);
@@ -155,6 +163,7 @@ private:
         bool Field = false;
         TRtfFormat FormatAtOpen;
         TParaProps PropsAtOpen;
+        uint32_t Input = 0;  // the input's group it stands for (MirrorProps; as TRtfParagraph::Group)
     };
 
     // The links of the fields open, the outermost first.
@@ -367,6 +376,7 @@ private:
         while (groups_.size() > depth) {
             const TGroup& g = groups_.back();
             out_ += g.Field ? "}}" : "}";
+            if (g.Input != 0) openInput_[Input(g.Input).Depth - 1] = 0;
             format_ = g.FormatAtOpen;
             props_ = g.PropsAtOpen;
             if (g.Field) --fields_.Size;
@@ -421,6 +431,10 @@ private:
     // groups above the innermost field, or beneath them what StateBeneathGroups says.
     void SetProps(const TRtfDocument& doc)
     {
+        if (mirror_) {
+            MirrorProps(doc);
+            return;
+        }
         const TParaProps& p = plan_.Props;
         if (p == props_) return;
         std::array<const TParaProps*, kMaxStates + 2> states;
@@ -460,11 +474,84 @@ private:
         OpenGroup(p);
     }
 
-    void OpenGroup(const TParaProps& p)
+    void OpenGroup(const TParaProps& p, uint32_t input = 0)
     {
         out_ += '{';
-        groups_.push_back({false, format_, props_});
+        groups_.push_back({false, format_, props_, input});
         SetPropsInPlace(p);
+    }
+
+    static TParaProps PropsAtOpen(const TRtfParaGroup& g) { return {g.LeftIndent, g.FirstIndent, g.Align, g.Tabs}; }
+
+    // The group of the input that p ended in (0: none, or one the document does not hold).
+    uint32_t GroupOf(const TRtfParagraph& p) const { return p.Group <= inputGroups_->size() ? p.Group : 0; }
+
+    // The input's group g (as TRtfParagraph::Group, not 0), and whether one is open for it.
+    const TRtfParaGroup& Input(uint32_t g) const { return (*inputGroups_)[g - 1]; }
+    bool IsOpen(uint32_t g) const
+    {
+        const uint32_t depth = Input(g).Depth;
+        return depth <= openInput_.size() && openInput_[depth - 1] == g;
+    }
+
+    // Paragraph i's properties as the input nested them (mirror_): kNone when they are in force
+    // beneath the fields, in the group of the input that the paragraph ended in, else the first
+    // step outside all fields (MirrorProps): there the writer's groups stand, beneath every
+    // field. `run` is the number of the paragraph's first run.
+    size_t MirrorPoint(const TRtfDocument& doc, size_t i, size_t run)
+    {
+        plan_.Paragraph = i;
+        // What is in force beneath the fields, and the innermost group there.
+        const size_t beneath = fields_.Size > 0 ? fieldGroup_[0] : groups_.size();
+        const TParaProps& now = fields_.Size > 0 ? groups_[beneath].PropsAtOpen : props_;
+        const TRtfParagraph& p = doc.Paragraphs[i];
+        if ((beneath == 0 ? 0 : groups_[beneath - 1].Input) == GroupOf(p) && p.LeftIndent == now.Left &&
+            p.FirstIndent == now.First && p.Align == now.Align && tabLists_[tabList_[i]] == now.Tabs)
+            return kNone;
+        if (fields_.Size > 0) {
+            TFieldStack open = fields_;
+            size_t from = nextLinkFrom_, point = 0, outside = kNone;
+            Steps(doc, i, run, from, [&](const TRtfRun* r, const std::string* link, size_t index) {
+                const TFieldStep step = StepFor(open, link, index, r != nullptr);
+                open.Size = step.Keep;
+                if (open.Size == 0 && outside == kNone) outside = point;
+                point += step.Opens ? 2 : 1;
+                if (step.Opens) open.Links[open.Size++] = link;
+            });
+            return outside;
+        }
+        return 0;
+    }
+
+    // Goes from the groups open to those of the input that the paragraph planned ended in, as
+    // shared/KvRtfPlan.h says: closes those it did not end in, changes in place what the input
+    // changed in the innermost group left, and opens the others from there, each with the
+    // words that take what was in force when the input opened it to what was in force when
+    // the input opened the next (the last: to the paragraph's). A group that would change
+    // nothing is not opened.
+    void MirrorProps(const TRtfDocument& doc)
+    {
+        const TRtfParagraph& p = doc.Paragraphs[plan_.Paragraph];
+        toOpen_.clear();
+        uint32_t g = GroupOf(p);
+        for (; g != 0 && !IsOpen(g); g = Input(g).Parent) toOpen_.push_back(g);
+        size_t keep = g != 0 ? groups_.size() : 0;
+        while (keep > 0 && groups_[keep - 1].Input != g) --keep;
+        CloseTo(keep);
+        const TParaProps own = PropsOf(doc, plan_.Paragraph);
+        if (toOpen_.empty()) {
+            SetPropsInPlace(own);
+            return;
+        }
+        SetPropsInPlace(PropsAtOpen(Input(toOpen_.back())));
+        for (size_t k = toOpen_.size(); k-- > 0;) {
+            const TParaProps next = k > 0 ? PropsAtOpen(Input(toOpen_[k - 1])) : own;
+            if (next == props_) continue;
+            const uint32_t depth = Input(toOpen_[k]).Depth;
+            if (openInput_.size() < depth) openInput_.resize(depth);
+            openInput_[depth - 1] = toOpen_[k];
+            OpenGroup(next, toOpen_[k]);
+        }
     }
 
     std::string out_;
@@ -510,6 +597,12 @@ private:
     std::vector<uint32_t> tabList_;              // of each paragraph, in tabLists_
     std::vector<TRtfShared<std::vector<TRtfTab>>> tabLists_;  // one of each value; the first none
     TPropsPlan plan_;                            // of the paragraph being written
+    // Paragraph properties as the input nested them (MirrorProps): whether the writer does so,
+    // the input's groups open at each of their depths, those to open.
+    bool mirror_ = false;
+    const TRtfParaGroups* inputGroups_ = nullptr;  // the document's
+    std::vector<uint32_t> openInput_;
+    std::vector<uint32_t> toOpen_;
     size_t nextLinkFrom_ = 0;                    // NextLink: the paragraph found last
     TRtfPlanner planner_{homeDepth_, tabList_, tabLists_};
 };

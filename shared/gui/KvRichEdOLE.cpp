@@ -239,6 +239,15 @@ TRtfParagraph FromBlockFormat(const QTextBlockFormat& q, double twipsPerPixel)
     return p;
 }
 
+// The group of the input that a block's paragraph ended in (TRtfParagraph::Group), kept with
+// the block so that a document saved as it was loaded nests its groups as its input did. A
+// block that an edit makes has none, and the writer closes the groups around it.
+class TParaGroupData : public QTextBlockUserData {
+public:
+    explicit TParaGroupData(uint32_t group) : Group(group) {}
+    const uint32_t Group;
+};
+
 // The texts of a document in Windows-1252 made UTF-8.
 void ToUtf8(TRtfRuns& runs)
 {
@@ -289,6 +298,7 @@ TRtfDocument SplitAfter(TRtfDocument& doc, size_t maxParagraphs, size_t maxRuns,
     // The shown part: the paragraphs before the cut, and the start of the one cut.
     TRtfDocument shown;
     shown.Utf8 = doc.Utf8;
+    shown.Groups = doc.Groups;
     shown.Paragraphs.reserve(para + (cut ? 1 : 0));
     std::move(doc.Paragraphs.begin(), doc.Paragraphs.begin() + static_cast<std::ptrdiff_t>(para), std::back_inserter(shown.Paragraphs));
     size_t erase = para;
@@ -299,6 +309,7 @@ TRtfDocument SplitAfter(TRtfDocument& doc, size_t maxParagraphs, size_t maxRuns,
         head.FirstIndent = tail.FirstIndent;
         head.Align = tail.Align;
         head.Tabs = tail.Tabs;
+        head.Group = tail.Group;
         head.Runs.assign(std::make_move_iterator(tail.Runs.begin()),
                          std::make_move_iterator(tail.Runs.begin() + static_cast<std::ptrdiff_t>(run)));
         tail.Runs.erase(tail.Runs.begin(), tail.Runs.begin() + static_cast<std::ptrdiff_t>(run));
@@ -431,6 +442,7 @@ void TKvRichEditOLE::LoadFromString(const std::string& s)
     clear();
     hidden_ = TRtfDocument();
     tooLarge_.clear();
+    inputGroups_.reset();
     ShowPartNotice(false);
     TRtfDocument doc;
     std::string error;
@@ -508,6 +520,7 @@ TRtfDocument TKvRichEditOLE::Document() const
     QHash<QString, TRtfShared<std::string>> links;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         TRtfParagraph p = FromBlockFormat(block.blockFormat(), twipsPerPixel);
+        if (const auto* data = dynamic_cast<const TParaGroupData*>(block.userData())) p.Group = data->Group;
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid()) continue;
@@ -528,6 +541,7 @@ TRtfDocument TKvRichEditOLE::Document() const
         }
         doc.Paragraphs.push_back(std::move(p));
     }
+    doc.Groups = inputGroups_;
     AppendHidden(doc);
     return doc;
 }
@@ -561,6 +575,7 @@ void TKvRichEditOLE::Show(TRtfDocument doc)
 {
     clear();
     tooLarge_.clear();
+    inputGroups_ = doc.Groups;
     hidden_ = SplitAfter(doc, kShownParagraphs, kShownRuns, kShownChars, hiddenJoins_);
     ShowPartNotice(!hidden_.Paragraphs.empty());  // before the text, which its room lays out again
     TCharFormats formats;
@@ -577,6 +592,7 @@ void TKvRichEditOLE::Show(TRtfDocument doc)
         else
             cursor.setBlockFormat(block);
         InsertParagraph(cursor, doc.Paragraphs[i].Runs, doc.Utf8, formats);
+        if (doc.Paragraphs[i].Group != 0) cursor.block().setUserData(new TParaGroupData(doc.Paragraphs[i].Group));
     }
     cursor.endEditBlock();
     document()->setUndoRedoEnabled(undo);

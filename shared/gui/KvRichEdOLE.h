@@ -75,5 +75,7 @@ private:
     TRtfDocument hidden_;       // the text after what is shown
     std::string tooLarge_;      // rich text too large to show, as it was loaded
     bool hiddenJoins_ = false;  // its first paragraph goes on from the last one shown
+    // The groups of the input that the blocks keep their places in (TRtfDocument::Groups).
+    std::shared_ptr<const TRtfParaGroups> inputGroups_;
     QLabel* partNotice_ = nullptr;  // says that only the first part is shown
 };

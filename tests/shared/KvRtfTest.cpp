@@ -879,8 +879,8 @@ std::string StairsOfStops(size_t levels, size_t size, std::string_view step = ""
 
 // The written form of the worst shapes of each family that once went past the writer's bound
 // (properties written again for each link, tab stops alternating or added by groups, stops that
-// come back one at a time from nested groups) stays within it, reads back the same and is
-// written again as it was.
+// come back one at a time from nested groups) stays within it, reads back the same (also with
+// the input's size for the limit) and is written again as it was.
 TEST(KvRtfWriterTest, WorstShapesOfEachFamilyStayWithinTheBound)
 {
     std::string stairs;
@@ -922,6 +922,10 @@ TEST(KvRtfWriterTest, WorstShapesOfEachFamilyStayWithinTheBound)
         ASSERT_TRUE(ReadRtf(rtf, back, error)) << row.name << ": " << error;
         EXPECT_TRUE(back == doc) << row.name;
         EXPECT_EQ(WriteRtf(back), rtf) << row.name;
+        // Where the input was the largest the reader takes, what the writer made of it reads.
+        TRtfLimits tight;
+        tight.MaxInput = row.in.size();
+        EXPECT_TRUE(ReadRtf(rtf, back, error, tight)) << row.name << ": " << error;
     }
 }
 
@@ -938,6 +942,214 @@ TEST(KvRtfWriterTest, RandomAmplifierShapesWriteNearTheirInput)
     }
 }
 
+
+// The groups that set the paragraph properties, as each paragraph records them: the innermost
+// that it ended in, with those it stood in, each with the properties in force when it opened.
+// A group whose changes the paragraph's end finds undone, or that changes nothing, is none;
+// a group within one that changes nothing stands in the group around both.
+TEST(KvRtfReaderTest, ParagraphsRecordTheGroupsThatSetTheirProperties)
+{
+    const std::string in = "{\\rtf1 \\tx1 a\\par {\\tx2 b\\par {\\li5 c\\par}\\qc d\\par}{\\pard e\\par}f\\par"
+                           "{\\tqc g\\par}{\\li7\\li0 h\\par}{{\\qr i\\par}\\qj j\\par}}";
+    TRtfDocument doc;
+    std::string error;
+    ASSERT_TRUE(ReadRtf(in, doc, error)) << error;
+    ASSERT_EQ(doc.Paragraphs.size(), 10u);
+    ASSERT_NE(doc.Groups, nullptr);
+    // The group paragraph i ended in, and the one that stood around it (null: none).
+    const auto at = [&](uint32_t g) { return g == 0 ? nullptr : &doc.Groups->at(g - 1); };
+    const auto group = [&](size_t i) { return at(doc.Paragraphs[i].Group); };
+    const auto parent = [&](const TRtfParaGroup* g) { return at(g->Parent); };
+    const auto stops = [](const TRtfParaGroup* g) { return g->Tabs.Get().size(); };
+    EXPECT_EQ(group(0), nullptr);
+    ASSERT_NE(group(1), nullptr);
+    EXPECT_EQ(parent(group(1)), nullptr);
+    EXPECT_EQ(group(1)->Depth, 1u);
+    EXPECT_EQ(stops(group(1)), 1u);
+    ASSERT_NE(group(2), nullptr);
+    EXPECT_EQ(parent(group(2)), group(1));
+    EXPECT_EQ(group(2)->Depth, 2u);
+    EXPECT_EQ(stops(group(2)), 2u);
+    EXPECT_EQ(group(2)->LeftIndent, 0);
+    EXPECT_EQ(group(3), group(1));  // back in the group, its alignment changed in place
+    ASSERT_NE(group(4), nullptr);
+    EXPECT_NE(group(4), group(1));
+    EXPECT_EQ(parent(group(4)), nullptr);
+    EXPECT_EQ(stops(group(4)), 1u);
+    EXPECT_EQ(group(5), nullptr);
+    EXPECT_EQ(group(6), nullptr);  // \tqc alone sets no stop
+    EXPECT_EQ(group(7), nullptr);  // \li7\li0 ends where it began
+    ASSERT_NE(group(8), nullptr);
+    EXPECT_EQ(parent(group(8)), nullptr);
+    ASSERT_NE(group(9), nullptr);
+    EXPECT_NE(group(9), group(8));
+    EXPECT_EQ(parent(group(9)), nullptr);
+    EXPECT_EQ(group(9)->Align, TRtfAlign::Left);
+
+    // The groups are no part of what the document is.
+    TRtfDocument flat = doc;
+    for (TRtfParagraph& p : flat.Paragraphs) p.Group = 0;
+    flat.Groups.reset();
+    EXPECT_TRUE(flat == doc);
+    EXPECT_EQ(doc.Groups->size(), 5u);
+}
+
+// What the writer made of nested groups, read as input beyond the limit, keeps no more groups
+// than input within the limit makes (one for each five bytes): beyond that it is read without
+// them, as a document made in the control.
+TEST(KvRtfReaderTest, InputBeyondTheLimitKeepsNoMoreGroupsThanInputWithinIt)
+{
+    TRtfLimits limits;
+    limits.MaxInput = 200;
+    for (const size_t paragraphs : {15, 50}) {
+        std::string nested = "{\\rtf1 ";
+        for (size_t i = 0; i < paragraphs; ++i) nested += "{\\li1 {\\li2 \\par}}";
+        TRtfDocument doc;
+        std::string error;
+        ASSERT_TRUE(ReadRtf(nested + "}", doc, error)) << error;
+        const std::string in = WriteRtf(doc);
+        ASSERT_GT(in.size(), limits.MaxInput);
+        ASSERT_TRUE(ReadRtf(in, doc, error, limits)) << error;
+        ASSERT_EQ(doc.Paragraphs.size(), paragraphs);
+        // The writer takes the last paragraph's properties outside the groups.
+        if ((paragraphs - 1) * 2 <= limits.MaxInput / 5) {
+            ASSERT_NE(doc.Groups, nullptr);
+            EXPECT_EQ(doc.Groups->size(), (paragraphs - 1) * 2);
+        } else {
+            EXPECT_EQ(doc.Groups, nullptr);
+            EXPECT_TRUE(std::all_of(doc.Paragraphs.begin(), doc.Paragraphs.end(), [](const TRtfParagraph& p) { return p.Group == 0; }));
+        }
+    }
+}
+
+// Random nestings of groups that change tab stops, indents and alignment, with paragraphs
+// ending at every depth, inside links or not: what the writer writes stays within its bound,
+// reads back the same (also where it is larger than the input, which is then the limit), and
+// is written again as it was; without links it nests its groups as the input did, so that the
+// written form is the input's properties and no more (within a quarter and the header).
+class TRandomNestings {
+public:
+    TRandomNestings(unsigned seed, bool links) : random_(seed), links_(links), maxDepth_(4 + seed % 40) {}
+
+    std::string Document()
+    {
+        std::string s = "{\\rtf1 ";
+        const size_t size = 200 + Below(6000);
+        while (s.size() < size) Body(s, 0, size);
+        return s + "}";
+    }
+
+private:
+    size_t Below(size_t n) { return random_() % n; }
+
+    void Words(std::string& s)
+    {
+        static const char* const kStops[] = {"\\tx", "\\tqc\\tx", "\\tqr\\tx", "\\tqdec\\tx"};
+        static const char* const kAligns[] = {"\\ql", "\\qc", "\\qr", "\\qj"};
+        for (size_t n = 1 + Below(3); n-- > 0;) {
+            switch (Below(7)) {
+            case 0: s += "\\pard"; break;
+            case 1: s += "\\li" + std::to_string(static_cast<int>(Below(63361)) - 31680); break;
+            case 2: s += "\\fi" + std::to_string(static_cast<int>(Below(601)) - 300); break;
+            case 3: s += kAligns[Below(4)]; break;
+            default: s += kStops[Below(4)] + std::to_string(Below(4) ? 28000 + Below(3000) : Below(31681)); break;
+            }
+        }
+        s += ' ';
+    }
+
+    void Body(std::string& s, int depth, size_t end)
+    {
+        while (s.size() < end) {
+            const size_t what = Below(10);
+            if (what < 3 && depth < maxDepth_) {
+                s += '{';
+                if (Below(4)) Words(s);
+                Body(s, depth + 1, std::min(end, s.size() + 1 + Below(400)));
+                s += '}';
+            } else if (what == 3 && links_ && depth + 2 < maxDepth_) {
+                s += "{\\field{\\*\\fldinst HYPERLINK \"" + std::string(1 + Below(3), static_cast<char>('a' + Below(3))) +
+                     "\"}{\\fldrslt ";
+                if (Below(2)) Words(s);
+                Body(s, depth + 2, std::min(end, s.size() + 1 + Below(300)));
+                s += "}}";
+            } else if (what < 6) {
+                Words(s);
+            } else if (what < 8) {
+                if (Below(2)) s += 'x';
+                s += Below(2) ? "\\par " : "\\\n";
+            } else if (what == 8) {
+                s += 'y';
+            } else {
+                return;
+            }
+        }
+    }
+
+    std::mt19937 random_;
+    bool links_;
+    int maxDepth_;
+};
+
+TEST(KvRtfWriterTest, RandomNestingsOfGroupsStayWithinTheBound)
+{
+    for (const bool links : {false, true}) {
+        for (unsigned seed = 1; seed <= 300; ++seed) {
+            const std::string in = TRandomNestings(seed, links).Document();
+            const std::string name = (links ? "with links, seed " : "seed ") + std::to_string(seed);
+            TRtfLimits limits;
+            limits.MaxInput = in.size();
+            TRtfDocument doc;
+            std::string error;
+            ASSERT_TRUE(ReadRtf(in, doc, error, limits)) << name << ": " << error;
+            const std::string rtf = WriteRtf(doc);
+            EXPECT_LE(rtf.size(), kRtfWriterGrowth * in.size() + 1024) << name;
+            if (!links) {
+                EXPECT_LE(rtf.size(), 1.25 * double(in.size()) + 200) << name;
+            }
+            TRtfDocument back;
+            ASSERT_TRUE(ReadRtf(rtf, back, error, limits)) << name << ": " << error;
+            EXPECT_TRUE(back == doc) << name;
+            EXPECT_EQ(WriteRtf(back), rtf) << name;
+            if (HasFailure()) {
+                ADD_FAILURE() << in;
+                return;
+            }
+        }
+    }
+}
+
+// Each group of the input is opened once, with what it changed, where the input opened it (the
+// last paragraph takes the properties outside all groups, which close after it), beneath every
+// field where links end before the next paragraph goes on.
+TEST(KvRtfWriterTest, GroupsOfTheInputAreWrittenAsTheInputNestedThem)
+{
+    const struct {
+        const char* in;
+        const char* out;  // what the writer writes between the header and the end
+    } rows[] = {
+        {"{\\rtf1 {\\tx1 {\\tx2 a\\par}b\\par}c\\par}", "{\\tx1 {\\tx2 a\\par\r\n}b\\par\r\nc}"},
+        {"{\\rtf1 \\li5 {\\qc {\\tx2 a\\par}\\tx3 b\\par}{\\fi1 c\\par}d}",
+         "\\li5 {\\qc {\\tx2 a\\par\r\n}\\tx3 b\\par\r\n}{\\fi1 c\\par\r\nd}"},
+        // A group that changes nothing where its paragraph ends is none; one inside it stands
+        // where it stood.
+        {"{\\rtf1 {\\li1\\li0 {\\qr a\\par}b\\par}c}", "{\\qr a\\par\r\n}b\\par\r\nc"},
+        // Links that close before the next paragraph goes on: the groups stand beneath the
+        // fields, also those that the input opened in a link's result.
+        {"{\\rtf1 {\\li5 {\\field{\\*\\fldinst HYPERLINK u}{\\fldrslt {\\qc b\\par}c}}x\\par}y}",
+         "{\\li5 {\\qc {\\field{\\*\\fldinst{HYPERLINK \"u\"}}{\\fldrslt b\\par\r\nc}}}x\\par\r\ny}"},
+        {"{\\rtf1 {\\field{\\*\\fldinst HYPERLINK u}{\\fldrslt {\\li5 b\\par}c}}{\\qc x\\par}y}",
+         "{\\li5 {\\field{\\*\\fldinst{HYPERLINK \"u\"}}{\\fldrslt b\\par\r\nc}}}{\\qc x\\par\r\ny}"},
+    };
+    for (const auto& row : rows) {
+        TRtfDocument doc;
+        std::string error;
+        ASSERT_TRUE(ReadRtf(row.in, doc, error)) << error;
+        const std::string rtf = WriteRtf(doc);
+        const size_t start = rtf.find("\r\n") + 2;
+        EXPECT_EQ(rtf.substr(start, rtf.size() - 1 - start), row.out) << row.in;
+    }
+}
 
 // What iconv makes of the bytes of a page as one text (flushed at its end); empty when it
 // finds a byte the page does not define.

@@ -16,6 +16,8 @@
 
 #include <zlib.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -756,7 +758,52 @@ TEST(KvRichEditOLETest, ParagraphsKeepTabStopsOfTheirOwn)
     }
 }
 
+// A document of nested groups that set tab stops and indents (the stairs of stops, as reported,
+// and groups inside groups that come back one at a time), loaded and saved unedited, is saved as
+// the writer writes what was read: each group of the input once, within the writer's bound.
+// After an edit (a letter typed, a paragraph split in two), what is saved holds the edit, reads
+// back as the control shows it, and stays near the input.
+TEST(KvRichEditOLETest, DocumentsOfNestedGroupsSaveAsTheirInputNestedThem)
+{
+    std::string stairs;
+    {
+        std::ifstream file(std::string(QB_TEST_DATA_DIR) + "/rtf/stairs-of-stops.rtf", std::ios::binary);
+        stairs.assign(std::istreambuf_iterator<char>(file), {});
+        ASSERT_FALSE(stairs.empty());
+    }
+    std::string nested = "{\\rtf1\\ansi \\pard\\li720\\tx1440 ";
+    for (int i = 0; i < 200; ++i)
+        nested += "{\\tqr\\tx4320 {\\li1440\\tx5760 {\\qc\\tqdec\\tx7200 a\\tab " + std::to_string(i) +
+                  "\\par}b\\par}c\\par}d\\par ";
+    nested += "}";
+    for (const std::string& in : {stairs, nested}) {
+        TRtfDocument doc;
+        std::string error;
+        ASSERT_TRUE(ReadRtf(in, doc, error)) << error;
+        TKvRichEditOLE edit;
+        edit.LoadFromString(in);
+        const std::string saved = edit.SaveToString();
+        EXPECT_TRUE(saved == WriteRtf(doc)) << saved.size() << " from " << in.size();
+        EXPECT_LE(saved.size(), 1.25 * double(in.size()) + 1024);
+
+        QTextCursor cursor(edit.document()->findBlockByNumber(7));
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        cursor.insertText("z");
+        cursor.movePosition(QTextCursor::StartOfBlock);
+        cursor.insertBlock();
+        const std::string edited = edit.SaveToString();
+        EXPECT_LE(edited.size(), 1.25 * double(in.size()) + 1024);
+        TRtfDocument back;
+        ASSERT_TRUE(ReadRtf(edited, back, error)) << error;
+        EXPECT_TRUE(back == edit.Document());
+        ASSERT_EQ(back.Paragraphs.size(), doc.Paragraphs.size() + 1);
+        EXPECT_EQ(back.Paragraphs[8].Runs.back().Text.back(), 'z');
+    }
+}
+
 }  // namespace
+
+// Letters typed right after a break of the control take the format there, the break's own: a}  // namespace
 
 // Letters typed right after a break of the control take the format there, the break's own: a
 // copy holds them in every form, and the break in none.
