@@ -1341,7 +1341,7 @@ TEST(KvRtfReaderTest, WhatTheWriterWritesFromWhatTheReaderTakesReadsBack)
         // nests them otherwise (a list one stop longer than the one before, five at a time,
         // where the first differs every other time: the last in a group beside the fourth).
         {"a tab list of its own for each paragraph", TabListsOfSize(31, OneStopMoreEach, small.MaxInput), {}, &small},
-        {"the same tab list made anew for each paragraph", TabListsOfSize(31, TheSameStopMore, small.MaxInput), {}, &small, false},
+        {"the same tab list made anew for each paragraph", TabListsOfSize(31, TheSameStopMore, small.MaxInput), {}, &small},
         {"tab lists of two stops more", TabListsOfSize(30, TwoStopsMore, small.MaxInput), {}, &small},
         {"tab lists of a stop more, five at a time", TabListsOfSize(27, FiveStopsOneAfterAnother, small.MaxInput), {}, &small},
         {"tab lists set anew, every stop", TabListsOfSize(0, EveryStopAnew, small.MaxInput), {}, &small},
