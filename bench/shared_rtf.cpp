@@ -3,7 +3,8 @@
 // document takes per input byte: its vectors, texts and shared values) stays a small constant,
 // and so does "written" (bytes the writer writes per input byte; "written_MB" is their size).
 // "peak_MB" is the most memory the reads held at once (the document and what the reader took
-// on the way), beyond what the process held before; "faults" the page faults of one read.
+// on the way), beyond what the process held before; "faults" the page faults of one read or
+// write (a write that takes fresh memory for its output each time faults for each page of it).
 // Kinds: 0 one 4 KB link over runs that toggle bold (the shape that once took gigabytes),
 // 1 paragraphs ("\par"), 2 runs ("\b1x\b0x"), 3 a 4 KB link whose result repeats the result
 // of another link ("{\fldrslt b}a", once written as a field with the 4 KB address for each),
@@ -110,6 +111,7 @@ void WriteTimed(benchmark::State& state, const std::string& in)
     std::string error;
     if (!ReadRtf(in, doc, error)) state.SkipWithError(error.c_str());
     size_t written = 0;
+    const qbbench::TPeakMemory peak;
     for (auto _ : state) {
         const std::string out = WriteRtf(doc);
         written = out.size();
@@ -118,6 +120,7 @@ void WriteTimed(benchmark::State& state, const std::string& in)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
     state.counters["written"] = double(written) / double(in.size());
     state.counters["written_MB"] = double(written) / double(1 << 20);
+    state.counters["faults"] = peak.Faults() / double(state.iterations());
 }
 
 void BM_WriteRtf(benchmark::State& state)

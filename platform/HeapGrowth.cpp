@@ -1,11 +1,11 @@
 #include "platform/HeapGrowth.h"
 
-#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <new>
 #include <string>
@@ -38,12 +38,17 @@ THugePages HugePages()
     return mode;
 }
 
-// While a load runs, the heap grows by this much room past what is asked (address space
-// only: a page takes memory when it is first written); the library's own step after it.
-// Setting the step also ends the library's own raising of the size from which it maps a
-// block on its own: that size stays where the program's earlier frees raised it.
-constexpr int kLoadTopPad = 64 << 20;
-constexpr int kTopPad = 128 << 10;
+// While a load runs, the heap grows in steps of this much room past its end (address space
+// only: a page takes memory when it is first written). The step is taken through the library
+// itself, so that it keeps its own settings (setting its steps or sizes would end for the rest
+// of the process its raising of the size from which it maps a block apart from the heap, and
+// each large block the program takes later, such as a document written out, would then be a
+// fresh mapping whose every page faults): a block of the step's size is asked for and given
+// back. The library maps a block of that size apart from the heap at first; giving it back
+// raises that size above it (the library's own rule, up to 32 MB), and from then on such a
+// block comes from the heap, which grows for it and keeps the room when it is given back
+// (it gives room back to the system beyond twice that size).
+constexpr size_t kLoadStep = (size_t(32) << 20) - (size_t(64) << 10);
 
 // The load running on this thread: how many objects are alive, the heap's end at the last
 // check, and the stretch of the heap advised to take large pages.
@@ -52,6 +57,7 @@ struct TLoad {
     char* Top = nullptr;
     char* AdvisedFrom = nullptr;
     char* AdvisedTo = nullptr;
+    bool Steps = true;  // false once a step left the heap as it was: the library maps such blocks apart
 };
 thread_local TLoad load;
 }  // namespace
@@ -61,14 +67,12 @@ THeapGrowth::THeapGrowth()
     if (load.Depth++ > 0) return;
     load.Top = HeapEnd();
     load.AdvisedFrom = load.AdvisedTo = nullptr;
-    if (HugePages() != THugePages::Never) ::mallopt(M_TOP_PAD, kLoadTopPad);
+    load.Steps = true;
 }
 
 THeapGrowth::~THeapGrowth()
 {
     if (--load.Depth > 0) return;
-    if (HugePages() == THugePages::Never) return;
-    ::mallopt(M_TOP_PAD, kTopPad);
     // On advice only, no advice is the same as advising against: the heap's later growth
     // takes small pages again, and the system does not gather its pages into large ones.
     if (load.AdvisedTo > load.AdvisedFrom)
@@ -76,6 +80,19 @@ THeapGrowth::~THeapGrowth()
 }
 
 namespace {
+// Grows the heap by a step of room (kLoadStep) beyond what it holds, touching no more than the
+// library's own words at either end of it; false when the heap did not grow (the library maps
+// such blocks apart, by its settings, or the system has no room).
+bool StepHeap()
+{
+    char* const end = HeapEnd();
+    for (int i = 0; i < 2 && HeapEnd() == end; ++i) {
+        void* volatile block = ::malloc(kLoadStep);  // volatile: the compiler may not leave the pair out
+        ::free(block);
+    }
+    return HeapEnd() != end;
+}
+
 constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
 
 size_t MappedSize(size_t bytes)
@@ -109,11 +126,20 @@ void FreeLoadBlock(void* block, size_t bytes) noexcept
 
 void THeapGrowth::Check()
 {
-    char* const end = HeapEnd();
+    char* end = HeapEnd();
     if (end == load.Top) return;
     char* const top = load.Top;
+    if (end < top || top == reinterpret_cast<char*>(-1) || end == reinterpret_cast<char*>(-1)) {
+        load.Top = end;
+        return;
+    }
+    // The heap grew by the library's own step: a step of room more for the objects to come,
+    // advised with what grew before it is written.
+    if (HugePages() != THugePages::Never && load.Steps) {
+        load.Steps = StepHeap();
+        end = HeapEnd();
+    }
     load.Top = end;
-    if (end < top || top == reinterpret_cast<char*>(-1) || end == reinterpret_cast<char*>(-1)) return;
     char* const from = PageStart(top);
     const auto size = static_cast<size_t>(end - from);
     switch (HugePages()) {

@@ -11,11 +11,17 @@
 // system map in whatever the heap grew by since the last call in one go instead.
 // Check is called after each object or so. Where the heap grows otherwise (other threads'
 // arenas, a sanitizer's allocator), Check finds no growth and does nothing.
-// The price: from the first load on, the C library no longer raises on its own the size from
-// which it maps a block apart from the heap (it stays where the program's frees had raised it),
-// since setting the heap's steps ends that. Measured on a virtual machine with costly faults,
-// a rich text of many paragraphs (each with its runs on the heap) takes 14 to 25 times fewer
-// faults with the steps, at the same peak memory.
+// The steps are taken through the C library (a block of a step's size asked for and given
+// back), whose settings stay its own: it still raises on its own the size from which it maps a
+// block apart from the heap, so that a large block the program takes again and again (a
+// document written out) comes from pages of the heap mapped in already. The price: from the
+// first step on, blocks up to about 32 MB come from the heap, which keeps up to twice that free
+// at its end, as after the program gives back any block of that size. Where the program set the
+// library's sizes itself (so that it maps such a block apart always), the heap grows in the
+// library's own steps.
+// Measured on a virtual machine with costly faults, a rich text of many paragraphs (each with
+// its runs on the heap) takes 14 to 25 times fewer faults with the steps, at the same peak
+// memory.
 // One object per load, on the thread that loads; nothing fails.
 #pragma once
 

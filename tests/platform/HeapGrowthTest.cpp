@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -99,6 +100,37 @@ TEST(HeapGrowthTest, NestedLoadsKeepTheirObjectsAndLeaveNoAdviceBehind)
     EXPECT_FALSE(HeapAdvised());
     ASSERT_EQ(objects.size(), 40000u);
     for (size_t i = 0; i < objects.size(); ++i) ASSERT_EQ(*objects[i], Text(static_cast<int>(i))) << i;
+}
+
+// After a load the C library still raises on its own the size from which it maps a block apart
+// from the heap: a large block given back and asked for again comes from the heap, whose pages
+// are mapped in already (a document written out again and again), not from a fresh mapping
+// whose every page faults each time. The block is larger than any the library serves from its
+// heap before it is first given back. (A sanitizer's allocator keeps no such heap.)
+TEST(HeapGrowthTest, AfterALoadALargeBlockAskedForAgainComesFromTheHeap)
+{
+    const auto small = std::make_unique<std::string>(Text(0));
+    if (!MappingAt(small->data()).Heap) GTEST_SKIP() << "small blocks do not come from the C library's heap here";
+    std::vector<std::unique_ptr<std::string>> objects;
+    {
+        platform::THeapGrowth load;
+        for (int i = 0; i < 60000; ++i) {
+            objects.push_back(std::make_unique<std::string>(Text(i)));
+            load.Check();
+        }
+    }
+    objects.clear();
+    constexpr size_t kBlock = (size_t(32) << 20) - (size_t(8) << 10);
+    for (int round = 0; round < 3; ++round) {
+        char* const block = static_cast<char*>(::malloc(kBlock));
+        ASSERT_NE(block, nullptr);
+        block[kBlock - 1] = 1;
+        const bool heap = MappingAt(block).Heap;
+        ::free(block);
+        if (round > 0) {
+            EXPECT_TRUE(heap) << "round " << round;
+        }
+    }
 }
 
 // An array that a load fills (TLoadAllocator): every element arrives in order however often
