@@ -12,8 +12,10 @@ cmake --build "$BUILD" -j"$(nproc)"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 (cd "$BUILD" && ctest --output-on-failure -j"$(nproc)")
-# A sanitizer's allocator cannot work under a limit of the address space: those tests run here.
+# A sanitizer's allocator cannot work under a limit of the address space, nor keeps a heap of
+# the C library's: those tests run here.
 PLAIN=${PLAIN_BUILD_DIR:-build-plain}
 cmake -S . -B "$PLAIN" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_BENCH=OFF
-cmake --build "$PLAIN" --target test_shared -j"$(nproc)"
+cmake --build "$PLAIN" --target test_shared test_platform -j"$(nproc)"
 "$PLAIN/tests/test_shared" --gtest_filter='*AddressSpace*:*PeakMemory*:KvRtfReaderTest.InputFarBeyondTheLimitIsRefusedBeforeItIsReadWhole'
+"$PLAIN/tests/test_platform" --gtest_filter='HeapGrowthTest.*'
