@@ -105,8 +105,12 @@ public:
         FindHomeDepths(doc);
         // Paragraph properties as the input nested them where no field stays open from one
         // paragraph through the next (every paragraph but the last passes outside all fields).
+        // Its fields stand above its groups, where the input may have had them beneath: with
+        // links, the groups nest no deeper than leaves room for the fields (each counts twice)
+        // within the groups that the writer opens at most; deeper ones go to the planning.
         mirror_ = doc.Groups != nullptr &&
-                  (lastUse_.empty() || std::all_of(homeDepth_.begin(), homeDepth_.end() - (homeDepth_.empty() ? 0 : 1), [](uint8_t d) { return d == 0; }));
+                  (lastUse_.empty() || (std::all_of(homeDepth_.begin(), homeDepth_.end() - (homeDepth_.empty() ? 0 : 1), [](uint8_t d) { return d == 0; }) &&
+                                        std::all_of(doc.Groups->begin(), doc.Groups->end(), [](const TRtfParaGroup& g) { return g.Depth + 2 * kMaxFields <= kMaxGroups; })));
         if (mirror_) inputGroups_ = doc.Groups.get();
         size_t run = 0;  // of the runs with text, in document order
         for (size_t i = 0; i < doc.Paragraphs.size(); ++i) {

@@ -1151,6 +1151,29 @@ TEST(KvRtfWriterTest, GroupsOfTheInputAreWrittenAsTheInputNestedThem)
     }
 }
 
+// Groups of the input nested almost as deep as the reader takes, around a paragraph with a
+// link before them (or inside them) read back: the writer's fields stand above its groups, so
+// it would nest deeper than the input did and than the reader takes.
+TEST(KvRtfWriterTest, DeepGroupsAroundALinkReadBack)
+{
+    for (const bool linkInside : {false, true}) {
+        for (const size_t depth : {150, 180, 196, 198}) {
+            const std::string link = "{\\field{\\*\\fldinst HYPERLINK \"a\"}{\\fldrslt A}}";
+            std::string in = "{\\rtf1 " + (linkInside ? std::string() : link);
+            for (size_t i = 0; i < depth; ++i) in += i % 2 == 0 ? "{\\qr " : "{\\qc ";
+            in += (linkInside ? link : std::string()) + "x\\par " + std::string(depth, '}') + "y}";
+            TRtfDocument doc, back;
+            std::string error;
+            ASSERT_TRUE(ReadRtf(in, doc, error)) << error;
+            const std::string rtf = WriteRtf(doc);
+            ASSERT_TRUE(ReadRtf(rtf, back, error)) << error;
+            EXPECT_EQ(Describe(back), Describe(doc)) << depth << (linkInside ? " inside" : " before");
+            // Written again, it may stand otherwise (its groups are shallow now) but no larger.
+            EXPECT_LE(WriteRtf(back).size(), rtf.size()) << depth;
+        }
+    }
+}
+
 // What iconv makes of the bytes of a page as one text (flushed at its end); empty when it
 // finds a byte the page does not define.
 std::string IconvText(int page, std::string_view bytes)
