@@ -122,8 +122,9 @@ struct TRtfTab {
 };
 
 // A group of the input that changed the paragraph properties, with a paragraph ending inside
-// it while they differed from those it began with: the writer nests its own groups as these
-// were nested, so that it never spends more on paragraph properties than the input did
+// it (or a link's result opening inside it) while they differed from those it began with, or
+// the result of a link: the writer nests its own groups and its links' fields as these were
+// nested, so that it never spends more on paragraph properties than the input did
 // (shared/KvRtfPlan.h). Made by the reader (TRtfDocument::Groups); a paragraph holds the
 // innermost one it ended in.
 struct TRtfParaGroup {
@@ -133,7 +134,11 @@ struct TRtfParaGroup {
     int LeftIndent = 0;
     int FirstIndent = 0;
     TRtfAlign Align = TRtfAlign::Left;
+    // A group that changed the properties in the result of its parent, a link, where they
+    // close with the result.
+    bool InResult = false;
     TRtfShared<std::vector<TRtfTab>> Tabs;
+    TRtfShared<std::string> Link;  // the result of this link (the runs' own, SameAs); empty: none
 };
 
 // The groups of a document, in a large array of their own as its paragraphs are.
