@@ -46,9 +46,9 @@
 // link or a tab list: they share one value (TRtfShared). The writer writes one field for all
 // the runs that share a link, with the fields of links inside it nested in it, and changes
 // paragraph properties in groups that bring back those in force when they close (for a
-// document read where no link stays open from one paragraph through the next, the groups the
-// input set them in, nested as the input nested them: TRtfDocument::Groups, which the reader
-// records), so its output stays within a small
+// document read, the groups the input set them in, with the links' fields, nested as the
+// input nested them: TRtfDocument::Groups, which the reader records), so its output stays
+// within a small
 // multiple of the input the document was read from. A large
 // document's paragraphs are made room for at once (as many as the input makes at most, counted
 // as the reader reads it: words in skipped groups make none; for input beyond the limit, as

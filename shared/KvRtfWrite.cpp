@@ -91,9 +91,9 @@ void AppendEscaped(std::string& out, std::string_view text, bool utf8 = false)
 //   groups is written once; states that the next paragraphs come back to one after another,
 //   each with fewer stops, stand in a staircase of groups (ComingBack).
 // The weighing is TRtfPlanner's (shared/KvRtfPlan.h, which says why the written form stays
-// near the input). A document read from RTF where no field stays open from one paragraph
-// through the next takes none of it: its paragraph properties go in the groups the input set
-// them in, nested as the input nested them, beneath every field (MirrorProps).
+// near the input). A document read from RTF takes none of it: its paragraph properties go in
+// the groups the input set them in, and its links' fields where the input opened their
+// results, nested as the input nested them (MirrorTo).
 // Every group is closed at the end, and the last paragraph takes its properties outside all.
 class TRtfWriter {
 public:
