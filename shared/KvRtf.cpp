@@ -530,16 +530,20 @@ private:
         return true;
     }
 
-    // How the input nests the groups that set paragraph properties (TRtfParaGroup): a group
-    // where a paragraph word was read is marked, and becomes one at the next paragraph's end
-    // inside it if its properties then differ from those it began with. The marked groups
-    // stand deeper than every group made (a group above one made can read no word until that
-    // one closes), so each paragraph's end looks at those marked since the last end only.
+    // How the input nests the groups that set paragraph properties and the results of links
+    // (TRtfParaGroup): a group where a paragraph word was read is marked, and becomes one at the
+    // next paragraph's end inside it, or where a link's result opens inside it, if its
+    // properties then differ from those it began with; a link's result becomes one where it
+    // opens. The marked groups stand deeper than every group made (a group above one made can
+    // read no word until that one closes), so each of those moments looks at those marked
+    // since the last one only. The result of a link may be marked as well (its words change
+    // the properties in the result): that group stands in the link's, at the same depth.
     void ParagraphPropertiesChange()
     {
         const size_t depth = stack_.size();
         if (depth == 0 || !recordGroups_ || (!marked_.empty() && marked_.back() == depth) ||
-            (!groupsOpen_.empty() && groupsOpen_.back().first == depth))
+            (!groupsOpen_.empty() && groupsOpen_.back().first == depth &&
+             groupsMade_[groupsOpen_.back().second - 1].Link.Get().empty()))
             return;
         marked_.push_back(depth);
     }
@@ -548,7 +552,7 @@ private:
     {
         const size_t depth = stack_.size();
         if (!marked_.empty() && marked_.back() == depth) marked_.pop_back();
-        if (!groupsOpen_.empty() && groupsOpen_.back().first == depth) groupsOpen_.pop_back();
+        while (!groupsOpen_.empty() && groupsOpen_.back().first == depth) groupsOpen_.pop_back();
     }
 
     static bool SameProperties(const TParaState& a, const TParaState& b)
@@ -556,37 +560,65 @@ private:
         return a.Left == b.Left && a.First == b.First && a.Align == b.Align && a.Tabs == b.Tabs;
     }
 
-    // The group the paragraph ending now ends in, made of the marked groups that changed the
-    // properties (the outermost first). Input beyond the limit keeps no more of them than
-    // input within it makes (each takes two braces and a word of three letters at least):
-    // beyond that its paragraphs go without them (TRtfDocument::Groups), as a document made in
-    // the control does. 1 + its place in groupsMade_; 0: none.
-    uint32_t ParagraphGroup()
+    // Makes a group (TRtfParaGroup) at depth, inside the innermost one open, that began with
+    // the properties `before`; false when input beyond the limit has made as many as input within
+    // it makes (each takes two braces and a word of three letters at least): beyond that its
+    // paragraphs go without them (TRtfDocument::Groups), as a document made in the control does.
+    bool MakeGroup(size_t depth, const TParaState& before, TRtfShared<std::string> link)
     {
-        if (!recordGroups_) return 0;
-        for (const size_t depth : marked_) {
+        if (beyond_ && groupsMade_.size() >= limits_.MaxInput / 5) {
+            ForgetParagraphGroups();
+            return false;
+        }
+        TRtfParaGroup group;
+        if (!groupsOpen_.empty()) {
+            group.Parent = groupsOpen_.back().second;
+            const TRtfParaGroup& parent = groupsMade_[group.Parent - 1];
+            group.Depth = parent.Depth + 1;
+            group.InResult = groupsOpen_.back().first == depth;
+        }
+        group.LeftIndent = before.Left;
+        group.FirstIndent = before.First;
+        group.Align = before.Align;
+        group.Tabs = before.Tabs;
+        group.Link = std::move(link);
+        groupsMade_.push_back(std::move(group));
+        groupsOpen_.emplace_back(depth, static_cast<uint32_t>(groupsMade_.size()));
+        if (heap_) heap_->Check();
+        return true;
+    }
+
+    // The marked groups, up to depth `below` (not counting it), that changed the properties
+    // become groups (the outermost first); false when the groups are given up.
+    bool MakeMarkedGroups(size_t below)
+    {
+        size_t k = 0;
+        for (; k < marked_.size() && marked_[k] < below; ++k) {
+            const size_t depth = marked_[k];
             const TParaState& now = depth == stack_.size() ? cur_.Para : stack_[depth].Para;
             const TParaState& before = stack_[depth - 1].Para;
             if (SameProperties(now, before)) continue;
-            if (beyond_ && groupsMade_.size() >= limits_.MaxInput / 5) {
-                ForgetParagraphGroups();
-                return 0;
-            }
-            TRtfParaGroup group;
-            if (!groupsOpen_.empty()) {
-                group.Parent = groupsOpen_.back().second;
-                group.Depth = groupsMade_[group.Parent - 1].Depth + 1;
-            }
-            group.LeftIndent = before.Left;
-            group.FirstIndent = before.First;
-            group.Align = before.Align;
-            group.Tabs = before.Tabs;
-            groupsMade_.push_back(std::move(group));
-            groupsOpen_.emplace_back(depth, static_cast<uint32_t>(groupsMade_.size()));
-            if (heap_) heap_->Check();
+            if (!MakeGroup(depth, before, {})) return false;
         }
-        marked_.clear();
+        marked_.erase(marked_.begin(), marked_.begin() + static_cast<std::ptrdiff_t>(k));
+        return true;
+    }
+
+    // The group the paragraph ending now ends in, made of the marked groups that changed the
+    // properties. 1 + its place in groupsMade_; 0: none.
+    uint32_t ParagraphGroup()
+    {
+        if (!recordGroups_ || !MakeMarkedGroups(stack_.size() + 1)) return 0;
         return groupsOpen_.empty() ? 0 : groupsOpen_.back().second;
+    }
+
+    // A link's result opens at the current depth: it becomes a group, inside those marked
+    // below it that changed the properties.
+    void LinkResultOpens()
+    {
+        const size_t depth = stack_.size();
+        if (!recordGroups_ || depth == 0 || !MakeMarkedGroups(depth)) return;
+        MakeGroup(depth, stack_[depth - 1].Para, cur_.FieldLink);
     }
 
     void ForgetParagraphGroups()
@@ -640,6 +672,7 @@ private:
                 if (cur_.Links < static_cast<int>(kRtfMaxLinkNesting)) {
                     cur_.Format.Link = cur_.FieldLink;
                     ++cur_.Links;
+                    LinkResultOpens();
                 }
             }
         } else if (w == "uc") {

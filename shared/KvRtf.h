@@ -46,9 +46,9 @@
 // link or a tab list: they share one value (TRtfShared). The writer writes one field for all
 // the runs that share a link, with the fields of links inside it nested in it, and changes
 // paragraph properties in groups that bring back those in force when they close (for a
-// document read where no link stays open from one paragraph through the next, the groups the
-// input set them in, nested as the input nested them: TRtfDocument::Groups, which the reader
-// records), so its output stays within a small
+// document read, the groups the input set them in, with the links' fields, nested as the
+// input nested them: TRtfDocument::Groups, which the reader records), so its output stays
+// within a small
 // multiple of the input the document was read from. A large
 // document's paragraphs are made room for at once (as many as the input makes at most, counted
 // as the reader reads it: words in skipped groups make none; for input beyond the limit, as
@@ -122,8 +122,9 @@ struct TRtfTab {
 };
 
 // A group of the input that changed the paragraph properties, with a paragraph ending inside
-// it while they differed from those it began with: the writer nests its own groups as these
-// were nested, so that it never spends more on paragraph properties than the input did
+// it (or a link's result opening inside it) while they differed from those it began with, or
+// the result of a link: the writer nests its own groups and its links' fields as these were
+// nested, so that it never spends more on paragraph properties than the input did
 // (shared/KvRtfPlan.h). Made by the reader (TRtfDocument::Groups); a paragraph holds the
 // innermost one it ended in.
 struct TRtfParaGroup {
@@ -133,7 +134,11 @@ struct TRtfParaGroup {
     int LeftIndent = 0;
     int FirstIndent = 0;
     TRtfAlign Align = TRtfAlign::Left;
+    // A group that changed the properties in the result of its parent, a link, where they
+    // close with the result.
+    bool InResult = false;
     TRtfShared<std::vector<TRtfTab>> Tabs;
+    TRtfShared<std::string> Link;  // the result of this link (the runs' own, SameAs); empty: none
 };
 
 // The groups of a document, in a large array of their own as its paragraphs are.

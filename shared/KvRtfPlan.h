@@ -1,61 +1,65 @@
 // The planning of the RTF writer (shared/KvRtfWrite.cpp; internal to it): where paragraph
 // properties go and which groups carry them. A document read from RTF carries how its input
-// nested the groups that set paragraph properties (TRtfParaGroup). Where no field that the
-// writer opens stays open from one paragraph through the next (every paragraph but the last
-// passes outside all fields on its way: a document without links, or whose links end where
-// their paragraphs do or before), the writer nests its own groups the same way, beneath every
-// field (TRtfWriter::MirrorProps), and the bound below follows from that. Otherwise (a
-// document made in the control, or one with a link around one paragraph's end and the next
-// one's start) the planner weighs the ways in the bytes that the words and braces cost: for
-// each paragraph whose properties change, what each way costs with what the next paragraphs
-// there pay (CheapestWayToProps, StateBeneathGroups) and which states the next paragraphs come
-// back to one after another (ComingBack).
+// nested the groups that set paragraph properties and the results of its links
+// (TRtfParaGroup, one table for both); the writer nests its own groups and its links' fields
+// the same way (TRtfWriter::MirrorTo), and the bound below follows from that. A document made
+// in the control, or edited there so that a run holds a link the table does not, takes the
+// planner instead: it weighs the ways in the bytes that the words and braces cost: for each
+// paragraph whose properties change, what each way costs with what the next paragraphs there
+// pay (CheapestWayToProps, StateBeneathGroups) and which states the next paragraphs come back
+// to one after another (ComingBack).
 //
-// Why the written form of such a document stays within its input's. The paragraphs that end
-// inside a group of the input follow one another, so the writer, going from each paragraph's
-// groups to the next one's (closing those the next did not end in, opening those it did),
-// opens each group of the input once and closes it once: its braces are the input's. It opens
-// a group with the words that take what was in force when the input opened it to what was in
-// force when the input opened the next group inside it, or ended the paragraph there; and
-// between two paragraphs it changes in place, in the innermost group they share, what was in
-// force there at the first one's end (or brought back by the group that closed) to what the
-// input had there when it opened the next group or ended the second. So each of its changes
+// Why the written form of a document read stays within its input's. Call the groups of the
+// table nodes, and call items the runs with text (each at the node of its link's result;
+// none: outside all) and the paragraphs' ends (each at the node it ended in). The reader makes
+// a node for a link's result where the result opens, and for a group of paragraph
+// properties at the first paragraph end or link result inside it where its properties differ
+// from those it began with, as a child of the innermost node then open; so a node's ancestors
+// are the nodes made before it whose braces stand around it, and the nodes made up to an
+// item whose braces stand around it are the ancestors of its node (for a run, with groups
+// inside its link that do not matter to a run). The writer keeps open a path of nodes from
+// the outermost: at a paragraph's end it closes what is not on the way to the paragraph's
+// node and opens the rest of that way; at a run it closes the fields inside its link's, or,
+// where that is not open, what is not on the way to it, and opens the rest. What it closes
+// at an item has no item of its own after it: a node open at item x and holding an item at
+// y > x was made before x with braces around x, so it is on the way to x's node (or, for a
+// run, a group inside its link, which a run does not close). So the writer opens each node
+// at most once, a link's field too (its address is written once, as the input wrote it), with
+// its braces; a field's result holds what the input's result held, and a paragraph's
+// properties stand where the input had them when its end came. It opens a group with the
+// words that take what was in force when the input opened it to what was in force when the
+// input opened the next node on the way (or ended the paragraph there); it changes in place,
+// in the innermost node left open, what was in force there at the last item to what the
+// input had there when it opened the next node or came to the item. So each of its changes
 // goes from one state to another that the input went between with words of its own, in its
-// own group and between the same two paragraph ends: every word the input wrote is answered
-// at most once. PropsWords writes no more than those words, but for a "\pard" of the input,
-// after which it writes the indents and alignment that the "\pard" reset as words
-// ("\li0\fi0\ql": six bytes more than the "\pard"), and the blank that ends the words: at
-// most seven bytes more for each change of the input, which is three bytes at least. A group
-// that would change nothing is not opened. The writer goes from one paragraph's groups to the
-// next one's where the next passes outside all fields, so its groups stand beneath every
-// field: no field's end closes one of them, and no change is made inside a field's result,
-// where the field's end would undo it. The last paragraph takes its properties outside all
-// groups: one change of at most 443 bytes (five, 21 for the indents and alignment, 13 for
-// each of 32 stops), within the 1 KB that the bound allows. So the paragraph properties
-// written stay within about three times what the input spent on them, and the groups nest no
-// deeper than the input's (the reader keeps none deeper than it reads). The writer's own
-// output, read again, holds its groups as the writer opened them and is written again as it
-// was.
+// own group and between the same two items: every word the input wrote is answered at most
+// once. A group that the input's words put in a link's result (TRtfParaGroup::InResult) is
+// changed in place in the field's result, where the field's end undoes it, as the input's
+// did. PropsWords writes no more than those words, but for a "\pard" of the input, after
+// which it writes the indents and alignment that the "\pard" reset as words ("\li0\fi0\ql":
+// six bytes more than the "\pard"), and the blank that ends the words: at most seven bytes
+// more for each change of the input, which is three bytes at least. A group that would change
+// nothing is not opened. The last paragraph takes its properties outside all groups: one
+// change of at most 443 bytes (five, 21 for the indents and alignment, 13 for each of 32
+// stops), within the 1 KB that the bound allows. So the paragraph properties written stay
+// within about three times what the input spent on them. The writer nests no deeper than the
+// input but for a brace for each link whose field group itself changed the properties, so
+// it opens a group only where eight fields more would still be read (176 braces with no field
+// open); deeper it changes in place, which the bound above does not cover. The writer's own
+// output, read again, holds its groups and fields as the writer opened them and is written
+// again as it was.
 //
-// Where a field stays open from one paragraph through the next, the fields the writer opens
-// (one for each stretch of runs that share a link) stand where the link's first and last runs
-// are, not where the input's field began and ended, so the input's groups and the writer's
-// fields do not always nest alike (a group that the input opened inside a link's result may
-// have to stand around the field, and be written again after it closes); a paragraph's
-// properties must be written where they outlive the fields that close before its end. Every
-// state the planner puts in force is one that a paragraph holds, or the part of one that the
-// next change there shares (its first stops), and it is written with the words that change it
-// from a state the writer has open: no more than the input pays for the same change from the
-// same state, but for a "\pard" and the indents and alignment that it resets, which the
-// writer writes as their words (21 bytes at most). A state that the input brings back by
-// closing groups, the writer brings back by closing its own where it has one for it: where
-// the next paragraphs there come back to it (the state beneath the groups, a state the next
-// change returns to, or a staircase of states each with fewer stops than the one before, as
-// nested groups make them) it stands in a group of its own or beneath the groups. A state
-// brought back by a group of the input that the writer has not opened is written again: for
-// these documents this is not shown to stay within the bound for every input; the tests and
-// the fuzz target check the bound on the shapes that bring states back by groups
-// (alternating, added to, a stop at a time, inside links or not) and on random nestings.
+// The planner's states: every state it puts in force is one that a paragraph holds, or the
+// part of one that the next change there shares (its first stops), and it is written with
+// the words that change it from a state the writer has open: no more than the input pays for
+// the same change from the same state, but for a "\pard" and the indents and alignment that it
+// resets, which the writer writes as their words (21 bytes at most). A state that the input
+// brings back by closing groups, the writer brings back by closing its own where it has one
+// for it: where the next paragraphs there come back to it (the state beneath the groups, a
+// state the next change returns to, or a staircase of states each with fewer stops than the
+// one before, as nested groups make them) it stands in a group of its own or beneath the
+// groups. A document made in the control has no input to be bounded by; the tests and the
+// fuzz target check the planner on the shapes that bring states back by groups.
 #pragma once
 
 #include <array>

@@ -91,9 +91,9 @@ void AppendEscaped(std::string& out, std::string_view text, bool utf8 = false)
 //   groups is written once; states that the next paragraphs come back to one after another,
 //   each with fewer stops, stand in a staircase of groups (ComingBack).
 // The weighing is TRtfPlanner's (shared/KvRtfPlan.h, which says why the written form stays
-// near the input). A document read from RTF where no field stays open from one paragraph
-// through the next takes none of it: its paragraph properties go in the groups the input set
-// them in, nested as the input nested them, beneath every field (MirrorProps).
+// near the input). A document read from RTF takes none of it: its paragraph properties go in
+// the groups the input set them in, and its links' fields where the input opened their
+// results, nested as the input nested them (MirrorTo).
 // Every group is closed at the end, and the last paragraph takes its properties outside all.
 class TRtfWriter {
 public:
@@ -101,17 +101,9 @@ public:
     {
         Header(doc);
         Index(doc);
+        if (mirror_) return WriteAsTheInputNested(doc);
 
         FindHomeDepths(doc);
-        // Paragraph properties as the input nested them where no field stays open from one
-        // paragraph through the next (every paragraph but the last passes outside all fields).
-        // Its fields stand above its groups, where the input may have had them beneath: with
-        // links, the groups nest no deeper than leaves room for the fields (each counts twice)
-        // within the groups that the writer opens at most; deeper ones go to the planning.
-        mirror_ = doc.Groups != nullptr &&
-                  (lastUse_.empty() || (std::all_of(homeDepth_.begin(), homeDepth_.end() - (homeDepth_.empty() ? 0 : 1), [](uint8_t d) { return d == 0; }) &&
-                                        std::all_of(doc.Groups->begin(), doc.Groups->end(), [](const TRtfParaGroup& g) { return g.Depth + 2 * kMaxFields <= kMaxGroups; })));
-        if (mirror_) inputGroups_ = doc.Groups.get();
         size_t run = 0;  // of the runs with text, in document order
         for (size_t i = 0; i < doc.Paragraphs.size(); ++i) {
             const TRtfParagraph& p = doc.Paragraphs[i];
@@ -119,7 +111,7 @@ public:
             // the next run does not stand in. The last paragraph takes the properties in force
             // at the end of the document, outside every group.
             const bool last = i + 1 == doc.Paragraphs.size();
-            const size_t at = last ? kNone : mirror_ ? MirrorPoint(doc, i, run) : PlanProps(doc, i, run);
+            const size_t at = last ? kNone : PlanProps(doc, i, run);
             size_t point = 0;
             Steps(doc, i, run, nextLinkFrom_, [&](const TRtfRun* r, const std::string* link, size_t index) {
                 const TFieldStep step = StepFor(fields_, link, index, r != nullptr);
@@ -146,6 +138,37 @@ public:
         return std::move(out_);
     }
 
+    // Write for a document whose groups and links' results the reader recorded (mirror_): each
+    // run goes in the field of its link, opened where the input opened its result (MirrorRun);
+    // each paragraph ends in the groups of the input it ended in (MirrorEnd).
+    std::string WriteAsTheInputNested(const TRtfDocument& doc)
+    {
+        for (size_t i = 0; i < doc.Paragraphs.size(); ++i) {
+            const TRtfParagraph& p = doc.Paragraphs[i];
+            for (const TRtfRun& r : p.Runs) {
+                if (r.Text.empty()) continue;
+                MirrorRun(LinkOf(r));
+                SetFormat(r.Format);
+                AppendText(r.Text, doc.Utf8);
+            }
+            // The last paragraph takes the properties in force at the end of the document,
+            // outside every group.
+            const bool last = i + 1 == doc.Paragraphs.size();
+            if (last) {
+                CloseTo(0);
+                SetPropsInPlace(PropsOf(doc, i));
+            } else {
+                MirrorEnd(doc, i);
+            }
+            // "\par" ends every paragraph but the last; an empty last one needs it to exist.
+            if (!last || !HasText(p)) out_ += "\\par\r\n";
+            if (counting_ && Counted()) break;
+        }
+        CloseTo(0);
+        out_ += '}';
+        return std::move(out_);
+    }
+
     // Counts what Write writes instead of keeping it; stops once that is more than max.
     size_t Count(const TRtfDocument& doc, size_t max)
     {
@@ -160,6 +183,7 @@ private:
     static constexpr size_t kMaxStates = TRtfPlanner::kMaxStates;
     static constexpr size_t kMaxGroups = TRtfPlanner::kMaxGroups;
     static constexpr size_t kNone = TRtfPlanner::kNone;
+    static constexpr size_t kMaxDepth = 200;  // of groups nested, as the reader reads them
 
     // A group the writer has open: a link's field (two braces: the field and its result) or
     // a group of paragraph properties; closing it brings back what was in force at its start.
@@ -167,7 +191,8 @@ private:
         bool Field = false;
         TRtfFormat FormatAtOpen;
         TParaProps PropsAtOpen;
-        uint32_t Input = 0;  // the input's group it stands for (MirrorProps; as TRtfParagraph::Group)
+        uint32_t Input = 0;  // the input's group it stands for (MirrorTo; as TRtfParagraph::Group)
+        bool Braceless = false;  // changes in the result of the field beneath it (MirrorTo)
     };
 
     // The links of the fields open, the outermost first.
@@ -215,11 +240,24 @@ private:
     // about what it will take (growing it step by step would take fresh memory each time).
     void Index(const TRtfDocument& doc)
     {
+        // The input's groups and links' results, where the reader recorded them: the writer
+        // nests its groups and fields as they say where each link a run holds has one.
+        inputGroups_ = doc.Groups.get();
+        mirror_ = inputGroups_ != nullptr;
+        if (mirror_) {
+            for (size_t g = 0; g < inputGroups_->size(); ++g)
+                if (const TRtfParaGroup& input = (*inputGroups_)[g]; !input.Link.Get().empty())
+                    lastUse_[&input.Link.Get()].Group = static_cast<uint32_t>(g + 1);
+        }
         size_t run = 0, bytes = 0;
         for (const TRtfParagraph& p : doc.Paragraphs) {
             for (const TRtfRun& r : p.Runs) {
                 if (r.Text.empty()) continue;
-                if (const std::string* link = LinkOf(r)) lastUse_[link] = run;
+                if (const std::string* link = LinkOf(r)) {
+                    TLinkUse& use = lastUse_[link];
+                    use.Last = run;
+                    if (use.Group == 0) mirror_ = false;
+                }
                 ++run;
                 bytes += r.Text.size();
             }
@@ -278,7 +316,7 @@ private:
         for (size_t k = open.Size; k-- > 0;)
             if (open.Links[k] == link) return {k + 1, false};
         TFieldStep step{open.Size, isRun};
-        while (step.Keep > 0 && lastUse_.at(open.Links[step.Keep - 1]) <= run) --step.Keep;
+        while (step.Keep > 0 && lastUse_.at(open.Links[step.Keep - 1]).Last <= run) --step.Keep;
         if (step.Opens && step.Keep >= kMaxFields) --step.Keep;
         return step;
     }
@@ -379,8 +417,19 @@ private:
     {
         while (groups_.size() > depth) {
             const TGroup& g = groups_.back();
+            if (g.Input != 0) openAt_[Input(g.Input).Depth - 1] = 0;
+            if (g.Braceless) {
+                // What it changed stays until the field closes, or is taken back here.
+                --braceless_;
+                const TParaProps back = g.PropsAtOpen;
+                groups_.pop_back();
+                if (groups_.size() > depth)
+                    props_ = back;
+                else
+                    SetPropsInPlace(back);
+                continue;
+            }
             out_ += g.Field ? "}}" : "}";
-            if (g.Input != 0) openInput_[Input(g.Input).Depth - 1] = 0;
             format_ = g.FormatAtOpen;
             props_ = g.PropsAtOpen;
             if (g.Field) --fields_.Size;
@@ -394,11 +443,11 @@ private:
         if (fields_.Size > keep) CloseTo(fieldGroup_[keep]);
     }
 
-    void OpenField(const std::string& link)
+    void OpenField(const std::string& link, uint32_t input = 0)
     {
         fieldGroup_[fields_.Size] = groups_.size();
         fields_.Links[fields_.Size++] = &link;
-        groups_.push_back({true, format_, props_});
+        groups_.push_back({true, format_, props_, input});
         out_ += "{\\field{\\*\\fldinst{HYPERLINK \"";
         std::string target;
         for (const char c : link) target += c == '"' ? std::string("%22") : std::string(1, c);
@@ -435,10 +484,6 @@ private:
     // groups above the innermost field, or beneath them what StateBeneathGroups says.
     void SetProps(const TRtfDocument& doc)
     {
-        if (mirror_) {
-            MirrorProps(doc);
-            return;
-        }
         const TParaProps& p = plan_.Props;
         if (p == props_) return;
         std::array<const TParaProps*, kMaxStates + 2> states;
@@ -487,75 +532,96 @@ private:
 
     static TParaProps PropsAtOpen(const TRtfParaGroup& g) { return {g.LeftIndent, g.FirstIndent, g.Align, g.Tabs}; }
 
-    // The group of the input that p ended in (0: none, or one the document does not hold).
-    uint32_t GroupOf(const TRtfParagraph& p) const { return p.Group <= inputGroups_->size() ? p.Group : 0; }
-
-    // The input's group g (as TRtfParagraph::Group, not 0), and whether one is open for it.
+    // The input's group g (as TRtfParagraph::Group, not 0), and where the group the writer opened
+    // for it stands in groups_ (kNone: none is open).
     const TRtfParaGroup& Input(uint32_t g) const { return (*inputGroups_)[g - 1]; }
-    bool IsOpen(uint32_t g) const
+    size_t OpenAt(uint32_t g) const
     {
         const uint32_t depth = Input(g).Depth;
-        return depth <= openInput_.size() && openInput_[depth - 1] == g;
+        if (depth > openAt_.size() || openAt_[depth - 1] == 0) return kNone;
+        const size_t at = openAt_[depth - 1] - 1;
+        return groups_[at].Input == g ? at : kNone;
     }
 
-    // Paragraph i's properties as the input nested them (mirror_): kNone when they are in force
-    // beneath the fields, in the group of the input that the paragraph ended in, else the first
-    // step outside all fields (MirrorProps): there the writer's groups stand, beneath every
-    // field. `run` is the number of the paragraph's first run.
-    size_t MirrorPoint(const TRtfDocument& doc, size_t i, size_t run)
+    // Goes to the input's group g (0: none) with the properties `own` in force there (none: a
+    // run, for which they do not count), as shared/KvRtfPlan.h says: closes the groups and
+    // fields open that do not stand around g in the input, changes in place, in the innermost
+    // one left, what the input changed there, and opens the others from there (a link's as
+    // its field), each with the words that take what was in force when the input opened it to
+    // what was in force when the input opened the next (the last: to `own`). A group that
+    // would change nothing is not opened.
+    void MirrorTo(uint32_t g, const TParaProps* own)
     {
-        plan_.Paragraph = i;
-        // What is in force beneath the fields, and the innermost group there.
-        const size_t beneath = fields_.Size > 0 ? fieldGroup_[0] : groups_.size();
-        const TParaProps& now = fields_.Size > 0 ? groups_[beneath].PropsAtOpen : props_;
-        const TRtfParagraph& p = doc.Paragraphs[i];
-        if ((beneath == 0 ? 0 : groups_[beneath - 1].Input) == GroupOf(p) && p.LeftIndent == now.Left &&
-            p.FirstIndent == now.First && p.Align == now.Align && tabLists_[tabList_[i]] == now.Tabs)
-            return kNone;
-        if (fields_.Size > 0) {
-            TFieldStack open = fields_;
-            size_t from = nextLinkFrom_, point = 0, outside = kNone;
-            Steps(doc, i, run, from, [&](const TRtfRun* r, const std::string* link, size_t index) {
-                const TFieldStep step = StepFor(open, link, index, r != nullptr);
-                open.Size = step.Keep;
-                if (open.Size == 0 && outside == kNone) outside = point;
-                point += step.Opens ? 2 : 1;
-                if (step.Opens) open.Links[open.Size++] = link;
-            });
-            return outside;
-        }
-        return 0;
-    }
-
-    // Goes from the groups open to those of the input that the paragraph planned ended in, as
-    // shared/KvRtfPlan.h says: closes those it did not end in, changes in place what the input
-    // changed in the innermost group left, and opens the others from there, each with the
-    // words that take what was in force when the input opened it to what was in force when
-    // the input opened the next (the last: to the paragraph's). A group that would change
-    // nothing is not opened.
-    void MirrorProps(const TRtfDocument& doc)
-    {
-        const TRtfParagraph& p = doc.Paragraphs[plan_.Paragraph];
         toOpen_.clear();
-        uint32_t g = GroupOf(p);
-        for (; g != 0 && !IsOpen(g); g = Input(g).Parent) toOpen_.push_back(g);
-        size_t keep = g != 0 ? groups_.size() : 0;
-        while (keep > 0 && groups_[keep - 1].Input != g) --keep;
+        size_t keep = 0;
+        for (; g != 0; g = Input(g).Parent) {
+            if (const size_t at = OpenAt(g); at != kNone) {
+                keep = at + 1;
+                break;
+            }
+            toOpen_.push_back(g);
+        }
         CloseTo(keep);
-        const TParaProps own = PropsOf(doc, plan_.Paragraph);
-        if (toOpen_.empty()) {
-            SetPropsInPlace(own);
+        for (size_t k = toOpen_.size(); k-- > 0;) {
+            const TRtfParaGroup& input = Input(toOpen_[k]);
+            SetPropsInPlace(PropsAtOpen(input));
+            const TParaProps* next = k > 0 ? nullptr : own;
+            TParaProps nextProps;
+            if (k > 0) {
+                nextProps = PropsAtOpen(Input(toOpen_[k - 1]));
+                next = &nextProps;
+            }
+            if (!input.Link.Get().empty()) {
+                OpenField(input.Link.Get(), toOpen_[k]);
+            } else if (next == nullptr || *next == props_) {
+                continue;
+            } else if (input.InResult && !groups_.empty() && groups_.back().Field && groups_.back().Input == input.Parent) {
+                // It changed the properties in the link's result: so does the writer.
+                groups_.push_back({false, format_, props_, toOpen_[k], true});
+                ++braceless_;
+                SetPropsInPlace(*next);
+            } else if (Braces() + 1 + 3 * (kMaxFields - fields_.Size) > kMaxDepth) {
+                continue;  // room for the fields that may open inside it, as the reader reads them
+            } else {
+                OpenGroup(*next, toOpen_[k]);
+            }
+            if (openAt_.size() < input.Depth) openAt_.resize(input.Depth);
+            openAt_[input.Depth - 1] = groups_.size();
+        }
+        if (own != nullptr) SetPropsInPlace(*own);
+    }
+
+    // The braces open.
+    size_t Braces() const { return groups_.size() + fields_.Size - braceless_; }
+
+    // A run of link (null: none), where the input had it: outside every field, or in the field
+    // of its link with no field inside it open.
+    void MirrorRun(const std::string* link)
+    {
+        if (link == nullptr) {
+            if (fields_.Size > 0) CloseTo(fieldGroup_[0]);
             return;
         }
-        SetPropsInPlace(PropsAtOpen(Input(toOpen_.back())));
-        for (size_t k = toOpen_.size(); k-- > 0;) {
-            const TParaProps next = k > 0 ? PropsAtOpen(Input(toOpen_[k - 1])) : own;
-            if (next == props_) continue;
-            const uint32_t depth = Input(toOpen_[k]).Depth;
-            if (openInput_.size() < depth) openInput_.resize(depth);
-            openInput_[depth - 1] = toOpen_[k];
-            OpenGroup(next, toOpen_[k]);
+        if (fields_.Size > 0 && fields_.Links[fields_.Size - 1] == link) return;
+        for (size_t k = fields_.Size; k-- > 1;) {
+            if (fields_.Links[k - 1] == link) {
+                CloseTo(fieldGroup_[k]);
+                return;
+            }
         }
+        MirrorTo(lastUse_.at(link).Group, nullptr);
+    }
+
+    // The end of paragraph i, in the group of the input it ended in, with its properties.
+    void MirrorEnd(const TRtfDocument& doc, size_t i)
+    {
+        const TRtfParagraph& p = doc.Paragraphs[i];
+        const uint32_t g = p.Group <= inputGroups_->size() ? p.Group : 0;
+        if ((groups_.empty() ? 0 : groups_.back().Input) == g && p.LeftIndent == props_.Left &&
+            p.FirstIndent == props_.First && p.Align == props_.Align && tabLists_[tabList_[i]] == props_.Tabs)
+            return;
+        const TParaProps own = PropsOf(doc, i);
+        MirrorTo(g, &own);
     }
 
     std::string out_;
@@ -596,17 +662,25 @@ private:
     std::vector<TGroup> groups_;                // open, the innermost last
     TFieldStack fields_;                        // the fields among them
     std::array<size_t, kMaxFields> fieldGroup_{};  // where each stands in groups_
-    std::unordered_map<const std::string*, size_t> lastUse_;
+    // Of each link: its last run (counting the runs with text), and the input's result of it
+    // (as TRtfParagraph::Group; 0: none).
+    struct TLinkUse {
+        size_t Last = 0;
+        uint32_t Group = 0;
+    };
+    std::unordered_map<const std::string*, TLinkUse> lastUse_;
     std::vector<uint8_t> homeDepth_;                  // of each paragraph
     std::vector<uint32_t> tabList_;              // of each paragraph, in tabLists_
     std::vector<TRtfShared<std::vector<TRtfTab>>> tabLists_;  // one of each value; the first none
     TPropsPlan plan_;                            // of the paragraph being written
-    // Paragraph properties as the input nested them (MirrorProps): whether the writer does so,
-    // the input's groups open at each of their depths, those to open.
+    // Groups and fields as the input nested them (MirrorTo): whether the writer does so; for
+    // each depth of the input's groups, where the one open for one stands (1 + its place in
+    // groups_; 0: none); those to open; the braceless ones open.
     bool mirror_ = false;
     const TRtfParaGroups* inputGroups_ = nullptr;  // the document's
-    std::vector<uint32_t> openInput_;
+    std::vector<size_t> openAt_;
     std::vector<uint32_t> toOpen_;
+    size_t braceless_ = 0;
     size_t nextLinkFrom_ = 0;                    // NextLink: the paragraph found last
     TRtfPlanner planner_{homeDepth_, tabList_, tabLists_};
 };

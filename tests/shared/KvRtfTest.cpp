@@ -1104,9 +1104,7 @@ TEST(KvRtfWriterTest, RandomNestingsOfGroupsStayWithinTheBound)
             ASSERT_TRUE(ReadRtf(in, doc, error, limits)) << name << ": " << error;
             const std::string rtf = WriteRtf(doc);
             EXPECT_LE(rtf.size(), kRtfWriterGrowth * in.size() + 1024) << name;
-            if (!links) {
-                EXPECT_LE(rtf.size(), 1.25 * double(in.size()) + 200) << name;
-            }
+            EXPECT_LE(rtf.size(), 1.25 * double(in.size()) + 200) << name;
             TRtfDocument back;
             ASSERT_TRUE(ReadRtf(rtf, back, error, limits)) << name << ": " << error;
             EXPECT_TRUE(back == doc) << name;
@@ -1119,27 +1117,39 @@ TEST(KvRtfWriterTest, RandomNestingsOfGroupsStayWithinTheBound)
     }
 }
 
-// Each group of the input is opened once, with what it changed, where the input opened it (the
-// last paragraph takes the properties outside all groups, which close after it), beneath every
-// field where links end before the next paragraph goes on.
+// Each group of the input is opened once, with what it changed, where the input opened it as
+// far as the paragraphs' ends and the runs of links tell (the last paragraph takes the
+// properties outside all groups, which close after it), and each link's field where the input
+// opened its result: nested in the groups as the input nested them, also where a link stays
+// open from one paragraph into the next.
 TEST(KvRtfWriterTest, GroupsOfTheInputAreWrittenAsTheInputNestedThem)
 {
     const struct {
         const char* in;
         const char* out;  // what the writer writes between the header and the end
     } rows[] = {
-        {"{\\rtf1 {\\tx1 {\\tx2 a\\par}b\\par}c\\par}", "{\\tx1 {\\tx2 a\\par\r\n}b\\par\r\nc}"},
+        {"{\\rtf1 {\\tx1 {\\tx2 a\\par}b\\par}c\\par}", "a{\\tx1 {\\tx2 \\par\r\nb}\\par\r\nc}"},
         {"{\\rtf1 \\li5 {\\qc {\\tx2 a\\par}\\tx3 b\\par}{\\fi1 c\\par}d}",
-         "\\li5 {\\qc {\\tx2 a\\par\r\n}\\tx3 b\\par\r\n}{\\fi1 c\\par\r\nd}"},
+         "a\\li5 {\\qc {\\tx2 \\par\r\nb}\\tx3 \\par\r\nc}{\\fi1 \\par\r\nd}"},
         // A group that changes nothing where its paragraph ends is none; one inside it stands
         // where it stood.
-        {"{\\rtf1 {\\li1\\li0 {\\qr a\\par}b\\par}c}", "{\\qr a\\par\r\n}b\\par\r\nc"},
-        // Links that close before the next paragraph goes on: the groups stand beneath the
-        // fields, also those that the input opened in a link's result.
+        {"{\\rtf1 {\\li1\\li0 {\\qr a\\par}b\\par}c}", "a{\\qr \\par\r\nb}\\par\r\nc"},
+        // Links that close before the next paragraph goes on.
         {"{\\rtf1 {\\li5 {\\field{\\*\\fldinst HYPERLINK u}{\\fldrslt {\\qc b\\par}c}}x\\par}y}",
-         "{\\li5 {\\qc {\\field{\\*\\fldinst{HYPERLINK \"u\"}}{\\fldrslt b\\par\r\nc}}}x\\par\r\ny}"},
+         "{\\li5 {\\field{\\*\\fldinst{HYPERLINK \"u\"}}{\\fldrslt b{\\qc \\par\r\nc}}}x\\par\r\ny}"},
         {"{\\rtf1 {\\field{\\*\\fldinst HYPERLINK u}{\\fldrslt {\\li5 b\\par}c}}{\\qc x\\par}y}",
-         "{\\li5 {\\field{\\*\\fldinst{HYPERLINK \"u\"}}{\\fldrslt b\\par\r\nc}}}{\\qc x\\par\r\ny}"},
+         "{\\field{\\*\\fldinst{HYPERLINK \"u\"}}{\\fldrslt b{\\li5 \\par\r\nc}}}x{\\qc \\par\r\ny}"},
+        // A link over paragraphs whose first text comes after a paragraph in a group of its
+        // result: the field opens where the result did, around that group.
+        {"{\\rtf1 {\\field{\\*\\fldinst HYPERLINK u}{\\fldrslt {\\li5 \\par}{\\qc a\\par}b}}c}",
+         "{\\field{\\*\\fldinst{HYPERLINK \"u\"}}{\\fldrslt {\\li5 \\par\r\na}{\\qc \\par\r\nb}}}c"},
+        // A link opened inside a group, over paragraphs in groups of its own, and what the
+        // result itself changed, which closes with it.
+        {"{\\rtf1 {\\li5 a\\par {\\field{\\*\\fldinst HYPERLINK u}{\\fldrslt\\qr b\\par {\\qc c\\par}d\\par}}e\\par}f}",
+         "a{\\li5 \\par\r\n{\\field{\\*\\fldinst{HYPERLINK \"u\"}}{\\fldrslt b\\qr \\par\r\nc{\\qc \\par\r\nd}\\par\r\n}}e\\par\r\nf}"},
+        // Links nested over paragraphs, the inner one's first text after the outer one's.
+        {"{\\rtf1 {\\field{\\*\\fldinst HYPERLINK u}{\\fldrslt a\\par{\\tx1 {\\field{\\*\\fldinst HYPERLINK v}{\\fldrslt {\\tx2\\par}b\\par}}c\\par}}}d}",
+         "{\\field{\\*\\fldinst{HYPERLINK \"u\"}}{\\fldrslt a\\par\r\n{\\tx1 {\\field{\\*\\fldinst{HYPERLINK \"v\"}}{\\fldrslt {\\tx2 \\par\r\nb}\\par\r\n}}c\\par\r\n}}}d"},
     };
     for (const auto& row : rows) {
         TRtfDocument doc;
