@@ -244,10 +244,15 @@ private:
         // nests its groups and fields as they say where each link a run holds has one.
         inputGroups_ = doc.Groups.get();
         mirror_ = inputGroups_ != nullptr;
+        // Written as the input nested it, each link's result the input opened is one field
+        // at most: its words and address (quotes as "%22", three bytes) are room to keep too.
+        size_t fieldBytes = 0;
         if (mirror_) {
             for (size_t g = 0; g < inputGroups_->size(); ++g)
-                if (const TRtfParaGroup& input = (*inputGroups_)[g]; !input.Link.Get().empty())
+                if (const TRtfParaGroup& input = (*inputGroups_)[g]; !input.Link.Get().empty()) {
                     lastUse_[&input.Link.Get()].Group = static_cast<uint32_t>(g + 1);
+                    fieldBytes += 40 + input.Link.Get().size();
+                }
         }
         size_t run = 0, bytes = 0;
         for (const TRtfParagraph& p : doc.Paragraphs) {
@@ -262,7 +267,8 @@ private:
                 bytes += r.Text.size();
             }
         }
-        if (!counting_) out_.reserve(out_.size() + bytes + 4 * run + 8 * doc.Paragraphs.size() + 64);
+        if (!counting_)
+            out_.reserve(out_.size() + bytes + 4 * run + 8 * doc.Paragraphs.size() + (mirror_ ? fieldBytes : 0) + 64);
         InternTabs(doc);
     }
 
