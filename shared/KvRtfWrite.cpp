@@ -183,7 +183,7 @@ private:
     static constexpr size_t kMaxStates = TRtfPlanner::kMaxStates;
     static constexpr size_t kMaxGroups = TRtfPlanner::kMaxGroups;
     static constexpr size_t kNone = TRtfPlanner::kNone;
-    static constexpr size_t kMaxDepth = 200;  // of groups nested, as the reader reads them
+    static constexpr size_t kMaxDepth = TRtfLimits{}.MaxDepth;  // of groups nested, as the reader reads them
 
     // A group the writer has open: a link's field (two braces: the field and its result) or
     // a group of paragraph properties; closing it brings back what was in force at its start.
